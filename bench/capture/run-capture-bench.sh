@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# Capture benchmark: records 1280x720 at 30 fps to MJPEG AVI from the test
+# pattern for 10 s with the engine and with the same pipeline run by
+# gst-launch-1.0, and compares the start-up to the first preview frame.
+# Prints one figure per line and "capture-bench: ok" when all targets hold.
+set -uo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+bench="$here/capture_bench"
+[ -x "$bench" ] || { echo "capture-bench: $bench not built"; exit 2; }
+command -v gst-launch-1.0 >/dev/null || { echo "capture-bench: gst-launch-1.0 missing (gstreamer1.0-tools)"; exit 2; }
+work=$(mktemp -d "${TMPDIR:-/tmp}/capture-bench-XXXXXX")
+trap 'rm -rf "$work"' EXIT
+export QT_QPA_PLATFORM=offscreen QT_LOGGING_RULES="orvanta.capture.info=false"
+seconds=10
+runs=5
+format="1280x720 I420 (30 fps)"
+vcaps="video/x-raw,format=I420,width=1280,height=720,framerate=30/1"
+acaps="audio/x-raw,format=S16LE,rate=48000,channels=2"
+
+# The engine's live pipeline, preview branches included, for gst-launch-1.0.
+live_pipeline() { # <video buffers> <audio buffers> <video sink properties...>
+    local vn=$1 an=$2
+    shift 2
+    echo "videotestsrc is-live=true num-buffers=$vn ! $vcaps ! tee name=t" \
+        "t. ! queue leaky=2 max-size-buffers=1 max-size-bytes=0 max-size-time=0 ! videoconvert ! video/x-raw,format=BGRx ! fakesink name=vs sync=false $*" \
+        "audiotestsrc is-live=true freq=440 volume=0.3 samplesperbuffer=960 num-buffers=$an ! audioconvert ! audioresample ! $acaps ! volume ! tee name=a" \
+        "a. ! queue leaky=2 max-size-time=200000000 ! level ! fakesink sync=false"
+}
+
+cpu_of() { # prints user+system CPU seconds of the command
+    local TIMEFORMAT='%3U %3S' t
+    t=$( { time "$@" >/dev/null 2>&1; } 2>&1 )
+    awk '{ printf "%.3f\n", $1 + $2 }' <<<"$t"
+}
+
+median() { sort -g | awk '{ v[NR] = $1 } END { if (NR) print v[int((NR + 1) / 2)] }'; }
+
+# ---- recording: frames dropped and CPU time
+out=$("$bench" record "$work/engine.avi" "$format" "$seconds" 2>/dev/null)
+dropped=$(awk '/^dropped/ { print $2 }' <<<"$out")
+captured=$(awk '/^captured/ { print $2 }' <<<"$out")
+engine_ok=$(awk '/^ok/ { print $2 }' <<<"$out")
+engine_cpu=$(cpu_of "$bench" record "$work/engine.avi" "$format" "$seconds")
+# shellcheck disable=SC2046
+ref_cpu=$(cpu_of gst-launch-1.0 -e $(live_pipeline $((seconds * 30)) $((seconds * 50))) \
+    t. ! queue leaky=2 max-size-time=3000000000 max-size-buffers=0 max-size-bytes=0 ! videorate ! videoconvert ! jpegenc quality=85 \
+    ! avimux name=m ! filesink location="$work/reference.avi" \
+    a. ! queue leaky=2 max-size-time=3000000000 max-size-buffers=0 max-size-bytes=0 ! audioconvert ! "$acaps" ! m.)
+cpu_ratio=$(awk -v a="$engine_cpu" -v b="$ref_cpu" 'BEGIN { printf "%.3f", (b > 0 ? a / b : 99) }')
+
+# ---- time to the first preview frame (median of several starts)
+engine_first=$(for _ in $(seq $runs); do "$bench" first-frame - "$format" 2>/dev/null; done | median)
+ref_first=$(for _ in $(seq $runs); do
+    # shellcheck disable=SC2046
+    gst-launch-1.0 -v $(live_pipeline 3 3 silent=false) 2>&1 | while IFS= read -r line; do
+        case "$line" in
+        "Setting pipeline to PAUSED"*) start=$EPOCHREALTIME ;;
+        *"vs: last-message = chain"*) awk -v a="$start" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.3f\n", (b - a) * 1000 }'; break ;;
+        esac
+    done
+done | median)
+first_ratio=$(awk -v a="$engine_first" -v b="$ref_first" 'BEGIN { printf "%.3f", (b > 0 ? a / b : 99) }')
+
+echo "frames captured: ${captured:-0}"
+echo "frames dropped: ${dropped:-unknown} (target 0)"
+echo "cpu engine s: $engine_cpu"
+echo "cpu gst-launch s: $ref_cpu"
+echo "cpu ratio: $cpu_ratio (target <= 1.15)"
+echo "first frame engine ms: $engine_first"
+echo "first frame gst-launch ms: $ref_first"
+echo "first frame ratio: $first_ratio (target <= 1.2)"
+if [ "$engine_ok" = 1 ] && [ "${dropped:-1}" = 0 ] \
+    && awk -v c="$cpu_ratio" -v f="$first_ratio" 'BEGIN { exit !(c <= 1.15 && f <= 1.2) }'; then
+    echo "capture-bench: ok"
+else
+    echo "capture-bench: targets missed"
+    exit 1
+fi

@@ -1,0 +1,188 @@
+#pragma once
+
+#include "platform/capture/CaptureTypes.h"
+
+#include <QImage>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+
+class QWidget;
+
+namespace orvanta::capture {
+
+class DualDisplay;
+class VideoView;
+
+// One capture component: live preview, recording, snapshots and bursts, level
+// meters, a second display and a file player. Setters only store values; they
+// take effect at the next start. Device and format choices are indexes into
+// the lists the engine provides. Every signal is delivered queued on the GUI
+// thread, never from inside the call that caused it.
+class CaptureEngine : public QObject {
+    Q_OBJECT
+public:
+    explicit CaptureEngine(QObject* parent = nullptr);
+    ~CaptureEngine() override;
+
+    // ---- devices and their lists (the lists of the chosen devices)
+    virtual void refreshDeviceLists() = 0;
+    virtual QStringList videoDevices() const = 0;
+    virtual QStringList videoInputs() const = 0;
+    virtual QStringList videoFormats() const = 0;
+    virtual QStringList videoSubtypes() const = 0;
+    virtual QStringList videoCompressors() const = 0;
+    virtual QStringList audioDevices() const = 0;
+    virtual QStringList audioInputs() const = 0;
+    virtual QStringList audioFormats() const = 0;
+    virtual QStringList audioCompressors() const = 0;
+
+    // ---- settings (stored; used by the next start)
+    const CaptureConfig& config() const { return m_config; }
+    void setConfig(const CaptureConfig& config) { m_config = config; }
+    void setVideoSource(VideoSourceKind v) { m_config.videoSource = v; }
+    void setVideoDevice(int i) { m_config.videoDevice = i; }
+    void setVideoInput(int i) { m_config.videoInput = i; }
+    void setVideoFormat(int i) { m_config.videoFormat = i; }
+    void setVideoSubtype(int i) { m_config.videoSubtype = i; }
+    void setVideoCompressor(int i) { m_config.videoCompressor = i; }
+    void setAudioDevice(int i) { m_config.audioDevice = i; }
+    void setAudioInput(int i) { m_config.audioInput = i; }
+    void setAudioFormat(int i) { m_config.audioFormat = i; }
+    void setAudioCompressor(int i) { m_config.audioCompressor = i; }
+    void setFrameRate(double fps) { m_config.frameRate = fps; }
+    void setAudioRecording(bool on) { m_config.audioRecording = on; }
+    void setAudioInputMono(bool on) { m_config.audioInputMono = on; }
+    void setAudioInputLevel(int level) { m_config.audioInputLevel = level; }
+    void setAudioDeviceRendering(bool on) { m_config.audioDeviceRendering = on; }
+    void setCompressionType(CompressionType t) { m_config.compressionType = t; }
+    void setCompressionMode(CompressionMode m) { m_config.compressionMode = m; }
+    void setSyncPreview(SyncPreview s) { m_config.syncPreview = s; }
+    void setRecordingInNativeFormat(bool on) { m_config.recordingInNativeFormat = on; }
+    void setFrameGrabber(FrameGrabberMode m) { m_config.frameGrabber = m; }
+    void setRecordingFileName(const QString& f) { m_config.recordingFileName = f; }
+    void setPreallocCapFileEnabled(bool on) { m_config.preallocEnabled = on; }
+    void setPreallocCapFileName(const QString& f) { m_config.preallocFileName = f; }
+    void setPreallocCapFileSizeInMB(int mb) { m_config.preallocSizeMB = mb; }
+    void setExtraPreparation(bool on) { m_config.extraPreparation = on; }
+    void setBurstCount(int n) { m_config.burstCount = n; }
+    void setBurstInterval(int frames) { m_config.burstInterval = frames; }
+    void setStoragePath(const QString& folder) { m_config.storagePath = folder; }
+    void setAutoFilePrefix(const QString& prefix) { m_config.autoFilePrefix = prefix; }
+    void setAutoFileNameMinDigits(int digits) { m_config.autoFileNameMinDigits = digits; }
+    void setPlayerFileName(const QString& f) { m_config.playerFileName = f; }
+    void setAutoStartPlayer(bool on) { m_config.autoStartPlayer = on; }
+    void setDiskNearFullBytes(std::int64_t bytes) { m_config.diskNearFullBytes = bytes; }
+    // The player applies this at once; the live side at its next start.
+    virtual void setDeinterlacing(Deinterlacing d) { m_config.deinterlacing = d; }
+    // Applies at once: levels are measured only while a meter shows them.
+    virtual void setVuMeter(VuMeterMode m) { m_config.vuMeter = m; }
+
+    // ---- live preview and recording
+    virtual bool startPreview() = 0;
+    virtual void stopPreview() = 0;
+    // Accepted starts end with exactly one recordingCompleted.
+    virtual bool startRecording() = 0;
+    // Begins the recording held ready (Armed) since recordingReadyToStart.
+    virtual void resumeRecording() = 0;
+    virtual void stopRecording() = 0;
+    virtual CaptureState state() const = 0;
+    bool isGraphRunning() const { return state() != CaptureState::Down; }
+    virtual double currentFrameRate() const = 0;
+    virtual QSize videoSize() const = 0;
+    virtual std::int64_t recordedSizeKB() const = 0; // units of 1000 bytes
+    virtual std::int64_t framesCaptured() const = 0;
+    virtual std::int64_t framesDropped() const = 0;
+    // Time of the latest video sample written, in 100 ns from the file's
+    // start; safe to read from any thread.
+    virtual std::int64_t lastSampleTime() const = 0;
+    virtual QString lastError() const = 0;
+
+    // ---- frames
+    virtual QImage latestFrame() const = 0;
+    // Asynchronous JPEG capture; one frameCaptureCompleted per accepted call.
+    virtual bool captureFrameTo(const QString& jpegFile) = 0;
+    // Synchronous JPEG capture (waits a bounded time for a first frame);
+    // reports by its result only.
+    virtual bool captureFrameSync(const QString& jpegFile) = 0;
+    // Device burst: on starts taking every burstInterval-th frame.
+    virtual void setBurstMode(bool on) = 0;
+    virtual bool burstMode() const = 0;
+
+    // ---- compressor settings of the chosen video compressor
+    virtual bool compressorSettings(CompressorSettings& out) const = 0;
+    virtual bool setCompressorSettings(const CompressorSettings& in) = 0;
+
+    // ---- camera control of the chosen video device
+    virtual bool hasCameraControl() const = 0;
+    virtual bool cameraPanTilt(int dx, int dy, bool relative) = 0;
+    virtual bool cameraControlGet(CameraControlProperty p, int& value, int& min, int& max, int& step,
+                                  int& def) const = 0;
+    // setDefault puts the device's default value, ignoring value.
+    virtual bool cameraControlSet(CameraControlProperty p, int value, bool setDefault) = 0;
+    // The device's own controls in a small dialog (kind 0).
+    virtual bool showDeviceDialog(int kind, QWidget* parent) = 0;
+
+    // ---- player (videoSource FileOrUrl, file playerFileName)
+    virtual bool openPlayer() = 0;
+    // Frames count from 1; 0 and 0 open the whole clip.
+    virtual bool openPlayerAtFramePositions(std::int64_t startFrame, std::int64_t stopFrame) = 0;
+    // Positions in 100 ns.
+    virtual bool openPlayerAtTimePositions(std::int64_t start, std::int64_t stop) = 0;
+    virtual void runPlayer() = 0;
+    virtual void stopPlayer() = 0;
+    virtual void closePlayer() = 0;
+    virtual std::int64_t playerFramePosition() const = 0;
+    // Positions below 1 are ignored.
+    virtual void setPlayerFramePosition(std::int64_t frame) = 0;
+    virtual std::int64_t playerFrameCount() const = 0;
+    virtual std::int64_t playerDuration() const = 0; // 100 ns
+    double playerTrackBarRatio() const { return 1.0; }
+
+    // ---- displays: index 0 is videoWidget(), index 1 the second display
+    VideoView* videoWidget();
+    void setDisplayVisible(bool on);
+    bool displayVisible() const { return m_displayVisible; }
+    void setDisplayActive(bool on);
+    void setDisplayAspectRatio(AspectMode mode);
+    DualDisplay* dualDisplay();
+    QWidget* dualDisplayWindow();
+    static int monitorCount();
+
+Q_SIGNALS:
+    void previewStarted();
+    void recordingReadyToStart();
+    void recordingStarted(const QString& file);
+    void recordingCompleted(const QString& file, bool ok);
+    void diskFull();
+    void frameCaptureCompleted(const QString& file, bool ok);
+    void reencodingStarted(const QString& source, const QString& destination);
+    void reencodingProgress(int percent);
+    void reencodingCompleted(const QString& source, const QString& destination, bool ok);
+    void audioLevels(double leftDb, double rightDb);
+    void frameReady();
+    void playerOpened();
+    void playerPosition(qint64 frame);
+    void playerEnded(bool ok);
+    void errorOccurred(const QString& message);
+    // A key pressed in display 0 or 1.
+    void keyPressed(int display, int key);
+
+protected:
+    // Runs fn later on the GUI thread (never inside the current call); safe
+    // from any thread, dropped when the engine is gone.
+    void post(std::function<void()> fn);
+    CaptureConfig m_config;
+
+private:
+    void showLatestFrame();
+
+    QPointer<VideoView> m_view;
+    DualDisplay* m_dual = nullptr;
+    bool m_displayVisible = true;
+};
+
+} // namespace orvanta::capture

@@ -1,0 +1,3 @@
+#include "platform/capture/CaptureLog.h"
+
+Q_LOGGING_CATEGORY(lcCapture, "orvanta.capture")

@@ -1,0 +1,158 @@
+#pragma once
+
+#include "platform/capture/CaptureEngine.h"
+
+#include <functional>
+
+namespace orvanta::capture {
+
+// A scripted engine for the session logic's tests: records every operation
+// as a line in calls() ("startRecording", "captureFrameTo /x.jpg", ...) and
+// emits the events a test scripts, queued like the real engine's, in any
+// order. It emits nothing by itself.
+class FakeCaptureEngine : public CaptureEngine {
+    Q_OBJECT
+public:
+    explicit FakeCaptureEngine(QObject* parent = nullptr);
+
+    // ---- scripting
+    const QStringList& calls() const { return m_calls; }
+    void clearCalls() { m_calls.clear(); }
+    // Runs fn on the next turn of the event loop (events never fire inside a call).
+    void later(std::function<void(FakeCaptureEngine&)> fn);
+    void emitPreviewStarted()
+    {
+        later([](auto& e) { Q_EMIT e.previewStarted(); });
+    }
+    void emitRecordingReadyToStart()
+    {
+        later([](auto& e) { Q_EMIT e.recordingReadyToStart(); });
+    }
+    void emitRecordingStarted(const QString& f)
+    {
+        later([f](auto& e) { Q_EMIT e.recordingStarted(f); });
+    }
+    void emitRecordingCompleted(const QString& f, bool ok)
+    {
+        later([f, ok](auto& e) { Q_EMIT e.recordingCompleted(f, ok); });
+    }
+    void emitDiskFull()
+    {
+        later([](auto& e) { Q_EMIT e.diskFull(); });
+    }
+    void emitFrameCaptureCompleted(const QString& f, bool ok)
+    {
+        later([f, ok](auto& e) { Q_EMIT e.frameCaptureCompleted(f, ok); });
+    }
+    void emitAudioLevels(double l, double r)
+    {
+        later([l, r](auto& e) { Q_EMIT e.audioLevels(l, r); });
+    }
+    void emitPlayerOpened()
+    {
+        later([](auto& e) { Q_EMIT e.playerOpened(); });
+    }
+    void emitPlayerPosition(qint64 f)
+    {
+        later([f](auto& e) { Q_EMIT e.playerPosition(f); });
+    }
+    void emitPlayerEnded(bool ok)
+    {
+        later([ok](auto& e) { Q_EMIT e.playerEnded(ok); });
+    }
+
+    // ---- scripted answers
+    void setLists(const QStringList& videoDevices, const QStringList& audioDevices);
+    void setVideoLists(const QStringList& inputs, const QStringList& formats, const QStringList& subtypes,
+                       const QStringList& compressors);
+    void setAudioLists(const QStringList& inputs, const QStringList& formats, const QStringList& compressors);
+    void setState(CaptureState s) { m_state = s; }
+    void setStartResult(bool ok) { m_startResult = ok; }
+    void setFrameRate(double fps) { m_fps = fps; }
+    void setCounters(std::int64_t sizeKB, std::int64_t captured, std::int64_t dropped);
+    void setLastSampleTime(std::int64_t t) { m_lastSample = t; }
+    void setFrame(const QImage& frame) { m_frame = frame; }
+    void setPlayer(std::int64_t frameCount, std::int64_t duration)
+    {
+        m_frameCount = frameCount;
+        m_duration = duration;
+    }
+    void setCameraControl(bool available) { m_cameraControl = available; }
+    void setCompressorSettingsResult(bool ok, const CompressorSettings& s)
+    {
+        m_compressorOk = ok;
+        m_compressor = s;
+    }
+
+    void refreshDeviceLists() override { m_calls << QStringLiteral("refreshDeviceLists"); }
+    QStringList videoDevices() const override { return m_videoDevices; }
+    QStringList videoInputs() const override { return m_videoInputs; }
+    QStringList videoFormats() const override { return m_videoFormats; }
+    QStringList videoSubtypes() const override { return m_videoSubtypes; }
+    QStringList videoCompressors() const override { return m_videoCompressors; }
+    QStringList audioDevices() const override { return m_audioDevices; }
+    QStringList audioInputs() const override { return m_audioInputs; }
+    QStringList audioFormats() const override { return m_audioFormats; }
+    QStringList audioCompressors() const override { return m_audioCompressors; }
+
+    void setDeinterlacing(Deinterlacing d) override;
+    bool startPreview() override;
+    void stopPreview() override;
+    bool startRecording() override;
+    void resumeRecording() override;
+    void stopRecording() override;
+    CaptureState state() const override { return m_state; }
+    double currentFrameRate() const override { return m_fps; }
+    QSize videoSize() const override { return m_frame.size(); }
+    std::int64_t recordedSizeKB() const override { return m_sizeKB; }
+    std::int64_t framesCaptured() const override { return m_captured; }
+    std::int64_t framesDropped() const override { return m_dropped; }
+    std::int64_t lastSampleTime() const override { return m_lastSample; }
+    QString lastError() const override
+    {
+        return m_startResult ? QString() : QStringLiteral("scripted failure");
+    }
+    QImage latestFrame() const override { return m_frame; }
+    bool captureFrameTo(const QString& jpegFile) override;
+    bool captureFrameSync(const QString& jpegFile) override;
+    void setBurstMode(bool on) override;
+    bool burstMode() const override { return m_burstMode; }
+    bool compressorSettings(CompressorSettings& out) const override;
+    bool setCompressorSettings(const CompressorSettings& in) override;
+    bool hasCameraControl() const override { return m_cameraControl; }
+    bool cameraPanTilt(int dx, int dy, bool relative) override;
+    bool cameraControlGet(CameraControlProperty p, int& value, int& min, int& max, int& step,
+                          int& def) const override;
+    bool cameraControlSet(CameraControlProperty p, int value, bool setDefault) override;
+    bool showDeviceDialog(int kind, QWidget* parent) override;
+    bool openPlayer() override;
+    bool openPlayerAtFramePositions(std::int64_t startFrame, std::int64_t stopFrame) override;
+    bool openPlayerAtTimePositions(std::int64_t start, std::int64_t stop) override;
+    void runPlayer() override { m_calls << QStringLiteral("runPlayer"); }
+    void stopPlayer() override { m_calls << QStringLiteral("stopPlayer"); }
+    void closePlayer() override;
+    std::int64_t playerFramePosition() const override { return m_position; }
+    void setPlayerFramePosition(std::int64_t frame) override;
+    std::int64_t playerFrameCount() const override { return m_frameCount; }
+    std::int64_t playerDuration() const override { return m_duration; }
+
+private:
+    bool startCall(const QString& call, CaptureState next);
+
+    QStringList m_calls;
+    QStringList m_videoDevices, m_videoInputs, m_videoFormats, m_videoSubtypes, m_videoCompressors;
+    QStringList m_audioDevices, m_audioInputs, m_audioFormats, m_audioCompressors;
+    CaptureState m_state = CaptureState::Down;
+    bool m_startResult = true;
+    double m_fps = 0;
+    std::int64_t m_sizeKB = 0, m_captured = 0, m_dropped = 0, m_lastSample = 0;
+    QImage m_frame;
+    bool m_burstMode = false;
+    bool m_cameraControl = false;
+    bool m_compressorOk = false;
+    CompressorSettings m_compressor;
+    std::int64_t m_frameCount = 0, m_duration = 0, m_position = 0;
+    int m_cameraValue = 0;
+};
+
+} // namespace orvanta::capture

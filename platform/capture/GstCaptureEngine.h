@@ -1,0 +1,156 @@
+#pragma once
+
+#include "platform/capture/CaptureDevices.h"
+#include "platform/capture/CaptureEngine.h"
+
+#include <QTimer>
+
+#include <gst/gst.h>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+
+class QThreadPool;
+
+namespace orvanta::capture {
+
+class FrameStore;
+
+// The capture engine on GStreamer. Pipelines are built element by element;
+// GStreamer's threads only store frames and counters and post events to the
+// GUI thread.
+class GstCaptureEngine : public CaptureEngine {
+    Q_OBJECT
+public:
+    explicit GstCaptureEngine(QObject* parent = nullptr);
+    ~GstCaptureEngine() override;
+
+    // Whether the player sends sound to the speakers (otherwise it is dropped).
+    void setPlayerAudioOutput(bool on) { m_playerAudioOutput = on; }
+    // Upper bound of the wait for a closed file after a stop (default 5 s).
+    void setFinalizeTimeoutMs(int ms) { m_finalizeTimeoutMs = ms; }
+
+    void refreshDeviceLists() override;
+    QStringList videoDevices() const override;
+    QStringList videoInputs() const override;
+    QStringList videoFormats() const override;
+    QStringList videoSubtypes() const override;
+    QStringList videoCompressors() const override;
+    QStringList audioDevices() const override;
+    QStringList audioInputs() const override;
+    QStringList audioFormats() const override;
+    QStringList audioCompressors() const override;
+
+    void setDeinterlacing(Deinterlacing d) override;
+    void setVuMeter(VuMeterMode m) override;
+
+    bool startPreview() override;
+    void stopPreview() override;
+    bool startRecording() override;
+    void resumeRecording() override;
+    void stopRecording() override;
+    CaptureState state() const override { return m_state; }
+    double currentFrameRate() const override;
+    QSize videoSize() const override;
+    std::int64_t recordedSizeKB() const override;
+    std::int64_t framesCaptured() const override;
+    std::int64_t framesDropped() const override;
+    std::int64_t lastSampleTime() const override { return m_lastSampleTime.load(std::memory_order_relaxed); }
+    QString lastError() const override { return m_lastError; }
+
+    QImage latestFrame() const override;
+    bool captureFrameTo(const QString& jpegFile) override;
+    bool captureFrameSync(const QString& jpegFile) override;
+    void setBurstMode(bool on) override;
+    bool burstMode() const override { return m_burstMode; }
+
+    bool compressorSettings(CompressorSettings& out) const override;
+    bool setCompressorSettings(const CompressorSettings& in) override;
+
+    bool hasCameraControl() const override;
+    bool cameraPanTilt(int dx, int dy, bool relative) override;
+    bool cameraControlGet(CameraControlProperty p, int& value, int& min, int& max, int& step,
+                          int& def) const override;
+    bool cameraControlSet(CameraControlProperty p, int value, bool setDefault) override;
+    bool showDeviceDialog(int kind, QWidget* parent) override;
+
+    bool openPlayer() override;
+    bool openPlayerAtFramePositions(std::int64_t startFrame, std::int64_t stopFrame) override;
+    bool openPlayerAtTimePositions(std::int64_t start, std::int64_t stop) override;
+    void runPlayer() override;
+    void stopPlayer() override;
+    void closePlayer() override;
+    std::int64_t playerFramePosition() const override;
+    void setPlayerFramePosition(std::int64_t frame) override;
+    std::int64_t playerFrameCount() const override;
+    std::int64_t playerDuration() const override;
+
+    // Streaming-thread entry points (public for the C callbacks only).
+    struct Recording;
+    struct Player;
+    void onFrame(GstElement* appsink, bool preroll);
+    void onBusMessage(GstMessage* msg, int generation, bool player);
+    GstPadProbeReturn admitRecordingBuffer(Recording* rec, GstPadProbeInfo* info, bool video);
+
+private:
+    struct Shared;
+    bool failStart(const QString& message);
+    bool buildLive();
+    void teardownLive();
+    bool buildRecordingBranch();
+    bool recordingFailed(GstElement* bin, const QString& error);
+    void addFileTimeProbes(GstElement* queue, Recording* rec, bool video);
+    static std::int64_t droppedOf(const Recording& rec);
+    void linkRecording();
+    void finishRecording();
+    void waitFinalized();
+    void checkDiskSpace();
+    void onPipelineError(int generation, bool player, bool inRecording, bool noSpace, const QString& text);
+    bool openPlayerImpl(bool frames, std::int64_t a, std::int64_t b);
+    void onPlayerAsyncDone(int generation);
+    void onPlayerEos(int generation);
+    void playerSeek(std::int64_t startNs, std::int64_t stopNs, bool keepStop);
+    void emitPlayerPosition();
+    QString videoDevicePath() const;
+    void ensureDevices() const;
+    void postFrameCapture(const QString& file, bool ok, bool burst);
+
+    mutable CaptureDevices m_devices;
+    CaptureState m_state = CaptureState::Down;
+    QString m_lastError;
+    std::shared_ptr<Shared> m_shared;
+    std::unique_ptr<QThreadPool> m_jpegPool;
+
+    GstElement* m_pipeline = nullptr;
+    GstElement* m_videoTee = nullptr;
+    GstElement* m_jpegTee = nullptr;
+    GstElement* m_audioTee = nullptr;
+    GstElement* m_level = nullptr;
+    bool m_sourceIsJpeg = false;
+    QString m_sourcePixelFormat;
+    int m_liveGeneration = 0;
+    bool m_tearDownAfterRecording = false;
+
+    std::unique_ptr<Recording> m_rec;
+    int m_recGeneration = 0;
+    QTimer m_diskTimer;
+    std::atomic<std::int64_t> m_lastSampleTime{0};
+    std::int64_t m_finalCaptured = 0;
+    std::int64_t m_finalDropped = 0;
+    int m_finalizeTimeoutMs = 5000;
+
+    bool m_burstMode = false;
+    int m_burstOutstanding = 0;
+    std::atomic<int> m_burstCounter{1};
+
+    int m_jpegQuality = 85;
+
+    std::unique_ptr<Player> m_player;
+    int m_playerGeneration = 0;
+    QTimer m_positionTimer;
+    std::int64_t m_lastReportedPosition = -1;
+    bool m_playerAudioOutput = true;
+};
+
+} // namespace orvanta::capture

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "platform/capture/GstCaptureEngine.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+namespace orvanta::capture::test {
+
+// The first GStreamer element of names that is not installed, or empty.
+QString missingElement(const QStringList& names);
+
+// What a demuxer finds in a media file.
+struct MediaInfo {
+    bool ok = false;
+    double seconds = 0;
+    int videoStreams = 0;
+    int audioStreams = 0;
+    QString videoCaps;
+    int width = 0;
+    int height = 0;
+};
+MediaInfo inspectMedia(const QString& file);
+
+// An engine on the built-in test pattern (320x240 I420) and test tone,
+// player sound off, ready to start.
+std::unique_ptr<GstCaptureEngine> makeTestEngine();
+
+} // namespace orvanta::capture::test
+
+#define ORVANTA_REQUIRE_ELEMENTS(...)                                                                        \
+    do {                                                                                                     \
+        const QString missing_ = orvanta::capture::test::missingElement(QStringList{__VA_ARGS__});           \
+        if (!missing_.isEmpty())                                                                             \
+            GTEST_SKIP() << "GStreamer element missing: " << missing_.toStdString();                         \
+    } while (0)

@@ -1,0 +1,363 @@
+#include "tests/capture/CaptureTestSupport.h"
+
+#include "platform/capture/CaptureDevices.h"
+#include "tests/support/TempDir.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+using namespace orvanta::capture;
+using namespace orvanta::capture::test;
+
+namespace {
+
+const QStringList kLiveElements{"videotestsrc", "audiotestsrc", "appsink",      "tee",
+                                "queue",        "videoconvert", "audioconvert", "audioresample",
+                                "volume",       "level",        "fakesink"};
+const QStringList kRecordElements{"avimux", "filesink", "videorate", "avidemux"};
+
+QString q(const std::string& s)
+{
+    return QString::fromStdString(s);
+}
+
+// Records the order of the recording events of one engine.
+struct RecordingEvents {
+    explicit RecordingEvents(CaptureEngine& e)
+    {
+        QObject::connect(&e, &CaptureEngine::recordingReadyToStart, &e, [this] { order << "ready"; });
+        QObject::connect(&e, &CaptureEngine::recordingStarted, &e,
+                         [this](const QString&) { order << "started"; });
+        QObject::connect(&e, &CaptureEngine::recordingCompleted, &e, [this](const QString& f, bool success) {
+            order << "completed";
+            file = f;
+            ok = success;
+        });
+    }
+    bool completed() const { return order.contains("completed"); }
+    QStringList order;
+    QString file;
+    bool ok = false;
+};
+
+// Records one file from the test devices until its video reaches seconds.
+QString record(GstCaptureEngine& engine, const QString& file, double seconds, RecordingEvents& events)
+{
+    engine.setRecordingFileName(file);
+    if (!engine.startRecording())
+        return {};
+    if (!QTest::qWaitFor([&] { return engine.lastSampleTime() >= std::int64_t(seconds * 1e7); }, 10000))
+        return {};
+    engine.stopRecording();
+    if (!QTest::qWaitFor([&] { return events.completed(); }, 10000))
+        return {};
+    return file;
+}
+
+} // namespace
+
+TEST(CaptureDevicesTest, TestDevicesFollowTheRealOnesWithTheirLists)
+{
+    ORVANTA_REQUIRE_ELEMENTS("videotestsrc", "audiotestsrc");
+    auto engine = makeTestEngine();
+    const QStringList video = engine->videoDevices();
+    const QStringList audio = engine->audioDevices();
+    ASSERT_FALSE(video.isEmpty());
+    ASSERT_FALSE(audio.isEmpty());
+    EXPECT_EQ(video.last(), CaptureDevices::testPatternName());
+    EXPECT_EQ(audio.last(), CaptureDevices::testToneName());
+    EXPECT_TRUE(engine->videoFormats().contains("1280x720 I420 (30 fps)"));
+    EXPECT_EQ(engine->videoSubtypes(), (QStringList{"I420", "YUY2"}));
+    EXPECT_TRUE(engine->videoInputs().isEmpty());
+    EXPECT_EQ(engine->videoCompressors().first(), "Uncompressed");
+    if (CaptureDevices::elementAvailable("jpegenc")) {
+        EXPECT_TRUE(engine->videoCompressors().contains("MJPEG"));
+    }
+    EXPECT_EQ(engine->audioCompressors(), QStringList{"PCM"});
+    EXPECT_FALSE(engine->audioFormats().isEmpty());
+    EXPECT_FALSE(engine->hasCameraControl());
+}
+
+TEST(GstCaptureEngineTest, UnknownDeviceIndexFailsCleanly)
+{
+    ORVANTA_REQUIRE_ELEMENTS("videotestsrc");
+    orvanta::test::TempDir dir;
+    struct Case {
+        const char* name;
+        int videoOffset; // added to the number of video devices, -1 for none
+        int audio;
+    };
+    for (const Case& c :
+         {Case{"video past the end", 0, -1}, Case{"no video", -1, -1}, Case{"audio past the end", -2, 99}}) {
+        SCOPED_TRACE(c.name);
+        auto engine = makeTestEngine();
+        const int count = int(engine->videoDevices().size());
+        engine->setVideoDevice(c.videoOffset == -1   ? -1
+                               : c.videoOffset == -2 ? count - 1
+                                                     : count + c.videoOffset);
+        engine->setAudioDevice(c.audio);
+        RecordingEvents events(*engine);
+        QSignalSpy started(engine.get(), &CaptureEngine::previewStarted);
+        EXPECT_FALSE(engine->startPreview());
+        EXPECT_EQ(engine->state(), CaptureState::Down);
+        EXPECT_FALSE(engine->lastError().isEmpty());
+        engine->setRecordingFileName(q(dir.file("x.avi")));
+        EXPECT_FALSE(engine->startRecording());
+        EXPECT_EQ(engine->state(), CaptureState::Down);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(events.order.isEmpty());
+        EXPECT_EQ(started.count(), 0);
+        EXPECT_FALSE(QFile::exists(q(dir.file("x.avi"))));
+    }
+}
+
+class RecordingTest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(RecordingTest, TwoSecondsDemuxToTheirDurationWithVideoAndAudio)
+{
+    ORVANTA_REQUIRE_ELEMENTS(kLiveElements);
+    ORVANTA_REQUIRE_ELEMENTS(kRecordElements);
+    const QString compressor = GetParam();
+    if (compressor == "MJPEG")
+        ORVANTA_REQUIRE_ELEMENTS("jpegenc", "jpegdec");
+    orvanta::test::TempDir dir;
+    auto engine = makeTestEngine();
+    engine->setVideoCompressor(int(engine->videoCompressors().indexOf(compressor)));
+    engine->setCompressionMode(compressor == "MJPEG" ? CompressionMode::OnTheFly
+                                                     : CompressionMode::NoCompression);
+    RecordingEvents events(*engine);
+    ASSERT_TRUE(engine->startPreview());
+    // The preview runs a while first: the file still starts at its own zero.
+    QSignalSpy frames(engine.get(), &CaptureEngine::frameReady);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frames.count() >= 15; }, 10000));
+    const QString file = q(dir.file("clip.avi"));
+    engine->setRecordingFileName(file);
+    ASSERT_TRUE(engine->startRecording());
+    EXPECT_TRUE(events.order.isEmpty()) << "events must not fire inside the call";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return engine->lastSampleTime() >= 20'000'000; }, 10000));
+    EXPECT_GT(engine->recordedSizeKB(), 0);
+    engine->stopRecording();
+    EXPECT_FALSE(events.completed());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return events.completed(); }, 10000));
+    EXPECT_EQ(events.order, (QStringList{"ready", "started", "completed"}));
+    EXPECT_TRUE(events.ok);
+    EXPECT_EQ(events.file, file);
+    EXPECT_EQ(engine->state(), CaptureState::Preview);
+    EXPECT_GE(engine->framesCaptured(), 60);
+    EXPECT_EQ(engine->framesDropped(), 0);
+
+    const MediaInfo info = inspectMedia(file);
+    ASSERT_TRUE(info.ok);
+    EXPECT_EQ(info.videoStreams, 1);
+    EXPECT_EQ(info.audioStreams, 1);
+    EXPECT_EQ(info.width, 320);
+    EXPECT_EQ(info.height, 240);
+    EXPECT_EQ(info.videoCaps, compressor == "MJPEG" ? "image/jpeg" : "video/x-raw");
+    // Stopped as the 2 s sample went in: the file holds 2 s plus what was in flight.
+    EXPECT_NEAR(info.seconds, 2.0 + 1.0 / 30, 2.0 / 30);
+}
+
+INSTANTIATE_TEST_SUITE_P(Compressors, RecordingTest, ::testing::Values("Uncompressed", "MJPEG"));
+
+TEST(GstCaptureEngineTest, StopRightAfterStartGivesAValidFileOrACleanFailureWithOneCompletion)
+{
+    ORVANTA_REQUIRE_ELEMENTS(kLiveElements);
+    ORVANTA_REQUIRE_ELEMENTS(kRecordElements);
+    orvanta::test::TempDir dir;
+    for (const bool fromDown : {false, true}) {
+        for (const bool prepared : {false, true}) {
+            SCOPED_TRACE(std::string(fromDown ? "from down" : "from preview") +
+                         (prepared ? ", held ready" : ""));
+            auto engine = makeTestEngine();
+            engine->setExtraPreparation(prepared);
+            RecordingEvents events(*engine);
+            if (!fromDown) {
+                ASSERT_TRUE(engine->startPreview());
+            }
+            const QString file =
+                q(dir.file(QStringLiteral("quick-%1-%2.avi").arg(fromDown).arg(prepared).toStdString()));
+            engine->setRecordingFileName(file);
+            ASSERT_TRUE(engine->startRecording());
+            engine->stopRecording();
+            // A stop of the preview waits for the file to be closed.
+            engine->stopPreview();
+            EXPECT_EQ(engine->state(), CaptureState::Down);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return events.completed(); }, 10000));
+            QCoreApplication::processEvents();
+            EXPECT_EQ(events.order.count("completed"), 1);
+            EXPECT_EQ(events.order.first(), "ready");
+            if (events.ok) {
+                const MediaInfo info = inspectMedia(file);
+                EXPECT_TRUE(info.ok);
+                EXPECT_EQ(info.videoStreams, 1);
+            }
+        }
+    }
+}
+
+TEST(GstCaptureEngineTest, StoppingThePreviewWhileRecordingClosesAValidFile)
+{
+    ORVANTA_REQUIRE_ELEMENTS(kLiveElements);
+    ORVANTA_REQUIRE_ELEMENTS(kRecordElements);
+    orvanta::test::TempDir dir;
+    auto engine = makeTestEngine();
+    RecordingEvents events(*engine);
+    const QString file = q(dir.file("cut.avi"));
+    engine->setRecordingFileName(file);
+    ASSERT_TRUE(engine->startRecording());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return engine->lastSampleTime() >= 5'000'000; }, 10000));
+    engine->stopPreview();
+    EXPECT_EQ(engine->state(), CaptureState::Down);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return events.completed(); }, 10000));
+    EXPECT_TRUE(events.ok);
+    EXPECT_TRUE(inspectMedia(file).ok);
+}
+
+TEST(GstCaptureEngineTest, SnapshotRightAfterPreviewStartIsAValidJpeg)
+{
+    ORVANTA_REQUIRE_ELEMENTS(kLiveElements);
+    orvanta::test::TempDir dir;
+    auto engine = makeTestEngine();
+    QSignalSpy done(engine.get(), &CaptureEngine::frameCaptureCompleted);
+    ASSERT_TRUE(engine->startPreview());
+    const QString file = q(dir.file("snap.jpg"));
+    ASSERT_TRUE(engine->captureFrameTo(file));
+    EXPECT_EQ(done.count(), 0);
+    ASSERT_TRUE(done.wait(10000));
+    ASSERT_EQ(done.count(), 1);
+    EXPECT_EQ(done.at(0).at(0).toString(), file);
+    EXPECT_TRUE(done.at(0).at(1).toBool());
+    QImage image;
+    ASSERT_TRUE(image.load(file, "jpeg"));
+    EXPECT_EQ(image.size(), QSize(320, 240));
+
+    // The synchronous form replaces an existing file and reports by its result.
+    const QString thumb = q(dir.write("clip.avi.jpg", "old"));
+    EXPECT_TRUE(engine->captureFrameSync(thumb));
+    ASSERT_TRUE(image.load(thumb, "jpeg"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(done.count(), 1);
+    EXPECT_TRUE(QDir(q(dir.str())).entryList({".*"}, QDir::Files | QDir::Hidden).isEmpty())
+        << "no temporary file left";
+}
+
+TEST(GstCaptureEngineTest, BurstOfThreeGivesThreeNewFilesAndNeverOverwrites)
+{
+    ORVANTA_REQUIRE_ELEMENTS(kLiveElements);
+    orvanta::test::TempDir dir;
+    const QString taken = q(dir.write("shot_0001.jpg", "someone else's"));
+    auto engine = makeTestEngine();
+    QSignalSpy done(engine.get(), &CaptureEngine::frameCaptureCompleted);
+    ASSERT_TRUE(engine->startPreview());
+    engine->setStoragePath(q(dir.str()));
+    engine->setAutoFilePrefix("shot_");
+    engine->setAutoFileNameMinDigits(4);
+    engine->setBurstCount(3);
+    engine->setBurstInterval(2);
+    engine->setBurstMode(true);
+    EXPECT_TRUE(engine->burstMode());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done.count() >= 3; }, 10000));
+    std::set<QString> names;
+    for (const auto& args : done) {
+        EXPECT_TRUE(args.at(1).toBool());
+        names.insert(args.at(0).toString());
+        QImage image;
+        EXPECT_TRUE(image.load(args.at(0).toString(), "jpeg")) << args.at(0).toString().toStdString();
+    }
+    EXPECT_EQ(names.size(), 3u);
+    EXPECT_EQ(names.count(taken), 0u);
+    EXPECT_EQ(orvanta::test::TempDir::read(taken.toStdString()), "someone else's");
+    EXPECT_TRUE(names.count(q(dir.file("shot_0002.jpg"))));
+    EXPECT_FALSE(engine->burstMode());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(done.count(), 3);
+}
+
+TEST(GstCaptureEngineTest, LevelMeterReportsTheTestTone)
+{
+    ORVANTA_REQUIRE_ELEMENTS(kLiveElements);
+    auto engine = makeTestEngine();
+    engine->setVuMeter(VuMeterMode::Bargraph);
+    QSignalSpy levels(engine.get(), &CaptureEngine::audioLevels);
+    ASSERT_TRUE(engine->startPreview());
+    ASSERT_TRUE(levels.wait(10000));
+    const double left = levels.at(0).at(0).toDouble();
+    // A sine of amplitude 0.3 peaks at about -10.5 dB.
+    EXPECT_NEAR(left, -10.5, 2.0);
+    EXPECT_DOUBLE_EQ(levels.at(0).at(1).toDouble(), left);
+}
+
+TEST(GstCaptureEngineTest, PlayerOpensARecordingSeeksAndEnds)
+{
+    ORVANTA_REQUIRE_ELEMENTS(kLiveElements);
+    ORVANTA_REQUIRE_ELEMENTS(kRecordElements);
+    ORVANTA_REQUIRE_ELEMENTS("playbin", "jpegenc", "jpegdec");
+    orvanta::test::TempDir dir;
+    auto engine = makeTestEngine();
+    engine->setVideoCompressor(int(engine->videoCompressors().indexOf("MJPEG")));
+    engine->setCompressionMode(CompressionMode::OnTheFly);
+    RecordingEvents events(*engine);
+    const QString file = record(*engine, q(dir.file("play.avi")), 1.0, events);
+    ASSERT_FALSE(file.isEmpty());
+    ASSERT_TRUE(events.ok);
+    const MediaInfo info = inspectMedia(file);
+    ASSERT_TRUE(info.ok);
+
+    QSignalSpy opened(engine.get(), &CaptureEngine::playerOpened);
+    QSignalSpy ended(engine.get(), &CaptureEngine::playerEnded);
+    engine->setPlayerFileName(file);
+    ASSERT_TRUE(engine->openPlayer());
+    EXPECT_EQ(engine->state(), CaptureState::Player);
+    ASSERT_TRUE(opened.wait(10000));
+    const std::int64_t frames = engine->playerFrameCount();
+    EXPECT_EQ(frames, std::llround(info.seconds * 30));
+    EXPECT_NEAR(engine->playerDuration() / 1e7, info.seconds, 0.001);
+    EXPECT_DOUBLE_EQ(engine->currentFrameRate(), 30.0);
+
+    engine->setPlayerFramePosition(10);
+    EXPECT_EQ(engine->playerFramePosition(), 10);
+    QSignalSpy position(engine.get(), &CaptureEngine::playerPosition);
+    ASSERT_TRUE(position.wait(5000));
+    EXPECT_EQ(engine->playerFramePosition(), 10);
+    engine->setPlayerFramePosition(0); // ignored
+    EXPECT_EQ(engine->playerFramePosition(), 10);
+    EXPECT_TRUE(engine->captureFrameSync(q(dir.file("still.jpg"))));
+
+    engine->runPlayer();
+    ASSERT_TRUE(ended.wait(10000));
+    EXPECT_TRUE(ended.at(0).at(0).toBool());
+    EXPECT_EQ(engine->playerFramePosition(), frames);
+
+    // A frame range plays only up to its end.
+    opened.clear();
+    ended.clear();
+    engine->setAutoStartPlayer(true);
+    ASSERT_TRUE(engine->openPlayerAtFramePositions(5, 12));
+    ASSERT_TRUE(ended.wait(10000));
+    EXPECT_EQ(opened.count(), 1);
+    EXPECT_EQ(engine->playerFramePosition(), 12);
+
+    engine->closePlayer();
+    EXPECT_EQ(engine->state(), CaptureState::Down);
+}
+
+TEST(GstCaptureEngineTest, PlayerRefusesAMissingFile)
+{
+    ORVANTA_REQUIRE_ELEMENTS("playbin");
+    orvanta::test::TempDir dir;
+    auto engine = makeTestEngine();
+    QSignalSpy ended(engine.get(), &CaptureEngine::playerEnded);
+    engine->setPlayerFileName(q(dir.file("gone.avi")));
+    EXPECT_FALSE(engine->openPlayer());
+    EXPECT_EQ(engine->state(), CaptureState::Down);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ended.count(), 0);
+}
