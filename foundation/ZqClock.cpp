@@ -31,7 +31,8 @@ void ZQ_SetCurrentTimeSource(std::function<std::time_t()> source)
     timeSource() = std::move(source);
 }
 
-std::optional<std::string> ZQ_FormatLocalTimeC(const std::string& format, std::time_t t, std::size_t bufferSize)
+std::optional<std::string> ZQ_FormatLocalTimeC(const std::string& format, std::time_t t,
+                                               std::size_t bufferSize)
 {
     if (format.empty())
         return std::string();

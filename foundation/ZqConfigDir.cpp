@@ -1,9 +1,10 @@
 #include "foundation/ZqConfigDir.h"
 
-#include "foundation/ZqCoreShim_TEMP.h"
 #include "foundation/ZqFileCopy.h"
 #include "foundation/ZqPathTokens.h"
 #include "foundation/ZqTextEncoding.h"
+#include "foundation/Zqutils_mini.h"
+#include "foundation/Zqutils_win.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -94,7 +95,8 @@ bool ZQ_CreateDirectoryPath(const std::string& path)
     // Leading slashes name the root, which exists.
     if (!rest.empty() && rest[0] == '/') {
         built = "/";
-        rest.erase(0, rest.find_first_not_of('/') == std::string::npos ? rest.size() : rest.find_first_not_of('/'));
+        rest.erase(0, rest.find_first_not_of('/') == std::string::npos ? rest.size()
+                                                                       : rest.find_first_not_of('/'));
     }
     std::string component;
     while (!rest.empty()) {
@@ -173,8 +175,8 @@ bool ZQ_GetConfigDirectory(std::string programFolder, std::string& configFolder,
     return ZQ_IsFolderWritable(configFolder);
 }
 
-void ZQ_CopyDefaultFileToConfigDir(std::string sourceFolder, const std::string& fileName, std::string configFolder,
-                                   bool create)
+void ZQ_CopyDefaultFileToConfigDir(std::string sourceFolder, const std::string& fileName,
+                                   std::string configFolder, bool create)
 {
     if (sourceFolder.empty())
         sourceFolder = ZQ_GetProgramFolder(nullptr);

@@ -31,8 +31,8 @@ void ZQ_SetFolderWritableProbe(std::function<bool(const std::string& folder)> pr
 // Copies one shipped file into the configuration folder when it is missing
 // there; an existing file is never replaced. sourceFolder empty means the
 // program folder.
-void ZQ_CopyDefaultFileToConfigDir(std::string sourceFolder, const std::string& fileName, std::string configFolder,
-                                   bool create);
+void ZQ_CopyDefaultFileToConfigDir(std::string sourceFolder, const std::string& fileName,
+                                   std::string configFolder, bool create);
 
 // Gives the configuration folder a sub-folder of that name and, only when it had
 // none, fills it from the same sub-folder of sourceBase.

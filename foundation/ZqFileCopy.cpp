@@ -1,7 +1,5 @@
 #include "foundation/ZqFileCopy.h"
 
-#include "foundation/ZqCoreShim_TEMP.h"
-
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -89,7 +87,7 @@ bool ZQ_CopyFile(const std::string& source, const std::string& target)
 
 bool ZQ_DeleteFile(const std::string& path)
 {
-    return ZQ_UnlinkFile(path.c_str());
+    return !path.empty() && ::unlink(path.c_str()) == 0;
 }
 
 bool ZQ_PathEntryExists(const std::string& path)

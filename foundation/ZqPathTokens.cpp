@@ -1,7 +1,8 @@
 #include "foundation/ZqPathTokens.h"
 
 #include "foundation/ZqClock.h"
-#include "foundation/ZqCoreShim_TEMP.h"
+#include "foundation/Zqutils_mini.h"
+#include "foundation/Zqutils_win.h"
 
 #include <cstdlib>
 #include <cstring>

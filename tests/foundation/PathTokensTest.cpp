@@ -45,8 +45,8 @@ protected:
     {
         home = tmp.str() + "/home";
         tmp.write("home/.cfg/user-dirs.dirs", "# written by a test\nXDG_DOCUMENTS_DIR=\"$HOME/Docs\"\n"
-                                               "XDG_PICTURES_DIR=\"" +
-                                                   tmp.str() + "/pics/\"\n");
+                                              "XDG_PICTURES_DIR=\"" +
+                                                  tmp.str() + "/pics/\"\n");
         env.set("HOME", home);
         env.set("XDG_CONFIG_HOME", home + "/.cfg");
         env.set("XDG_DATA_HOME", home + "/.data");
