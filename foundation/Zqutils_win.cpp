@@ -84,9 +84,13 @@ bool ZQ_GetFileLastWriteTime(std::string path, ZqFileTime& time)
     struct stat info {};
     if (path.empty() || ::stat(path.c_str(), &info) != 0)
         return false;
-    time = static_cast<std::int64_t>(info.st_mtim.tv_sec) * 10000000LL + info.st_mtim.tv_nsec / 100 +
-           kUnixEpochInFileTime;
+    time = ZqFileTimeFromTimespec(info.st_mtim.tv_sec, info.st_mtim.tv_nsec);
     return true;
+}
+
+ZqFileTime ZqFileTimeFromTimespec(std::int64_t seconds, long nanoseconds)
+{
+    return seconds * 10000000LL + nanoseconds / 100 + kUnixEpochInFileTime;
 }
 
 std::int64_t ZQ_FileTimeToTime(ZqFileTime time)

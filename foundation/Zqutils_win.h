@@ -15,6 +15,9 @@ using ZqFileTime = std::int64_t;
 // Last-write time of a file or folder; false when it cannot be read.
 bool ZQ_GetFileLastWriteTime(std::string path, ZqFileTime& time);
 
+// The file time of a POSIX time stamp.
+ZqFileTime ZqFileTimeFromTimespec(std::int64_t seconds, long nanoseconds);
+
 // Seconds since 1 January 1970 (UTC), truncated towards zero.
 std::int64_t ZQ_FileTimeToTime(ZqFileTime time);
 
