@@ -277,9 +277,8 @@ void TOptionsForm::Button_RefreshSources1Click()
 
 void TOptionsForm::closeEvent(QCloseEvent* event)
 {
-    // Closing by the title bar is a Cancel; a close asked for by the program
-    // (at shut-down) only hides the dialog.
-    if (event->spontaneous() && isVisible()) {
+    // Closing by the title bar is a Cancel. Shut-down hides the dialog instead.
+    if (isVisible()) {
         event->ignore();
         ButtonCancelClick();
         return;

@@ -89,9 +89,13 @@ public:
     QPushButton* ButtonApply = nullptr;
     QPushButton* ButtonHelp = nullptr;
 
-protected:
-    void closeEvent(QCloseEvent* event) override;
+    // Escape: Cancel.
     void reject() override;
+
+protected:
+    // Any close of the visible dialog (title bar, Alt+F4, close()) is a
+    // Cancel; the program's own shut-down uses hide(), which reports nothing.
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void BuildLayout();

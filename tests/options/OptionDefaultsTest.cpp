@@ -2,6 +2,7 @@
 #include "forms/options/OptionPageBuilder.h"
 #include "forms/options/TColorPickCombo.h"
 #include "forms/options/TFontButton.h"
+#include "tests/options/OptionTestSupport.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -19,39 +20,6 @@
 #include <set>
 
 namespace {
-
-// The value a control shows, in the words used for first-run defaults.
-QString ShownValue(QWidget* w)
-{
-    if (auto* c = qobject_cast<QCheckBox*>(w))
-        return c->isChecked() ? "on" : "off";
-    if (auto* g = qobject_cast<QGroupBox*>(w))
-        return g->isChecked() ? "on" : "off";
-    if (auto* c = qobject_cast<QComboBox*>(w))
-        return c->isEditable() ? c->currentText() : QString("item %1").arg(c->currentIndex());
-    if (auto* s = qobject_cast<QSpinBox*>(w))
-        return QString::number(s->value());
-    if (auto* s = qobject_cast<QSlider*>(w))
-        return QString::number(s->value());
-    if (auto* e = qobject_cast<QLineEdit*>(w))
-        return e->text();
-    if (auto* k = qobject_cast<QKeySequenceEdit*>(w))
-        return k->keySequence().isEmpty() ? "none" : k->keySequence().toString();
-    if (auto* p = qobject_cast<TColorPickCombo*>(w))
-        return p->activeColor().name();
-    if (auto* f = qobject_cast<TFontButton*>(w)) {
-        const QFont font = f->chosenFont();
-        return QString("%1 %2 %3 %4")
-            .arg(font.family(), font.bold() ? "bold" : "regular")
-            .arg(-font.pixelSize())
-            .arg(f->fontColor().name());
-    }
-    if (auto* m = qobject_cast<QPlainTextEdit*>(w))
-        return QString("%1 lines").arg(m->toPlainText().isEmpty() ? 0 : m->document()->blockCount());
-    if (qobject_cast<QPushButton*>(w))
-        return "button";
-    return "?";
-}
 
 struct Expected {
     const char* name;
