@@ -3,13 +3,26 @@
 ZqPlatformServices ZqPlatformServices::real()
 {
     ZqPlatformServices s;
-    s.tray = std::make_unique<ZqSystemTrayIcon>();
-    s.hotkeys = std::make_unique<ZqX11GlobalHotkeys>();
-    s.autostart = std::make_unique<ZqXdgAutostart>();
-    s.clickSound = std::make_unique<ZqGstSoundPlayer>();
-    s.beeper = std::make_unique<ZqSystemBeeper>();
-    s.messages = std::make_unique<ZqQtMessageBoxes>();
-    s.opener = std::make_unique<ZqQtDesktopOpener>();
-    s.clock = std::make_unique<ZqSteadyClock>();
+    s.completeWithReal();
     return s;
+}
+
+void ZqPlatformServices::completeWithReal()
+{
+    if (!tray)
+        tray = std::make_unique<ZqSystemTrayIcon>();
+    if (!hotkeys)
+        hotkeys = std::make_unique<ZqX11GlobalHotkeys>();
+    if (!autostart)
+        autostart = std::make_unique<ZqXdgAutostart>();
+    if (!clickSound)
+        clickSound = std::make_unique<ZqGstSoundPlayer>();
+    if (!beeper)
+        beeper = std::make_unique<ZqSystemBeeper>();
+    if (!messages)
+        messages = std::make_unique<ZqQtMessageBoxes>();
+    if (!opener)
+        opener = std::make_unique<ZqQtDesktopOpener>();
+    if (!clock)
+        clock = std::make_unique<ZqSteadyClock>();
 }

@@ -23,4 +23,6 @@ struct ZqPlatformServices {
     std::unique_ptr<ZqClock> clock;
 
     static ZqPlatformServices real();
+    // Gives every service that is still empty its real implementation.
+    void completeWithReal();
 };

@@ -110,7 +110,9 @@ ZqSingleInstance::Role ZqSingleInstance::start()
     if (m_server)
         return Role::Primary;
     auto* server = new QLocalServer(this);
-    server->setSocketOptions(QLocalServer::UserAccessOption);
+    // No socket options: with them Qt binds elsewhere and renames over the
+    // path, which would silently take the socket from a running copy. The
+    // folder is private to the user and every peer's uid is checked.
     if (!server->listen(m_name)) {
         if (server->serverError() != QAbstractSocket::AddressInUseError) {
             qCWarning(lcInstance) << "cannot listen on" << m_name << server->errorString();
