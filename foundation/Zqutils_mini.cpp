@@ -44,66 +44,53 @@ template <typename T> std::string integerText(T value)
     return std::string(buffer, result.ptr);
 }
 
-} // namespace
+// A quote toggles the quoted state; delimiters inside quotes do not count.
+std::size_t findUnquoted(const std::string& text, char delimiter, bool fromEnd)
+{
+    bool inQuotes = false;
+    const std::size_t n = text.size();
+    for (std::size_t k = 0; k < n; ++k) {
+        const std::size_t i = fromEnd ? n - 1 - k : k;
+        if (text[i] == '"')
+            inQuotes = !inQuotes;
+        else if (text[i] == delimiter && !inQuotes)
+            return i;
+    }
+    return std::string::npos;
+}
 
-bool ZQ_SplitOffFirstField(std::string& text, std::string& field, char delimiter)
+bool splitOffField(std::string& text, std::string& field, char delimiter, bool fromEnd)
 {
     if (text.empty()) {
         field.clear();
         return false;
     }
-    bool inQuotes = false;
-    std::size_t pos = std::string::npos;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '"')
-            inQuotes = !inQuotes;
-        else if (c == delimiter && !inQuotes) {
-            pos = i;
-            break;
-        }
-    }
+    const std::size_t pos = findUnquoted(text, delimiter, fromEnd);
     if (pos == std::string::npos) {
         field = std::move(text);
         text.clear();
-        ZQ_Trim(field);
-        return true;
+    } else if (fromEnd) {
+        field = text.substr(pos + 1);
+        text.erase(pos);
+    } else {
+        field = text.substr(0, pos);
+        text.erase(0, pos + 1);
     }
-    field = text.substr(0, pos);
-    text.erase(0, pos + 1);
     ZQ_Trim(field);
     ZQ_Trim(text);
     return true;
 }
 
+} // namespace
+
+bool ZQ_SplitOffFirstField(std::string& text, std::string& field, char delimiter)
+{
+    return splitOffField(text, field, delimiter, false);
+}
+
 bool ZQ_SplitOffLastField(std::string& text, std::string& field, char delimiter)
 {
-    if (text.empty()) {
-        field.clear();
-        return false;
-    }
-    bool inQuotes = false;
-    std::size_t pos = std::string::npos;
-    for (std::size_t i = text.size(); i-- > 0;) {
-        const char c = text[i];
-        if (c == '"')
-            inQuotes = !inQuotes;
-        else if (c == delimiter && !inQuotes) {
-            pos = i;
-            break;
-        }
-    }
-    if (pos == std::string::npos) {
-        field = std::move(text);
-        text.clear();
-        ZQ_Trim(field);
-        return true;
-    }
-    field = text.substr(pos + 1);
-    text.erase(pos);
-    ZQ_Trim(field);
-    ZQ_Trim(text);
-    return true;
+    return splitOffField(text, field, delimiter, true);
 }
 
 void ZQ_Trim(std::string& text)
@@ -189,7 +176,8 @@ std::string ZQ_IntToZeroPaddedText(int value, int width)
 {
     std::string digits = integerText(std::abs(static_cast<long long>(value)));
     const bool negative = value < 0;
-    const long long padded = static_cast<long long>(width) - static_cast<long long>(digits.size()) - (negative ? 1 : 0);
+    const long long padded =
+        static_cast<long long>(width) - static_cast<long long>(digits.size()) - (negative ? 1 : 0);
     if (padded > 0)
         digits.insert(0, static_cast<std::size_t>(std::min<long long>(padded, 4096)), '0');
     if (negative)
