@@ -1,0 +1,10 @@
+#include "forms/TOptionsForm.h"
+
+TOptionsForm::TOptionsForm(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("OptionsForm"));
+    setWindowTitle(QStringLiteral("Program Options"));
+    setModal(false);
+}
+
+TOptionsForm::~TOptionsForm() = default;
