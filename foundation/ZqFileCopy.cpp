@@ -1,5 +1,7 @@
 #include "foundation/ZqFileCopy.h"
 
+#include "foundation/Zqutils.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -87,7 +89,7 @@ bool ZQ_CopyFile(const std::string& source, const std::string& target)
 
 bool ZQ_DeleteFile(const std::string& path)
 {
-    return !path.empty() && ::unlink(path.c_str()) == 0;
+    return !path.empty() && ZQ_UnlinkFile(path.c_str());
 }
 
 bool ZQ_PathEntryExists(const std::string& path)
