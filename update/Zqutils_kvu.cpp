@@ -1,15 +1,15 @@
 #include "update/Zqutils_kvu.h"
 
 #include "foundation/ZqAtomicFile.h"
+#include "foundation/ZqConfigDir.h"
+#include "foundation/ZqPathTokens.h"
+#include "foundation/Zqutils_mini.h"
+#include "foundation/Zqutils_win.h"
+#include "platform/ZqShellOpen.h"
 #include "update/ZqTagLines.h"
 #include "update/ZqUpdateLog.h"
-#include "update/ZqUpdateStandIns.h"
 #include "update/ZqUpdateUiQt.h"
 #include "update/Zqutils_kvuwebcheck.h"
-
-#include <QFile>
-#include <QProcess>
-#include <QStringList>
 
 #include <algorithm>
 #include <filesystem>
@@ -56,11 +56,7 @@ bool isRegularExecutable(const std::string& path)
 bool startDetached(const std::string& program, const std::vector<std::string>& arguments,
                    const std::string& workingFolder)
 {
-    QStringList list;
-    for (const auto& a : arguments)
-        list << QString::fromStdString(a);
-    return QProcess::startDetached(QFile::decodeName(program.c_str()), list,
-                                   QFile::decodeName(workingFolder.c_str()));
+    return ZqShellOpen(program, arguments, workingFolder) == ZQ_SHELL_OPEN_OK;
 }
 
 bool hasSwitch(const std::string& options, const char* name)
