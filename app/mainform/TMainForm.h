@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -23,6 +24,8 @@ class TOptionsForm;
 class TOverlayForm;
 class TQuantityForm;
 class TKeyboardForm;
+class TOptionsController;
+class TMainFormOptionsHost;
 
 // The five windows, created in this order by the process entry.
 extern TMainForm* MainForm;
@@ -178,6 +181,11 @@ public:
     void CloseOperationsLog();
     // Sets OptionsForm's result callback to OnOptionsDialogResult.
     void BindOptionsDialogResult();
+    // The logic behind the settings and options methods (TMainForm_options.cpp);
+    // null while the options dialog does not exist.
+    TOptionsController* OptionsLogic();
+    // The top-folder field of the main window once its edit has ended.
+    void TopFolderFieldEdited(const QString& path);
 
     // ---- entry points of later work (stubs until it arrives) ----
     void SetupOperatorButtons();
@@ -388,6 +396,10 @@ private:
     void shellMinimizeMainWindow() override;
     void shellStopRecording() override;
     void shellShowLastCapturedFile() override;
+
+    friend class TMainFormOptionsHost;
+    std::shared_ptr<TMainFormOptionsHost> OptionsHost;
+    std::shared_ptr<TOptionsController> OptionsController;
 
     TMainFormSetup Setup;
     bool Closed = false;

@@ -45,9 +45,10 @@ const char* const kStoredByTextLists[] = {"ComboBox_VideoDevice",     "ComboBox_
 
 } // namespace
 
-TOptionsController::TOptionsController(TSettingsHost& host, QWidget* mainForm, TOptionsForm& optionsForm,
-                                       QWidget* overlayForm)
+TOptionsController::TOptionsController(TSettingsHost& host, TSettingsState state, QWidget* mainForm,
+                                       TOptionsForm& optionsForm, QWidget* overlayForm)
     : m_host(host)
+    , m_state(state)
     , m_options(optionsForm)
 {
     if (mainForm) {
@@ -79,48 +80,33 @@ TOptionsController::TOptionsController(TSettingsHost& host, QWidget* mainForm, T
 
 TOptionsController::~TOptionsController() = default;
 
-void TOptionsController::SetFolders(const QString& configFolder, const QString& settingsFileName,
-                                    const QString& toolsFolder)
+void TOptionsController::PointStoreAt(const std::string& fileName)
 {
-    m_configFolder = configFolder;
-    if (!m_configFolder.isEmpty() && !m_configFolder.endsWith(QLatin1Char('/')))
-        m_configFolder += QLatin1Char('/');
-    m_settingsFileName = settingsFileName;
-    m_toolsFolder = toolsFolder;
-    SetSettingsFileName(m_settingsFileName);
-}
-
-void TOptionsController::SetSettingsFileName(const QString& fileName)
-{
-    m_iniData.SetFileName(Std(fileName));
-}
-
-QString TOptionsController::StoreFileName() const
-{
-    return Q(m_iniData.FileName());
+    m_state.SettingsStoreFile = fileName;
 }
 
 bool TOptionsController::StoreAtSettingsFile() const
 {
-    return StoreFileName() == m_settingsFileName;
+    return m_state.SettingsStoreFile == m_host.SettingsFileName();
 }
 
 bool TOptionsController::SaveSettings()
 {
-    if (LoadingSettings)
+    if (m_state.LoadingSettings)
         return false;
     // The viewed file's data file is its own concern: its failure never keeps
     // the settings from being written.
     if (!m_host.SaveCurrentInfoFile())
         m_host.SetStatusText(QStringLiteral("ERROR: the data file of the viewed file could not be saved."));
     if (auto* lastDir = m_options.Control<QLineEdit>(QStringLiteral("EditLastThumbnailDir")))
-        lastDir->setText(m_host.CurrentFolder());
+        lastDir->setText(Q(m_state.CurrentFolder));
     bool ok = true;
     if (m_mainSaver)
         ok = m_mainSaver->SaveValues() && ok;
     ok = m_optionsSaver->SaveValues() && ok;
     if (m_overlaySaver)
         ok = m_overlaySaver->SaveValues() && ok;
+    m_iniData.SetFileName(m_state.SettingsStoreFile);
     ok = m_iniData.Save() && ok;
     if (!ok) {
         m_host.ShowErrorBox(QStringLiteral("ERROR: settings could not be saved."));
@@ -131,8 +117,9 @@ bool TOptionsController::SaveSettings()
 
 bool TOptionsController::LoadSettings()
 {
-    LoadingSettings = true;
+    m_state.LoadingSettings = true;
     m_host.FillMonitorList();
+    m_iniData.SetFileName(m_state.SettingsStoreFile);
     m_iniData.Load();
     if (m_mainSaver)
         m_mainSaver->LoadValues();
@@ -144,12 +131,12 @@ bool TOptionsController::LoadSettings()
     ApplyStoredCaptureOptions();
     m_host.KeepFormsOnMonitor();
     if (auto* lastDir = m_options.Control<QLineEdit>(QStringLiteral("EditLastThumbnailDir")))
-        m_host.SetCurrentFolder(lastDir->text());
+        m_state.CurrentFolder = Std(lastDir->text());
     m_host.ApplyOverlayFonts();
-    if (m_host.IsInitialized())
+    if (m_state.Initialized)
         m_host.ShowAdvancedOptionsItemAndReapply();
-    LoadingSettings = false;
-    if (m_host.IsExitRequested() || m_host.IsSessionEnding()) {
+    m_state.LoadingSettings = false;
+    if (m_state.ExitRequested || m_state.SessionEnding) {
         // An exit asked for during a configuration load waits until the store
         // names the settings file again, so the exit saves there.
         m_closeQueued = true;
@@ -190,7 +177,7 @@ void TOptionsController::ApplyStoredCaptureOptions()
 
 void TOptionsController::CloseIfQueued()
 {
-    if (!m_closeQueued || LoadingSettings || !StoreAtSettingsFile())
+    if (!m_closeQueued || m_state.LoadingSettings || !StoreAtSettingsFile())
         return;
     m_closeQueued = false;
     m_host.CloseMainWindow();
@@ -198,34 +185,34 @@ void TOptionsController::CloseIfQueued()
 
 bool TOptionsController::DeferCloseIfBusy()
 {
-    if (!LoadingSettings && StoreAtSettingsFile())
+    if (!m_state.LoadingSettings && StoreAtSettingsFile())
         return false;
     m_closeQueued = true;
     return true;
 }
 
-bool TOptionsController::SaveConfigurationFile(const QString& fileName, bool showStatus)
+bool TOptionsController::SaveConfigurationFile(const std::string& fileName, bool showStatus)
 {
-    SetSettingsFileName(fileName);
+    PointStoreAt(fileName);
     const bool ok = SaveSettings();
     if (ok && showStatus)
-        m_host.SetStatusText(QStringLiteral("Saved curtent options to configuration file: ") + fileName);
+        m_host.SetStatusText(QStringLiteral("Saved curtent options to configuration file: ") + Q(fileName));
     RebuildConfigurationsMenu();
-    SetSettingsFileName(m_settingsFileName);
+    PointStoreAt(m_host.SettingsFileName());
     CloseIfQueued();
     return ok;
 }
 
-bool TOptionsController::LoadConfigurationFile(const QString& fileName, bool showStatus)
+bool TOptionsController::LoadConfigurationFile(const std::string& fileName, bool showStatus)
 {
-    SetSettingsFileName(fileName);
+    PointStoreAt(fileName);
     const bool ok = LoadSettings();
     if (ok) {
         if (showStatus)
-            m_host.SetStatusText(QStringLiteral("Loaded options from configuration file: ") + fileName);
+            m_host.SetStatusText(QStringLiteral("Loaded options from configuration file: ") + Q(fileName));
         ApplyOptions();
     }
-    SetSettingsFileName(m_settingsFileName);
+    PointStoreAt(m_host.SettingsFileName());
     CloseIfQueued();
     return ok;
 }
@@ -233,7 +220,7 @@ bool TOptionsController::LoadConfigurationFile(const QString& fileName, bool sho
 void TOptionsController::RebuildConfigurationsMenu()
 {
     m_configFiles.SetPatterns("*.cfg", false, true);
-    m_configFiles.SetDirectoryList(Std(SavedConfigurationsFolder()));
+    m_configFiles.SetDirectoryList(m_state.SavedConfigurationsFolder);
     m_configFiles.Rescan(true);
     m_host.FillConfigurationsMenu(m_configFiles.GetEntries());
 }
@@ -243,7 +230,7 @@ void TOptionsController::LoadConfigurationByIndex(int index)
     if (!CheckNotRecording(QStringLiteral("load a saved configuration file")))
         return;
     if (ConfigEntry* entry = m_configFiles.GetEntry(index))
-        LoadConfigurationFile(Q(entry->fullPath), true);
+        LoadConfigurationFile(entry->fullPath, true);
 }
 
 void TOptionsController::ConfigurationsSaveAs()
@@ -251,19 +238,9 @@ void TOptionsController::ConfigurationsSaveAs()
     const QString file = m_host.AskConfigurationFileName(
         QStringLiteral("Save current option set as.."),
         QStringLiteral("configuration files (*.cfg)|*.cfg|all files (*.*)|*.*"), QStringLiteral("cfg"),
-        SavedConfigurationsFolder());
+        Q(m_state.SavedConfigurationsFolder));
     if (!file.isEmpty())
-        SaveConfigurationFile(file, true);
-}
-
-void TOptionsController::ManageConfigFiles()
-{
-    m_host.OpenFolder(SavedConfigurationsFolder());
-}
-
-void TOptionsController::ManageToolFiles()
-{
-    m_host.OpenFolder(m_toolsFolder);
+        SaveConfigurationFile(Std(file), true);
 }
 
 void TOptionsController::SaveTemporaryOptions()
@@ -280,14 +257,14 @@ void TOptionsController::RevertOptions()
 
 void TOptionsController::DeleteTemporaryOptions()
 {
-    const QString file = GetTemporaryOptionsFile();
+    const QString file = Q(GetTemporaryOptionsFile());
     if (QFileInfo(file).isFile())
         QFile::remove(file);
 }
 
 bool TOptionsController::CheckNotRecording(const QString& action)
 {
-    if (!m_host.IsRecording())
+    if (!m_state.IsRecording)
         return true;
     m_host.ErrorBeep();
     m_host.ShowWarningBox(
@@ -328,29 +305,28 @@ void TOptionsController::OnOptionsDialogResult(TOptionsForm* form)
 
 void TOptionsController::ApplyOptions()
 {
-    if (!OptionsApplicable)
+    if (!m_state.OptionsApplicable)
         return;
     m_options.AdjustToUserInterfaceOptionChange();
     m_host.FitThumbnailSize();
-    m_host.SetApplyingFolderOptions(true);
-    SetMediaTopFolder(PathText(m_options, "JamPathEdit_MediaDirectory"));
-    SetRecordingsFolder(PathText(m_options, "JamPathEdit_NewRecordingsDir"));
-    SetTempFolder(PathText(m_options, "JamPathEdit_TempDir"));
-    m_host.RerootFolderTree(TopMediaFolder);
+    m_state.ApplyingFolderOptions = true;
+    SetMediaTopFolder(Std(PathText(m_options, "JamPathEdit_MediaDirectory")));
+    SetRecordingsFolder(Std(PathText(m_options, "JamPathEdit_NewRecordingsDir")));
+    SetTempFolder(Std(PathText(m_options, "JamPathEdit_TempDir")));
+    m_host.RerootFolderTree(Q(m_state.TopMediaFolder));
     m_host.ReloadCurrentFolder();
-    const QString current = m_host.CurrentFolder();
-    if (!current.isEmpty())
-        m_host.SelectFolderInTree(current);
+    if (!m_state.CurrentFolder.empty())
+        m_host.SelectFolderInTree(Q(m_state.CurrentFolder));
     m_host.EnableAndRefreshFolderTree();
-    m_host.SetApplyingFolderOptions(false);
+    m_state.ApplyingFolderOptions = false;
     m_host.FitThumbnailSize();
     auto* countdown = m_options.Control<QComboBox>(QStringLiteral("ComboBoxCountdownTimerDisplay"));
     auto* beep = m_options.Control<QCheckBox>(QStringLiteral("CheckBoxBeepOnRealRecord"));
-    m_host.SetRecordingLimits(Number(m_options, "acNumberEditMaxFileSize"),
-                              Number(m_options, "acNumberEditWarningFileSize"));
-    m_host.SetCountdownOptions(countdown ? countdown->currentIndex() : 0,
-                               Number(m_options, "acNumberEditShowTimerWhenRemaining"),
-                               beep && beep->isChecked());
+    m_state.MaxFileSizeMB = Number(m_options, "acNumberEditMaxFileSize");
+    m_state.WarningFileSizeMB = Number(m_options, "acNumberEditWarningFileSize");
+    m_state.CountdownDisplayMode = countdown ? countdown->currentIndex() : 0;
+    m_state.ShowTimerWhenRemaining = Number(m_options, "acNumberEditShowTimerWhenRemaining");
+    m_state.BeepOnRealRecord = beep && beep->isChecked();
     m_host.SetSubjectButtonSize(Number(m_options, "acNumberEditCustomButtonWidth"),
                                 Number(m_options, "acNumberEditCustomButtonHeight"),
                                 Number(m_options, "acNumberEditCustomButtonMargin"));
@@ -360,43 +336,38 @@ void TOptionsController::ApplyOptions()
     m_host.RegisterHotkeys();
 }
 
-void TOptionsController::SetMediaTopFolder(const QString& path)
+void TOptionsController::SetMediaTopFolder(const std::string& path)
 {
-    TopMediaFolder = ResolveOptionFolder(path, QStringLiteral("MediaFiles"), m_configFolder, TopMediaFolder);
-    m_host.RerootFolderTree(TopMediaFolder);
+    m_state.TopMediaFolder = ResolveOptionFolder(path, "MediaFiles", m_state.ConfigFolder);
+    m_host.RerootFolderTree(Q(m_state.TopMediaFolder));
     KeepCurrentFolderInTopFolder();
-    m_host.ShowTopFolder(TopMediaFolder);
+    m_host.ShowTopFolder(Q(m_state.TopMediaFolder));
 }
 
-void TOptionsController::SetRecordingsFolder(const QString& path)
+void TOptionsController::SetRecordingsFolder(const std::string& path)
 {
     // A path that follows the current folder is resolved at each use.
-    if (path.contains(QLatin1String("%CURDIR%"))) {
-        NewRecordingsFolder = path;
-        return;
-    }
-    NewRecordingsFolder = ResolveOptionFolder(path, QStringLiteral("Recordings"), TopMediaFolder, TopMediaFolder);
+    m_state.NewRecordingsFolder = path.find("%CURDIR%") != std::string::npos
+                                      ? path
+                                      : ResolveOptionFolder(path, "Recordings", m_state.TopMediaFolder);
 }
 
-void TOptionsController::SetTempFolder(const QString& path)
+void TOptionsController::SetTempFolder(const std::string& path)
 {
-    if (path.contains(QLatin1String("%CURDIR%"))) {
-        TempFolder = path;
-        return;
-    }
-    TempFolder = ResolveOptionFolder(path, QStringLiteral("Temp"), m_configFolder, TopMediaFolder);
+    m_state.TempFolder = path.find("%CURDIR%") != std::string::npos
+                             ? path
+                             : ResolveOptionFolder(path, "Temp", m_state.ConfigFolder);
 }
 
 void TOptionsController::KeepCurrentFolderInTopFolder()
 {
-    const QString current = m_host.CurrentFolder();
-    if (current.isEmpty() || !IsInsideFolder(current, TopMediaFolder))
-        m_host.SetCurrentFolder(TopMediaFolder);
+    if (m_state.CurrentFolder.empty() || !IsInsideFolder(m_state.CurrentFolder, m_state.TopMediaFolder))
+        m_state.CurrentFolder = m_state.TopMediaFolder;
 }
 
 void TOptionsController::TopFolderFieldEdited(const QString& path)
 {
-    if (!m_host.IsInitialized() || m_host.IsExitRequested() || m_host.IsSessionEnding() || LoadingSettings)
+    if (!m_state.Initialized || m_state.ExitRequested || m_state.SessionEnding || m_state.LoadingSettings)
         return;
     auto* field = m_options.Control<QLineEdit>(QStringLiteral("JamPathEdit_MediaDirectory"));
     if (!field || field->text() == path)
@@ -405,24 +376,23 @@ void TOptionsController::TopFolderFieldEdited(const QString& path)
     ApplyOptions();
 }
 
-bool TOptionsController::IsInsideFolder(const QString& path, const QString& folder)
+bool TOptionsController::IsInsideFolder(const std::string& path, const std::string& folder)
 {
-    if (folder.isEmpty())
+    if (folder.empty())
         return false;
-    const QString p = QDir::cleanPath(path);
-    const QString f = QDir::cleanPath(folder);
+    const QString p = QDir::cleanPath(Q(path));
+    const QString f = QDir::cleanPath(Q(folder));
     if (p == f)
         return true;
-    const QString prefix = f.endsWith(QLatin1Char('/')) ? f : f + QLatin1Char('/');
-    return p.startsWith(prefix);
+    return p.startsWith(f.endsWith(QLatin1Char('/')) ? f : f + QLatin1Char('/'));
 }
 
-QString TOptionsController::ResolveOptionFolder(const QString& path, const QString& def, const QString& base,
-                                                const QString& top) const
+std::string TOptionsController::ResolveOptionFolder(const std::string& path, const std::string& def,
+                                                    const std::string& base) const
 {
-    QString baseFolder = base;
-    while (baseFolder.size() > 1 && baseFolder.endsWith(QLatin1Char('/')))
-        baseFolder.chop(1);
-    return Q(ZQ_ResolveFolderPath(Std(path), Std(def), Std(baseFolder), Std(m_configFolder), std::string(),
-                                  Std(top), true));
+    std::string baseFolder = base;
+    while (baseFolder.size() > 1 && baseFolder.back() == '/')
+        baseFolder.pop_back();
+    return ZQ_ResolveFolderPath(path, def, baseFolder, m_state.ConfigFolder, std::string(), m_state.TopMediaFolder,
+                                true);
 }

@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <memory>
+#include <string>
 
 class TOptionsForm;
 class QWidget;
@@ -21,34 +22,24 @@ class QWidget;
 class TOptionsController {
 public:
     // overlayForm may be null (then its saver is skipped).
-    TOptionsController(TSettingsHost& host, QWidget* mainForm, TOptionsForm& optionsForm, QWidget* overlayForm);
+    TOptionsController(TSettingsHost& host, TSettingsState state, QWidget* mainForm, TOptionsForm& optionsForm,
+                       QWidget* overlayForm);
     ~TOptionsController();
 
-    // Folders, set once at start-up. configFolder ends with '/'.
-    void SetFolders(const QString& configFolder, const QString& settingsFileName, const QString& toolsFolder);
-    QString ConfigFolder() const { return m_configFolder; }
-    QString SavedConfigurationsFolder() const { return m_configFolder + QStringLiteral("SavedConfigurations"); }
-    QString GetSettingsFileName() const { return m_settingsFileName; }
-
-    // The settings store and its current file.
     TrsStorage& Storage() { return m_storage; }
-    void SetSettingsFileName(const QString& fileName);
-    QString StoreFileName() const;
 
     bool SaveSettings();
     bool LoadSettings();
-    bool SaveConfigurationFile(const QString& fileName, bool showStatus);
-    bool LoadConfigurationFile(const QString& fileName, bool showStatus);
+    bool SaveConfigurationFile(const std::string& fileName, bool showStatus);
+    bool LoadConfigurationFile(const std::string& fileName, bool showStatus);
 
     void RebuildConfigurationsMenu();
     ZqConfigManager<ConfigEntry>& ConfigFileManager() { return m_configFiles; }
     // The click on a generated configuration item, by the item's tag.
     void LoadConfigurationByIndex(int index);
     void ConfigurationsSaveAs();
-    void ManageConfigFiles();
-    void ManageToolFiles();
 
-    QString GetTemporaryOptionsFile() const { return m_configFolder + QStringLiteral("options.tmp"); }
+    std::string GetTemporaryOptionsFile() const { return m_state.ConfigFolder + "options.tmp"; }
     void SaveTemporaryOptions();
     void RevertOptions();
     void DeleteTemporaryOptions();
@@ -64,37 +55,26 @@ public:
     void ShowOptionsDialog();
     void OnOptionsDialogResult(TOptionsForm* form);
     void ApplyOptions();
-    void SetMediaTopFolder(const QString& path);
-    void SetRecordingsFolder(const QString& path);
-    void SetTempFolder(const QString& path);
+    void SetMediaTopFolder(const std::string& path);
+    void SetRecordingsFolder(const std::string& path);
+    void SetTempFolder(const std::string& path);
     void KeepCurrentFolderInTopFolder();
-    // The main window's top-folder field, when the user has finished editing it.
+    // The main window's top-folder field, once the user has finished editing it.
     void TopFolderFieldEdited(const QString& path);
 
     // True when path is folder itself or lies below it, compared by whole
     // path components ("/a/bc" is not inside "/a/b").
-    static bool IsInsideFolder(const QString& path, const QString& folder);
-
-    // State the rest of the main window reads.
-    bool LoadingSettings = false;
-    bool OptionsApplicable = false;
-    QString TopMediaFolder;
-    QString NewRecordingsFolder;
-    QString TempFolder;
-    QString LastManuallySetVideoDevice;
-    QString LastManuallySetVideoFormat;
-    QString LastManuallySetAudioDevice;
-    QString LastManuallySetAudioFormat;
+    static bool IsInsideFolder(const std::string& path, const std::string& folder);
 
 private:
-    // The store points at the settings file between operations.
     bool StoreAtSettingsFile() const;
+    void PointStoreAt(const std::string& fileName);
     void CloseIfQueued();
     void ApplyStoredCaptureOptions();
-    QString ResolveOptionFolder(const QString& path, const QString& def, const QString& base,
-                                const QString& top) const;
+    std::string ResolveOptionFolder(const std::string& path, const std::string& def, const std::string& base) const;
 
     TSettingsHost& m_host;
+    TSettingsState m_state;
     TOptionsForm& m_options;
     TrsStorage m_storage;
     TrsIniData m_iniData{m_storage};
@@ -102,8 +82,5 @@ private:
     std::unique_ptr<TrsPropSaver> m_optionsSaver;
     std::unique_ptr<TrsPropSaver> m_overlaySaver;
     ZqConfigManager<ConfigEntry> m_configFiles;
-    QString m_configFolder;
-    QString m_settingsFileName;
-    QString m_toolsFolder;
     bool m_closeQueued = false;
 };

@@ -4,7 +4,35 @@
 
 #include <QString>
 
+#include <string>
 #include <vector>
+
+// The main window's members that the settings and options logic reads and
+// writes. Folders are '/'-separated UTF-8 texts; the configuration folder
+// ends with '/'.
+struct TSettingsState {
+    const bool& Initialized;
+    const bool& ExitRequested;
+    const bool& SessionEnding;
+    const bool& IsRecording;
+    bool& LoadingSettings;
+    bool& OptionsApplicable;
+    bool& ApplyingFolderOptions;
+    const std::string& ConfigFolder;
+    const std::string& SavedConfigurationsFolder;
+    const std::string& ToolsFolder;
+    // The file the settings store reads and writes.
+    std::string& SettingsStoreFile;
+    std::string& CurrentFolder;
+    std::string& TopMediaFolder;
+    std::string& NewRecordingsFolder;
+    std::string& TempFolder;
+    int& MaxFileSizeMB;
+    int& WarningFileSizeMB;
+    int& CountdownDisplayMode;
+    int& ShowTimerWhenRemaining;
+    bool& BeepOnRealRecord;
+};
 
 // What the settings and options logic needs of the main window: its flags,
 // folders and the actions that belong to other parts of it. The main window
@@ -13,15 +41,8 @@ class TSettingsHost {
 public:
     virtual ~TSettingsHost() = default;
 
-    // Flags and state of the main window.
-    virtual bool IsInitialized() const { return true; }
-    virtual bool IsExitRequested() const { return false; }
-    virtual bool IsSessionEnding() const { return false; }
-    virtual bool IsRecording() const { return false; }
-    virtual QString CurrentFolder() const { return QString(); }
-    virtual void SetCurrentFolder(const QString&) {}
-    virtual void SetRecordingLimits(int /*maxFileSizeMB*/, int /*warningFileSizeMB*/) {}
-    virtual void SetCountdownOptions(int /*displayMode*/, int /*showTimerWhenRemaining*/, bool /*beepOnRealRecord*/) {}
+    // ConfigFolder + the application name + ".ini".
+    virtual std::string SettingsFileName() const = 0;
 
     // User feedback.
     virtual void SetStatusText(const QString&) {}
@@ -57,7 +78,6 @@ public:
     virtual void ReloadCurrentFolder() {}
     virtual void SelectFolderInTree(const QString&) {}
     virtual void EnableAndRefreshFolderTree() {}
-    virtual void SetApplyingFolderOptions(bool) {}
     virtual void SetSubjectButtonSize(int /*width*/, int /*height*/, int /*margin*/) {}
     virtual void UpdateSecondaryTimerPosition() {}
     virtual void UpdateRecordButton() {}

@@ -2,6 +2,7 @@
 
 #include "forms/options/TColorPickCombo.h"
 #include "forms/options/TFontButton.h"
+#include "forms/options/THotKeyEdit.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -100,7 +101,7 @@ QWidget* CreateControl(const OptionControlSpec& s, QWidget* parent)
         break;
     }
     case OptionKind::HotKey:
-        w = new QKeySequenceEdit(parent);
+        w = new THotKeyEdit(parent);
         break;
     case OptionKind::Colour:
         w = new TColorPickCombo(parent);
@@ -216,7 +217,7 @@ void ResetOptionControl(QWidget* w, const OptionControlSpec& s)
         static_cast<QLineEdit*>(w)->setText(s.defaultText);
         break;
     case OptionKind::HotKey:
-        static_cast<QKeySequenceEdit*>(w)->clear();
+        static_cast<THotKeyEdit*>(w)->SetHotKey(0);
         break;
     case OptionKind::Colour:
         static_cast<TColorPickCombo*>(w)->setActiveColor(QColor(s.defaultText));
