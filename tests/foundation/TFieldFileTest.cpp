@@ -13,7 +13,8 @@ TEST(FieldFile, MixedRecordsLoadAndSaveBackSorted)
     const std::string path = dir.write("clip.dat", "@b=2\r\n@a=1\r\nmore\r\n//note\r\n\r\n@c:x\r\n@c:y");
     TFieldFile file;
     ASSERT_TRUE(file.LoadFromFile(path));
-    EXPECT_EQ(file.GetFields(), (Tstrstrmap{{"a", "1\nmore"}, {"b", "2"}, {"c", "x\ny"}, {"filename", path}}));
+    EXPECT_EQ(file.GetFields(),
+              (Tstrstrmap{{"a", "1\nmore"}, {"b", "2"}, {"c", "x\ny"}, {"filename", path}}));
     EXPECT_FALSE(file.IsModified());
     EXPECT_TRUE(file.Save(false));
     const std::string saved = "@a=1\r\nmore\r\n@b=2\r\n@c=x\r\ny\r\n";
