@@ -208,7 +208,10 @@ bool ZQ_DownloadToTempFile(const std::string& address, std::int64_t maxBytes,
     if (!curl)
         error = "cannot start a download";
 
-    ok = (std::fclose(sink.file) == 0) && ok;
+    if (std::fclose(sink.file) != 0 && ok) {
+        ok = false;
+        error = "cannot write the temporary file";
+    }
     if (!ok) {
         ::unlink(pattern.c_str());
         qCInfo(lcUpdate) << "download of" << ZQ_AddressWithoutCredentials(address).c_str()
