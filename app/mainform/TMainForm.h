@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/shell/ZqShellHost.h"
+#include "foundation/qt/TZQtlog_Memo.h"
 #include "platform/ZqPlatformServices.h"
 
 #include <QMainWindow>
@@ -350,6 +351,9 @@ public:
     QTimer* TimerRefreshFilePanel = nullptr;
     QTimer* TimerDelayedSelection = nullptr;
     QTimer* TimerReloadResizedThumbnails = nullptr;
+
+    // The operations log, shown on the options dialog's log page.
+    TZQtlog_Memo OperationsLog;
 
     // The desktop services (tray icon, hot keys, autostart, sounds, ...).
     ZqPlatformServices Platform;

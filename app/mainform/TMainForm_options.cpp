@@ -2,6 +2,7 @@
 // The logic lives in TOptionsController; this file binds it to the window.
 #include "app/mainform/TMainForm.h"
 
+#include "app/ApplicationInfo.h"
 #include "app/options/TOptionsController.h"
 #include "app/options/TOptionsForm.h"
 #include "forms/TOverlayForm.h"
@@ -14,6 +15,7 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QTabBar>
 #include <QTabWidget>
 
@@ -250,10 +252,22 @@ void TMainForm::TopFolderFieldEdited(const QString& path)
 
 void TMainForm::CreateOperationsLog()
 {
+    OperationsLog.RichEditView = OptionsForm ? OptionsForm->Control<QPlainTextEdit>(QStringLiteral("RichEditLog"))
+                                             : nullptr;
+    OperationsLog.SetMaxSize(200000);
+    OperationsLog.SetTrimMode(3);
+    const std::string file = ConfigFolder + "OperationsLog.txt";
+    if (!OperationsLog.Open(file, true)) {
+        Platform.messages->show(this, ZqMessageBoxes::Error, AppName,
+                                QStringLiteral("ATTN: ERROR CREATING LOG FILE ") + Q(file));
+        return;
+    }
+    OperationsLog.LogProgramStart(AppNameString + " v." + ApplicationInfo::Instance().VersionText.toStdString());
 }
 
 void TMainForm::CloseOperationsLog()
 {
+    OperationsLog.Shutdown();
 }
 
 void TMainForm::BindOptionsDialogResult()

@@ -277,8 +277,9 @@ void TOptionsForm::Button_RefreshSources1Click()
 
 void TOptionsForm::closeEvent(QCloseEvent* event)
 {
-    // Closing by the title bar is a Cancel. Shut-down hides the dialog instead.
-    if (isVisible()) {
+    // Closing by the title bar is a Cancel; while the program ends, a close
+    // only hides the dialog.
+    if (isVisible() && !H().HostExitRequested() && !H().HostSessionEnding()) {
         event->ignore();
         ButtonCancelClick();
         return;

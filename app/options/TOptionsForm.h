@@ -93,8 +93,8 @@ public:
     void reject() override;
 
 protected:
-    // Any close of the visible dialog (title bar, Alt+F4, close()) is a
-    // Cancel; the program's own shut-down uses hide(), which reports nothing.
+    // A close of the visible dialog (title bar, Alt+F4, close()) is a Cancel,
+    // except while the program ends: then it only hides.
     void closeEvent(QCloseEvent* event) override;
 
 private:
