@@ -151,8 +151,9 @@ protected:
         while (ZQ_SplitOffFirstField(folderList, item, '|')) {
             if (item.empty())
                 continue;
-            if (std::any_of(exclusionList.begin(), exclusionList.end(),
-                            [&](const std::string& excluded) { return item.find(excluded) != std::string::npos; }))
+            if (std::any_of(exclusionList.begin(), exclusionList.end(), [&](const std::string& excluded) {
+                    return item.find(excluded) != std::string::npos;
+                }))
                 continue;
             ZQ_StripTrailingSlash(item);
             if (ZQ_FileExists(item)) {
@@ -179,7 +180,8 @@ protected:
                         continue;
                     const std::string sub = ZqJoinPath(item, found.name);
                     if (ShouldScanSubdirectory(sub))
-                        offered += ScanDirectory(sub, pattern, walkSubfolders, listFoldersOnly, exclusionList);
+                        offered +=
+                            ScanDirectory(sub, pattern, walkSubfolders, listFoldersOnly, exclusionList);
                 }
             }
         }

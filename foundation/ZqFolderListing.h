@@ -8,7 +8,7 @@
 // One name found in a folder.
 struct ZqFolderItem {
     std::string name;
-    bool isFolder = false;     // a folder, or a link to one
+    bool isFolder = false;       // a folder, or a link to one
     bool isLinkedFolder = false; // a symbolic link to a folder: listed, never entered
     ZqFileTime lastWriteTime = 0;
 };

@@ -176,7 +176,8 @@ std::string ZQ_IntToZeroPaddedText(int value, int width)
 {
     std::string digits = integerText(std::abs(static_cast<long long>(value)));
     const bool negative = value < 0;
-    const long long padded = static_cast<long long>(width) - static_cast<long long>(digits.size()) - (negative ? 1 : 0);
+    const long long padded =
+        static_cast<long long>(width) - static_cast<long long>(digits.size()) - (negative ? 1 : 0);
     if (padded > 0)
         digits.insert(0, static_cast<std::size_t>(std::min<long long>(padded, 4096)), '0');
     if (negative)

@@ -29,8 +29,8 @@ constexpr int ZQ_SHELL_ERR_NOASSOC = 31;
 // Opens a document or folder with the desktop, or starts a program with its
 // arguments in folder (empty: keep the current one). Installed once at
 // start-up by the platform layer, which knows the desktop.
-using ZqShellOpenHook =
-    std::function<int(const std::string& file, const std::vector<std::string>& arguments, const std::string& folder)>;
+using ZqShellOpenHook = std::function<int(const std::string& file, const std::vector<std::string>& arguments,
+                                          const std::string& folder)>;
 void ZQ_SetShellOpenHook(ZqShellOpenHook hook);
 
 // Opens path with the desktop; without an installed hook it fails with

@@ -22,14 +22,17 @@ bool isProgram(const QString& path)
     if (!file.open(QIODevice::ReadOnly))
         return false;
     const QByteArray head = file.read(4);
-    return head.startsWith("#!") || head == QByteArray("\x7f" "ELF", 4);
+    return head.startsWith("#!") || head == QByteArray("\x7f"
+                                                       "ELF",
+                                                       4);
 }
 
 bool isWebAddress(const QString& text)
 {
     const QUrl url(text, QUrl::StrictMode);
-    return url.isValid() && (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https") ||
-                             url.scheme() == QLatin1String("mailto"));
+    return url.isValid() &&
+           (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https") ||
+            url.scheme() == QLatin1String("mailto"));
 }
 
 } // namespace
@@ -46,13 +49,15 @@ int ZqShellOpen(const std::string& file, const std::vector<std::string>& argumen
         QStringList args;
         for (const std::string& argument : arguments)
             args << QString::fromStdString(argument);
-        return QProcess::startDetached(path, args, QString::fromStdString(folder)) ? ZQ_SHELL_OPEN_OK
-                                                                                   : ZQ_SHELL_ERR_FILE_NOT_FOUND;
+        return QProcess::startDetached(path, args, QString::fromStdString(folder))
+                   ? ZQ_SHELL_OPEN_OK
+                   : ZQ_SHELL_ERR_FILE_NOT_FOUND;
     }
     if (!QFileInfo::exists(path))
         return ZQ_SHELL_ERR_FILE_NOT_FOUND;
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath())) ? ZQ_SHELL_OPEN_OK
-                                                                                                : ZQ_SHELL_ERR_NOASSOC;
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()))
+               ? ZQ_SHELL_OPEN_OK
+               : ZQ_SHELL_ERR_NOASSOC;
 }
 
 void ZqInstallShellOpen()

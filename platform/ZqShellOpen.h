@@ -8,7 +8,8 @@
 // or a script) detached, in folder when one is given. Never goes through a
 // shell command line. Returns ZQ_SHELL_OPEN_OK or one of the ZQ_SHELL_ERR_
 // values of foundation/Zqutils_win.h.
-int ZqShellOpen(const std::string& file, const std::vector<std::string>& arguments, const std::string& folder);
+int ZqShellOpen(const std::string& file, const std::vector<std::string>& arguments,
+                const std::string& folder);
 
 // Makes ZqShellOpen the foundation's shell-open hook; called once at start-up.
 void ZqInstallShellOpen();

@@ -68,16 +68,19 @@ TEST(ConfigManager, PatternMajorOrderCaseInsensitiveAndSortable)
 TEST(ConfigManager, RecursionSkipsParkingFoldersAndNamesRelativeToTheTop)
 {
     TempDir dir;
-    for (const char* name : {"a.tool", "Old/x.tool", "junk/x.tool", "Disabled/x.tool", "disabled/y.tool",
-                             "Archive/z.tool", "Archive/Deep/w.tool", "Archive/a.tool", "a.cfg", "Archive/b.cfg"})
+    for (const char* name :
+         {"a.tool", "Old/x.tool", "junk/x.tool", "Disabled/x.tool", "disabled/y.tool", "Archive/z.tool",
+          "Archive/Deep/w.tool", "Archive/a.tool", "a.cfg", "Archive/b.cfg"})
         dir.write(name, "x");
     ZqConfigEntryManager lister;
     lister.SetDirectories(dir.str() + "/");
     lister.SetPatterns("*.tool|*.cfg", false, true);
     lister.Rescan(true);
-    EXPECT_EQ(relativePaths(lister, dir), (Texts{"a.tool", "Archive/a.tool", "Archive/z.tool", "Archive/Deep/w.tool",
-                                                 "disabled/y.tool", "a.cfg", "Archive/b.cfg"}));
-    EXPECT_EQ(names(lister), (Texts{"a", "Archive/a", "Archive/z", "Archive/Deep/w", "disabled/y", "a", "Archive/b"}));
+    EXPECT_EQ(relativePaths(lister, dir),
+              (Texts{"a.tool", "Archive/a.tool", "Archive/z.tool", "Archive/Deep/w.tool", "disabled/y.tool",
+                     "a.cfg", "Archive/b.cfg"}));
+    EXPECT_EQ(names(lister),
+              (Texts{"a", "Archive/a", "Archive/z", "Archive/Deep/w", "disabled/y", "a", "Archive/b"}));
 
     // The later of two equal names carries the flag, the earlier does not.
     EXPECT_FALSE(lister.GetEntry(0)->duplicateName);
@@ -175,9 +178,16 @@ TEST(WildcardMatch, Patterns)
         const char* name;
         bool match;
     } cases[] = {
-        {"*.jpg", "a.JPG", true},   {"*.jpg", "a.jpeg", false}, {"*.*", "README", true}, {"*", ".hidden", true},
-        {"clip??.avi", "clip01.AVI", true}, {"clip??.avi", "clip1.avi", false}, {"a*b*c", "aXbYbZc", true},
-        {"a*b*c", "aXbYbZ", false}, {"", "", true}, {"*.tar.gz", "x.tar.gz", true},
+        {"*.jpg", "a.JPG", true},
+        {"*.jpg", "a.jpeg", false},
+        {"*.*", "README", true},
+        {"*", ".hidden", true},
+        {"clip??.avi", "clip01.AVI", true},
+        {"clip??.avi", "clip1.avi", false},
+        {"a*b*c", "aXbYbZc", true},
+        {"a*b*c", "aXbYbZ", false},
+        {"", "", true},
+        {"*.tar.gz", "x.tar.gz", true},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ZqWildcardMatch(c.pattern, c.name), c.match) << c.pattern << " " << c.name;

@@ -29,7 +29,8 @@ TEST(RelativeNameNoExt, ModesAndBases)
         {"/a.b", "/much/longer/base", 0, "a"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(ZQ_GetRelativeNameNoExt(c.path, c.base, c.mode), c.name) << c.path << " " << c.base << " " << c.mode;
+        EXPECT_EQ(ZQ_GetRelativeNameNoExt(c.path, c.base, c.mode), c.name)
+            << c.path << " " << c.base << " " << c.mode;
 }
 
 TEST(SplitPath, LastSeparatorAndLastDotOnly)

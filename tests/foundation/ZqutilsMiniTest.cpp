@@ -17,7 +17,8 @@ std::vector<std::string> splitAll(std::string text, char delimiter, bool fromEnd
 {
     std::vector<std::string> fields;
     std::string field;
-    while (fromEnd ? ZQ_SplitOffLastField(text, field, delimiter) : ZQ_SplitOffFirstField(text, field, delimiter))
+    while (fromEnd ? ZQ_SplitOffLastField(text, field, delimiter)
+                   : ZQ_SplitOffFirstField(text, field, delimiter))
         fields.push_back(field);
     EXPECT_TRUE(text.empty());
     EXPECT_TRUE(field.empty()) << "the final false call must clear the field";
@@ -84,11 +85,7 @@ TEST(SplitOffLastField, CutsFromTheEnd)
 TEST(Trim, OnlyTheFourBlanks)
 {
     const std::pair<std::string, std::string> cases[] = {
-        {" \t\r\nabc \n", "abc"},
-        {"\r\n", ""},
-        {"", ""},
-        {"\fa b\v", "\fa b\v"},
-        {"\xA0x\xA0", "\xA0x\xA0"},
+        {" \t\r\nabc \n", "abc"}, {"\r\n", ""}, {"", ""}, {"\fa b\v", "\fa b\v"}, {"\xA0x\xA0", "\xA0x\xA0"},
     };
     for (const auto& [in, out] : cases) {
         std::string text = in;
@@ -123,7 +120,8 @@ TEST(PathHelpers, RelativeTestAndTrailingSlash)
     EXPECT_TRUE(ZQ_IsUncOrNonDrivePath("./a"));
 
     const std::pair<std::string, std::string> cases[] = {
-        {"/media/", "/media"}, {"dir/", "dir"}, {"a\\\\", "a\\"}, {"/", "/"}, {"\\", "\\"}, {"", ""}, {"a", "a"},
+        {"/media/", "/media"}, {"dir/", "dir"}, {"a\\\\", "a\\"}, {"/", "/"},
+        {"\\", "\\"},          {"", ""},        {"a", "a"},
     };
     for (const auto& [in, out] : cases) {
         std::string path = in;
@@ -174,8 +172,8 @@ TEST(NumberTexts, FixedFormatsInTheCLocale)
     const struct {
         int value, width;
         const char* text;
-    } padded[] = {{7, 4, "0007"}, {12345, 4, "12345"}, {-7, 4, "-007"}, {0, 0, "0"}, {5, -3, "5"},
-                  {INT_MIN, 12, "-02147483648"}};
+    } padded[] = {{7, 4, "0007"}, {12345, 4, "12345"}, {-7, 4, "-007"},
+                  {0, 0, "0"},    {5, -3, "5"},        {INT_MIN, 12, "-02147483648"}};
     for (const auto& c : padded)
         EXPECT_EQ(ZQ_IntToZeroPaddedText(c.value, c.width), c.text) << c.value << " " << c.width;
 }

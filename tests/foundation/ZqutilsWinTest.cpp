@@ -70,7 +70,8 @@ TEST(FileTimes, LastWriteTimeRoundTripsThroughUnixTime)
 TEST(WindowState, ExactWordsOnly)
 {
     const std::pair<const char*, int> cases[] = {
-        {"minimize", 7}, {"maximize", 3}, {"hidden", 0}, {"", 1}, {"Minimize", 1}, {"normal", 1}, {" hidden", 1},
+        {"minimize", 7}, {"maximize", 3}, {"hidden", 0},  {"", 1},
+        {"Minimize", 1}, {"normal", 1},   {" hidden", 1},
     };
     for (const auto& [word, cmd] : cases)
         EXPECT_EQ(ZQ_WindowStateToShowCmd(word), cmd) << word;
@@ -79,8 +80,8 @@ TEST(WindowState, ExactWordsOnly)
 TEST(ParentFolder, KeepsTheRoot)
 {
     const std::pair<std::string, std::string> cases[] = {
-        {"/a/b", "/a"}, {"/a/b/", "/a"}, {"/a", "/"}, {"/", "/"}, {"name", "name"}, {"a/b", "a"}, {"", ""},
-        {"/opt/orvanta/bin/", "/opt/orvanta"},
+        {"/a/b", "/a"},   {"/a/b/", "/a"}, {"/a", "/"}, {"/", "/"},
+        {"name", "name"}, {"a/b", "a"},    {"", ""},    {"/opt/orvanta/bin/", "/opt/orvanta"},
     };
     for (const auto& [path, parent] : cases)
         EXPECT_EQ(ZQ_GetParentFolder(path), parent) << path;
@@ -133,11 +134,11 @@ TEST(ShellOpen, GoesThroughTheInstalledHook)
 {
     EXPECT_EQ(ZQ_ShellOpen("/tmp"), ZQ_SHELL_ERR_NOASSOC);
     std::string seen;
-    ZQ_SetShellOpenHook([&](const std::string& file, const std::vector<std::string>& arguments,
-                            const std::string& folder) {
-        seen = file + "|" + std::to_string(arguments.size()) + "|" + folder;
-        return ZQ_SHELL_OPEN_OK;
-    });
+    ZQ_SetShellOpenHook(
+        [&](const std::string& file, const std::vector<std::string>& arguments, const std::string& folder) {
+            seen = file + "|" + std::to_string(arguments.size()) + "|" + folder;
+            return ZQ_SHELL_OPEN_OK;
+        });
     EXPECT_GT(ZQ_ShellOpen("/media/clip.avi"), 32);
     EXPECT_EQ(seen, "/media/clip.avi|0|");
     ZQ_SetShellOpenHook(nullptr);

@@ -1,0 +1,71 @@
+#include "foundation/ZqClock.h"
+
+#include <cstdio>
+#include <locale.h>
+#include <vector>
+
+namespace {
+
+std::function<std::time_t()>& timeSource()
+{
+    static std::function<std::time_t()> source;
+    return source;
+}
+
+locale_t cLocale()
+{
+    static const locale_t loc = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    return loc;
+}
+
+} // namespace
+
+std::time_t ZQ_CurrentTime()
+{
+    const auto& source = timeSource();
+    return source ? source() : std::time(nullptr);
+}
+
+void ZQ_SetCurrentTimeSource(std::function<std::time_t()> source)
+{
+    timeSource() = std::move(source);
+}
+
+std::optional<std::string> ZQ_FormatLocalTimeC(const std::string& format, std::time_t t,
+                                               std::size_t bufferSize)
+{
+    if (format.empty())
+        return std::string();
+    std::tm tmv{};
+    if (!localtime_r(&t, &tmv) || bufferSize == 0)
+        return std::nullopt;
+    std::vector<char> buf(bufferSize);
+    const std::size_t n = strftime_l(buf.data(), buf.size(), format.c_str(), &tmv, cLocale());
+    // strftime gives 0 both for "did not fit" and for a legitimately empty result;
+    // only the latter survives a retry with room to spare.
+    if (n == 0) {
+        std::vector<char> big(bufferSize * 2 + 256);
+        if (strftime_l(big.data(), big.size(), format.c_str(), &tmv, cLocale()) != 0)
+            return std::nullopt;
+        return std::string();
+    }
+    return std::string(buf.data(), n);
+}
+
+std::string ZQ_FixedPointTextC(double value, int decimals)
+{
+    const locale_t old = uselocale(cLocale());
+    char buf[400];
+    const int n = std::snprintf(buf, sizeof buf, "%.*f", decimals, value);
+    uselocale(old);
+    if (n < 0)
+        return std::string();
+    if (static_cast<std::size_t>(n) < sizeof buf)
+        return std::string(buf, static_cast<std::size_t>(n));
+    std::string big(static_cast<std::size_t>(n) + 1, '\0');
+    const locale_t again = uselocale(cLocale());
+    std::snprintf(big.data(), big.size(), "%.*f", decimals, value);
+    uselocale(again);
+    big.resize(static_cast<std::size_t>(n));
+    return big;
+}

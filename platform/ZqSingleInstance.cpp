@@ -1,0 +1,203 @@
+#include "platform/ZqSingleInstance.h"
+
+#include <QDataStream>
+#include <QDir>
+#include <QFileInfo>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QLoggingCategory>
+#include <QTimer>
+
+#include <sys/socket.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+Q_LOGGING_CATEGORY(lcInstance, "orvanta.instance")
+
+namespace {
+
+// Frame: count (quint32), then per argument its UTF-8 length (quint32) and bytes.
+constexpr quint32 kMaxArgumentBytes = ZqSingleInstance::MaxArgumentLength * 4;
+constexpr qint64 kMaxFrameBytes = 4 + ZqSingleInstance::MaxArguments * (4 + kMaxArgumentBytes);
+constexpr int kReadTimeoutMs = 3000;
+const char kReceipt = '1';
+
+quint32 readU32(const QByteArray& bytes, qsizetype at)
+{
+    const auto* p = reinterpret_cast<const uchar*>(bytes.constData() + at);
+    return (quint32(p[0]) << 24) | (quint32(p[1]) << 16) | (quint32(p[2]) << 8) | quint32(p[3]);
+}
+
+void appendU32(QByteArray& bytes, quint32 value)
+{
+    bytes.append(char((value >> 24) & 0xff));
+    bytes.append(char((value >> 16) & 0xff));
+    bytes.append(char((value >> 8) & 0xff));
+    bytes.append(char(value & 0xff));
+}
+
+// Whether the frame is complete; false with error set when it can never be valid.
+bool parseFrame(const QByteArray& bytes, QStringList& out, bool& error)
+{
+    error = false;
+    if (bytes.size() < 4)
+        return false;
+    const quint32 count = readU32(bytes, 0);
+    if (count > quint32(ZqSingleInstance::MaxArguments)) {
+        error = true;
+        return false;
+    }
+    qsizetype at = 4;
+    QStringList args;
+    for (quint32 i = 0; i < count; ++i) {
+        if (bytes.size() < at + 4)
+            return false;
+        const quint32 length = readU32(bytes, at);
+        if (length > kMaxArgumentBytes) {
+            error = true;
+            return false;
+        }
+        at += 4;
+        if (bytes.size() < at + qsizetype(length))
+            return false;
+        args << QString::fromUtf8(bytes.constData() + at, qsizetype(length));
+        at += length;
+    }
+    out = ZqSingleInstance::bounded(args);
+    return true;
+}
+
+bool peerIsSameUser(QLocalSocket* socket)
+{
+    ucred cred{};
+    socklen_t size = sizeof(cred);
+    const int fd = int(socket->socketDescriptor());
+    if (fd < 0 || getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &size) != 0)
+        return false;
+    return cred.uid == getuid();
+}
+
+} // namespace
+
+ZqSingleInstance::ZqSingleInstance(const QString& name, QObject* parent) : QObject(parent), m_name(name)
+{
+}
+
+ZqSingleInstance::~ZqSingleInstance()
+{
+    if (m_server)
+        m_server->close();
+}
+
+QString ZqSingleInstance::defaultName()
+{
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty() && QDir::isAbsolutePath(runtime) && QFileInfo(runtime).isDir())
+        return runtime + QStringLiteral("/orvanta-instance");
+    return QDir::tempPath() + QStringLiteral("/orvanta-instance-") + QString::number(getuid());
+}
+
+QStringList ZqSingleInstance::bounded(const QStringList& arguments)
+{
+    QStringList result = arguments.mid(0, MaxArguments);
+    for (QString& a : result)
+        a.truncate(MaxArgumentLength);
+    return result;
+}
+
+ZqSingleInstance::Role ZqSingleInstance::start()
+{
+    if (m_server)
+        return Role::Primary;
+    auto* server = new QLocalServer(this);
+    // No socket options: with them Qt binds elsewhere and renames over the
+    // path, which would silently take the socket from a running copy. The
+    // folder is private to the user and every peer's uid is checked.
+    if (!server->listen(m_name)) {
+        if (server->serverError() != QAbstractSocket::AddressInUseError) {
+            qCWarning(lcInstance) << "cannot listen on" << m_name << server->errorString();
+            delete server;
+            return Role::Failed;
+        }
+        QLocalSocket probe;
+        probe.connectToServer(m_name);
+        if (probe.waitForConnected(1000)) {
+            probe.abort();
+            delete server;
+            return Role::Secondary;
+        }
+        // Nobody answers: the socket file is left over from a copy that died.
+        QLocalServer::removeServer(m_name);
+        if (!server->listen(m_name)) {
+            qCWarning(lcInstance) << "cannot listen on" << m_name << server->errorString();
+            delete server;
+            return Role::Failed;
+        }
+    }
+    m_server = server;
+    connect(m_server, &QLocalServer::newConnection, this, &ZqSingleInstance::acceptConnection);
+    return Role::Primary;
+}
+
+void ZqSingleInstance::acceptConnection()
+{
+    while (QLocalSocket* socket = m_server->nextPendingConnection()) {
+        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        if (!peerIsSameUser(socket)) {
+            qCWarning(lcInstance) << "refused a connection from another user";
+            socket->abort();
+            continue;
+        }
+        // A client that never finishes its frame is dropped.
+        QTimer::singleShot(kReadTimeoutMs, socket, [socket] { socket->abort(); });
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readFrom(socket); });
+        if (socket->bytesAvailable() > 0)
+            readFrom(socket);
+    }
+}
+
+void ZqSingleInstance::readFrom(QLocalSocket* socket)
+{
+    QByteArray buffer = socket->property("orvantaBuffer").toByteArray();
+    buffer += socket->read(kMaxFrameBytes + 1 - buffer.size());
+    QStringList args;
+    bool error = false;
+    if (buffer.size() > kMaxFrameBytes || (!parseFrame(buffer, args, error) && error)) {
+        qCWarning(lcInstance) << "dropped a malformed message from a second copy";
+        socket->abort();
+        return;
+    }
+    if (!parseFrame(buffer, args, error)) {
+        socket->setProperty("orvantaBuffer", buffer);
+        return;
+    }
+    socket->setProperty("orvantaBuffer", QByteArray());
+    disconnect(socket, &QLocalSocket::readyRead, this, nullptr);
+    socket->write(&kReceipt, 1);
+    socket->flush();
+    socket->disconnectFromServer();
+    Q_EMIT instanceStarted(args);
+}
+
+bool ZqSingleInstance::sendArguments(const QStringList& arguments, int timeoutMs)
+{
+    QLocalSocket socket;
+    socket.connectToServer(m_name);
+    if (!socket.waitForConnected(timeoutMs))
+        return false;
+    const QStringList args = bounded(arguments);
+    QByteArray frame;
+    appendU32(frame, quint32(args.size()));
+    for (const QString& a : args) {
+        const QByteArray utf8 = a.toUtf8();
+        appendU32(frame, quint32(utf8.size()));
+        frame += utf8;
+    }
+    socket.write(frame);
+    if (!socket.waitForBytesWritten(timeoutMs))
+        return false;
+    if (!socket.waitForReadyRead(timeoutMs))
+        return false;
+    char receipt = 0;
+    return socket.read(&receipt, 1) == 1 && receipt == kReceipt;
+}

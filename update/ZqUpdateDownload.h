@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// How one download behaves; tests shorten the time-outs.
+struct ZqDownloadOptions {
+    long connectTimeoutMs = 10000;
+    long totalTimeoutMs = 30000;
+    int maxHttpRedirects = 10;
+};
+
+// Fetches address fresh from the server (no cached copy) into a new temporary
+// file and gives its path in localFile; the caller removes it. At most maxBytes
+// are kept: a longer body is cut there. Only https, or http to this machine,
+// is fetched, and server redirects are followed only under the same rule.
+// On failure no file is left and error says why (without credentials).
+bool ZQ_DownloadToTempFile(const std::string& address, std::int64_t maxBytes,
+                           const ZqDownloadOptions& options, std::string& localFile, std::string& error);
+
+// True for an https address, and for an http address whose host is a loopback name or address.
+bool ZQ_IsAllowedDownloadAddress(const std::string& address);
+
+// The address with any user name and password taken out, for messages and logs.
+std::string ZQ_AddressWithoutCredentials(const std::string& address);
