@@ -2,6 +2,7 @@
 
 #include "app/ApplicationInfo.h"
 #include "app/shell/ZqShellRules.h"
+#include "app/settings/TrsPropertyAdapters.h"
 #include "forms/TOptionsForm.h"
 
 #include <QAbstractButton>
@@ -48,7 +49,8 @@ int TMainForm::OptionHotkey(const char* controlName) const
     if (!OptionsForm)
         return 0;
     if (QObject* edit = OptionsForm->findChild<QObject*>(QLatin1String(controlName)))
-        return edit->property("HotKey").toInt();
+        if (const auto code = ZQ_ReadVclProperty(edit, "HotKey"))
+            return static_cast<int>(code->AsInteger().value_or(0));
     return 0;
 }
 
@@ -57,27 +59,16 @@ QString TMainForm::OptionPath(const char* controlName) const
     if (!OptionsForm)
         return QString();
     QObject* edit = OptionsForm->findChild<QObject*>(QLatin1String(controlName));
-    if (!edit)
-        return QString();
-    const QVariant path = edit->property("Path");
-    if (path.isValid())
-        return path.toString();
-    if (auto* line = qobject_cast<QLineEdit*>(edit))
-        return line->text();
-    return QString();
+    const auto path = edit ? ZQ_ReadVclProperty(edit, "Path") : std::nullopt;
+    return path ? QString::fromStdString(path->AsText()) : QString();
 }
 
 void TMainForm::SetOptionPath(const char* controlName, const QString& path)
 {
     if (!OptionsForm)
         return;
-    QObject* edit = OptionsForm->findChild<QObject*>(QLatin1String(controlName));
-    if (!edit)
-        return;
-    if (edit->property("Path").isValid())
-        edit->setProperty("Path", path);
-    else if (auto* line = qobject_cast<QLineEdit*>(edit))
-        line->setText(path);
+    if (QObject* edit = OptionsForm->findChild<QObject*>(QLatin1String(controlName)))
+        ZQ_WriteVclProperty(edit, "Path", TrsValue::String(path.toStdString()));
 }
 
 bool TMainForm::OptionStartWithWindows() const

@@ -2,6 +2,7 @@
 
 #include "app/options/TOptionsForm.h"
 #include "app/settings/TrsSaverLists.h"
+#include "app/settings/ZqPathEdit.h"
 #include "foundation/ZqTemplates.h"
 
 #include <QCheckBox>
@@ -31,8 +32,8 @@ int Number(const TOptionsForm& form, const char* name)
 
 QString PathText(const TOptionsForm& form, const char* name)
 {
-    auto* edit = form.Control<QLineEdit>(QLatin1String(name));
-    return edit ? edit->text() : QString();
+    auto* edit = form.Control<ZqPathEdit>(QLatin1String(name));
+    return edit ? edit->Path() : QString();
 }
 
 // Lists whose stored text may name an entry that the current device lists
@@ -369,10 +370,10 @@ void TOptionsController::TopFolderFieldEdited(const QString& path)
 {
     if (!m_state.Initialized || m_state.ExitRequested || m_state.SessionEnding || m_state.LoadingSettings)
         return;
-    auto* field = m_options.Control<QLineEdit>(QStringLiteral("JamPathEdit_MediaDirectory"));
-    if (!field || field->text() == path)
+    auto* field = m_options.Control<ZqPathEdit>(QStringLiteral("JamPathEdit_MediaDirectory"));
+    if (!field || field->Path() == path)
         return;
-    field->setText(path);
+    field->SetPath(path);
     ApplyOptions();
 }
 

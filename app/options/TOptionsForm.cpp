@@ -1,13 +1,18 @@
 #include "app/options/TOptionsForm.h"
 
+#include "app/options/OptionPageBuilder.h"
+#include "app/optionstree/TKvOptionsTree_Connector.h"
+#include "app/optionstree/ZqPageControl.h"
+#include "app/settings/ZqColorPickCombo.h"
+#include "app/settings/ZqFontButton.h"
+#include "app/settings/ZqPathEdit.h"
 #include "forms/options/OptionControlTable.h"
-#include "forms/options/OptionPageBuilder.h"
-#include "forms/options/TColorPickCombo.h"
-#include "forms/options/TFontButton.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QColorDialog>
 #include <QComboBox>
+#include <QFontDialog>
 #include <QFrame>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -18,8 +23,6 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <QSplitter>
-#include <QTabBar>
-#include <QTabWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -95,7 +98,7 @@ void TOptionsForm::BuildLayout()
     PageControlPanel->setObjectName(QStringLiteral("PageControlPanel"));
     auto* pageLayout = new QVBoxLayout(PageControlPanel);
     pageLayout->setContentsMargins(0, 0, 0, 0);
-    OptionTreePageControl = new QTabWidget(PageControlPanel);
+    OptionTreePageControl = new ZqPageControl(PageControlPanel);
     OptionTreePageControl->setObjectName(QStringLiteral("OptionTreePageControl"));
     pageLayout->addWidget(OptionTreePageControl);
     right->addWidget(PageControlPanel, 1);
@@ -135,7 +138,7 @@ void TOptionsForm::BuildPages()
         auto* page = new QWidget(OptionTreePageControl);
         page->setObjectName(pages[n - 1].name);
         BuildOptionPage(page, n);
-        OptionTreePageControl->addTab(page, pages[n - 1].caption);
+        OptionTreePageControl->AddPage(page, pages[n - 1].caption);
     }
 }
 
@@ -149,31 +152,35 @@ void TOptionsForm::BuildTree()
         parents.insert(node.text, item);
     }
     OptionTreeTreeView->expandAll();
+
+    KvOptionsTree_Connector = new TKvOptionsTree_Connector(this);
+    KvOptionsTree_Connector->setObjectName(QStringLiteral("KvOptionsTree_Connector"));
+    KvOptionsTree_Connector->SetMessageHandler([this](const QString& text) { Error(text); });
+    KvOptionsTree_Connector->Set_ExtTreeView(OptionTreeTreeView);
+    KvOptionsTree_Connector->Set_ExtPageControl(OptionTreePageControl);
+    KvOptionsTree_Connector->SetNodeMissingMode(tnmBlank);
+    KvOptionsTree_Connector->Set_SpecialMissingNodeTabSheet(Page(QStringLiteral("TabSheetDefaultMissingNodePage")));
 }
 
 QWidget* TOptionsForm::Page(const QString& name) const
 {
-    for (int i = 0; i < OptionTreePageControl->count(); ++i)
-        if (OptionTreePageControl->widget(i)->objectName() == name)
-            return OptionTreePageControl->widget(i);
-    return nullptr;
+    return OptionTreePageControl->FindPage(name);
 }
 
 QWidget* TOptionsForm::ActivePage() const
 {
-    return OptionTreePageControl->currentWidget();
+    return OptionTreePageControl->ActivePage();
 }
 
 void TOptionsForm::SetActivePage(QWidget* page)
 {
     if (page)
-        OptionTreePageControl->setCurrentWidget(page);
+        KvOptionsTree_Connector->OptionTree_PageControlChangeForce(page);
 }
 
 bool TOptionsForm::IsPageTabVisible(QWidget* page) const
 {
-    const int i = OptionTreePageControl->indexOf(page);
-    return i >= 0 && OptionTreePageControl->tabBar()->isVisible() && OptionTreePageControl->isTabVisible(i);
+    return OptionTreePageControl->TabVisible(page);
 }
 
 void TOptionsForm::ApplyDialogLayout(bool treeLayout)
@@ -183,17 +190,34 @@ void TOptionsForm::ApplyDialogLayout(bool treeLayout)
     OptionTreeTreeView->setVisible(treeLayout);
     PageControlPanel->setFrameShape(treeLayout ? QFrame::NoFrame : QFrame::StyledPanel);
     if (treeLayout) {
-        OptionTreePageControl->tabBar()->setVisible(false);
+        KvOptionsTree_Connector->SetCaptionVisibilities(false);
+        KvOptionsTree_Connector->UpdateTreeToMatchActivePage();
         return;
     }
     QWidget* active = ActivePage();
     if (active != general && active != subject)
-        SetActivePage(general);
-    for (int i = 0; i < OptionTreePageControl->count(); ++i) {
-        QWidget* page = OptionTreePageControl->widget(i);
-        OptionTreePageControl->setTabVisible(i, page == general || page == subject);
+        OptionTreePageControl->SetActivePage(general);
+    for (int i = 0; i < OptionTreePageControl->PageCount(); ++i) {
+        QWidget* page = OptionTreePageControl->Page(i);
+        OptionTreePageControl->SetTabVisible(page, page == general || page == subject);
     }
-    OptionTreePageControl->tabBar()->setVisible(true);
+}
+
+bool TOptionsForm::ChooseFont(ZqFontButton* button)
+{
+    bool ok = false;
+    const QFont font = QFontDialog::getFont(&ok, button->SettingFont(), this, button->text());
+    if (!ok)
+        return false;
+    const QColor color = QColorDialog::getColor(button->SettingColor(), this, tr("Font colour"));
+    ZqFontRecord record = ZqFontRecord::FromQFont(font, color.isValid() ? color : button->SettingColor());
+    // Fields Qt fonts lack keep their stored values.
+    record.Charset = button->FontRecord().Charset;
+    record.Orientation = button->FontRecord().Orientation;
+    if (!color.isValid())
+        record.Color = button->FontRecord().Color;
+    button->SetFontRecord(record);
+    return true;
 }
 
 void TOptionsForm::Error(const QString& text)
@@ -221,8 +245,10 @@ void TOptionsForm::DoShowNonModal()
     raise();
     activateWindow();
     H().SaveTemporaryOptions();
-    if (auto* refresh = Control<QCheckBox>(QStringLiteral("CheckBox_RefreshDevicesOnOptionsShow")); refresh && refresh->isChecked())
+    auto* refresh = Control<QCheckBox>(QStringLiteral("CheckBox_RefreshDevicesOnOptionsShow"));
+    if (refresh && refresh->isChecked())
         RefreshAllOptions();
+    KvOptionsTree_Connector->UpdateTreeToMatchActivePage();
 }
 
 void TOptionsForm::RefreshAllOptions()
@@ -453,10 +479,10 @@ void TOptionsForm::ConnectChangeHandlers()
     for (const char* name : {"ComboBoxSubjectOverlayWinBackImageMode", "ComboBoxSubjectOverlayWinSizeMode",
                              "ComboBoxSubjectOverlayWinPosMode", "ComboBoxSubjectOverlayFormMode"})
         onIndex(name, &Self::SecondaryMonitorOptionChange);
-    if (auto* colour = Control<TColorPickCombo>(QStringLiteral("ColorPickComboSubjectBackground")))
-        connect(colour, &TColorPickCombo::activeColorChanged, this, &Self::SecondaryMonitorOptionChange);
-    if (auto* picture = Control<QLineEdit>(QStringLiteral("SubjectOverlayWinBackImageFile")))
-        connect(picture, &QLineEdit::textChanged, this, [this](const QString& path) {
+    if (auto* colour = Control<ZqColorPickCombo>(QStringLiteral("ColorPickComboSubjectBackground")))
+        connect(colour, &ZqColorPickCombo::ActiveColorChanged, this, &Self::SecondaryMonitorOptionChange);
+    if (auto* picture = Control<ZqPathEdit>(QStringLiteral("SubjectOverlayWinBackImageFile")))
+        connect(picture, &ZqPathEdit::PathChanged, this, [this](const QString& path) {
             const QString resolved = H().ResolveBackgroundImage(path);
             if (!resolved.isEmpty() && QFileInfo(resolved).isFile())
                 SecondaryMonitorOptionChange();
@@ -468,9 +494,9 @@ void TOptionsForm::ConnectChangeHandlers()
     onIndex("ComboBoxResizeSecondaryVideo", guarded([this] { H().ApplySecondaryAspect(); }));
 
     auto onFont = [this](const char* name, auto after) {
-        if (auto* b = Control<TFontButton>(QLatin1String(name)))
-            connect(b, &QPushButton::clicked, this, [b, after] {
-                if (b->chooseFont())
+        if (auto* b = Control<ZqFontButton>(QLatin1String(name)))
+            connect(b, &QPushButton::clicked, this, [this, b, after] {
+                if (ChooseFont(b))
                     after();
             });
     };

@@ -10,9 +10,11 @@
 class QFrame;
 class QPushButton;
 class QSplitter;
-class QTabWidget;
 class QTreeWidget;
 class QWidget;
+class TKvOptionsTree_Connector;
+class ZqFontButton;
+class ZqPageControl;
 
 // The program's options dialog. Its controls are the settings themselves:
 // code everywhere reads them by name. It is non-modal and reports how it was
@@ -82,12 +84,13 @@ public:
     QSplitter* OptionsTreeSplitter = nullptr;
     QWidget* RightHandPanel = nullptr;
     QFrame* PageControlPanel = nullptr;
-    QTabWidget* OptionTreePageControl = nullptr;
+    ZqPageControl* OptionTreePageControl = nullptr;
     QWidget* ButtonControlPanel = nullptr;
     QPushButton* ButtonCancel = nullptr;
     QPushButton* ButtonAccept = nullptr;
     QPushButton* ButtonApply = nullptr;
     QPushButton* ButtonHelp = nullptr;
+    TKvOptionsTree_Connector* KvOptionsTree_Connector = nullptr;
 
     // Escape: Cancel.
     void reject() override;
@@ -107,6 +110,8 @@ private:
     // The tree layout or the reduced two-tab layout.
     void ApplyDialogLayout(bool treeLayout);
     void Error(const QString& text);
+    // The font chooser on a font button; true when the user chose a font.
+    bool ChooseFont(ZqFontButton* button);
 
     TOptionsFormHost* Host = nullptr;
     TOptionsFormHost NoHost;

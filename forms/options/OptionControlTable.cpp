@@ -95,7 +95,7 @@ OptionControlSpec Path(const char* name, int page, const QString& caption, const
 }
 
 OptionControlSpec Font(const char* name, int page, const QString& caption, int height, bool bold,
-                       const QColor& color)
+                       int32_t color)
 {
     auto s = Make(name, K::FontButton, page, caption);
     s.font = {QStringLiteral("Tahoma"), height, bold, color};
@@ -132,8 +132,14 @@ const QString kDefaultRecordingTemplate = QStringLiteral("%Y/%m %B/%d/%IDENTIFIE
 
 const QStringList kOverlayTextItems = {"SMILE!", "Welcome to Tumblane!\\nDisable this text in options"};
 
-// The colour of an active title bar's gradient in the classic desktop scheme.
-const QColor kActiveCaptionGradient(185, 209, 234);
+// Windows colour numbers: plain colours are 0x00BBGGRR, system colours
+// 0xFF0000nn with the colour's index.
+constexpr int32_t kBlack = 0x000000;
+constexpr int32_t kMaroon = 0x000080;
+constexpr int32_t kRed = 0x0000FF;
+constexpr int32_t kWhite = 0xFFFFFF;
+constexpr int32_t kSystemWindow = int32_t(0xFF000005u);
+constexpr int32_t kSystemGradientActiveCaption = int32_t(0xFF00001Bu);
 
 std::vector<OptionControlSpec> BuildControls()
 {
@@ -299,7 +305,7 @@ std::vector<OptionControlSpec> BuildControls()
     // 14: subject window
     {
         auto s = Make("ColorPickComboSubjectBackground", K::Colour, 14, "Background colour:");
-        s.defaultText = QStringLiteral("#ffffff");
+        s.defaultValue = kWhite;
         add(s);
     }
     add(List("ComboBoxSubjectOverlayWinBackImageMode", 14, "Background Image Mode:",
@@ -310,9 +316,9 @@ std::vector<OptionControlSpec> BuildControls()
                 kOverlayTextItems, "\\nLET'S GO!"));
     add(History("ComboBoxTextOverlayBottom", 14, "Bottom Text to show in Overlay Window (see View menu):",
                 kOverlayTextItems, "CHOOSE YOUR ACTION:"));
-    add(Font("ButtonTextOverlayTopFont", 14, "Top Font", -37, true, kActiveCaptionGradient));
-    add(Font("ButtonTextOverlayBottomFont", 14, "Change Bottom Font", -24, true, QColor(255, 255, 255)));
-    add(Font("ButtonTextOverlayGiantTimerFont", 14, "Timer Font", -200, true, QColor(128, 0, 0)));
+    add(Font("ButtonTextOverlayTopFont", 14, "Top Font", -37, true, kSystemGradientActiveCaption));
+    add(Font("ButtonTextOverlayBottomFont", 14, "Change Bottom Font", -24, true, kSystemWindow));
+    add(Font("ButtonTextOverlayGiantTimerFont", 14, "Timer Font", -200, true, kMaroon));
 
     // 15: subject window, advanced
     add(Check("CheckBox_Option_ShowRecordingControls", 15, "Show recording control buttons (below video)", true));
@@ -418,14 +424,14 @@ std::vector<OptionControlSpec> BuildControls()
     add(In(Number("acNumberEditCustomButtonWidth", 24, "Width", 170), " Button size "));
     add(In(Number("acNumberEditCustomButtonHeight", 24, "Height", 90), " Button size "));
     add(In(Number("acNumberEditCustomButtonMargin", 24, "Margin", 12), " Button size "));
-    add(In(Font("ButtonButtonFont", 24, "Button Font", -15, true, QColor(0, 0, 0)), " Button size "));
+    add(In(Font("ButtonButtonFont", 24, "Button Font", -15, true, kBlack), " Button size "));
 
     // 25: operator buttons
     add(Make("MemoButtonConfigOperator", K::Lines, 25, "Operator button definitions (one button a line):"));
     add(In(Number("acNumberEditCustomButtonWidthOperator", 25, "Width", 125), " Button size "));
     add(In(Number("acNumberEditCustomButtonHeightOperator", 25, "Height", 22), " Button size "));
     add(In(Number("acNumberEditCustomButtonMarginOperator", 25, "Margin", 4), " Button size "));
-    add(In(Font("ButtonButtonFontOperator", 25, "Button Font", -11, false, QColor(255, 0, 0)), " Button size "));
+    add(In(Font("ButtonButtonFontOperator", 25, "Button Font", -11, false, kRed), " Button size "));
     add(Check("CheckBoxShowCustomOperatorButtons", 25, "Show custom operator button panel on recording screen",
               false));
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include <QColor>
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <vector>
 
 // The options dialog is described by data: its pages, the tree beside them and
@@ -30,11 +30,12 @@ enum class OptionKind {
     Button        // an action, not a setting
 };
 
+// Colours are Windows colour numbers, as settings files hold them.
 struct OptionFontSpec {
     QString name;
-    int height = 0; // pixel height as stored: negative for character height
+    int height = 0; // as stored: negative pixels at 96 pixels per inch
     bool bold = false;
-    QColor color;
+    int32_t color = 0;
 };
 
 struct OptionControlSpec {
@@ -43,7 +44,7 @@ struct OptionControlSpec {
     int page = 0;     // number of the page in OptionPages(), from 1
     QString caption;  // label, check-box caption, group title or button text
     QStringList items;
-    int defaultValue = 0; // checked (0/1), item index, number or position
+    int defaultValue = 0; // checked (0/1), item index, number, position or colour
     QString defaultText;
     QStringList defaultLines;
     OptionFontSpec font;

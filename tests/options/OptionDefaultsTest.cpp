@@ -1,7 +1,5 @@
 #include "forms/options/OptionControlTable.h"
-#include "forms/options/OptionPageBuilder.h"
-#include "forms/options/TColorPickCombo.h"
-#include "forms/options/TFontButton.h"
+#include "app/options/OptionPageBuilder.h"
 #include "tests/options/OptionTestSupport.h"
 
 #include <QCheckBox>
@@ -28,7 +26,9 @@ struct Expected {
 };
 
 // First-run state of every control, transcribed independently of the table
-// the dialog is built from. Backslashes of shipped paths read as '/'.
+// the dialog is built from. Backslashes of shipped paths read as '/'; colours
+// are Windows colour numbers (system colours 0xFF0000nn: the title-bar
+// gradient -16777189, the window colour -16777211).
 const Expected kDefaults[] = {
     {"ComboBox_VideoDevice", 3, "item 0"},
     {"ComboBox_VideoFormat", 3, "item 0"},
@@ -96,14 +96,14 @@ const Expected kDefaults[] = {
     {"CheckBoxHideMouseCursor", 13, "off"},
     {"CheckBoxHideSubjectVideoDuringRecording", 13, "off"},
     {"CheckBoxFirstTrayMinimize", 13, "on"},
-    {"ColorPickComboSubjectBackground", 14, "#ffffff"},
+    {"ColorPickComboSubjectBackground", 14, "colour 16777215"},
     {"ComboBoxSubjectOverlayWinBackImageMode", 14, "item 1"},
     {"SubjectOverlayWinBackImageFile", 14, "applecity.jpg"},
     {"ComboBoxTextOverlayTop", 14, "\\nLET'S GO!"},
     {"ComboBoxTextOverlayBottom", 14, "CHOOSE YOUR ACTION:"},
-    {"ButtonTextOverlayTopFont", 14, "Tahoma bold -37 #b9d1ea"},
-    {"ButtonTextOverlayBottomFont", 14, "Tahoma bold -24 #ffffff"},
-    {"ButtonTextOverlayGiantTimerFont", 14, "Tahoma bold -200 #800000"},
+    {"ButtonTextOverlayTopFont", 14, "Tahoma bold -37 colour -16777189"},
+    {"ButtonTextOverlayBottomFont", 14, "Tahoma bold -24 colour -16777211"},
+    {"ButtonTextOverlayGiantTimerFont", 14, "Tahoma bold -200 colour 128"},
     {"CheckBox_Option_ShowRecordingControls", 15, "on"},
     {"CheckBoxShowTextOverlays", 15, "on"},
     {"ComboBoxResizeSecondaryVideo", 15, "item 1"},
@@ -151,12 +151,12 @@ const Expected kDefaults[] = {
     {"acNumberEditCustomButtonWidth", 24, "170"},
     {"acNumberEditCustomButtonHeight", 24, "90"},
     {"acNumberEditCustomButtonMargin", 24, "12"},
-    {"ButtonButtonFont", 24, "Tahoma bold -15 #000000"},
+    {"ButtonButtonFont", 24, "Tahoma bold -15 colour 0"},
     {"MemoButtonConfigOperator", 25, "0 lines"},
     {"acNumberEditCustomButtonWidthOperator", 25, "125"},
     {"acNumberEditCustomButtonHeightOperator", 25, "22"},
     {"acNumberEditCustomButtonMarginOperator", 25, "4"},
-    {"ButtonButtonFontOperator", 25, "Tahoma regular -11 #ff0000"},
+    {"ButtonButtonFontOperator", 25, "Tahoma regular -11 colour 255"},
     {"CheckBoxShowCustomOperatorButtons", 25, "off"},
     {"CheckBoxShowOperatorCameraControls", 26, "off"},
     {"CheckBoxStartWithWindows", 27, "off"},

@@ -1,7 +1,8 @@
 #include "tests/options/OptionTestSupport.h"
 
-#include "forms/options/TColorPickCombo.h"
-#include "forms/options/TFontButton.h"
+#include "app/settings/ZqColorPickCombo.h"
+#include "app/settings/ZqFontButton.h"
+#include "app/settings/ZqPathEdit.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -21,6 +22,8 @@ QString ShownValue(QWidget* w)
         return c->isChecked() ? "on" : "off";
     if (auto* g = qobject_cast<QGroupBox*>(w))
         return g->isChecked() ? "on" : "off";
+    if (auto* p = qobject_cast<ZqColorPickCombo*>(w))
+        return QString("colour %1").arg(p->ActiveColor());
     if (auto* c = qobject_cast<QComboBox*>(w))
         return c->isEditable() ? c->currentText() : QString("item %1").arg(c->currentIndex());
     if (auto* s = qobject_cast<QSpinBox*>(w))
@@ -29,16 +32,16 @@ QString ShownValue(QWidget* w)
         return QString::number(s->value());
     if (auto* e = qobject_cast<QLineEdit*>(w))
         return e->text();
+    if (auto* p = qobject_cast<ZqPathEdit*>(w))
+        return p->Path();
     if (auto* k = qobject_cast<QKeySequenceEdit*>(w))
         return k->keySequence().isEmpty() ? "none" : k->keySequence().toString();
-    if (auto* p = qobject_cast<TColorPickCombo*>(w))
-        return p->activeColor().name();
-    if (auto* f = qobject_cast<TFontButton*>(w)) {
-        const QFont font = f->chosenFont();
-        return QString("%1 %2 %3 %4")
-            .arg(font.family(), font.bold() ? "bold" : "regular")
-            .arg(-font.pixelSize())
-            .arg(f->fontColor().name());
+    if (auto* f = qobject_cast<ZqFontButton*>(w)) {
+        const ZqFontRecord& r = f->FontRecord();
+        return QString("%1 %2 %3 colour %4")
+            .arg(QString::fromStdString(r.Name), r.Styles & ZqFontRecord::fsBold ? "bold" : "regular")
+            .arg(r.Height)
+            .arg(r.Color);
     }
     if (auto* m = qobject_cast<QPlainTextEdit*>(w))
         return QString("%1 lines").arg(m->toPlainText().isEmpty() ? 0 : m->document()->blockCount());
@@ -55,6 +58,8 @@ void ChangeValue(QWidget* w)
         c->setChecked(!c->isChecked());
     else if (auto* g = qobject_cast<QGroupBox*>(w))
         g->setChecked(!g->isChecked());
+    else if (auto* p = qobject_cast<ZqColorPickCombo*>(w))
+        p->SetActiveColor(0x563412);
     else if (auto* combo = qobject_cast<QComboBox*>(w)) {
         if (combo->isEditable())
             combo->setEditText("\"" + name + "\" with $ and | bar");
@@ -66,17 +71,18 @@ void ChangeValue(QWidget* w)
         slider->setValue(slider->value() == slider->maximum() ? slider->minimum() : slider->value() + 1);
     else if (auto* e = qobject_cast<QLineEdit*>(w))
         e->setText("/some/path with spaces/" + name);
+    else if (auto* path = qobject_cast<ZqPathEdit*>(w))
+        path->SetPath("%TOPDIR%/path with spaces/" + name);
     else if (auto* k = qobject_cast<QKeySequenceEdit*>(w))
         k->setKeySequence(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F7));
-    else if (auto* p = qobject_cast<TColorPickCombo*>(w))
-        p->setActiveColor(QColor(12, 34, 56));
-    else if (auto* f = qobject_cast<TFontButton*>(w)) {
-        QFont font(QStringLiteral("DejaVu Sans"));
-        font.setPixelSize(23);
-        font.setItalic(true);
-        font.setUnderline(true);
-        f->setChosenFont(font);
-        f->setFontColor(QColor(1, 2, 3));
+    else if (auto* f = qobject_cast<ZqFontButton*>(w)) {
+        ZqFontRecord r;
+        r.Name = "DejaVu Sans";
+        r.Height = -23;
+        r.Styles = ZqFontRecord::fsItalic | ZqFontRecord::fsUnderline;
+        r.Color = int32_t(0xFF000008u); // a system colour
+        r.Charset = 0;
+        f->SetFontRecord(r);
     } else if (auto* m = qobject_cast<QPlainTextEdit*>(w); m && !m->isReadOnly())
         m->setPlainText("label=\"quoted\" | action=x\n//commented line | hotkey=F2\n\nafter an empty line");
 }
@@ -85,8 +91,16 @@ QString FullValue(QWidget* w)
 {
     if (auto* m = qobject_cast<QPlainTextEdit*>(w))
         return m->toPlainText();
-    if (auto* f = qobject_cast<TFontButton*>(w))
-        return TFontButton::describe(f->chosenFont()) + " " + f->fontColor().name();
+    if (auto* f = qobject_cast<ZqFontButton*>(w)) {
+        const ZqFontRecord& r = f->FontRecord();
+        return QString("%1 %2 %3 %4 %5 %6 %7")
+            .arg(QString::fromStdString(r.Name), QString::fromStdString(r.StyleText()),
+                 QString::fromStdString(r.PitchText()))
+            .arg(r.Height)
+            .arg(r.Color)
+            .arg(r.Charset)
+            .arg(r.Orientation);
+    }
     if (auto* c = qobject_cast<QComboBox*>(w); c && c->isEditable()) {
         QStringList items;
         for (int i = 0; i < c->count(); ++i)

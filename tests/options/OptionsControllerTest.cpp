@@ -1,5 +1,7 @@
+#include "app/options/OptionPageBuilder.h"
 #include "app/options/TOptionsController.h"
 #include "app/options/TOptionsForm.h"
+#include "app/settings/ZqPathEdit.h"
 #include "forms/options/OptionControlTable.h"
 #include "tests/options/OptionTestSupport.h"
 #include "tests/support/TempDir.h"
@@ -7,6 +9,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <gtest/gtest.h>
@@ -50,6 +53,7 @@ struct FakeMainWindow : TSettingsHost, TOptionsFormHost {
     QString saveAsAnswer;
     std::function<void()> onFillMonitorList;
     std::function<void()> onClose;
+    std::function<void()> saveTemporaryOptions;
 
     explicit FakeMainWindow(const TempDir& dir)
         : configFolder(dir.str() + "/config/")
@@ -106,6 +110,7 @@ struct FakeMainWindow : TSettingsHost, TOptionsFormHost {
     bool HostOptionsApplicable() const override { return optionsApplicable; }
     QString LastManuallySet(ManualChoice c) const override { return manual[int(c)]; }
     void SetLastManuallySet(ManualChoice c, const QString& v) override { manual[int(c)] = v; }
+    void SaveTemporaryOptions() override { saveTemporaryOptions(); }
 };
 
 struct Controller : ::testing::Test {
@@ -119,6 +124,7 @@ struct Controller : ::testing::Test {
         form.SetHost(&main);
         form.OnResult = [this](TOptionsForm* f) { logic.OnOptionsDialogResult(f); };
         main.onClose = [] {};
+        main.saveTemporaryOptions = [this] { logic.SaveTemporaryOptions(); };
     }
 
     template <class T = QWidget> T* Control(const char* name) { return form.Control<T>(name); }
@@ -133,12 +139,14 @@ TEST_F(Controller, EverySettingSurvivesSaveAndLoad)
     QMap<QString, QString> changed;
     for (const auto& spec : OptionControls()) {
         QWidget* w = Control(spec.name.toLatin1().constData());
-        if (!spec.stored || spec.deviceList)
+        // The last thumbnail folder travels from the current folder (below).
+        if (!spec.stored || spec.deviceList || spec.name == "EditLastThumbnailDir")
             continue;
         ChangeValue(w);
         changed[spec.name] = FullValue(w);
     }
     main.manual[0] = "Camera \"Front\"";
+    main.currentFolder = "/media/clips/2026";
     ASSERT_TRUE(logic.SaveSettings());
     ASSERT_TRUE(fs::exists(main.configFolder + "Orvanta.ini"));
 
@@ -146,6 +154,7 @@ TEST_F(Controller, EverySettingSurvivesSaveAndLoad)
         if (spec.stored && !spec.deviceList)
             ResetOptionControl(Control(spec.name.toLatin1().constData()), spec);
     main.manual[0].clear();
+    main.currentFolder.clear();
     ASSERT_TRUE(logic.LoadSettings());
 
     for (auto it = changed.begin(); it != changed.end(); ++it) {
@@ -153,6 +162,7 @@ TEST_F(Controller, EverySettingSurvivesSaveAndLoad)
         EXPECT_EQ(FullValue(Control(it.key().toLatin1().constData())).toStdString(), it.value().toStdString());
     }
     EXPECT_EQ(main.manual[0], "Camera \"Front\"");
+    EXPECT_EQ(main.currentFolder, "/media/clips/2026");
     EXPECT_FALSE(main.loadingSettings);
 }
 
@@ -283,7 +293,7 @@ TEST_F(Controller, ExitDuringAConfigurationLoadSavesToTheSettingsFile)
 
 TEST_F(Controller, FoldersFollowTheFolderTable)
 {
-    Control<QLineEdit>("JamPathEdit_NewRecordingsDir")->setText("%CURDIR%/Takes");
+    Control<ZqPathEdit>("JamPathEdit_NewRecordingsDir")->SetPath("%CURDIR%/Takes");
     logic.ApplyOptions();
     // An empty top folder is "MediaFiles" in the configuration folder, made now.
     EXPECT_EQ(main.topMediaFolder, main.configFolder + "MediaFiles");

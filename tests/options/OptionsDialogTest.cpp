@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <QWindow>
 #include <QSpinBox>
-#include <QTabWidget>
+#include "app/optionstree/ZqPageControl.h"
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -110,10 +110,10 @@ TEST_F(Dialog, EveryPageIsReachableFromTheTree)
     for (QTreeWidgetItemIterator it(form.OptionTreeTreeView); *it; ++it)
         texts << (*it)->text(0);
     auto* pages = form.OptionTreePageControl;
-    for (int i = 0; i < pages->count(); ++i) {
-        const QString name = pages->widget(i)->objectName();
-        SCOPED_TRACE(name.toStdString());
-        EXPECT_EQ(texts.contains(pages->tabText(i)), !nodeless.contains(name));
+    for (int i = 0; i < pages->PageCount(); ++i) {
+        QWidget* page = pages->Page(i);
+        SCOPED_TRACE(page->objectName().toStdString());
+        EXPECT_EQ(texts.contains(pages->Caption(page)), !nodeless.contains(page->objectName()));
     }
     for (const char* page : {"Subject Window", "Subject Window - Adv.", "Timed Recordings", "Subject Buttons",
                              "Operator Buttons"})
@@ -129,9 +129,10 @@ TEST_F(Dialog, PlainLayoutShowsOnlyGeneralInfoAndSubjectWindow)
     EXPECT_EQ(form.ActivePage(), form.Page("TabSheetGeneralInfo"));
     form.show();
     QStringList shown;
-    for (int i = 0; i < form.OptionTreePageControl->count(); ++i)
-        if (form.IsPageTabVisible(form.OptionTreePageControl->widget(i)))
-            shown << form.OptionTreePageControl->tabText(i);
+    auto* pages = form.OptionTreePageControl;
+    for (int i = 0; i < pages->PageCount(); ++i)
+        if (form.IsPageTabVisible(pages->Page(i)))
+            shown << pages->Caption(pages->Page(i));
     EXPECT_EQ(shown, (QStringList{"General Info", "Subject Window"}));
 
     host.advanced = true;

@@ -1,13 +1,11 @@
-#include "forms/options/OptionPageBuilder.h"
+#include "app/options/OptionPageBuilder.h"
 
-#include "forms/options/TColorPickCombo.h"
-#include "forms/options/TFontButton.h"
-#include "forms/options/THotKeyEdit.h"
+#include "app/settings/ZqColorPickCombo.h"
+#include "app/settings/ZqFontButton.h"
+#include "app/settings/ZqPathEdit.h"
 
-#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QKeySequenceEdit>
@@ -18,38 +16,31 @@
 #include <QScrollArea>
 #include <QSlider>
 #include <QSpinBox>
-#include <QStyle>
 #include <QVBoxLayout>
 
 #include <climits>
 
 namespace {
 
-QFont MakeFont(const OptionFontSpec& f)
+ZqFontRecord MakeFontRecord(const OptionFontSpec& f)
 {
-    QFont font(f.name);
-    // Negative heights are character heights in pixels, positive ones cell heights.
-    font.setPixelSize(f.height < 0 ? -f.height : f.height);
-    font.setBold(f.bold);
-    return font;
+    ZqFontRecord record;
+    record.Name = f.name.toStdString();
+    record.Height = f.height;
+    record.Styles = f.bold ? ZqFontRecord::fsBold : 0;
+    record.Color = f.color;
+    return record;
 }
 
-void AddBrowseAction(QLineEdit* edit, bool folder)
+// A hot key is one key with its modifiers: keep only the first of a sequence.
+QKeySequenceEdit* MakeHotKeyEdit(QWidget* parent)
 {
-    QAction* browse = edit->addAction(edit->style()->standardIcon(folder ? QStyle::SP_DirOpenIcon
-                                                                         : QStyle::SP_FileIcon),
-                                      QLineEdit::TrailingPosition);
-    browse->setToolTip(folder ? QObject::tr("Choose a folder") : QObject::tr("Choose a file"));
-    QObject::connect(browse, &QAction::triggered, edit, [edit, folder] {
-        const QString start = edit->text();
-        const QString chosen = folder ? QFileDialog::getExistingDirectory(edit, QString(), start)
-                                      : QFileDialog::getOpenFileName(edit, QString(), start);
-        if (chosen.isEmpty())
-            return;
-        edit->setText(chosen);
-        // Paths apply when editing ends; a browse is a finished edit.
-        Q_EMIT edit->editingFinished();
+    auto* edit = new QKeySequenceEdit(parent);
+    QObject::connect(edit, &QKeySequenceEdit::keySequenceChanged, edit, [edit](const QKeySequence& keys) {
+        if (keys.count() > 1)
+            edit->setKeySequence(QKeySequence(keys[0]));
     });
+    return edit;
 }
 
 QWidget* CreateControl(const OptionControlSpec& s, QWidget* parent)
@@ -94,17 +85,14 @@ QWidget* CreateControl(const OptionControlSpec& s, QWidget* parent)
     case OptionKind::Text:
         w = new QLineEdit(parent);
         break;
-    case OptionKind::Path: {
-        auto* edit = new QLineEdit(parent);
-        AddBrowseAction(edit, IsFolderPathControl(s));
-        w = edit;
+    case OptionKind::Path:
+        w = new ZqPathEdit(IsFolderPathControl(s) ? ZqPathEdit::Mode::Folder : ZqPathEdit::Mode::File, parent);
         break;
-    }
     case OptionKind::HotKey:
-        w = new THotKeyEdit(parent);
+        w = MakeHotKeyEdit(parent);
         break;
     case OptionKind::Colour:
-        w = new TColorPickCombo(parent);
+        w = new ZqColorPickCombo(parent);
         break;
     case OptionKind::Slider: {
         auto* slider = new QSlider(Qt::Horizontal, parent);
@@ -121,7 +109,7 @@ QWidget* CreateControl(const OptionControlSpec& s, QWidget* parent)
         break;
     }
     case OptionKind::FontButton:
-        w = new TFontButton(s.caption, parent);
+        w = new ZqFontButton(s.caption, parent);
         break;
     case OptionKind::LogView: {
         auto* log = new QPlainTextEdit(parent);
@@ -213,14 +201,16 @@ void ResetOptionControl(QWidget* w, const OptionControlSpec& s)
         static_cast<QSpinBox*>(w)->setValue(s.defaultValue);
         break;
     case OptionKind::Text:
-    case OptionKind::Path:
         static_cast<QLineEdit*>(w)->setText(s.defaultText);
         break;
+    case OptionKind::Path:
+        static_cast<ZqPathEdit*>(w)->SetPath(s.defaultText);
+        break;
     case OptionKind::HotKey:
-        static_cast<THotKeyEdit*>(w)->SetHotKey(0);
+        static_cast<QKeySequenceEdit*>(w)->clear();
         break;
     case OptionKind::Colour:
-        static_cast<TColorPickCombo*>(w)->setActiveColor(QColor(s.defaultText));
+        static_cast<ZqColorPickCombo*>(w)->SetActiveColor(s.defaultValue);
         break;
     case OptionKind::Slider:
         static_cast<QSlider*>(w)->setValue(s.defaultValue);
@@ -228,12 +218,9 @@ void ResetOptionControl(QWidget* w, const OptionControlSpec& s)
     case OptionKind::Lines:
         static_cast<QPlainTextEdit*>(w)->setPlainText(s.defaultLines.join(QLatin1Char('\n')));
         break;
-    case OptionKind::FontButton: {
-        auto* button = static_cast<TFontButton*>(w);
-        button->setChosenFont(MakeFont(s.font));
-        button->setFontColor(s.font.color);
+    case OptionKind::FontButton:
+        static_cast<ZqFontButton*>(w)->SetFontRecord(MakeFontRecord(s.font));
         break;
-    }
     case OptionKind::LogView:
         static_cast<QPlainTextEdit*>(w)->clear();
         break;
