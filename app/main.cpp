@@ -4,6 +4,7 @@
 #include "forms/TOptionsForm.h"
 #include "forms/TOverlayForm.h"
 #include "forms/TQuantityForm.h"
+#include "platform/ZqShellOpen.h"
 #include "platform/ZqSingleInstance.h"
 
 #include <QApplication>
@@ -62,6 +63,14 @@ int main(int argc, char** argv)
 {
     ApplicationInfo::Fill();
 
+    // A copy runs already: hand the arguments over and end, before any window
+    // system is touched.
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    if (ZqSingleInstance::sendArgumentsTo(ZqSingleInstance::defaultName(), arguments))
+        return 0;
+
     QApplication app(argc, argv);
     // Qt takes the user's locale for the C library; numbers in files stay "C".
     std::setlocale(LC_NUMERIC, "C");
@@ -75,11 +84,12 @@ int main(int argc, char** argv)
     ZqSingleInstance instance;
     if (instance.start() == ZqSingleInstance::Role::Secondary) {
         // The running copy takes over; this one shows nothing.
-        instance.sendArguments(QApplication::arguments().mid(1));
+        instance.sendArguments(arguments);
         return 0;
     }
 
     installTerminateHandler(&app);
+    ZqInstallShellOpen();
 
     try {
         MainForm = new TMainForm();
