@@ -1,5 +1,6 @@
 #include "app/ApplicationInfo.h"
 #include "app/mainform/TMainForm.h"
+#include "app/shell/ZqApplicationSetup.h"
 #include "forms/TKeyboardForm.h"
 #include "forms/TOptionsForm.h"
 #include "forms/TOverlayForm.h"
@@ -8,12 +9,10 @@
 #include "platform/ZqSingleInstance.h"
 
 #include <QApplication>
-#include <QIcon>
 #include <QMessageBox>
 #include <QSessionManager>
 #include <QSocketNotifier>
 
-#include <clocale>
 #include <csignal>
 #include <exception>
 #include <sys/socket.h>
@@ -72,14 +71,7 @@ int main(int argc, char** argv)
         return 0;
 
     QApplication app(argc, argv);
-    // Qt takes the user's locale for the C library; numbers in files stay "C".
-    std::setlocale(LC_NUMERIC, "C");
-    QApplication::setApplicationName(ApplicationInfo::Instance().Name);
-    QApplication::setApplicationDisplayName(ApplicationInfo::Instance().Name);
-    QApplication::setDesktopFileName(QStringLiteral("org.orvanta.Orvanta"));
-    QApplication::setWindowIcon(QIcon(QApplication::applicationDirPath() + QStringLiteral("/Etc/orvanta.png")));
-    // Starting in the tray or closing the options dialog must not end the program.
-    QApplication::setQuitOnLastWindowClosed(false);
+    ZQ_ConfigureApplication(app);
 
     ZqSingleInstance instance;
     if (instance.start() == ZqSingleInstance::Role::Secondary) {
