@@ -49,6 +49,14 @@ bool isLoopbackHost(std::string host)
     return dots == 3 && host.rfind("127.", 0) == 0;
 }
 
+bool startsHttps(const std::string& address)
+{
+    static const std::string prefix = "https://";
+    return address.size() >= prefix.size() &&
+           std::equal(prefix.begin(), prefix.end(), address.begin(),
+                      [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); });
+}
+
 struct Sink {
     std::FILE* file = nullptr;
     std::int64_t written = 0;
@@ -153,7 +161,9 @@ bool ZQ_DownloadToTempFile(const std::string& address, std::int64_t maxBytes,
             error = "too many server redirects";
             break;
         }
-        if (!ZQ_IsAllowedDownloadAddress(current)) {
+        // A secure server may only send us on to another secure one.
+        if (!ZQ_IsAllowedDownloadAddress(current) ||
+            (hop > 0 && startsHttps(address) && !startsHttps(current))) {
             error = "address refused (only https is fetched): " + ZQ_AddressWithoutCredentials(current);
             break;
         }
@@ -208,7 +218,10 @@ bool ZQ_DownloadToTempFile(const std::string& address, std::int64_t maxBytes,
     if (!curl)
         error = "cannot start a download";
 
-    ok = (std::fclose(sink.file) == 0) && ok;
+    if (std::fclose(sink.file) != 0 && ok) {
+        ok = false;
+        error = "cannot write the temporary file";
+    }
     if (!ok) {
         ::unlink(pattern.c_str());
         qCInfo(lcUpdate) << "download of" << ZQ_AddressWithoutCredentials(address).c_str()

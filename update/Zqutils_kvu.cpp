@@ -1,15 +1,16 @@
 #include "update/Zqutils_kvu.h"
 
 #include "foundation/ZqAtomicFile.h"
+#include "foundation/ZqConfigDir.h"
+#include "foundation/ZqFolderListing.h"
+#include "foundation/ZqPathTokens.h"
+#include "foundation/Zqutils_mini.h"
+#include "foundation/Zqutils_win.h"
+#include "platform/ZqShellOpen.h"
 #include "update/ZqTagLines.h"
 #include "update/ZqUpdateLog.h"
-#include "update/ZqUpdateStandIns.h"
 #include "update/ZqUpdateUiQt.h"
 #include "update/Zqutils_kvuwebcheck.h"
-
-#include <QFile>
-#include <QProcess>
-#include <QStringList>
 
 #include <algorithm>
 #include <filesystem>
@@ -56,11 +57,7 @@ bool isRegularExecutable(const std::string& path)
 bool startDetached(const std::string& program, const std::vector<std::string>& arguments,
                    const std::string& workingFolder)
 {
-    QStringList list;
-    for (const auto& a : arguments)
-        list << QString::fromStdString(a);
-    return QProcess::startDetached(QFile::decodeName(program.c_str()), list,
-                                   QFile::decodeName(workingFolder.c_str()));
+    return ZqShellOpen(program, arguments, workingFolder) == ZQ_SHELL_OPEN_OK;
 }
 
 bool hasSwitch(const std::string& options, const char* name)
@@ -71,15 +68,6 @@ bool hasSwitch(const std::string& options, const char* name)
 std::string defaultTitle(const std::string& name)
 {
     return name.empty() ? std::string("Update Check") : "Update Check for: " + name;
-}
-
-bool endsWithCaseless(const std::string& text, const std::string& suffix)
-{
-    if (text.size() < suffix.size())
-        return false;
-    return std::equal(
-        suffix.begin(), suffix.end(), text.end() - std::ptrdiff_t(suffix.size()),
-        [](char a, char b) { return std::tolower((unsigned char)a) == std::tolower((unsigned char)b); });
 }
 
 } // namespace
@@ -166,16 +154,13 @@ bool ZQ_LaunchUpdateCheck(std::string name, QWidget* parent, std::string scanFol
 
 std::string ZQ_FindUpdateInfoFile(std::string folder)
 {
-    std::error_code ec;
-    std::vector<std::string> names;
-    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string entry = it->path().filename().string();
-        if (endsWithCaseless(entry, ".kvupdate") && it->is_regular_file(ec))
-            names.push_back(entry);
+    // Sorted by name, so with several files the choice does not depend on the file system.
+    for (const ZqFolderItem& item : ZqListFolder(folder)) {
+        const std::string path = folder + "/" + item.name;
+        if (!item.isFolder && ZqWildcardMatch("*.kvupdate", item.name) && ZQ_FileExists(path))
+            return path;
     }
-    if (names.empty())
-        return {};
-    return folder + "/" + *std::min_element(names.begin(), names.end());
+    return {};
 }
 
 bool ZQ_ParseUpdateInfoFile(std::string path, std::string& webPage, std::string& version,

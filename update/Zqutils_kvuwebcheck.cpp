@@ -1,7 +1,9 @@
 #include "update/Zqutils_kvuwebcheck.h"
 
+#include "foundation/ZqFileCopy.h"
+#include "foundation/Zqutils_mini.h"
+#include "foundation/Zqutils_win.h"
 #include "update/ZqTagLines.h"
-#include "update/ZqUpdateStandIns.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,6 +1,7 @@
 #include "FakeUpdateUi.h"
+#include "OrvantaVersion.h"
+#include "foundation/Zqutils_win.h"
 #include "tests/support/TempDir.h"
-#include "update/ZqUpdateStandIns.h"
 #include "update/Zqutils_kvu.h"
 
 #include <gtest/gtest.h>
@@ -238,6 +239,19 @@ TEST_F(UpdaterSearch, BuiltInCheckRunsInsteadOfTheTool)
     EXPECT_EQ(started.size(), 1u);
     ASSERT_EQ(ui.dialogs.size(), 3u);
     EXPECT_EQ(ui.dialogs[2].title, "Update Check");
+}
+
+} // namespace
+
+namespace {
+
+TEST(UpdateInfoFile, ShippedFileCarriesTheProgramVersion)
+{
+    std::string web, version, remote;
+    ASSERT_TRUE(ZQ_ReadUpdateInfoInFolder(ORVANTA_TEST_PROGRAM_DIR, web, version, remote));
+    EXPECT_EQ(version, ORVANTA_VERSION_TEXT);
+    EXPECT_EQ(web.rfind("https://", 0), 0u);
+    EXPECT_EQ(remote.rfind("https://", 0), 0u);
 }
 
 } // namespace
