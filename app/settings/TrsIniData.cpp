@@ -210,8 +210,8 @@ bool TakeTime(const std::string& s, size_t& pos)
         if (!TakeDigits(s, pos, 1, 3))
             return false;
     }
-    if (pos + 3 == s.size() && s[pos] == ' ' && (StartsWithNoCase(s.substr(pos + 1), "am") ||
-                                                  StartsWithNoCase(s.substr(pos + 1), "pm")))
+    if (pos + 3 == s.size() && s[pos] == ' ' &&
+        (StartsWithNoCase(s.substr(pos + 1), "am") || StartsWithNoCase(s.substr(pos + 1), "pm")))
         pos += 3;
     return true;
 }

@@ -171,7 +171,7 @@ TEST(SettingsReader, LinesCommentsSectionsAndDuplicates)
     EXPECT_EQ(store.Find("A", "k ")->AsText(), " v");
     EXPECT_EQ(store.Find("A", "k"), nullptr);
     EXPECT_EQ(store.KeyNames("A"), (std::vector<std::string>{"after", "k ", "Key"}));
-    EXPECT_EQ(store.ReadInteger("a", "key"), 2); // the last duplicate wins, the first spelling stays
+    EXPECT_EQ(store.ReadInteger("a", "key"), 2);   // the last duplicate wins, the first spelling stays
     EXPECT_EQ(store.ReadInteger("A", "after"), 3); // the header with a comment is no header
     EXPECT_FALSE(store.HasKey("A", "bad"));
     EXPECT_FALSE(store.HasSection("B ; comment"));
