@@ -1,6 +1,7 @@
 #include "app/mainform/TMainForm.h"
 
 #include "app/ApplicationInfo.h"
+#include "app/settings/ZqWindowsShortCut.h"
 #include "app/shell/ZqShellRules.h"
 #include "forms/TOptionsForm.h"
 #include "foundation/ZqTemplates.h"
@@ -12,6 +13,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
+#include <QKeySequenceEdit>
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QTimer>
@@ -49,8 +51,14 @@ int TMainForm::OptionHotkey(const char* controlName) const
 {
     if (!OptionsForm)
         return 0;
-    if (QObject* edit = OptionsForm->findChild<QObject*>(QLatin1String(controlName)))
-        return edit->property("HotKey").toInt();
+    QObject* edit = OptionsForm->findChild<QObject*>(QLatin1String(controlName));
+    if (!edit)
+        return 0;
+    const QVariant code = edit->property("HotKey");
+    if (code.isValid())
+        return code.toInt();
+    if (auto* keys = qobject_cast<QKeySequenceEdit*>(edit))
+        return keys->keySequence().isEmpty() ? 0 : ZQ_QtKeyToWindowsShortCut(keys->keySequence()[0]);
     return 0;
 }
 
@@ -61,9 +69,11 @@ QString TMainForm::OptionPath(const char* controlName) const
     QObject* edit = OptionsForm->findChild<QObject*>(QLatin1String(controlName));
     if (!edit)
         return QString();
-    const QVariant path = edit->property("Path");
-    if (path.isValid())
-        return path.toString();
+    for (const char* property : {"Path", "path"}) {
+        const QVariant path = edit->property(property);
+        if (path.isValid())
+            return path.toString();
+    }
     if (auto* line = qobject_cast<QLineEdit*>(edit))
         return line->text();
     return QString();
@@ -76,9 +86,13 @@ void TMainForm::SetOptionPath(const char* controlName, const QString& path)
     QObject* edit = OptionsForm->findChild<QObject*>(QLatin1String(controlName));
     if (!edit)
         return;
-    if (edit->property("Path").isValid())
-        edit->setProperty("Path", path);
-    else if (auto* line = qobject_cast<QLineEdit*>(edit))
+    for (const char* property : {"Path", "path"}) {
+        if (edit->property(property).isValid()) {
+            edit->setProperty(property, path);
+            return;
+        }
+    }
+    if (auto* line = qobject_cast<QLineEdit*>(edit))
         line->setText(path);
 }
 

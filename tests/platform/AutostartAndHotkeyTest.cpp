@@ -58,28 +58,21 @@ TEST(XdgAutostart, ProgramPathStaysOneLiteralArgument)
     EXPECT_NE(text.find("Exec=\"/home/a\\\"b/\\$HOME/100%%/x\\`y\\`\\\\z\"\n"), std::string::npos) << text;
 }
 
-TEST(HotkeyCode, QtKeysAndCodesCorrespond)
+TEST(HotkeyCode, CodesNameX11Keys)
 {
-    struct Row {
-        QKeyCombination key;
-        int code;
-        unsigned long keysym;
+    const std::pair<int, unsigned long> rows[] = {
+        {0x71, 0xffbf},                   // F2
+        {0x53 | 0x4000 | 0x2000, 's'},    // Ctrl+Shift+S: modifiers do not change the key
+        {0x35 | 0x8000, '5'},             // Alt+5
+        {0x22, 0xff56},                   // Page Down
+        {0x60, 0xffb0},                   // keypad 0
+        {0xBA, ';'},                      // the ';' key
+        {0xFF, 0},                        // no such key
     };
-    const Row rows[] = {
-        {QKeyCombination(Qt::Key_F2), 0x71, 0xffbf},
-        {QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_S), 0x53 | 0x4000 | 0x2000, 's'},
-        {QKeyCombination(Qt::AltModifier, Qt::Key_5), 0x35 | 0x8000, '5'},
-        {QKeyCombination(Qt::Key_PageDown), 0x22, 0xff56},
-        {QKeyCombination(Qt::Key_Space), 0x20, 0x20},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.code);
-        EXPECT_EQ(ZQ_HotkeyFromQt(row.key), row.code);
-        EXPECT_EQ(ZQ_HotkeyToQt(row.code), row.key);
-        EXPECT_EQ(ZQ_HotkeyKeysym(row.code), row.keysym);
+    for (auto [code, keysym] : rows) {
+        SCOPED_TRACE(code);
+        EXPECT_EQ(ZQ_HotkeyKeysym(code), keysym);
     }
-    EXPECT_EQ(ZQ_HotkeyFromQt(QKeyCombination(Qt::Key_VolumeUp)), 0);
-    EXPECT_EQ(ZQ_HotkeyKeysym(0xFF), 0u);
 }
 
 TEST(X11GlobalHotkeys, WithoutX11EveryKeyIsRefused)

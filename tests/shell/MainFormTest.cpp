@@ -1,4 +1,5 @@
 #include "app/mainform/TMainForm.h"
+#include "app/settings/ZqWindowsShortCut.h"
 #include "app/shell/ZqApplicationSetup.h"
 #include "forms/TOptionsForm.h"
 #include "platform/ZqFakePlatform.h"
@@ -7,6 +8,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QEventLoop>
+#include <QKeySequenceEdit>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -53,14 +55,20 @@ protected:
         }
         return box;
     }
+    // Hot-key fields are key-sequence edits that may also expose the stored code.
     void setHotkey(const char* name, int code)
     {
-        QObject* edit = OptionsForm->findChild<QObject*>(QLatin1String(name));
+        auto* edit = OptionsForm->findChild<QKeySequenceEdit*>(QLatin1String(name));
         if (!edit) {
-            edit = new QObject(OptionsForm);
+            edit = new QKeySequenceEdit(OptionsForm);
             edit->setObjectName(QLatin1String(name));
         }
-        edit->setProperty("HotKey", code);
+        if (edit->property("HotKey").isValid())
+            edit->setProperty("HotKey", code);
+        else if (code == 0)
+            edit->clear();
+        else
+            edit->setKeySequence(QKeySequence(ZQ_WindowsShortCutToQtKey(code)));
     }
     // Start-up as the process entry runs it.
     void start()
