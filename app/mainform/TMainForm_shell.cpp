@@ -3,6 +3,8 @@
 #include "app/ApplicationInfo.h"
 #include "app/shell/ZqShellRules.h"
 #include "forms/TOptionsForm.h"
+#include "foundation/ZqTemplates.h"
+#include "update/Zqutils_kvu.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -129,10 +131,8 @@ void TMainForm::ShowBalloonHint(const QString& title, const QString& text, int i
 
 void TMainForm::LoadClickSound()
 {
-    // Relative names are taken from the program's Etc folder.
-    QString file = QStringLiteral("ButtonClick.wav");
-    if (QDir::isRelativePath(file))
-        file = QString::fromStdString(ProgramFolder) + QStringLiteral("Etc/") + file;
+    const QString file = QString::fromStdString(ZQ_ResolveFolderPath(
+        "ButtonClick.wav", std::string(), ProgramFolder + "Etc", ConfigFolder, ProgramFolder, TopMediaFolder, false));
     if (file != Platform.clickSound->loadedFile())
         Platform.clickSound->load(file);
 }
@@ -306,7 +306,12 @@ void TMainForm::CheckForUpdates()
 
 void TMainForm::RunUpdater(const QString& options)
 {
-    LaunchUpdateCheck(options);
+    ZQ_LaunchUpdateCheck(AppNameString, this, ProgramFolder, std::string(), options.toStdString(), "a", false);
+}
+
+void TMainForm::WriteUpdaterRedirectFile(const std::string& appName, const std::string& programFolder)
+{
+    ZQ_WriteUpdaterRedirectFile(appName, programFolder);
 }
 
 void TMainForm::ShowLastCapturedFile()
