@@ -2,10 +2,7 @@
 
 #include "app/settings/TrsNumberText.h"
 #include "app/settings/TrsPropertyAdapters.h"
-
-#include <QLoggingCategory>
-
-Q_LOGGING_CATEGORY(lcSettings, "orvanta.settings")
+#include "app/settings/ZqSettingsLog.h"
 
 namespace {
 
