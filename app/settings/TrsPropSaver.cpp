@@ -2,10 +2,7 @@
 
 #include "app/settings/TrsNumberText.h"
 #include "app/settings/TrsPropertyAdapters.h"
-
-#include <QLoggingCategory>
-
-Q_LOGGING_CATEGORY(lcSettings, "orvanta.settings")
+#include "app/settings/ZqSettingsLog.h"
 
 namespace {
 
@@ -67,7 +64,25 @@ QObject* TrsPropSaver::FindComponent(const std::string& name) const
 {
     if (!m_window || name.empty())
         return nullptr;
-    return m_window->findChild<QObject*>(QString::fromStdString(name));
+    const QString wanted = QString::fromStdString(name);
+    // Breadth first over the window's objects, but not into other windows it
+    // owns (a dialog parented to the main window has its own saver); popup
+    // menus belong to the window, so their actions are found.
+    std::vector<QObject*> level{m_window.data()};
+    while (!level.empty()) {
+        std::vector<QObject*> next;
+        for (QObject* parent : level) {
+            for (QObject* child : parent->children()) {
+                if (child->objectName() == wanted)
+                    return child;
+                auto* w = qobject_cast<QWidget*>(child);
+                if (!w || !w->isWindow() || w->windowType() == Qt::Popup)
+                    next.push_back(child);
+            }
+        }
+        level.swap(next);
+    }
+    return nullptr;
 }
 
 bool TrsPropSaver::SaveValues()

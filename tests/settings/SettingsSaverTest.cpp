@@ -13,9 +13,11 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QGroupBox>
 #include <QKeySequenceEdit>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QSlider>
 #include <QSpinBox>
@@ -325,6 +327,9 @@ TEST(PropSaver, SavingDropsKeysOfMissingComponentsAndKeepsEverythingElse)
     TrsIniData::ReadText(store, std::string("[Foreign]\r\nkeep=\"me\"\r\n\r\n[") + kSection +
                                     "]\r\nCheckBox_VideoStretch.Checked=\"True\"\r\nUnlisted.Key=5\r\n"
                                     "CheckBoxShowMenuTools.Checked=\"True\"\r\n");
+    // A dialog owned by the window is another window: its controls are not the saver's.
+    auto* dialog = new QDialog(w.form.get());
+    (new QCheckBox(dialog))->setObjectName("CheckBox_VideoStretch");
     TrsPropSaver saver(w.form.get(), kSection,
                        {"CheckBoxShowMenuTools.Checked", "CheckBox_VideoStretch.Checked"});
     saver.SetStorage(&store);
@@ -419,7 +424,8 @@ TEST(PropSaver, WindowsSettingsFileLoadsIntoTheWidgets)
     auto* identifiers = new QComboBox(&mainForm);
     identifiers->setObjectName("ComboBoxLiveIdentifier");
     identifiers->setEditable(true);
-    auto* advanced = new QAction(&mainForm);
+    auto* menu = new QMenu(&mainForm); // actions of popup menus belong to the window
+    auto* advanced = new QAction(menu);
     advanced->setObjectName("AOItemsFlag");
     advanced->setCheckable(true);
     Window options;

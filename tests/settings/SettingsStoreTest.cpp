@@ -181,6 +181,23 @@ TEST(SettingsReader, LinesCommentsSectionsAndDuplicates)
     EXPECT_EQ(store.ReadInteger("B", "last"), 4);
 }
 
+TEST(SettingsReader, AcceptsUtf16WithByteOrderMark)
+{
+    const std::u16string text = u"[S]\r\nk=\"Gr\u00FC\u00DFe\"\r\n";
+    std::string le = "\xFF\xFE";
+    std::string be = "\xFE\xFF";
+    for (char16_t c : text) {
+        le += static_cast<char>(c & 0xFF);
+        le += static_cast<char>(c >> 8);
+        be += static_cast<char>(c >> 8);
+        be += static_cast<char>(c & 0xFF);
+    }
+    EXPECT_EQ(ReadStore(le).ReadString("S", "k"), "Gr\xC3\xBC\xC3\x9F"
+                                                  "e");
+    EXPECT_EQ(ReadStore(be).ReadString("S", "k"), "Gr\xC3\xBC\xC3\x9F"
+                                                  "e");
+}
+
 TEST(SettingsFile, MissingFileLoadsEmptyAndFailedSaveKeepsOldFile)
 {
     TempDir dir;
