@@ -1,18 +1,18 @@
 #include "app/ApplicationInfo.h"
 #include "app/mainform/TMainForm.h"
+#include "app/shell/ZqApplicationSetup.h"
 #include "forms/TKeyboardForm.h"
 #include "forms/TOptionsForm.h"
 #include "forms/TOverlayForm.h"
 #include "forms/TQuantityForm.h"
+#include "platform/ZqShellOpen.h"
 #include "platform/ZqSingleInstance.h"
 
 #include <QApplication>
-#include <QIcon>
 #include <QMessageBox>
 #include <QSessionManager>
 #include <QSocketNotifier>
 
-#include <clocale>
 #include <csignal>
 #include <exception>
 #include <sys/socket.h>
@@ -62,24 +62,26 @@ int main(int argc, char** argv)
 {
     ApplicationInfo::Fill();
 
+    // A copy runs already: hand the arguments over and end, before any window
+    // system is touched.
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    if (ZqSingleInstance::sendArgumentsTo(ZqSingleInstance::defaultName(), arguments))
+        return 0;
+
     QApplication app(argc, argv);
-    // Qt takes the user's locale for the C library; numbers in files stay "C".
-    std::setlocale(LC_NUMERIC, "C");
-    QApplication::setApplicationName(ApplicationInfo::Instance().Name);
-    QApplication::setApplicationDisplayName(ApplicationInfo::Instance().Name);
-    QApplication::setDesktopFileName(QStringLiteral("org.orvanta.Orvanta"));
-    QApplication::setWindowIcon(QIcon(QApplication::applicationDirPath() + QStringLiteral("/Etc/orvanta.png")));
-    // Starting in the tray or closing the options dialog must not end the program.
-    QApplication::setQuitOnLastWindowClosed(false);
+    ZQ_ConfigureApplication(app);
 
     ZqSingleInstance instance;
     if (instance.start() == ZqSingleInstance::Role::Secondary) {
         // The running copy takes over; this one shows nothing.
-        instance.sendArguments(QApplication::arguments().mid(1));
+        instance.sendArguments(arguments);
         return 0;
     }
 
     installTerminateHandler(&app);
+    ZqInstallShellOpen();
 
     try {
         MainForm = new TMainForm();

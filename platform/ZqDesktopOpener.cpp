@@ -1,17 +1,14 @@
 #include "platform/ZqDesktopOpener.h"
 
-#include <QDesktopServices>
-#include <QUrl>
+#include "foundation/Zqutils_win.h"
+#include "platform/ZqShellOpen.h"
 
 bool ZqQtDesktopOpener::openFile(const QString& path)
 {
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    return ZqShellOpen(path.toStdString(), {}, std::string()) == ZQ_SHELL_OPEN_OK;
 }
 
 bool ZqQtDesktopOpener::openUrl(const QString& address)
 {
-    const QUrl url(address, QUrl::StrictMode);
-    if (!url.isValid() || (url.scheme() != QLatin1String("https") && url.scheme() != QLatin1String("http")))
-        return false;
-    return QDesktopServices::openUrl(url);
+    return ZqShellOpen(address.toStdString(), {}, std::string()) == ZQ_SHELL_OPEN_OK;
 }

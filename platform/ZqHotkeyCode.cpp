@@ -6,77 +6,48 @@ namespace {
 
 struct KeyRow {
     int vk;
-    int qt;
     unsigned long keysym;
 };
 
-// Keys that are not letters, digits or function keys.
+// Keys that are not letters, digits, keypad digits or function keys:
+// Windows key code -> X11 keysym.
 constexpr KeyRow kOtherKeys[] = {
-    {0x20, Qt::Key_Space, 0x0020},        {0x21, Qt::Key_PageUp, 0xff55},      {0x22, Qt::Key_PageDown, 0xff56},
-    {0x23, Qt::Key_End, 0xff57},          {0x24, Qt::Key_Home, 0xff50},        {0x25, Qt::Key_Left, 0xff51},
-    {0x26, Qt::Key_Up, 0xff52},           {0x27, Qt::Key_Right, 0xff53},       {0x28, Qt::Key_Down, 0xff54},
-    {0x2D, Qt::Key_Insert, 0xff63},       {0x2E, Qt::Key_Delete, 0xffff},      {0x08, Qt::Key_Backspace, 0xff08},
-    {0x09, Qt::Key_Tab, 0xff09},          {0x0D, Qt::Key_Return, 0xff0d},      {0x1B, Qt::Key_Escape, 0xff1b},
-    {0x13, Qt::Key_Pause, 0xff13},        {0x2C, Qt::Key_Print, 0xff61},       {0xBA, Qt::Key_Semicolon, 0x003b},
-    {0xBB, Qt::Key_Equal, 0x003d},        {0xBC, Qt::Key_Comma, 0x002c},       {0xBD, Qt::Key_Minus, 0x002d},
-    {0xBE, Qt::Key_Period, 0x002e},       {0xBF, Qt::Key_Slash, 0x002f},       {0xC0, Qt::Key_QuoteLeft, 0x0060},
-    {0xDB, Qt::Key_BracketLeft, 0x005b},  {0xDC, Qt::Key_Backslash, 0x005c},   {0xDD, Qt::Key_BracketRight, 0x005d},
-    {0xDE, Qt::Key_Apostrophe, 0x0027},   {0x6A, Qt::Key_Asterisk, 0xffaa},    {0x6B, Qt::Key_Plus, 0xffab},
+    {0x20, 0x0020}, // space
+    {0x21, 0xff55}, // Page Up
+    {0x22, 0xff56}, // Page Down
+    {0x23, 0xff57}, // End
+    {0x24, 0xff50}, // Home
+    {0x25, 0xff51}, // Left
+    {0x26, 0xff52}, // Up
+    {0x27, 0xff53}, // Right
+    {0x28, 0xff54}, // Down
+    {0x2D, 0xff63}, // Insert
+    {0x2E, 0xffff}, // Delete
+    {0x08, 0xff08}, // Backspace
+    {0x09, 0xff09}, // Tab
+    {0x0D, 0xff0d}, // Return
+    {0x1B, 0xff1b}, // Escape
+    {0x13, 0xff13}, // Pause
+    {0x2C, 0xff61}, // Print
+    {0x6A, 0xffaa}, // keypad *
+    {0x6B, 0xffab}, // keypad +
+    {0x6D, 0xffad}, // keypad -
+    {0x6E, 0xffae}, // keypad .
+    {0x6F, 0xffaf}, // keypad /
+    {0xBA, 0x003b}, // ;
+    {0xBB, 0x003d}, // =
+    {0xBC, 0x002c}, // ,
+    {0xBD, 0x002d}, // -
+    {0xBE, 0x002e}, // .
+    {0xBF, 0x002f}, // /
+    {0xC0, 0x0060}, // `
+    {0xDB, 0x005b}, // [
+    {0xDC, 0x005c}, // backslash
+    {0xDD, 0x005d}, // ]
+    {0xDE, 0x0027}, // '
 };
 
 } // namespace
-
-int ZQ_HotkeyFromQt(QKeyCombination key)
-{
-    const int k = key.key();
-    int vk = 0;
-    if ((k >= Qt::Key_A && k <= Qt::Key_Z) || (k >= Qt::Key_0 && k <= Qt::Key_9))
-        vk = k;
-    else if (k >= Qt::Key_F1 && k <= Qt::Key_F24)
-        vk = 0x70 + (k - Qt::Key_F1);
-    else
-        for (const KeyRow& row : kOtherKeys)
-            if (row.qt == k) {
-                vk = row.vk;
-                break;
-            }
-    if (vk == 0)
-        return 0;
-    const Qt::KeyboardModifiers mods = key.keyboardModifiers();
-    if (mods & Qt::ShiftModifier)
-        vk |= ZqGlobalHotkeys::ShiftFlag;
-    if (mods & Qt::ControlModifier)
-        vk |= ZqGlobalHotkeys::CtrlFlag;
-    if (mods & Qt::AltModifier)
-        vk |= ZqGlobalHotkeys::AltFlag;
-    return vk;
-}
-
-QKeyCombination ZQ_HotkeyToQt(int code)
-{
-    const int vk = code & ZqGlobalHotkeys::KeyMask;
-    int qt = Qt::Key_unknown;
-    if ((vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9'))
-        qt = vk;
-    else if (vk >= 0x70 && vk <= 0x87)
-        qt = Qt::Key_F1 + (vk - 0x70);
-    else if (vk >= 0x60 && vk <= 0x69)
-        qt = Qt::Key_0 + (vk - 0x60);
-    else
-        for (const KeyRow& row : kOtherKeys)
-            if (row.vk == vk) {
-                qt = row.qt;
-                break;
-            }
-    Qt::KeyboardModifiers mods;
-    if (code & ZqGlobalHotkeys::ShiftFlag)
-        mods |= Qt::ShiftModifier;
-    if (code & ZqGlobalHotkeys::CtrlFlag)
-        mods |= Qt::ControlModifier;
-    if (code & ZqGlobalHotkeys::AltFlag)
-        mods |= Qt::AltModifier;
-    return QKeyCombination(mods, static_cast<Qt::Key>(qt));
-}
 
 unsigned long ZQ_HotkeyKeysym(int code)
 {

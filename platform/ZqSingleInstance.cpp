@@ -1,7 +1,7 @@
 #include "platform/ZqSingleInstance.h"
 
-#include <QDataStream>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -9,8 +9,12 @@
 #include <QTimer>
 
 #include <sys/socket.h>
+#include <sys/time.h>
+#include <sys/un.h>
 #include <sys/types.h>
 #include <unistd.h>
+
+#include <cstring>
 
 Q_LOGGING_CATEGORY(lcInstance, "orvanta.instance")
 
@@ -181,10 +185,29 @@ void ZqSingleInstance::readFrom(QLocalSocket* socket)
 
 bool ZqSingleInstance::sendArguments(const QStringList& arguments, int timeoutMs)
 {
-    QLocalSocket socket;
-    socket.connectToServer(m_name);
-    if (!socket.waitForConnected(timeoutMs))
+    return sendArgumentsTo(m_name, arguments, timeoutMs);
+}
+
+bool ZqSingleInstance::sendArgumentsTo(const QString& name, const QStringList& arguments, int timeoutMs)
+{
+    // Plain sockets: this runs before any application object exists, so that a
+    // later copy can hand over even where it could not open a window.
+    const QByteArray path = QFile::encodeName(name);
+    sockaddr_un address{};
+    if (path.isEmpty() || size_t(path.size()) >= sizeof(address.sun_path))
         return false;
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    timeval timeout{};
+    timeout.tv_sec = timeoutMs / 1000;
+    timeout.tv_usec = (timeoutMs % 1000) * 1000;
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    bool ok = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+
     const QStringList args = bounded(arguments);
     QByteArray frame;
     appendU32(frame, quint32(args.size()));
@@ -193,11 +216,16 @@ bool ZqSingleInstance::sendArguments(const QStringList& arguments, int timeoutMs
         appendU32(frame, quint32(utf8.size()));
         frame += utf8;
     }
-    socket.write(frame);
-    if (!socket.waitForBytesWritten(timeoutMs))
-        return false;
-    if (!socket.waitForReadyRead(timeoutMs))
-        return false;
+    qsizetype sent = 0;
+    while (ok && sent < frame.size()) {
+        const ssize_t n = ::send(fd, frame.constData() + sent, size_t(frame.size() - sent), MSG_NOSIGNAL);
+        if (n <= 0)
+            ok = false;
+        else
+            sent += n;
+    }
     char receipt = 0;
-    return socket.read(&receipt, 1) == 1 && receipt == kReceipt;
+    ok = ok && ::recv(fd, &receipt, 1, 0) == 1 && receipt == kReceipt;
+    ::close(fd);
+    return ok;
 }

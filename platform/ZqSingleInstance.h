@@ -28,6 +28,9 @@ public:
     // From a later copy: hands the arguments to the running copy and waits
     // (bounded) for its receipt.
     bool sendArguments(const QStringList& arguments, int timeoutMs = 3000);
+    // The same for a socket name; needs no application object. False when no
+    // copy listens there or it did not confirm in time.
+    static bool sendArgumentsTo(const QString& name, const QStringList& arguments, int timeoutMs = 3000);
 
     const QString& name() const { return m_name; }
     // $XDG_RUNTIME_DIR/orvanta-instance, a folder only this user can enter.

@@ -2,6 +2,7 @@
 
 #include "app/ApplicationInfo.h"
 #include "app/mainform/ZqStartupFolders.h"
+#include "foundation/Zqutils_win.h"
 #include "forms/TOptionsForm.h"
 
 #include <QApplication>
@@ -58,8 +59,13 @@ void TMainForm::SetupConfigDirectories()
         AppName = QStringLiteral("Orvanta");
     AppNameString = AppName.toStdString();
 
-    std::string program = Setup.programFolder.empty() ? ZqStartupFolders::ExecutableFolder() : Setup.programFolder;
-    QDir::setCurrent(QString::fromStdString(program));
+    std::string program = Setup.programFolder;
+    if (program.empty()) {
+        ZQ_SetCurrentDirToProgramFolder();
+        program = ZqStartupFolders::ExecutableFolder();
+    } else {
+        QDir::setCurrent(QString::fromStdString(program));
+    }
 
     bool portable = Setup.portable;
     std::string config = Setup.configFolder;

@@ -182,7 +182,6 @@ public:
     // ---- entry points of later work (stubs until it arrives) ----
     void SetupOperatorButtons();
     void WriteUpdaterRedirectFile(const std::string& appName, const std::string& programFolder);
-    void LaunchUpdateCheck(const QString& options);
     void DetachFolderChangeNotifier();
     void UpdateOverlayColours();
     void SetDefaultGrabberRecordingOptions();

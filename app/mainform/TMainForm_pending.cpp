@@ -5,8 +5,6 @@
 #include "app/mainform/TMainForm.h"
 
 void TMainForm::SetupOperatorButtons() {}
-void TMainForm::WriteUpdaterRedirectFile(const std::string&, const std::string&) {}
-void TMainForm::LaunchUpdateCheck(const QString&) {}
 void TMainForm::DetachFolderChangeNotifier() {}
 void TMainForm::UpdateOverlayColours() {}
 void TMainForm::SetDefaultGrabberRecordingOptions() {}

@@ -1,8 +1,11 @@
 #include "app/mainform/TMainForm.h"
 
 #include "app/ApplicationInfo.h"
+#include "app/settings/ZqWindowsShortCut.h"
 #include "app/shell/ZqShellRules.h"
 #include "forms/TOptionsForm.h"
+#include "foundation/ZqTemplates.h"
+#include "update/Zqutils_kvu.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -10,6 +13,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
+#include <QKeySequenceEdit>
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QTimer>
@@ -47,8 +51,14 @@ int TMainForm::OptionHotkey(const char* controlName) const
 {
     if (!OptionsForm)
         return 0;
-    if (QObject* edit = OptionsForm->findChild<QObject*>(QLatin1String(controlName)))
-        return edit->property("HotKey").toInt();
+    QObject* edit = OptionsForm->findChild<QObject*>(QLatin1String(controlName));
+    if (!edit)
+        return 0;
+    const QVariant code = edit->property("HotKey");
+    if (code.isValid())
+        return code.toInt();
+    if (auto* keys = qobject_cast<QKeySequenceEdit*>(edit))
+        return keys->keySequence().isEmpty() ? 0 : ZQ_QtKeyToWindowsShortCut(keys->keySequence()[0]);
     return 0;
 }
 
@@ -59,9 +69,11 @@ QString TMainForm::OptionPath(const char* controlName) const
     QObject* edit = OptionsForm->findChild<QObject*>(QLatin1String(controlName));
     if (!edit)
         return QString();
-    const QVariant path = edit->property("Path");
-    if (path.isValid())
-        return path.toString();
+    for (const char* property : {"Path", "path"}) {
+        const QVariant path = edit->property(property);
+        if (path.isValid())
+            return path.toString();
+    }
     if (auto* line = qobject_cast<QLineEdit*>(edit))
         return line->text();
     return QString();
@@ -74,9 +86,13 @@ void TMainForm::SetOptionPath(const char* controlName, const QString& path)
     QObject* edit = OptionsForm->findChild<QObject*>(QLatin1String(controlName));
     if (!edit)
         return;
-    if (edit->property("Path").isValid())
-        edit->setProperty("Path", path);
-    else if (auto* line = qobject_cast<QLineEdit*>(edit))
+    for (const char* property : {"Path", "path"}) {
+        if (edit->property(property).isValid()) {
+            edit->setProperty(property, path);
+            return;
+        }
+    }
+    if (auto* line = qobject_cast<QLineEdit*>(edit))
         line->setText(path);
 }
 
@@ -129,10 +145,8 @@ void TMainForm::ShowBalloonHint(const QString& title, const QString& text, int i
 
 void TMainForm::LoadClickSound()
 {
-    // Relative names are taken from the program's Etc folder.
-    QString file = QStringLiteral("ButtonClick.wav");
-    if (QDir::isRelativePath(file))
-        file = QString::fromStdString(ProgramFolder) + QStringLiteral("Etc/") + file;
+    const QString file = QString::fromStdString(ZQ_ResolveFolderPath(
+        "ButtonClick.wav", std::string(), ProgramFolder + "Etc", ConfigFolder, ProgramFolder, TopMediaFolder, false));
     if (file != Platform.clickSound->loadedFile())
         Platform.clickSound->load(file);
 }
@@ -306,7 +320,12 @@ void TMainForm::CheckForUpdates()
 
 void TMainForm::RunUpdater(const QString& options)
 {
-    LaunchUpdateCheck(options);
+    ZQ_LaunchUpdateCheck(AppNameString, this, ProgramFolder, std::string(), options.toStdString(), "a", false);
+}
+
+void TMainForm::WriteUpdaterRedirectFile(const std::string& appName, const std::string& programFolder)
+{
+    ZQ_WriteUpdaterRedirectFile(appName, programFolder);
 }
 
 void TMainForm::ShowLastCapturedFile()

@@ -4,6 +4,8 @@
 #include "foundation/ZqAtomicFile.h"
 #include "foundation/ZqTextEncoding.h"
 
+#include <QStringDecoder>
+
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -210,8 +212,8 @@ bool TakeTime(const std::string& s, size_t& pos)
         if (!TakeDigits(s, pos, 1, 3))
             return false;
     }
-    if (pos + 3 == s.size() && s[pos] == ' ' && (StartsWithNoCase(s.substr(pos + 1), "am") ||
-                                                  StartsWithNoCase(s.substr(pos + 1), "pm")))
+    if (pos + 3 == s.size() && s[pos] == ' ' &&
+        (StartsWithNoCase(s.substr(pos + 1), "am") || StartsWithNoCase(s.substr(pos + 1), "pm")))
         pos += 3;
     return true;
 }
@@ -373,9 +375,18 @@ std::string TrsIniData::EncodeValue(const TrsValue& value)
 
 void TrsIniData::ReadText(TrsStorage& storage, const std::string& bytes)
 {
-    std::string text = ZQ_DecodeTextToUtf8(bytes);
-    if (text.starts_with("\xEF\xBB\xBF"))
-        text.erase(0, 3);
+    std::string text;
+    if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF")) {
+        // Windows tools may save the file as UTF-16 with a byte-order mark.
+        QStringDecoder utf16(bytes[0] == '\xFF' ? QStringConverter::Utf16LE : QStringConverter::Utf16BE);
+        const QString decoded =
+            utf16(QByteArrayView(bytes.data() + 2, static_cast<qsizetype>(bytes.size() - 2)));
+        text = decoded.toStdString();
+    } else {
+        text = ZQ_DecodeTextToUtf8(bytes);
+        if (text.starts_with("\xEF\xBB\xBF"))
+            text.erase(0, 3);
+    }
     const std::vector<std::string> lines = SplitLines(text);
     std::string section; // keys before the first header go to the nameless section
     for (size_t i = 0; i < lines.size(); ++i) {

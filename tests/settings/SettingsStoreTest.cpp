@@ -171,7 +171,7 @@ TEST(SettingsReader, LinesCommentsSectionsAndDuplicates)
     EXPECT_EQ(store.Find("A", "k ")->AsText(), " v");
     EXPECT_EQ(store.Find("A", "k"), nullptr);
     EXPECT_EQ(store.KeyNames("A"), (std::vector<std::string>{"after", "k ", "Key"}));
-    EXPECT_EQ(store.ReadInteger("a", "key"), 2); // the last duplicate wins, the first spelling stays
+    EXPECT_EQ(store.ReadInteger("a", "key"), 2);   // the last duplicate wins, the first spelling stays
     EXPECT_EQ(store.ReadInteger("A", "after"), 3); // the header with a comment is no header
     EXPECT_FALSE(store.HasKey("A", "bad"));
     EXPECT_FALSE(store.HasSection("B ; comment"));
@@ -179,6 +179,23 @@ TEST(SettingsReader, LinesCommentsSectionsAndDuplicates)
     ASSERT_NE(store.Find("b", "bin"), nullptr);
     EXPECT_EQ(store.Find("b", "bin")->RawText(), "\x01\x02\x03");
     EXPECT_EQ(store.ReadInteger("B", "last"), 4);
+}
+
+TEST(SettingsReader, AcceptsUtf16WithByteOrderMark)
+{
+    const std::u16string text = u"[S]\r\nk=\"Gr\u00FC\u00DFe\"\r\n";
+    std::string le = "\xFF\xFE";
+    std::string be = "\xFE\xFF";
+    for (char16_t c : text) {
+        le += static_cast<char>(c & 0xFF);
+        le += static_cast<char>(c >> 8);
+        be += static_cast<char>(c >> 8);
+        be += static_cast<char>(c & 0xFF);
+    }
+    EXPECT_EQ(ReadStore(le).ReadString("S", "k"), "Gr\xC3\xBC\xC3\x9F"
+                                                  "e");
+    EXPECT_EQ(ReadStore(be).ReadString("S", "k"), "Gr\xC3\xBC\xC3\x9F"
+                                                  "e");
 }
 
 TEST(SettingsFile, MissingFileLoadsEmptyAndFailedSaveKeepsOldFile)
