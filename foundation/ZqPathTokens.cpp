@@ -137,25 +137,24 @@ bool windowsVariable(const std::string& name, std::string& value)
     return false;
 }
 
-std::string mountPointOf(const std::string& folder)
-{
-    std::string path = stripTrailingSlashes(folder);
-    struct stat st {};
-    if (path.empty() || path[0] != '/' || ::stat(path.c_str(), &st) != 0)
-        return std::string();
-    const dev_t dev = st.st_dev;
-    while (path != "/") {
-        const std::size_t slash = path.rfind('/');
-        const std::string parent = slash == 0 ? std::string("/") : path.substr(0, slash);
-        struct stat pst {};
-        if (::stat(parent.c_str(), &pst) != 0 || pst.st_dev != dev)
-            break;
-        path = parent;
-    }
-    return path == "/" ? path : path + "/";
-}
-
 } // namespace
+
+std::string ZQ_GetMountPoint(const std::string& path)
+{
+    std::string current = stripTrailingSlashes(path);
+    struct stat st {};
+    if (current.empty() || current[0] != '/' || ::stat(current.c_str(), &st) != 0)
+        return std::string();
+    while (current != "/") {
+        const std::size_t slash = current.rfind('/');
+        const std::string parent = slash == 0 ? std::string("/") : current.substr(0, slash);
+        struct stat pst {};
+        if (::stat(parent.c_str(), &pst) != 0 || pst.st_dev != st.st_dev)
+            break;
+        current = parent;
+    }
+    return current;
+}
 
 bool ZQ_GetEnvironmentValue(const std::string& name, std::string& value)
 {
@@ -273,7 +272,9 @@ void ZQ_LaunchFileReplace_Specials(std::string& text)
             if (value.size() > 1 && value.back() == '/')
                 value.pop_back();
         } else if (token == "%APPDRIVE%") {
-            value = mountPointOf(ZQ_GetProgramFolder(nullptr));
+            value = ZQ_GetMountPoint(ZQ_GetProgramFolder(nullptr));
+            if (!value.empty() && value != "/")
+                value += '/';
         }
         if (value.empty())
             return;

@@ -58,5 +58,9 @@ std::string ZQ_GetShortPathLower(const std::string& path);
 // True for an existing folder (a link to one counts).
 bool ZQ_DirectoryExists(const std::string& path);
 
+// Mount point of the file system that holds path ("/" or a folder without a
+// trailing '/'); the empty text when path cannot be examined.
+std::string ZQ_GetMountPoint(const std::string& path);
+
 // Value of an environment variable looked up as Windows does; false when unknown.
 bool ZQ_GetEnvironmentValue(const std::string& name, std::string& value);
