@@ -294,8 +294,15 @@ void TMainForm::TabSheetChangeCheckShow()
 
 void TMainForm::keyPressEvent(QKeyEvent* event)
 {
-    // F1 is a window shortcut (see BuildUi); other keys go to the default handling.
+    // F1 arrives through the window's shortcuts (BuildUi); the rest is Qt's.
     QMainWindow::keyPressEvent(event);
+}
+
+void TMainForm::FormKeyDown(QKeyEvent* event)
+{
+    (void)event;
+    if (IsReady())
+        ToggleSecondaryDisplay();
 }
 
 void TMainForm::ShowHelp()

@@ -71,13 +71,20 @@ void TMainForm::BuildUi()
     BuildMenus();
     BuildTimers();
 
-    // F1 toggles the secondary display from anywhere in the window.
-    auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), this);
-    f1->setContext(Qt::WindowShortcut);
-    connect(f1, &QShortcut::activated, this, [this] {
-        if (IsReady())
-            ToggleSecondaryDisplay();
-    });
+    // F1, with any of Shift, Ctrl and Alt, toggles the secondary display from
+    // anywhere in the window, before the focused control sees the key.
+    for (int mods = 0; mods < 8; ++mods) {
+        Qt::KeyboardModifiers m;
+        if (mods & 1)
+            m |= Qt::ShiftModifier;
+        if (mods & 2)
+            m |= Qt::ControlModifier;
+        if (mods & 4)
+            m |= Qt::AltModifier;
+        auto* f1 = new QShortcut(QKeySequence(QKeyCombination(m, Qt::Key_F1)), this);
+        f1->setContext(Qt::WindowShortcut);
+        connect(f1, &QShortcut::activated, this, [this] { FormKeyDown(nullptr); });
+    }
 }
 
 void TMainForm::BuildMenus()

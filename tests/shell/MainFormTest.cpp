@@ -224,6 +224,22 @@ TEST_F(MainFormTest, WithoutATrayHidingMinimises)
     EXPECT_FALSE(fakes.tray->visible);
 }
 
+TEST_F(MainFormTest, MinimiseButtonGoesToTheTrayWhenChosen)
+{
+    make();
+    option("CheckBoxMinimizeToTray")->setChecked(true);
+    start();
+    form->showMinimized();
+    for (int i = 0; i < 100 && form->isVisible(); ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_TRUE(fakes.tray->visible);
+
+    form->RestoreFromTray();
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_FALSE(form->windowState() & Qt::WindowMinimized);
+}
+
 TEST_F(MainFormTest, RedirectFileIsWrittenUnlessPortable)
 {
     make({}, true);
