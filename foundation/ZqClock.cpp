@@ -34,22 +34,17 @@ void ZQ_SetCurrentTimeSource(std::function<std::time_t()> source)
 std::optional<std::string> ZQ_FormatLocalTimeC(const std::string& format, std::time_t t,
                                                std::size_t bufferSize)
 {
-    if (format.empty())
-        return std::string();
     std::tm tmv{};
-    if (!localtime_r(&t, &tmv) || bufferSize == 0)
+    if (bufferSize == 0 || !localtime_r(&t, &tmv))
         return std::nullopt;
-    std::vector<char> buf(bufferSize);
-    const std::size_t n = strftime_l(buf.data(), buf.size(), format.c_str(), &tmv, cLocale());
-    // strftime gives 0 both for "did not fit" and for a legitimately empty result;
-    // only the latter survives a retry with room to spare.
-    if (n == 0) {
-        std::vector<char> big(bufferSize * 2 + 256);
-        if (strftime_l(big.data(), big.size(), format.c_str(), &tmv, cLocale()) != 0)
-            return std::nullopt;
-        return std::string();
-    }
-    return std::string(buf.data(), n);
+    // strftime answers 0 both for "did not fit" and for an empty result; a
+    // trailing marker byte makes every result non-empty, so 0 means too long.
+    const std::string marked = format + "|";
+    std::vector<char> buf(bufferSize + 1);
+    const std::size_t n = strftime_l(buf.data(), buf.size(), marked.c_str(), &tmv, cLocale());
+    if (n == 0)
+        return std::nullopt;
+    return std::string(buf.data(), n - 1);
 }
 
 std::string ZQ_FixedPointTextC(double value, int decimals)

@@ -91,16 +91,14 @@ bool ZQ_ReadKeyValueFile(const std::string& fileName, const std::string& key, st
 bool ZQ_CreateDirectoryPath(const std::string& path)
 {
     std::string rest = path;
-    std::string built;
-    // Leading slashes name the root, which exists.
-    if (!rest.empty() && rest[0] == '/') {
-        built = "/";
-        rest.erase(0, rest.find_first_not_of('/') == std::string::npos ? rest.size()
-                                                                       : rest.find_first_not_of('/'));
-    }
-    std::string component;
+    // A leading '/' names the root, which exists.
+    std::string built = !rest.empty() && rest[0] == '/' ? "/" : "";
+    // Components are taken as they are: on Linux a blank at the end of a
+    // folder name is part of the name.
     while (!rest.empty()) {
-        ZQ_SplitOffFirstField(rest, component, '/');
+        const std::size_t slash = rest.find('/');
+        const std::string component = rest.substr(0, slash);
+        rest.erase(0, slash == std::string::npos ? rest.size() : slash + 1);
         if (component.empty())
             continue;
         built += component;

@@ -2,6 +2,7 @@
 
 #include "app/ApplicationInfo.h"
 #include "app/mainform/ZqStartupFolders.h"
+#include "app/options/TOptionsController.h"
 #include "foundation/Zqutils_win.h"
 #include "forms/TOptionsForm.h"
 
@@ -211,6 +212,12 @@ bool TMainForm::FormCloseQuery()
     SaveNotes();
     if (OptionCloseToTray() && !ExitRequested && !SessionEnding) {
         HideToTray();
+        return false;
+    }
+    // An exit during a configuration load or revert waits until the settings
+    // store names the settings file again; the load then closes the window.
+    if (OptionsLogic() && OptionsLogic()->DeferCloseIfBusy()) {
+        ExitRequested = true;
         return false;
     }
     // From here on nothing may go to the tray or start new work.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/shell/ZqShellHost.h"
+#include "foundation/qt/TZQtlog_Memo.h"
 #include "platform/ZqPlatformServices.h"
 
 #include <QMainWindow>
@@ -9,6 +10,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -23,6 +25,8 @@ class TOptionsForm;
 class TOverlayForm;
 class TQuantityForm;
 class TKeyboardForm;
+class TOptionsController;
+class TMainFormOptionsHost;
 
 // The five windows, created in this order by the process entry.
 extern TMainForm* MainForm;
@@ -178,6 +182,11 @@ public:
     void CloseOperationsLog();
     // Sets OptionsForm's result callback to OnOptionsDialogResult.
     void BindOptionsDialogResult();
+    // The logic behind the settings and options methods (TMainForm_options.cpp);
+    // null while the options dialog does not exist.
+    TOptionsController* OptionsLogic();
+    // The top-folder field of the main window once its edit has ended.
+    void TopFolderFieldEdited(const QString& path);
 
     // ---- entry points of later work (stubs until it arrives) ----
     void SetupOperatorButtons();
@@ -342,6 +351,9 @@ public:
     QTimer* TimerDelayedSelection = nullptr;
     QTimer* TimerReloadResizedThumbnails = nullptr;
 
+    // The operations log, shown on the options dialog's log page.
+    TZQtlog_Memo OperationsLog;
+
     // The desktop services (tray icon, hot keys, autostart, sounds, ...).
     ZqPlatformServices Platform;
     // The file the settings store reads and writes (normally the settings file).
@@ -387,6 +399,10 @@ private:
     void shellMinimizeMainWindow() override;
     void shellStopRecording() override;
     void shellShowLastCapturedFile() override;
+
+    friend class TMainFormOptionsHost;
+    std::shared_ptr<TMainFormOptionsHost> OptionsHost;
+    std::shared_ptr<TOptionsController> OptionsController;
 
     TMainFormSetup Setup;
     bool Closed = false;

@@ -1,15 +1,10 @@
-// Settings file and named configurations of the main window.
-// These bodies are placeholders that keep start-up and exit working until the
-// settings store arrives; they are replaced wholesale.
+// Settings file and named configurations of the main window. The logic lives
+// in TOptionsController; these are the window's entry points.
 #include "app/mainform/TMainForm.h"
 
-#include "foundation/ZqAtomicFile.h"
+#include "app/options/TOptionsController.h"
 
 #include <QAction>
-
-#include <cstdio>
-#include <filesystem>
-#include <system_error>
 
 void TMainForm::SetSettingsFileName(const std::string& fileName)
 {
@@ -18,56 +13,32 @@ void TMainForm::SetSettingsFileName(const std::string& fileName)
 
 bool TMainForm::SaveSettings()
 {
-    if (LoadingSettings)
-        return false;
-    const QRect r = normalGeometry();
-    char placement[160];
-    std::snprintf(placement, sizeof placement, "0,%d,-1,-1,-1,-1,%d,%d,%d,%d", isMinimized() ? 2 : 1, r.left(),
-                  r.top(), r.right() + 1, r.bottom() + 1);
-    const std::string text = std::string("[MainForm.rsPropSaver]\r\nFormPlacement=\"") + placement + "\"\r\n\r\n";
-    if (!ZQ_WriteFileAtomic(SettingsStoreFile, text)) {
-        Platform.messages->show(this, ZqMessageBoxes::Error, AppName,
-                                QStringLiteral("ERROR: settings could not be saved."));
-        return false;
-    }
-    return true;
+    TOptionsController* logic = OptionsLogic();
+    return logic && logic->SaveSettings();
 }
 
 bool TMainForm::LoadSettings()
 {
-    LoadingSettings = true;
-    LoadingSettings = false;
-    if (ExitRequested || SessionEnding)
-        close();
-    return true;
+    TOptionsController* logic = OptionsLogic();
+    return logic && logic->LoadSettings();
 }
 
 bool TMainForm::SaveConfigurationFile(const std::string& fileName, bool showStatus)
 {
-    SetSettingsFileName(fileName);
-    const bool ok = SaveSettings();
-    if (ok && showStatus)
-        SetStatusText(QStringLiteral("Saved curtent options to configuration file: ") + QString::fromStdString(fileName));
-    RebuildConfigurationsMenu();
-    SetSettingsFileName(GetSettingsFileName());
-    return ok;
+    TOptionsController* logic = OptionsLogic();
+    return logic && logic->SaveConfigurationFile(fileName, showStatus);
 }
 
 bool TMainForm::LoadConfigurationFile(const std::string& fileName, bool showStatus)
 {
-    SetSettingsFileName(fileName);
-    const bool ok = LoadSettings();
-    if (ok) {
-        if (showStatus)
-            SetStatusText(QStringLiteral("Loaded options from configuration file: ") + QString::fromStdString(fileName));
-        ApplyOptions();
-    }
-    SetSettingsFileName(GetSettingsFileName());
-    return ok;
+    TOptionsController* logic = OptionsLogic();
+    return logic && logic->LoadConfigurationFile(fileName, showStatus);
 }
 
 void TMainForm::RebuildConfigurationsMenu()
 {
+    if (TOptionsController* logic = OptionsLogic())
+        logic->RebuildConfigurationsMenu();
 }
 
 std::string TMainForm::GetTemporaryOptionsFile() const
@@ -77,43 +48,39 @@ std::string TMainForm::GetTemporaryOptionsFile() const
 
 void TMainForm::SaveTemporaryOptions()
 {
-    SaveConfigurationFile(GetTemporaryOptionsFile(), false);
+    if (TOptionsController* logic = OptionsLogic())
+        logic->SaveTemporaryOptions();
 }
 
 void TMainForm::RevertOptions()
 {
-    SetStatusText(QStringLiteral("Reverting back to previous settings.."));
-    LoadConfigurationFile(GetTemporaryOptionsFile(), false);
-    SetStatusText(QStringLiteral("Reverted back to previous settings."));
+    if (TOptionsController* logic = OptionsLogic())
+        logic->RevertOptions();
 }
 
 void TMainForm::DeleteTemporaryOptions()
 {
-    std::error_code ec;
-    const std::string file = GetTemporaryOptionsFile();
-    if (std::filesystem::is_regular_file(file, ec))
-        std::filesystem::remove(file, ec);
+    if (TOptionsController* logic = OptionsLogic())
+        logic->DeleteTemporaryOptions();
 }
 
 bool TMainForm::CheckNotRecording(const QString& action)
 {
-    if (!IsRecording)
-        return true;
-    ErrorBeep(QStringLiteral("recording"));
-    Platform.messages->show(this, ZqMessageBoxes::Warning, AppName,
-                            QStringLiteral("There is a recording in progress.\r\n\r\nYou need to stop that recording "
-                                           "before you can ") +
-                                action + QStringLiteral("."));
-    return false;
+    TOptionsController* logic = OptionsLogic();
+    return !logic || logic->CheckNotRecording(action);
 }
 
 void TMainForm::MMenuItem_ConfigurationsSaveAsClick()
 {
+    if (TOptionsController* logic = OptionsLogic())
+        logic->ConfigurationsSaveAs();
 }
 
 void TMainForm::MMenuItem_LoadConfigurationClick(QAction* sender)
 {
-    (void)sender;
+    TOptionsController* logic = OptionsLogic();
+    if (logic && sender)
+        logic->LoadConfigurationByIndex(sender->property("orvantaConfigurationEntry").toInt());
 }
 
 void TMainForm::MMenuItem_ManageConfigFilesClick()

@@ -120,6 +120,8 @@ TEST_F(ConfigDir, CreateDirectoryPath)
     EXPECT_TRUE(ZQ_CreateDirectoryPath(tmp.str() + "/a/b/c/"));
     EXPECT_TRUE(fs::is_directory(tmp.str() + "/a/b/c"));
     EXPECT_TRUE(ZQ_CreateDirectoryPath(tmp.str() + "//a//b"));
+    EXPECT_TRUE(ZQ_CreateDirectoryPath(tmp.str() + "/blank /x"));
+    EXPECT_TRUE(fs::is_directory(tmp.str() + "/blank /x"));
     const std::string file = tmp.write("f", "x");
     EXPECT_FALSE(ZQ_CreateDirectoryPath(file + "/sub"));
 }

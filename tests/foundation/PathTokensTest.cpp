@@ -187,6 +187,12 @@ TEST(DateTokens, ResultThatDoesNotFitGivesTheInputBack)
     EXPECT_EQ(ZQ_ExpandDateTokensAt(fits, t), std::string(2043, 'x') + "2015");
     const std::string tooLong = std::string(2044, 'x') + "%Y";
     EXPECT_EQ(ZQ_ExpandDateTokensAt(tooLong, t), tooLong);
+    std::string manyFields;
+    for (int i = 0; i < 500; ++i)
+        manyFields += "%c";
+    EXPECT_EQ(ZQ_ExpandDateTokensAt(manyFields, t), manyFields);
+    // A result that is empty is not mistaken for one that does not fit.
+    EXPECT_EQ(ZQ_ExpandDateTokensAt("%%%", t).substr(0, 1), "%");
 }
 
 TEST(PathQueries, ShortPathAndDirectoryExists)
