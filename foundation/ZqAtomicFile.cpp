@@ -1,16 +1,29 @@
 #include "foundation/ZqAtomicFile.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
+// Read the umask without changing it: umask(2) can only be read by setting
+// it, which would race with other threads creating files.
 mode_t newFileMode()
 {
-    const mode_t mask = umask(0);
-    umask(mask);
+    mode_t mask = 022;
+    if (FILE* f = std::fopen("/proc/self/status", "r")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, f)) {
+            unsigned value = 0;
+            if (std::sscanf(line, "Umask: %o", &value) == 1) {
+                mask = static_cast<mode_t>(value);
+                break;
+            }
+        }
+        std::fclose(f);
+    }
     return 0666 & ~mask;
 }
 

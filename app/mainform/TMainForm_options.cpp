@@ -5,6 +5,7 @@
 #include "app/ApplicationInfo.h"
 #include "app/options/TOptionsController.h"
 #include "app/options/TOptionsForm.h"
+#include "app/settings/ZqPathEdit.h"
 #include "forms/TOverlayForm.h"
 #include "foundation/ZqTemplates.h"
 
@@ -14,6 +15,7 @@
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QTabBar>
@@ -91,6 +93,7 @@ public:
     void ShowHelp() override { m.ShowHelp(); }
     void ConnectOrDisconnectToVideoAsNeeded() override { m.ConnectOrDisconnectToVideoAsNeeded(); }
     void FitThumbnailSize() override { m.FitThumbnailSize(); }
+    void ShowTopFolder(const QString& topFolder) override;
     void UpdateAutorun() override { m.UpdateAutorun(); }
 
     // ---- TOptionsFormHost ----
@@ -181,6 +184,31 @@ void TMainFormOptionsHost::AdjustMainWindowToOptions()
         m.MMenuItem_RunTool->menuAction()->setVisible(Checked("CheckBoxShowMenuTools"));
     if (m.MMenuItem_Configurations)
         m.MMenuItem_Configurations->menuAction()->setVisible(Checked("CheckBoxShowMenuConfigurations"));
+}
+
+void TMainFormOptionsHost::ShowTopFolder(const QString& topFolder)
+{
+    auto* field = m.findChild<ZqPathEdit*>(QStringLiteral("JamPathEditTopMediaFolderMain"));
+    if (!field)
+        return;
+    {
+        const QSignalBlocker block(field);
+        const QSignalBlocker blockEdit(field->LineEdit());
+        field->SetPath(topFolder);
+    }
+    field->SetBrowseStart(topFolder);
+    field->setEnabled(true);
+    if (field->property("orvantaTopFolderHooked").toBool())
+        return;
+    field->setProperty("orvantaTopFolderHooked", true);
+    // The field applies when its edit ends (or a folder was browsed to), not
+    // at every keystroke.
+    QObject::connect(field->LineEdit(), &QLineEdit::editingFinished, &m,
+                     [this, field] { m.TopFolderFieldEdited(field->Path()); });
+    QObject::connect(field, &ZqPathEdit::PathChanged, &m, [this, field](const QString& path) {
+        if (!field->LineEdit()->hasFocus())
+            m.TopFolderFieldEdited(path);
+    });
 }
 
 TOptionsController* TMainForm::OptionsLogic()

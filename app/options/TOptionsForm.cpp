@@ -406,6 +406,9 @@ bool TOptionsForm::rsPropSaverSetUserProperty(const QString& name, const QString
     return true;
 }
 
+// Qt reports changes made by the program as well as the user's. Handlers
+// therefore never act while the settings load (IsBusy); the loading step
+// applies the loaded values itself once it is done.
 void TOptionsForm::ConnectChangeHandlers()
 {
     using Self = TOptionsForm;
@@ -454,7 +457,10 @@ void TOptionsForm::ConnectChangeHandlers()
     onIndex("ComboBox_AudioRecordMode", [this] { UserInterfaceOptionChange_AndRestartPreview(); });
     onToggle("CheckBoxRenderAudioToSpeakers", [this] { UserInterfaceOptionChange_AndRestartPreview(); });
     if (auto* level = Control<QSlider>(QStringLiteral("TrackBarAudioRecordLevel")))
-        connect(level, &QSlider::valueChanged, this, [this] { ApplyAudioRecording(); });
+        connect(level, &QSlider::valueChanged, this, [this] {
+            if (!IsBusy())
+                ApplyAudioRecording();
+        });
     onIndex("ComboBoxAutoConnect", guarded([this] {
                 AdjustToUserInterfaceOptionChange();
                 H().ConnectOrDisconnectToVideoAsNeeded();
@@ -483,6 +489,8 @@ void TOptionsForm::ConnectChangeHandlers()
         connect(colour, &ZqColorPickCombo::ActiveColorChanged, this, &Self::SecondaryMonitorOptionChange);
     if (auto* picture = Control<ZqPathEdit>(QStringLiteral("SubjectOverlayWinBackImageFile")))
         connect(picture, &ZqPathEdit::PathChanged, this, [this](const QString& path) {
+            if (IsBusy())
+                return;
             const QString resolved = H().ResolveBackgroundImage(path);
             if (!resolved.isEmpty() && QFileInfo(resolved).isFile())
                 SecondaryMonitorOptionChange();
@@ -508,13 +516,22 @@ void TOptionsForm::ConnectChangeHandlers()
     for (const char* name : {"acNumberEditCustomButtonWidth", "acNumberEditCustomButtonHeight",
                              "acNumberEditCustomButtonMargin"})
         if (auto* s = Control<QSpinBox>(QLatin1String(name)))
-            connect(s, &QSpinBox::valueChanged, this, [this] { RebuildSubjectButtons(true); });
+            connect(s, &QSpinBox::valueChanged, this, [this] {
+                if (!IsBusy())
+                    RebuildSubjectButtons(true);
+            });
     for (const char* name : {"acNumberEditCustomButtonWidthOperator", "acNumberEditCustomButtonHeightOperator",
                              "acNumberEditCustomButtonMarginOperator"})
         if (auto* s = Control<QSpinBox>(QLatin1String(name)))
-            connect(s, &QSpinBox::valueChanged, this, [this] { H().RebuildOperatorButtons(); });
+            connect(s, &QSpinBox::valueChanged, this, [this] {
+                if (!IsBusy())
+                    H().RebuildOperatorButtons();
+            });
     for (const char* name : {"CheckBoxHideMouseCursor", "CheckBox_RefreshDevicesOnOptionsShow"})
-        onToggle(name, [this] { H().UpdateMainFormForSecondary(); });
+        onToggle(name, [this] {
+            if (!IsBusy())
+                H().UpdateMainFormForSecondary();
+        });
 
     // Property-sheet lists are actions: each choice opens something, then
     // the list goes back to its prompt.

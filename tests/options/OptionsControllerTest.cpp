@@ -322,6 +322,22 @@ TEST_F(Controller, FoldersFollowTheFolderTable)
     }
 }
 
+TEST_F(Controller, TopFolderFieldAppliesWhenItsEditEnds)
+{
+    logic.ApplyOptions();
+    const std::string elsewhere = dir.str() + "/Footage";
+    main.loadingSettings = true;
+    logic.TopFolderFieldEdited(QString::fromStdString(elsewhere));
+    EXPECT_EQ(main.topMediaFolder, main.configFolder + "MediaFiles");
+
+    main.loadingSettings = false;
+    logic.TopFolderFieldEdited(QString::fromStdString(elsewhere));
+    EXPECT_EQ(Control<ZqPathEdit>("JamPathEdit_MediaDirectory")->Path().toStdString(), elsewhere);
+    EXPECT_EQ(main.topMediaFolder, elsewhere);
+    EXPECT_TRUE(fs::is_directory(elsewhere));
+    EXPECT_EQ(main.currentFolder, elsewhere);
+}
+
 TEST_F(Controller, NothingIsAppliedBeforeStartUpAllowsIt)
 {
     main.optionsApplicable = false;

@@ -120,6 +120,24 @@ TEST_F(Dialog, EveryPageIsReachableFromTheTree)
         EXPECT_TRUE(texts.contains(page)) << page;
 }
 
+TEST_F(Dialog, ParentNodesShowNoPageAndChangeNothing)
+{
+    auto* max = form.Control<QSpinBox>("acNumberEditMaxFileSize");
+    const int before = max->value();
+    for (QTreeWidgetItemIterator it(form.OptionTreeTreeView); *it; ++it) {
+        if ((*it)->text(0) == "Timed Recordings") {
+            form.OptionTreeTreeView->setCurrentItem(*it);
+            EXPECT_EQ(form.ActivePage(), form.Page("TabSheetTimedRecordings"));
+        }
+    }
+    for (QTreeWidgetItemIterator it(form.OptionTreeTreeView); *it; ++it)
+        if ((*it)->text(0) == "Hardware")
+            form.OptionTreeTreeView->setCurrentItem(*it);
+    EXPECT_EQ(form.ActivePage(), nullptr);
+    EXPECT_EQ(max->value(), before);
+    EXPECT_TRUE(errors.isEmpty());
+}
+
 TEST_F(Dialog, PlainLayoutShowsOnlyGeneralInfoAndSubjectWindow)
 {
     form.SetActivePage(form.Page("TabSheetGlobalHotkeys"));
