@@ -21,6 +21,17 @@ ZqSystemTrayIcon::ZqSystemTrayIcon(QObject* parent) : ZqTrayIcon(parent), m_icon
 
 ZqSystemTrayIcon::~ZqSystemTrayIcon() = default;
 
+QString ZqTrayIcon::plainBalloonText(QString text)
+{
+    // Depending on the desktop a balloon is shown by a notification server that
+    // reads markup or by a label that guesses it; characters that could start
+    // markup become look-alikes, so any text is shown as it was written.
+    text.replace(u'<', QChar(0x2039));
+    text.replace(u'>', QChar(0x203A));
+    text.replace(u'&', QChar(0xFF06));
+    return text;
+}
+
 bool ZqSystemTrayIcon::isAvailable() const
 {
     return QSystemTrayIcon::isSystemTrayAvailable();
@@ -64,5 +75,6 @@ void ZqSystemTrayIcon::showBalloon(const QString& title, const QString& text, Ba
     }
     if (!m_icon->isVisible())
         m_icon->setVisible(true);
-    m_icon->showMessage(title, text, kind, timeoutSeconds * 1000);
+    m_icon->showMessage(ZqTrayIcon::plainBalloonText(title), ZqTrayIcon::plainBalloonText(text), kind,
+                        timeoutSeconds * 1000);
 }

@@ -23,6 +23,10 @@ public:
     virtual void setContextMenu(QMenu* menu) = 0;
     virtual void showBalloon(const QString& title, const QString& text, BalloonIcon icon, int timeoutSeconds) = 0;
 
+    // The text with the characters that a balloon could read as markup
+    // replaced by look-alikes.
+    static QString plainBalloonText(QString text);
+
 Q_SIGNALS:
     void doubleClicked();
 };

@@ -1,6 +1,7 @@
 #include "platform/ZqAutostart.h"
 #include "platform/ZqGlobalHotkeys.h"
 #include "platform/ZqHotkeyCode.h"
+#include "platform/ZqTrayIcon.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -73,6 +74,12 @@ TEST(HotkeyCode, CodesNameX11Keys)
         SCOPED_TRACE(code);
         EXPECT_EQ(ZQ_HotkeyKeysym(code), keysym);
     }
+}
+
+TEST(TrayIcon, BalloonTextCannotBecomeMarkup)
+{
+    EXPECT_EQ(ZqTrayIcon::plainBalloonText(QStringLiteral("argument: <b>x</b> & y")),
+              QStringLiteral("argument: \u2039b\u203Ax\u2039/b\u203A \uFF06 y"));
 }
 
 TEST(X11GlobalHotkeys, WithoutX11EveryKeyIsRefused)
