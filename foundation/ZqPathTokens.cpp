@@ -87,12 +87,12 @@ std::string xdgUserDir(const std::string& key, const char* fallbackName)
         while (std::getline(in, line)) {
             if (!line.empty() && line.back() == '\r')
                 line.pop_back();
-            std::string name = line;
-            std::string value;
-            if (!ZQ_SplitOffFirstField(name, value, '=') || value != wanted)
+            std::string value = line;
+            std::string lineKey;
+            if (!ZQ_SplitOffFirstField(value, lineKey, '=') || lineKey != wanted)
                 continue;
             // The file's form: XDG_DOCUMENTS_DIR="$HOME/Documents" or an absolute path.
-            std::string v = name;
+            std::string v = value;
             if (v.size() >= 2 && v.front() == '"' && v.back() == '"')
                 v = v.substr(1, v.size() - 2);
             if (v.rfind("$HOME", 0) == 0 && (v.size() == 5 || v[5] == '/')) {
