@@ -61,6 +61,10 @@ void TMainForm::BuildUi()
 
     main->setStretchFactor(0, 1);
     main->setStretchFactor(1, 3);
+    // The folder tree and thumbnails start with a quarter of the width; the
+    // settings restore the user's own split.
+    main->setSizes({200, 600});
+    left->setSizes({200, 400});
     setCentralWidget(main);
 
     StatusBarPanel0 = new QLabel(this);
