@@ -235,6 +235,9 @@ TOptionsController* TMainForm::OptionsLogic()
                          ShowTimerWhenRemaining, BeepOnRealRecord};
     OptionsController = std::make_shared<TOptionsController>(*OptionsHost, state, this, *OptionsForm, OverlayForm);
     OptionsForm->SetHost(OptionsHost.get());
+    OptionsForm->ShowError = [this](const QString& text) {
+        Platform.messages->show(OptionsForm, ZqMessageBoxes::Error, AppName, text);
+    };
     return OptionsController.get();
 }
 
