@@ -8,6 +8,7 @@
 #include "app/settings/ZqPathEdit.h"
 #include "forms/TOverlayForm.h"
 #include "foundation/ZqTemplates.h"
+#include "foundation/qt/ZqWidgetHelpers.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -69,6 +70,13 @@ public:
         m.ReapplyUserInterfaceOptions();
     }
     void CloseMainWindow() override { m.close(); }
+    void KeepFormsOnMonitor() override
+    {
+        for (QWidget* form : {static_cast<QWidget*>(&m), static_cast<QWidget*>(OptionsForm),
+                              static_cast<QWidget*>(OverlayForm)})
+            if (form)
+                ZQ_KeepFormOnMonitor(form);
+    }
     void FillConfigurationsMenu(const std::vector<ConfigEntry*>& entries) override
     {
         QMenu* menu = m.MMenuItem_Configurations;

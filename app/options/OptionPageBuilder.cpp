@@ -1,5 +1,6 @@
 #include "app/options/OptionPageBuilder.h"
 
+#include "app/options/TOptionsFontButton.h"
 #include "app/settings/ZqColorPickCombo.h"
 #include "app/settings/ZqFontButton.h"
 #include "app/settings/ZqPathEdit.h"
@@ -53,7 +54,7 @@ QWidget* CreateControl(const OptionControlSpec& s, QWidget* parent)
     case OptionKind::CheckGroup: {
         auto* box = new QGroupBox(s.caption, parent);
         box->setCheckable(true);
-        new QFormLayout(box);
+        (new QFormLayout(box))->setRowWrapPolicy(QFormLayout::WrapLongRows);
         w = box;
         break;
     }
@@ -78,7 +79,8 @@ QWidget* CreateControl(const OptionControlSpec& s, QWidget* parent)
             spin->setRange(INT_MIN, INT_MAX);
         else
             spin->setRange(s.minimum, s.maximum);
-        spin->setMinimumWidth(90);
+        spin->setMinimumWidth(110);
+        spin->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         w = spin;
         break;
     }
@@ -109,7 +111,7 @@ QWidget* CreateControl(const OptionControlSpec& s, QWidget* parent)
         break;
     }
     case OptionKind::FontButton:
-        w = new ZqFontButton(s.caption, parent);
+        w = new TOptionsFontButton(s.caption, parent);
         break;
     case OptionKind::LogView: {
         auto* log = new QPlainTextEdit(parent);
@@ -267,6 +269,7 @@ void BuildOptionPage(QWidget* page, int pageNumber)
             if (!form) {
                 auto* box = new QGroupBox(s.group.trimmed(), body);
                 form = new QFormLayout(box);
+                form->setRowWrapPolicy(QFormLayout::WrapLongRows);
                 column->addWidget(box);
                 groups.insert(s.group, form);
                 loose = nullptr;
@@ -275,6 +278,8 @@ void BuildOptionPage(QWidget* page, int pageNumber)
             if (!loose) {
                 loose = new QFormLayout;
                 loose->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+                // A long label puts its field on the next line.
+                loose->setRowWrapPolicy(QFormLayout::WrapLongRows);
                 column->addLayout(loose);
             }
             form = loose;
@@ -301,7 +306,6 @@ void BuildOptionPage(QWidget* page, int pageNumber)
             auto* label = new QLabel(s.caption, body);
             label->setObjectName(s.name + QStringLiteral("Label"));
             label->setBuddy(w);
-            label->setWordWrap(true);
             form->addRow(label, w);
         }
         if (s.hidden)

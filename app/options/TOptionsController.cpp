@@ -36,14 +36,6 @@ QString PathText(const TOptionsForm& form, const char* name)
     return edit ? edit->Path() : QString();
 }
 
-// Lists whose stored text may name an entry that the current device lists
-// lack: they accept any text while the stored values are loaded.
-const char* const kStoredByTextLists[] = {"ComboBox_VideoDevice",     "ComboBox_VideoInput",
-                                          "ComboBox_AudioDevice",     "ComboBox_AudioInput",
-                                          "ComboBox_VideoFormat",     "ComboBox_VideoCompressor",
-                                          "ComboBox_VideoSubtype",    "ComboBox_AudioCompressor",
-                                          "ComboBox_AudioFormat"};
-
 } // namespace
 
 TOptionsController::TOptionsController(TSettingsHost& host, TSettingsState state, QWidget* mainForm,
@@ -149,30 +141,7 @@ bool TOptionsController::LoadSettings()
 
 void TOptionsController::ApplyStoredCaptureOptions()
 {
-    m_options.ApplyingCaptureOptions = true;
-    m_options.PrepareVideoDevicesForOptionChange();
-    m_options.DoRefreshAudioVideoDevices();
-    for (const char* name : kStoredByTextLists)
-        if (auto* combo = m_options.Control<QComboBox>(QLatin1String(name))) {
-            const QSignalBlocker block(combo);
-            combo->setEditable(true);
-        }
-    m_optionsSaver->LoadValues();
-    for (const char* name : kStoredByTextLists)
-        if (auto* combo = m_options.Control<QComboBox>(QLatin1String(name))) {
-            const QSignalBlocker block(combo);
-            const QString text = combo->currentText();
-            combo->setEditable(false);
-            const int index = combo->findText(text);
-            if (index >= 0)
-                combo->setCurrentIndex(index);
-        }
-    m_options.ApplyVideoDevice(false);
-    m_options.ApplyAudioDevice(false);
-    m_options.ApplyVideoCaptureOptions(false);
-    m_options.ApplyAudioCaptureOptions(false);
-    m_options.ApplyingCaptureOptions = false;
-    m_options.AdjustToUserInterfaceOptionChange();
+    m_options.ApplyStoredCaptureOptions([this] { m_optionsSaver->LoadValues(); });
     m_host.ConnectOrDisconnectToVideoAsNeeded();
 }
 

@@ -75,6 +75,11 @@ public:
     void ApplyVideoCaptureOptions(bool reconnect);
     void ApplyAudioCaptureOptions(bool reconnect);
     void ApplyAudioRecording();
+    void FillVideoDeviceLists();
+    void FillAudioDeviceLists();
+    // After the settings file is read: the device lists, the stored values
+    // (loadStoredValues runs the options saver) and applying them.
+    void ApplyStoredCaptureOptions(const std::function<void()>& loadStoredValues);
 
     // Message boxes go through this hook so that tests can read them.
     std::function<void(const QString&)> ShowError;

@@ -111,6 +111,8 @@ struct FakeMainWindow : TSettingsHost, TOptionsFormHost {
     QString LastManuallySet(ManualChoice c) const override { return manual[int(c)]; }
     void SetLastManuallySet(ManualChoice c, const QString& v) override { manual[int(c)] = v; }
     void SaveTemporaryOptions() override { saveTemporaryOptions(); }
+    bool SaveCurrentInfoFile() override { return infoFileSaves; }
+    bool infoFileSaves = true;
 };
 
 struct Controller : ::testing::Test {
@@ -164,6 +166,19 @@ TEST_F(Controller, EverySettingSurvivesSaveAndLoad)
     EXPECT_EQ(main.manual[0], "Camera \"Front\"");
     EXPECT_EQ(main.currentFolder, "/media/clips/2026");
     EXPECT_FALSE(main.loadingSettings);
+}
+
+TEST_F(Controller, AFailedDataFileSaveStillWritesTheSettings)
+{
+    main.infoFileSaves = false;
+    EXPECT_TRUE(logic.SaveSettings());
+    EXPECT_TRUE(fs::exists(main.SettingsFileName()));
+    EXPECT_TRUE(main.boxes.isEmpty());
+
+    // A settings file that cannot be written is reported, once.
+    main.storeFile = dir.str() + "/no such folder/Orvanta.ini";
+    EXPECT_FALSE(logic.SaveSettings());
+    EXPECT_EQ(main.boxes, QStringList{"error: ERROR: settings could not be saved."});
 }
 
 TEST_F(Controller, SavingWhileLoadingWritesNothing)
