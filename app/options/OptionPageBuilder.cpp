@@ -1,5 +1,6 @@
 #include "app/options/OptionPageBuilder.h"
 
+#include "app/ApplicationInfo.h"
 #include "app/options/TOptionsFontButton.h"
 #include "app/settings/ZqColorPickCombo.h"
 #include "app/settings/ZqFontButton.h"
@@ -146,14 +147,21 @@ bool IsFullRow(OptionKind kind)
 
 QString PageIntroText(const QString& pageName)
 {
-    if (pageName == QLatin1String("TabSheetGeneralInfo"))
-        return QObject::tr("<h3>Orvanta</h3>"
-                           "<p>Records video clips and still pictures from a camera into a folder of media "
-                           "files, and lets you browse, view, annotate and process them, while the person in "
-                           "front of the camera watches the subject window on a second screen.</p>"
-                           "<p>Choose a page on the left to change the program's options. Accept applies the "
-                           "changes and closes this window, Apply applies them and keeps it open, Cancel "
-                           "brings back the options as they were when this window was opened.</p>");
+    if (pageName == QLatin1String("TabSheetGeneralInfo")) {
+        const ApplicationInfo& info = ApplicationInfo::Instance();
+        QString text = QObject::tr("<h3>Orvanta %1</h3>"
+                                   "<p>Records video clips and still pictures from a camera into a folder of media "
+                                   "files, and lets you browse, view, annotate and process them, while the person "
+                                   "in front of the camera watches the subject window on a second screen.</p>"
+                                   "<p>Choose a page on the left to change the program's options. Accept applies "
+                                   "the changes and closes this window, Apply applies them and keeps it open, "
+                                   "Cancel brings back the options as they were when this window was opened.</p>")
+                           .arg(info.VersionText.toHtmlEscaped());
+        if (!info.WebPage.isEmpty())
+            text += QStringLiteral("<p><a href=\"%1\">%2</a></p>")
+                        .arg(info.WebPage.toHtmlEscaped(), QObject::tr("Visit the product's web page"));
+        return text;
+    }
     if (pageName == QLatin1String("TabSheetDefaultMissingNodePage"))
         return QObject::tr("Choose one of the sub-pages on the left for specific options..");
     if (pageName == QLatin1String("TabSheetCameraControls"))
