@@ -152,7 +152,7 @@ std::optional<TrsValue> DecodeHex(const std::string& body)
     std::string bytes;
     int high = -1;
     for (char c : body) {
-        if (c == ' ' || c == ',' || c == '\\' || c == '\r' || c == '\n' || c == '\t')
+        if (c == ' ' || c == ',' || c == '\\' || c == '\r' || c == '\n')
             continue;
         const int v = HexDigitValue(c);
         if (v < 0)

@@ -94,7 +94,7 @@ bool TrsPropSaver::SaveValues()
         if (!e.enabled || !e.stored)
             continue;
         if (e.user) {
-            std::optional<std::string> value = m_getUser ? m_getUser(e.path) : std::nullopt;
+            std::optional<std::string> value = m_getUser ? m_getUser(e.keyName) : std::nullopt;
             m_storage->Set(m_section, e.keyName, TrsValue::String(value.value_or(std::string())));
             continue;
         }

@@ -1,3 +1,4 @@
+#include "app/optionstree/TKvOptionsTree_Connector.h"
 #include "app/settings/TrsIniData.h"
 #include "app/settings/TrsPropSaver.h"
 #include "app/settings/TrsPropertyAdapters.h"
@@ -5,6 +6,8 @@
 #include "tests/support/RealMainWindowTest.h"
 
 #include <gtest/gtest.h>
+
+#include <QTreeWidget>
 
 #include <set>
 
@@ -104,4 +107,22 @@ TEST_F(SaverListsOnRealWindows, SavedFileLoadsBackUnchanged)
     ASSERT_TRUE(mainSaver.SaveValues());
     ASSERT_TRUE(optionsSaver.SaveValues());
     EXPECT_EQ(TrsIniData::WriteText(reread), first);
+}
+
+// Every page of the real dialog has its node except the two the tree must not show.
+TEST_F(SaverListsOnRealWindows, OptionsTreeGetsNoNodeForInternalOrMissingNodePages)
+{
+    QTreeWidget* tree = OptionsForm->OptionTreeTreeView;
+    ZqPageControl* pages = OptionsForm->OptionTreePageControl;
+    const int before = tree->topLevelItemCount();
+    OptionsForm->KvOptionsTree_Connector->CreateMissingTreeNodesFromPageControl();
+    QStringList added;
+    for (int i = before; i < tree->topLevelItemCount(); ++i)
+        added << tree->topLevelItem(i)->text(0);
+    EXPECT_EQ(added, QStringList{});
+    for (const char* name : {"Internal_TabSheetSubjectWindow0", "TabSheetDefaultMissingNodePage"}) {
+        QWidget* page = pages->FindPage(name);
+        ASSERT_NE(page, nullptr) << name;
+        EXPECT_EQ(OptionsForm->KvOptionsTree_Connector->FindTreeNodeForTabSheet(page), nullptr) << name;
+    }
 }
