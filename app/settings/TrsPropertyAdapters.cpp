@@ -12,6 +12,7 @@
 #include <QAbstractSlider>
 #include <QAction>
 #include <QComboBox>
+#include <QEvent>
 #include <QGroupBox>
 #include <QKeySequenceEdit>
 #include <QLineEdit>
@@ -23,6 +24,7 @@
 #include <QTabWidget>
 
 #include <limits>
+#include <map>
 #include <strings.h>
 #include <vector>
 
@@ -72,21 +74,13 @@ template <class W> W* As(QObject* o)
     return qobject_cast<W*>(o);
 }
 
-// Sets the size of one pane of a splitter, taking the difference from its neighbour.
-bool SetSplitterPane(QSplitter* splitter, int pane, int size)
+// Sets the size of one pane of a laid-out splitter, taking the difference from its neighbour.
+void ApplySplitterPane(QSplitter* splitter, int pane, int size)
 {
     QList<int> sizes = splitter->sizes();
-    if (sizes.size() < 2 || pane < 0 || pane >= sizes.size() || size < 0)
-        return false;
     int total = 0;
     for (int s : sizes)
         total += s;
-    if (total <= 0) {
-        // Not laid out yet: assume the splitter's current extent.
-        const int extent = splitter->orientation() == Qt::Horizontal ? splitter->width() : splitter->height();
-        total = std::max(extent - splitter->handleWidth() * (static_cast<int>(sizes.size()) - 1), size + 1);
-        sizes.fill(0);
-    }
     const int neighbour = pane + 1 < sizes.size() ? pane + 1 : pane - 1;
     int rest = 0;
     for (int i = 0; i < sizes.size(); ++i) {
@@ -96,7 +90,82 @@ bool SetSplitterPane(QSplitter* splitter, int pane, int size)
     sizes[pane] = size;
     sizes[neighbour] = std::max(0, total - rest - size);
     splitter->setSizes(sizes);
+}
+
+// Pane sizes given while a splitter is not shown yet. Qt would scale them from
+// the splitter's unshown size when it is first laid out, so they wait for its
+// first show; until then they are also what the settings read back (a window
+// that starts in the tray keeps its stored split).
+class PendingPaneSizes : public QObject {
+public:
+    static constexpr char kName[] = "zqPendingPaneSizes";
+
+    static PendingPaneSizes* Of(QSplitter* splitter)
+    {
+        return static_cast<PendingPaneSizes*>(
+            splitter->findChild<QObject*>(QLatin1String(kName), Qt::FindDirectChildrenOnly));
+    }
+    static void Set(QSplitter* splitter, int pane, int size)
+    {
+        PendingPaneSizes* pending = Of(splitter);
+        if (!pending) {
+            pending = new PendingPaneSizes(splitter);
+            splitter->installEventFilter(pending);
+        }
+        pending->m_sizes[pane] = size;
+    }
+    static std::optional<int> Get(QSplitter* splitter, int pane)
+    {
+        const PendingPaneSizes* pending = Of(splitter);
+        if (!pending)
+            return std::nullopt;
+        const auto it = pending->m_sizes.find(pane);
+        return it == pending->m_sizes.end() ? std::nullopt : std::optional<int>(it->second);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show) {
+            auto* splitter = static_cast<QSplitter*>(watched);
+            splitter->removeEventFilter(this);
+            setObjectName(QString());
+            for (const auto& [pane, size] : m_sizes) {
+                if (pane < splitter->count())
+                    ApplySplitterPane(splitter, pane, size);
+            }
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    explicit PendingPaneSizes(QSplitter* splitter) : QObject(splitter)
+    {
+        setObjectName(QLatin1String(kName));
+    }
+    std::map<int, int> m_sizes;
+};
+
+bool SetSplitterPane(QSplitter* splitter, int pane, int size)
+{
+    if (splitter->count() < 2 || pane < 0 || pane >= splitter->count() || size < 0)
+        return false;
+    if (splitter->isVisible())
+        ApplySplitterPane(splitter, pane, size);
+    else
+        PendingPaneSizes::Set(splitter, pane, size);
     return true;
+}
+
+std::optional<int> SplitterPaneSize(QSplitter* splitter, int pane)
+{
+    if (const auto pending = PendingPaneSizes::Get(splitter, pane))
+        return pending;
+    const QList<int> sizes = splitter->sizes();
+    if (pane < 0 || pane >= sizes.size())
+        return std::nullopt;
+    return sizes[pane];
 }
 
 ZqFontRecord FontRecordOf(QObject* o)
@@ -367,10 +436,10 @@ std::vector<Adapter> BuiltInAdapters()
                     }});
     list.push_back({&QSplitter::staticMetaObject, "SplitterPos",
                     [](QObject* o) -> std::optional<TrsValue> {
-                        const QList<int> sizes = As<QSplitter>(o)->sizes();
-                        if (sizes.isEmpty())
+                        const std::optional<int> size = SplitterPaneSize(As<QSplitter>(o), 0);
+                        if (!size)
                             return std::nullopt;
-                        return TrsValue::Integer(sizes.first());
+                        return TrsValue::Integer(*size);
                     },
                     [](QObject* o, const TrsValue& v) {
                         const auto n = ToInt(v);
@@ -380,6 +449,11 @@ std::vector<Adapter> BuiltInAdapters()
         list.push_back({&QWidget::staticMetaObject, height ? "Height" : "Width",
                         [height](QObject* o) -> std::optional<TrsValue> {
                             auto* w = As<QWidget>(o);
+                            auto* splitter = qobject_cast<QSplitter*>(w->parentWidget());
+                            if (splitter && (splitter->orientation() == Qt::Vertical) == height) {
+                                if (const auto size = PendingPaneSizes::Get(splitter, splitter->indexOf(w)))
+                                    return TrsValue::Integer(*size);
+                            }
                             return TrsValue::Integer(height ? w->height() : w->width());
                         },
                         [height](QObject* o, const TrsValue& v) {

@@ -4,16 +4,32 @@
 #include "app/settings/TrsPropertyAdapters.h"
 #include "app/settings/TrsSaverLists.h"
 #include "tests/support/RealMainWindowTest.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QSplitter>
 #include <QTreeWidget>
 
 #include <set>
 
+using orvanta::test::TempDir;
+
 namespace {
 
 using SaverListsOnRealWindows = orvanta::test::RealMainWindowTest;
+
+// Controls of the recording tab, the secondary display and the file notes
+// panel, which the main window does not have yet.
+const std::set<std::string>& MainNotYetBuilt()
+{
+    static const std::set<std::string> names{"ComboBoxQuickIdentifier",      "ComboBoxPromptIdentifier",
+                                             "CheckBoxShowSecondaryDisplay", "ComboBoxSecondaryMonitorId",
+                                             "ComboBoxLiveIdentifier",       "ComboBoxTextOverlayProject",
+                                             "PanelMediaFileNotes"};
+    return names;
+}
 
 // Every entry of a saver's list that the window cannot serve: a component that
 // should exist but does not, one that should be gone but is there, or a property
@@ -60,13 +76,7 @@ TEST_F(SaverListsOnRealWindows, EveryListedPropertyHasAWidgetAndAnAdapter)
                                            "ComboBoxTextOverlay",         "CheckBoxShowTextOverlayFormFrame",
                                            "ButtonTextOverlayBottomFont", "ButtonTextOverlayTopFont",
                                            "ComboBoxTextOverlayBottom",   "ComboBoxTextOverlayTop"};
-    // Controls of the recording tab, the secondary display and the file notes
-    // panel, which the main window does not have yet.
-    const std::set<std::string> mainNotYetBuilt{"ComboBoxQuickIdentifier",      "ComboBoxPromptIdentifier",
-                                                "CheckBoxShowSecondaryDisplay", "ComboBoxSecondaryMonitorId",
-                                                "ComboBoxLiveIdentifier",       "ComboBoxTextOverlayProject",
-                                                "PanelMediaFileNotes"};
-    EXPECT_EQ(Faults(mainSaver, mainAbsent, mainNotYetBuilt), std::vector<std::string>{});
+    EXPECT_EQ(Faults(mainSaver, mainAbsent, MainNotYetBuilt()), std::vector<std::string>{});
 
     const TrsPropSaver optionsSaver(OptionsForm, kOptionsFormSaverSection, ZQ_OptionsFormSaverEntries());
     std::set<std::string> optionsAbsent;
@@ -125,4 +135,57 @@ TEST_F(SaverListsOnRealWindows, OptionsTreeGetsNoNodeForInternalOrMissingNodePag
         ASSERT_NE(page, nullptr) << name;
         EXPECT_EQ(OptionsForm->KvOptionsTree_Connector->FindTreeNodeForTabSheet(page), nullptr) << name;
     }
+}
+
+// A settings file of the Windows program loads into the real windows and is
+// written back with the same values; its stale and foreign keys stay or go as
+// the lists say.
+TEST_F(SaverListsOnRealWindows, WindowsSettingsFileSurvivesTheRealWindows)
+{
+    const std::string windowsFile =
+        TempDir::read(std::string(ORVANTA_TEST_SOURCE_DIR) + "/tests/settings/data/windows-settings.ini");
+    ASSERT_FALSE(windowsFile.empty());
+    TrsStorage original;
+    TrsIniData::ReadText(original, windowsFile);
+    TrsStorage store = original;
+    TrsPropSaver mainSaver(form.get(), kMainFormSaverSection, ZQ_MainFormSaverEntries());
+    TrsPropSaver optionsSaver(OptionsForm, kOptionsFormSaverSection, ZQ_OptionsFormSaverEntries());
+    optionsSaver.SetUserPropertyHandlers(
+        [](const std::string& name) -> std::optional<std::string> {
+            QString value;
+            if (!OptionsForm->rsPropSaverGetUserProperty(QString::fromStdString(name), value))
+                return std::nullopt;
+            return value.toStdString();
+        },
+        [](const std::string& name, const std::string& value) {
+            OptionsForm->rsPropSaverSetUserProperty(QString::fromStdString(name),
+                                                    QString::fromStdString(value));
+        });
+    for (TrsPropSaver* s : {&mainSaver, &optionsSaver}) {
+        s->SetStorage(&store);
+        ASSERT_TRUE(s->LoadValues());
+    }
+    for (TrsPropSaver* s : {&mainSaver, &optionsSaver})
+        ASSERT_TRUE(s->SaveValues());
+
+    std::vector<std::string> changed;
+    for (const char* section : {kMainFormSaverSection, kOptionsFormSaverSection}) {
+        for (const std::string& key : original.KeyNames(section)) {
+            const TrsValue* before = original.Find(section, key);
+            const TrsValue* after = store.Find(section, key);
+            const std::string shownBefore = TrsIniData::EncodeValue(*before);
+            const std::string shownAfter = after ? TrsIniData::EncodeValue(*after) : "<removed>";
+            if (key != "FormPlacement" && !MainNotYetBuilt().contains(key.substr(0, key.find('.'))) &&
+                shownBefore != shownAfter)
+                changed.push_back(key + ": " + shownBefore + " -> " + shownAfter);
+        }
+    }
+    // The dialog no longer has the stretch box; every other value comes back as it was.
+    EXPECT_EQ(changed, std::vector<std::string>{"CheckBox_VideoStretch.Checked: \"True\" -> <removed>"});
+    EXPECT_EQ(store.ReadInteger("Unknown Plugin", "Setting"), 42);
+
+    // The split loaded before the window was first shown holds once it is.
+    form->ShowAtStart();
+    QApplication::processEvents();
+    EXPECT_EQ(form->findChild<QSplitter*>("acSplitterPanelMain")->sizes().value(0), 250);
 }
