@@ -2,6 +2,8 @@
 
 #include "OrvantaVersion.h"
 
+#include <QUrl>
+
 ApplicationInfo& ApplicationInfo::Instance()
 {
     static ApplicationInfo info;
@@ -13,6 +15,6 @@ void ApplicationInfo::Fill()
     ApplicationInfo& info = Instance();
     info.Name = QStringLiteral("Orvanta");
     info.VersionText = QStringLiteral(ORVANTA_VERSION_TEXT);
-    info.WebPage = QStringLiteral("https://orvanta.example.org/");
-    info.ForumPage = QStringLiteral("https://orvanta.example.org/forum/");
+    info.WebPage = QStringLiteral(ORVANTA_WEB_PAGE);
+    info.ForumPage = QUrl(info.WebPage).resolved(QUrl(QStringLiteral("forum/"))).toString();
 }

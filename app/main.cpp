@@ -5,6 +5,7 @@
 #include "forms/TOptionsForm.h"
 #include "forms/TOverlayForm.h"
 #include "forms/TQuantityForm.h"
+#include "platform/ZqMessageBoxes.h"
 #include "platform/ZqShellOpen.h"
 #include "platform/ZqSingleInstance.h"
 
@@ -82,6 +83,7 @@ int main(int argc, char** argv)
 
     installTerminateHandler(&app);
     ZqInstallShellOpen();
+    ZqInstallErrorReporter();
 
     try {
         MainForm = new TMainForm();

@@ -3,6 +3,7 @@
 #include "foundation/ZqAtomicFile.h"
 #include "foundation/ZqClock.h"
 #include "foundation/ZqFileCopy.h"
+#include "foundation/ZqFileIo.h"
 #include "foundation/Zqutils.h"
 
 #include <vector>
@@ -56,16 +57,6 @@ bool readWhole(std::FILE* f, std::string& bytes)
     while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
         bytes.append(buf, n);
     return !std::ferror(f);
-}
-
-bool readFile(const std::string& path, std::string& bytes)
-{
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f)
-        return false;
-    const bool ok = readWhole(f, bytes);
-    std::fclose(f);
-    return ok;
 }
 
 } // namespace
@@ -302,7 +293,7 @@ bool TZQtlog::TrimLogFile(const std::string& path, std::int64_t offset, bool dro
     std::string bytes;
     // The archive receives the whole old log before anything is cut, so no
     // trimmed byte can be lost; any failure leaves the log as it was, open.
-    if (!ZQ_CopyFileStd(path, backup) || !readFile(backup, bytes) ||
+    if (!ZQ_CopyFileStd(path, backup) || !ZqReadWholeFile(backup, bytes) ||
         !ZQ_AppendFileStd(backup, path + ".old")) {
         ZQ_DeleteFileStd(backup);
         ReopenAfterFailedTrim();

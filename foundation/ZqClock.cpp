@@ -1,6 +1,5 @@
 #include "foundation/ZqClock.h"
 
-#include <cstdio>
 #include <locale.h>
 #include <vector>
 
@@ -45,22 +44,4 @@ std::optional<std::string> ZQ_FormatLocalTimeC(const std::string& format, std::t
     if (n == 0)
         return std::nullopt;
     return std::string(buf.data(), n - 1);
-}
-
-std::string ZQ_FixedPointTextC(double value, int decimals)
-{
-    const locale_t old = uselocale(cLocale());
-    char buf[400];
-    const int n = std::snprintf(buf, sizeof buf, "%.*f", decimals, value);
-    uselocale(old);
-    if (n < 0)
-        return std::string();
-    if (static_cast<std::size_t>(n) < sizeof buf)
-        return std::string(buf, static_cast<std::size_t>(n));
-    std::string big(static_cast<std::size_t>(n) + 1, '\0');
-    const locale_t again = uselocale(cLocale());
-    std::snprintf(big.data(), big.size(), "%.*f", decimals, value);
-    uselocale(again);
-    big.resize(static_cast<std::size_t>(n));
-    return big;
 }

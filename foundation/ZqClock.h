@@ -15,6 +15,3 @@ void ZQ_SetCurrentTimeSource(std::function<std::time_t()> source);
 // bufferSize bytes including its terminator.
 std::optional<std::string> ZQ_FormatLocalTimeC(const std::string& format, std::time_t t,
                                                std::size_t bufferSize);
-
-// printf-style "%.Nf" in the "C" locale.
-std::string ZQ_FixedPointTextC(double value, int decimals);

@@ -1,6 +1,5 @@
 #include "foundation/ZqCommandParse.h"
 
-#include "foundation/ZqClock.h"
 #include "foundation/Zqutils_mini.h"
 
 #include <cmath>
@@ -132,14 +131,14 @@ std::string ZQ_FileSizeToText(double size, bool inParentheses)
     else if (size >= 1024.0)
         text = ZQ_FloatToText(size / 1024.0) + "kb";
     else
-        text = ZQ_FixedPointTextC(size, 0) + "b";
+        text = ZqFixedPointText(size, 0) + "b";
     return inParentheses ? " (" + text + ")" : text;
 }
 
 std::string ZQ_DurationToShortText(double seconds)
 {
     if (!(seconds >= 2))
-        return ZQ_FixedPointTextC(seconds * 1000, 0) + "ms";
+        return ZqFixedPointText(seconds * 1000, 0) + "ms";
     if (seconds < 120)
         return ZQ_FloatToText(seconds) + "s";
     if (seconds < 7200)

@@ -3,6 +3,7 @@
 #include "foundation/ZqFileCopy.h"
 #include "foundation/ZqPathTokens.h"
 #include "foundation/ZqTextEncoding.h"
+#include "foundation/Zqutils.h"
 #include "foundation/Zqutils_mini.h"
 #include "foundation/Zqutils_win.h"
 
@@ -30,17 +31,11 @@ std::string withSlash(std::string path)
     return path;
 }
 
-std::string toSlashes(std::string path)
-{
-    std::replace(path.begin(), path.end(), '\\', '/');
-    return path;
-}
-
 std::string perUserFolder(const std::string& subFolder)
 {
     std::string docs = "%MYDOCUMENTS%";
     ZQ_LaunchFileReplaceEnvVars(docs);
-    return withSlash(withSlash(docs) + toSlashes(subFolder));
+    return withSlash(withSlash(docs) + ZqForwardSlashes(subFolder));
 }
 
 bool isDirectoryNoFollow(const std::string& path)
@@ -129,6 +124,15 @@ void ZQ_SetFolderWritableProbe(std::function<bool(const std::string& folder)> pr
     writableProbe() = std::move(probe);
 }
 
+bool ZQ_IsVistaOrLater()
+{
+    return true;
+}
+
+void ZQ_RemoveVirtualStoreCopy(const std::string& /*path*/)
+{
+}
+
 bool ZQ_GetConfigDirectory(std::string programFolder, std::string& configFolder, bool create,
                            const std::string& subFolder, bool& portable)
 {
@@ -145,11 +149,12 @@ bool ZQ_GetConfigDirectory(std::string programFolder, std::string& configFolder,
     if (ZQ_ReadKeyValueFile(file, "PORTABLE", value) && value != "false" && value != "FALSE")
         portable = true;
 
-    const std::string defaultFolder = portable ? programFolder : perUserFolder(subFolder);
+    const std::string defaultFolder =
+        !portable && ZQ_IsVistaOrLater() ? perUserFolder(subFolder) : programFolder;
     configFolder = defaultFolder;
 
     if (ZQ_ReadKeyValueFile(file, "CONFIGDIR", value)) {
-        std::string v = toSlashes(ZQ_ExpandEnvVars(value));
+        std::string v = ZqForwardSlashes(ZQ_ExpandEnvVars(value));
         if (v == ".")
             v = programFolder;
         else if (v.size() >= 2 && v.compare(0, 2, "./") == 0)

@@ -28,6 +28,14 @@ bool ZQ_IsFolderWritable(const std::string& folder);
 // since they run as root); an empty function restores the real probe.
 void ZQ_SetFolderWritableProbe(std::function<bool(const std::string& folder)> probe);
 
+// The per-user configuration folder is the default on every system this
+// program runs on, so this is always true.
+bool ZQ_IsVistaOrLater();
+
+// Removes the shadow copy that file virtualisation keeps of a file below the
+// program folder. Linux has no such copies, so there is nothing to remove.
+void ZQ_RemoveVirtualStoreCopy(const std::string& path);
+
 // Copies one shipped file into the configuration folder when it is missing
 // there; an existing file is never replaced. sourceFolder empty means the
 // program folder.

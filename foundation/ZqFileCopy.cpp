@@ -1,8 +1,8 @@
 #include "foundation/ZqFileCopy.h"
 
+#include "foundation/ZqFileIo.h"
 #include "foundation/Zqutils.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,45 +10,13 @@
 
 namespace {
 
-bool copyBytes(int in, int out)
-{
-    char buf[65536];
-    for (;;) {
-        const ssize_t n = ::read(in, buf, sizeof buf);
-        if (n == 0)
-            return true;
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        for (ssize_t done = 0; done < n;) {
-            const ssize_t w = ::write(out, buf + done, static_cast<size_t>(n - done));
-            if (w < 0) {
-                if (errno == EINTR)
-                    continue;
-                return false;
-            }
-            done += w;
-        }
-    }
-}
-
 // Moves the finished temporary file to its name; without replace an existing
 // entry makes it fail.
 bool placeFile(const std::string& tmp, const std::string& to, bool replace)
 {
     if (replace)
         return ::rename(tmp.c_str(), to.c_str()) == 0;
-    if (renameat2(AT_FDCWD, tmp.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
-        return true;
-    if (errno != EINVAL && errno != ENOSYS)
-        return false;
-    // File systems without RENAME_NOREPLACE: a hard link fails on an existing name too.
-    if (::link(tmp.c_str(), to.c_str()) != 0)
-        return false;
-    ::unlink(tmp.c_str());
-    return true;
+    return ZqRenameNoReplace(tmp, to);
 }
 
 } // namespace
@@ -65,15 +33,14 @@ bool ZQ_CopyFileContents(const std::string& from, const std::string& to, bool fa
         ::close(in);
         return false;
     }
-    const std::size_t slash = to.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string() : to.substr(0, slash + 1);
-    std::string tmp = folder + "." + to.substr(slash == std::string::npos ? 0 : slash + 1) + ".XXXXXX";
-    const int out = mkstemp(tmp.data());
+    std::string tmp;
+    const int out = ZqCreateTemporaryBeside(to, tmp);
     if (out < 0) {
         ::close(in);
         return false;
     }
-    bool ok = ::fchmod(out, st.st_mode & 0777) == 0 && copyBytes(in, out);
+    std::int64_t copied = 0;
+    bool ok = ::fchmod(out, st.st_mode & 0777) == 0 && ZqCopyAll(in, out, 65536, copied);
     ok = ::close(out) == 0 && ok;
     ::close(in);
     ok = ok && placeFile(tmp, to, !failIfExists);

@@ -3,6 +3,7 @@
 #include "foundation/ZqConfigDir.h"
 #include "foundation/ZqErrorReport.h"
 #include "foundation/ZqFileCopy.h"
+#include "foundation/ZqFolderListing.h"
 #include "foundation/ZqPathTokens.h"
 #include "foundation/Zqutils.h"
 #include "foundation/Zqutils_mini.h"
@@ -15,12 +16,6 @@
 namespace {
 
 constexpr int kNumberCandidates = 999;
-
-std::string toSlashes(std::string text)
-{
-    std::replace(text.begin(), text.end(), '\\', '/');
-    return text;
-}
 
 void replaceFolderTokens(std::string& text, const std::string& configFolder, const std::string& currentFolder,
                          const std::string* topFolder)
@@ -41,13 +36,6 @@ void dropLastComponent(std::string& folder)
     ZQ_SplitOffLastField(folder, last, '/');
     if (folder.empty() && absolute)
         folder = "/";
-}
-
-std::string joinFolder(const std::string& folder, const std::string& name)
-{
-    if (folder.empty())
-        return name;
-    return folder.back() == '/' ? folder + name : folder + "/" + name;
 }
 
 // Takes a name that is free now; with reserve it is created exclusively, so a
@@ -95,7 +83,7 @@ std::string ZQ_CombinePaths(std::string relativePath, std::string baseFolder)
     }
     if (relativePath.empty())
         return baseFolder;
-    return joinFolder(baseFolder, relativePath);
+    return ZqJoinPath(baseFolder, relativePath);
 }
 
 std::string ZQ_ResolveFolderPath(std::string path, const std::string& defaultPath,
@@ -104,7 +92,7 @@ std::string ZQ_ResolveFolderPath(std::string path, const std::string& defaultPat
 {
     if (path.empty())
         path = defaultPath;
-    path = ZQ_ExpandEnvVars(toSlashes(path));
+    path = ZQ_ExpandEnvVars(ZqForwardSlashes(path));
     replaceFolderTokens(path, configFolder, currentFolder, &topFolder);
     if (ZQ_IsRelativePath(path.c_str()))
         path = ZQ_CombinePaths(path, baseFolder);
@@ -126,9 +114,9 @@ std::string ZQ_BuildFileNameFromTemplate(const std::string& configFolder, const 
 {
     std::string& f = folderTemplate;
     std::string& n = nameTemplate;
-    f = toSlashes(f);
-    n = toSlashes(n);
-    identifier = toSlashes(identifier);
+    f = ZqForwardSlashes(f);
+    n = ZqForwardSlashes(n);
+    identifier = ZqForwardSlashes(identifier);
 
     if (number != -1)
         ZQ_ReplaceAll(n, "%num%", ZQ_IntToZeroPaddedText(number, 4), false);
@@ -163,7 +151,7 @@ std::string ZQ_BuildFileNameFromTemplate(const std::string& configFolder, const 
         if (n.find('/') != std::string::npos) {
             std::string name;
             ZQ_SplitOffLastField(n, name, '/');
-            f = joinFolder(f, ZQ_StripPathSeparators(n));
+            f = ZqJoinPath(f, ZQ_StripPathSeparators(n));
             n = name;
         }
     } else {
@@ -176,7 +164,7 @@ std::string ZQ_BuildFileNameFromTemplate(const std::string& configFolder, const 
     if (!f.empty())
         f = ZQ_ResolveFolderPath(f, "%TEMP%", std::string(), configFolder, currentFolder, topFolder, true);
 
-    std::string path = ZQ_MakeSafeFileName(joinFolder(f, n), false, '/');
+    std::string path = ZQ_MakeSafeFileName(ZqJoinPath(f, n), false, '/');
     if (!extension.empty())
         extension = "." + extension;
     if (findUnused)
@@ -213,5 +201,5 @@ std::string ZQ_FindUnusedNumberedFileName(const std::string& path)
     ZQ_SplitPath(path, folder, name, ext);
     if (folder.empty() && !path.empty() && path[0] == '/')
         folder = "/";
-    return ZQ_ReplaceNumToken(joinFolder(folder, name), ext.empty() ? std::string() : "." + ext);
+    return ZQ_ReplaceNumToken(ZqJoinPath(folder, name), ext.empty() ? std::string() : "." + ext);
 }

@@ -1,13 +1,13 @@
 #include "foundation/Zqutils.h"
 
 #include "foundation/ConfigEntry.h"
+#include "foundation/ZqFileIo.h"
 #include "foundation/Zqutils_mini.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <fcntl.h>
 
 std::string ZQ_GetRelativeNameNoExt(std::string path, std::string baseFolder, int namingMode)
@@ -109,9 +109,15 @@ void ZQ_SplitPath(std::string path, std::string& folder, std::string& name, std:
     name.erase(dot);
 }
 
-void ZQ_NormalizeFolderPath(std::string& path)
+std::string ZqForwardSlashes(std::string path)
 {
     std::replace(path.begin(), path.end(), '\\', '/');
+    return path;
+}
+
+void ZQ_NormalizeFolderPath(std::string& path)
+{
+    path = ZqForwardSlashes(std::move(path));
     if (path.size() > 1 && path.back() == '/')
         path.pop_back();
 }
@@ -163,30 +169,7 @@ bool ZQ_AppendFileToFile(const char* source, const char* destination)
         return false;
     }
     std::int64_t written = 0;
-    bool ok = true;
-    char buffer[2054];
-    while (ok) {
-        const ssize_t got = ::read(in, buffer, sizeof buffer);
-        if (got == 0)
-            break;
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            ok = false;
-            break;
-        }
-        for (ssize_t done = 0; done < got;) {
-            const ssize_t put = ::write(out, buffer + done, static_cast<std::size_t>(got - done));
-            if (put < 0 && errno == EINTR)
-                continue;
-            if (put <= 0) {
-                ok = false;
-                break;
-            }
-            done += put;
-            written += put;
-        }
-    }
+    bool ok = ZqCopyAll(in, out, 2054, written);
     ::close(in);
     ok = ::close(out) == 0 && ok;
     return ok && written == static_cast<std::int64_t>(info.st_size);

@@ -36,6 +36,10 @@ void ZQ_SplitPath(std::string path, std::string& folder, std::string& name, std:
 // Turns every '\' into '/' and drops one trailing '/' (the root "/" stays).
 void ZQ_NormalizeFolderPath(std::string& path);
 
+// Path text from settings, templates or Windows-written files with every '\'
+// turned into '/'.
+std::string ZqForwardSlashes(std::string path);
+
 // path with suffix inserted before its last '.' when that file exists,
 // otherwise fallback ("/b/play.png" with "_down" tries "/b/play_down.png").
 std::string ZQ_FindSuffixVariantFile(std::string path, std::string suffix, std::string fallback);

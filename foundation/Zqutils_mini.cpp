@@ -164,9 +164,16 @@ std::string ZQ_LongToText(long value)
 
 std::string ZQ_FloatToText(double value)
 {
-    // to_chars ignores the process locale, unlike printf.
+    return ZqFixedPointText(value, 2);
+}
+
+std::string ZqFixedPointText(double value, int decimals)
+{
+    // to_chars ignores the process locale, unlike printf. The largest double
+    // has 309 integer digits.
+    decimals = std::clamp(decimals, 0, 100);
     char buffer[512];
-    auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 2);
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
     if (result.ec != std::errc())
         return std::string();
     return std::string(buffer, result.ptr);

@@ -45,6 +45,8 @@ std::int32_t ZQ_SafeTextToInt(const std::string& text);
 std::string ZQ_IntToText(int value);
 std::string ZQ_LongToText(long value);
 std::string ZQ_FloatToText(double value); // two decimals, rounded
+// printf "%.*f": decimals digits after the point, rounded.
+std::string ZqFixedPointText(double value, int decimals);
 // Zero-padded to at least width characters; the minus sign counts towards the
 // width and a longer number is never cut.
 std::string ZQ_IntToZeroPaddedText(int value, int width);

@@ -1,17 +1,17 @@
 #include "foundation/Zqutils_win.h"
 
 #include "foundation/ZqAtomicFile.h"
+#include "foundation/ZqFileIo.h"
 #include "foundation/ZqTextEncoding.h"
 #include "foundation/ZqTextLines.h"
+#include "foundation/Zqutils.h"
 #include "foundation/Zqutils_mini.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdlib>
-#include <fcntl.h>
 #include <mutex>
 
 namespace {
@@ -29,36 +29,6 @@ ZqShellOpenHook& shellOpenHook()
 {
     static ZqShellOpenHook hook;
     return hook;
-}
-
-// Whole file as bytes; false when it cannot be opened or read (a folder
-// cannot be read).
-bool readAllBytes(const std::string& path, std::string& bytes)
-{
-    bytes.clear();
-    if (path.empty())
-        return false;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    char buffer[65536];
-    bool ok = true;
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n == 0)
-            break;
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            ok = false;
-            break;
-        }
-        bytes.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-    if (!ok)
-        bytes.clear();
-    return ok;
 }
 
 bool equalsIgnoringAsciiCase(const std::string& a, const std::string& b)
@@ -120,7 +90,7 @@ bool ZQ_ReadTextFile(std::string& text, std::string path)
 {
     text.clear();
     std::string bytes;
-    if (!readAllBytes(path, bytes))
+    if (!ZqReadWholeFile(path, bytes))
         return false;
     bytes = ZQ_DecodeTextToUtf8(bytes);
     text.reserve(bytes.size() + 1);
@@ -226,10 +196,8 @@ std::string ZQ_GetProgramFolder(const char* subfolder)
         exe.assign(buffer, static_cast<std::size_t>(n));
     std::string folder = exe.substr(0, exe.empty() ? 0 : exe.rfind('/') + 1);
     if (subfolder != nullptr && *subfolder != '\0') {
-        std::string sub = subfolder;
-        std::replace(sub.begin(), sub.end(), '\\', '/');
         ZQ_AddTrailingBackslash(folder);
-        folder += sub;
+        folder += ZqForwardSlashes(subfolder);
     }
     ZQ_AddTrailingBackslash(folder);
     return folder;

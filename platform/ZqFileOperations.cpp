@@ -4,6 +4,7 @@
 #include "foundation/ZqCommandParse.h"
 #include "foundation/ZqConfigDir.h"
 #include "foundation/ZqFileCopy.h"
+#include "foundation/ZqFileIo.h"
 #include "foundation/ZqPathTokens.h"
 #include "foundation/ZqTemplates.h"
 #include "foundation/Zqutils.h"
@@ -20,28 +21,6 @@
 namespace {
 
 constexpr int kRenameAttempts = 5;
-
-// rename(2) that refuses to replace; falls back where the file system lacks
-// RENAME_NOREPLACE. Sets errno on failure.
-bool renameNoReplace(const std::string& from, const std::string& to)
-{
-    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
-        return true;
-    if (errno != EINVAL && errno != ENOSYS)
-        return false;
-    struct stat st {};
-    if (::lstat(from.c_str(), &st) != 0)
-        return false;
-    if (S_ISREG(st.st_mode) && ::link(from.c_str(), to.c_str()) == 0) {
-        ::unlink(from.c_str());
-        return true;
-    }
-    if (ZQ_PathEntryExists(to)) {
-        errno = EEXIST;
-        return false;
-    }
-    return ::rename(from.c_str(), to.c_str()) == 0;
-}
 
 std::string fileNameOf(const std::string& path)
 {
@@ -149,9 +128,9 @@ bool moveToTrash(const std::string& path)
                 continue;
             return false;
         }
-        const bool written = ::write(fd, info.data(), info.size()) == static_cast<ssize_t>(info.size());
+        const bool written = ZqWriteAll(fd, info.data(), info.size());
         const bool closed = ::close(fd) == 0;
-        if (written && closed && renameNoReplace(file, trash + "/files/" + name))
+        if (written && closed && ZqRenameNoReplace(file, trash + "/files/" + name))
             return true;
         const int err = errno;
         ::unlink(infoPath.c_str());
@@ -167,7 +146,7 @@ bool ZQ_RenameFile(const std::string& from, const std::string& to)
 {
     if (from.empty() || to.empty())
         return false;
-    if (renameNoReplace(from, to))
+    if (ZqRenameNoReplace(from, to))
         return true;
     if (errno != EXDEV)
         return false;

@@ -1,5 +1,7 @@
 #include "platform/ZqMessageBoxes.h"
 
+#include "foundation/ZqErrorReport.h"
+
 #include <QMessageBox>
 
 void ZqQtMessageBoxes::show(QWidget* parent, Kind kind, const QString& title, const QString& text)
@@ -11,4 +13,12 @@ void ZqQtMessageBoxes::show(QWidget* parent, Kind kind, const QString& title, co
     box.setText(text);
     box.setStandardButtons(QMessageBox::Ok);
     box.exec();
+}
+
+void ZqInstallErrorReporter()
+{
+    ZQ_SetErrorReporter([](const std::string& text, const std::string& caption) {
+        ZqQtMessageBoxes().show(nullptr, ZqMessageBoxes::Error, QString::fromStdString(caption),
+                                QString::fromStdString(text));
+    });
 }

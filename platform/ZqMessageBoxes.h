@@ -16,3 +16,7 @@ class ZqQtMessageBoxes : public ZqMessageBoxes {
 public:
     void show(QWidget* parent, Kind kind, const QString& title, const QString& text) override;
 };
+
+// Sends the errors that the foundation reports (a folder that cannot be
+// created, say) to a modal error box; called once at start-up.
+void ZqInstallErrorReporter();

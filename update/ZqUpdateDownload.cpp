@@ -152,8 +152,9 @@ bool ZQ_DownloadToTempFile(const std::string& address, std::int64_t maxBytes,
     for (const char* h : {"Cache-Control: no-cache", "Pragma: no-cache"})
         headers.reset(curl_slist_append(headers.release(), h));
 
-    const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::milliseconds(options.totalTimeoutMs);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(options.totalTimeoutMs);
+    if (options.deadline != std::chrono::steady_clock::time_point{})
+        deadline = std::min(deadline, options.deadline);
     std::string current = address;
     bool ok = false;
     for (int hop = 0; curl && !ok; ++hop) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -8,6 +9,11 @@ struct ZqDownloadOptions {
     long connectTimeoutMs = 10000;
     long totalTimeoutMs = 30000;
     int maxHttpRedirects = 10;
+    // The whole remote check (version file, its overrides, what's-new text)
+    // blocks the window, so it gets one budget of its own.
+    long checkTimeoutMs = 60000;
+    // No download runs past this point; unset (the epoch) for none. The check sets it.
+    std::chrono::steady_clock::time_point deadline{};
 };
 
 // Fetches address fresh from the server (no cached copy) into a new temporary

@@ -217,8 +217,11 @@ int ZQ_CompareVersionStrings(std::string name, std::string installedVersion, std
 int ZQ_CheckWebVersion(std::string name, std::string versionFileAddress, std::string installedVersion,
                        std::string& webPage, std::string& message, std::string& publishedVersion,
                        std::string& whatsNewText, std::string& whatsNewSection,
-                       const ZqDownloadOptions& options)
+                       const ZqDownloadOptions& checkOptions)
 {
+    ZqDownloadOptions options = checkOptions;
+    if (options.deadline == std::chrono::steady_clock::time_point{})
+        options.deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(options.checkTimeoutMs);
     std::string effectiveAddress, localFile;
     if (ZQ_DownloadVersionFile(name, versionFileAddress, effectiveAddress, message, localFile, options) != 1)
         return ZQ_VERSION_CHECK_FAILED;

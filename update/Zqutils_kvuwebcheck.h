@@ -43,6 +43,7 @@ int ZQ_CompareVersionStrings(std::string name, std::string installedVersion, std
                              std::string& message);
 
 // The whole check; webPage may be replaced by the version file's "Override_WebPage".
+// All its downloads together end within options.checkTimeoutMs.
 int ZQ_CheckWebVersion(std::string name, std::string versionFileAddress, std::string installedVersion,
                        std::string& webPage, std::string& message, std::string& publishedVersion,
                        std::string& whatsNewText, std::string& whatsNewSection,

@@ -131,6 +131,9 @@ void TMainForm::BuildMenus()
     MMenuView->addSeparator();
     MMenuItem_SortAlpha = add(MMenuView, QStringLiteral("Sort by: File name (alphabetical)"), nullptr);
     MMenuItem_SortAge = add(MMenuView, QStringLiteral("Sort by: File age (newer at bottom)"), nullptr);
+    // The pair's check marks are settings: the saver finds them by name.
+    MMenuItem_SortAlpha->setObjectName(QStringLiteral("MMenuItem_SortAlpha"));
+    MMenuItem_SortAge->setObjectName(QStringLiteral("MMenuItem_SortAge"));
     MMenuItem_SortAlpha->setCheckable(true);
     MMenuItem_SortAge->setCheckable(true);
     MMenuItem_SortAge->setChecked(true);

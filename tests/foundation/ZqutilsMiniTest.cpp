@@ -1,4 +1,5 @@
 #include "foundation/Zqutils_mini.h"
+#include "tests/foundation/GermanLocale.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -180,14 +181,12 @@ TEST(NumberTexts, FixedFormatsInTheCLocale)
 
 TEST(NumberTexts, DecimalPointIgnoresTheProcessLocale)
 {
-    const char* chosen = std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
-    if (chosen == nullptr)
-        chosen = std::setlocale(LC_NUMERIC, "fr_FR.UTF-8");
-    if (chosen == nullptr)
-        GTEST_SKIP() << "no locale with a decimal comma installed";
-    const std::string text = ZQ_FloatToText(1.5);
-    std::setlocale(LC_NUMERIC, "C");
-    EXPECT_EQ(text, "1.50");
+    TempDir tmp;
+    orvanta::test::LocaleRestorer restore;
+    if (!orvanta::test::switchToGermanLocale(tmp))
+        GTEST_SKIP() << "no locale with a decimal comma available";
+    EXPECT_EQ(ZQ_FloatToText(1.5), "1.50");
+    EXPECT_EQ(ZqFixedPointText(1234.5, 0), "1234");
 }
 
 TEST(ReplaceAll, CountsAndNeverRescansInsertedText)

@@ -3,6 +3,7 @@
 #include "app/options/TOptionsForm.h"
 #include "app/settings/ZqPathEdit.h"
 #include "platform/ZqFakePlatform.h"
+#include "tests/support/RealMainWindowTest.h"
 #include "tests/support/TempDir.h"
 
 #include <QAction>
@@ -25,41 +26,13 @@ namespace fs = std::filesystem;
 
 // The real main window with fake desktop services, started as the process
 // entry starts it.
-class MainWindowOptions : public ::testing::Test {
+class MainWindowOptions : public orvanta::test::RealMainWindowTest {
 protected:
-    void SetUp() override
-    {
-        ApplicationInfo::Fill();
-        OptionsForm = new TOptionsForm();
-        TMainFormSetup setup;
-        fakes = ZqFakePlatform::install(setup.services);
-        setup.programFolder = program.str();
-        setup.configFolder = config.str();
-        setup.writeUpdaterRedirectFile = [](const std::string&, const std::string&) {};
-        setup.arguments = QStringList();
-        form = std::make_unique<TMainForm>(std::move(setup));
-        MainForm = form.get();
-        form->DoInitialize();
-        form->FinishStartup();
-    }
-    void TearDown() override
-    {
-        OptionsForm->hide();
-        form.reset();
-        MainForm = nullptr;
-        delete OptionsForm;
-        OptionsForm = nullptr;
-    }
-
     template <class T = QWidget> T* Option(const char* name) { return OptionsForm->Control<T>(name); }
     bool TabShown(QWidget* page) const
     {
         return form->PageControlMain->isTabVisible(form->PageControlMain->indexOf(page));
     }
-
-    TempDir program, config;
-    ZqFakePlatform fakes{};
-    std::unique_ptr<TMainForm> form;
 };
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "FakeUpdateUi.h"
+#include "ScopedEnv.h"
 #include "TestHttpServer.h"
 #include "tests/support/TempDir.h"
 #include "update/ZqUpdateResultDialog.h"
@@ -13,9 +14,9 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 
 using orvanta::test::FakeUpdateUi;
+using orvanta::test::ScopedEnv;
 using orvanta::test::TempDir;
 using orvanta::test::TestHttpServer;
 
@@ -31,8 +32,6 @@ class UpdateFlow : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        setenv("TMPDIR", tmp.str().c_str(), 1);
-        setenv("ORVANTA_REGISTRY_FILE", tmp.file("no-registry.ini").c_str(), 1);
         server.text("/same.txt", "<Program_Version>1.03.01</Program_Version>\n");
         server.text("/newer.txt", "<Program_Version>1.5</Program_Version>\n");
         server.text("/whatsnew.txt", "Intro\n@1.5\nFaster\n@1.03.01\nOld\n");
@@ -52,6 +51,8 @@ protected:
     }
 
     TempDir tmp, scan;
+    ScopedEnv tmpEnv{"TMPDIR", tmp.str()};
+    ScopedEnv registryEnv{"ORVANTA_REGISTRY_FILE", tmp.file("no-registry.ini")};
     TestHttpServer server;
     FakeUpdateUi ui;
     ZqUpdateEnvironment environment;

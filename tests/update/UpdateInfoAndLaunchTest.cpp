@@ -1,15 +1,16 @@
 #include "FakeUpdateUi.h"
 #include "OrvantaVersion.h"
+#include "ScopedEnv.h"
 #include "foundation/Zqutils_win.h"
 #include "tests/support/TempDir.h"
 #include "update/Zqutils_kvu.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 
 using orvanta::test::FakeUpdateUi;
+using orvanta::test::ScopedEnv;
 using orvanta::test::TempDir;
 namespace fs = std::filesystem;
 
@@ -75,12 +76,12 @@ TEST(UpdateInfoFile, FirstFileBySortedNameSkippingFolders)
 
 class RedirectFile : public ::testing::Test {
 protected:
-    void SetUp() override { setenv("XDG_DATA_HOME", data.str().c_str(), 1); }
     std::string redirectPath(const std::string& name) const
     {
         return data.str() + "/Kelvane/RaRozazoz/RedirectFiles/" + name + ".kvupdateredirect";
     }
     TempDir data;
+    ScopedEnv dataEnv{"XDG_DATA_HOME", data.str()};
 };
 
 TEST_F(RedirectFile, WritesTheFolderWithoutSlashOrLineEnd)
@@ -116,7 +117,6 @@ class UpdaterSearch : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        setenv("ORVANTA_REGISTRY_FILE", registry.file("registry.ini").c_str(), 1);
         environment.ui = &ui;
         environment.startProcess = [this](const std::string& exe, const std::vector<std::string>& arguments,
                                           const std::string& folder) {
@@ -145,6 +145,7 @@ protected:
         std::string folder;
     };
     TempDir registry, hint, install, program;
+    ScopedEnv registryEnv{"ORVANTA_REGISTRY_FILE", registry.file("registry.ini")};
     FakeUpdateUi ui;
     ZqUpdateEnvironment environment;
     std::vector<Start> started;
@@ -250,7 +251,7 @@ TEST(UpdateInfoFile, ShippedFileCarriesTheProgramVersion)
     std::string web, version, remote;
     ASSERT_TRUE(ZQ_ReadUpdateInfoInFolder(ORVANTA_TEST_PROGRAM_DIR, web, version, remote));
     EXPECT_EQ(version, ORVANTA_VERSION_TEXT);
-    EXPECT_EQ(web.rfind("https://", 0), 0u);
+    EXPECT_EQ(web, ORVANTA_WEB_PAGE);
     EXPECT_EQ(remote.rfind("https://", 0), 0u);
 }
 

@@ -1,3 +1,4 @@
+#include "ScopedEnv.h"
 #include "TestHttpServer.h"
 #include "tests/support/TempDir.h"
 #include "update/ZqUpdateDownload.h"
@@ -5,9 +6,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <chrono>
 #include <filesystem>
 
+using orvanta::test::ScopedEnv;
 using orvanta::test::TempDir;
 using orvanta::test::TestHttpServer;
 namespace fs = std::filesystem;
@@ -29,13 +31,13 @@ class WebCheck : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        setenv("TMPDIR", tmp.str().c_str(), 1);
         options.connectTimeoutMs = 2000;
         options.totalTimeoutMs = 5000;
     }
     bool noDownloadsLeft() const { return fs::is_empty(tmp.path()); }
 
     TempDir tmp;
+    ScopedEnv tmpEnv{"TMPDIR", tmp.str()};
     TestHttpServer server;
     ZqDownloadOptions options;
 };
@@ -165,6 +167,25 @@ TEST_F(WebCheck, HangingServerTimesOut)
     EXPECT_EQ(ZQ_DownloadVersionFile("Orvanta", server.url("/v.txt"), effective, message, local, options),
               -1);
     EXPECT_EQ(message, "Could not download internet version file for Orvanta at " + server.url("/v.txt"));
+    EXPECT_TRUE(noDownloadsLeft());
+}
+
+TEST_F(WebCheck, WholeCheckEndsWithinItsBudget)
+{
+    // Each download alone could wait a minute; the check as a whole may not.
+    server.text("/v.txt", overrideTo(server.url("/hang.txt")));
+    server.hang("/hang.txt");
+    options.connectTimeoutMs = 60000;
+    options.totalTimeoutMs = 60000;
+    options.checkTimeoutMs = 300;
+    std::string web, message, published, text, section;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(ZQ_CheckWebVersion("Orvanta", server.url("/v.txt"), "1.0", web, message, published, text, section,
+                                 options),
+              -1);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+    EXPECT_EQ(message, "Could not download internet version file for Orvanta at " + server.url("/hang.txt") +
+                           " (originally " + server.url("/v.txt") + " before redirect)");
     EXPECT_TRUE(noDownloadsLeft());
 }
 
