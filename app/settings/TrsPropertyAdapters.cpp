@@ -81,8 +81,9 @@ bool SetSplitterPane(QSplitter* splitter, int pane, int size)
     int total = 0;
     for (int s : sizes)
         total += s;
-    if (total <= 0) {
-        // Not laid out yet: assume the splitter's current extent.
+    // A hidden splitter keeps the sizes of its last layout, which may be from
+    // before its window got its real size: its current extent is what counts.
+    if (total <= 0 || !splitter->isVisible()) {
         const int extent = splitter->orientation() == Qt::Horizontal ? splitter->width() : splitter->height();
         total = std::max(extent - splitter->handleWidth() * (static_cast<int>(sizes.size()) - 1), size + 1);
         sizes.fill(0);

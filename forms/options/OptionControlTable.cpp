@@ -292,7 +292,7 @@ std::vector<OptionControlSpec> BuildControls()
     add(In(Path("JamPathEdit_SoundFileVideo", 12, "Sound file:", "VidCap.wav"),
            "acCheckGroupBox_VideoCaptureSound"));
 
-    // 13: internal subject-window and tray flags
+    // 13: the subject window on the operator's screen, and a tray flag
     add(List("ComboBoxShowTab_SecondaryVideo", 13, "Seconary Video Options Tab on Main Window:",
              {"Show always", "Show never", "Show when >1 monitor"}, 1));
     add(Check("CheckBoxAllowSecondaryOnPrimary", 13, "Allow subject window on top of Operator Form", false));
@@ -300,7 +300,12 @@ std::vector<OptionControlSpec> BuildControls()
               false));
     add(Check("CheckBoxHideSubjectVideoDuringRecording", 13,
               "Hide subject monitor video completely during recording to save cpu usage", false));
-    add(Check("CheckBoxFirstTrayMinimize", 13, "CheckBoxFirstTrayMinimize", true));
+    {
+        // Program state (the first tray balloon is still to come), not a choice.
+        auto s = Check("CheckBoxFirstTrayMinimize", 13, "CheckBoxFirstTrayMinimize", true);
+        s.hidden = true;
+        add(s);
+    }
 
     // 14: subject window
     {
@@ -507,7 +512,7 @@ const std::vector<OptionPageSpec>& OptionPages()
         {"TabSheetExternalApplications", "External Applications", "Files, Folders, Naming"},
         {"TabSheetThumbnailPanel", "Thumbnail Panel Options", "User Interface"},
         {"TabSheetSoundsAndFlourishes", "Sounds and Flourishes", "User Interface"},
-        {"Internal_TabSheetSubjectWindow0", "Internal_TabSheetSubjectWindow0", ""},
+        {"Internal_TabSheetSubjectWindow0", "Subject Window - Basic", "Subject Window Options"},
         {"TabSheetSecondary2", "Subject Window", "Subject Window Options"},
         {"TabSheetRecordWindow", "Subject Window - Adv.", "Subject Window Options"},
         {"TabSheetMediaFiles", "Folder Locations 1", "Files, Folders, Naming"},
@@ -530,7 +535,8 @@ const std::vector<OptionPageSpec>& OptionPages()
 const std::vector<OptionTreeNodeSpec>& OptionTreeNodes()
 {
     // The subject-window pages, timed recordings and the two button pages get
-    // nodes too, so that every setting can be reached from the tree.
+    // nodes too, so that every setting can be reached from the tree; only the
+    // blank page and the page of values kept between runs have none.
     static const std::vector<OptionTreeNodeSpec> nodes = {
         {"General Info", ""},
         {"Hardware", ""},
@@ -549,6 +555,7 @@ const std::vector<OptionTreeNodeSpec>& OptionTreeNodes()
         {"Global Hotkeys", "User Interface"},
         {"Operator Buttons", "User Interface"},
         {"Subject Window Options", ""},
+        {"Subject Window - Basic", "Subject Window Options"},
         {"Subject Window", "Subject Window Options"},
         {"Subject Window - Adv.", "Subject Window Options"},
         {"Subject Buttons", "Subject Window Options"},
