@@ -49,14 +49,6 @@ bool isLoopbackHost(std::string host)
     return dots == 3 && host.rfind("127.", 0) == 0;
 }
 
-bool startsHttps(const std::string& address)
-{
-    static const std::string prefix = "https://";
-    return address.size() >= prefix.size() &&
-           std::equal(prefix.begin(), prefix.end(), address.begin(),
-                      [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); });
-}
-
 struct Sink {
     std::FILE* file = nullptr;
     std::int64_t written = 0;
@@ -96,6 +88,14 @@ bool resetSink(Sink& sink)
 }
 
 } // namespace
+
+bool ZQ_IsHttpsAddress(const std::string& address)
+{
+    static const std::string prefix = "https://";
+    return address.size() >= prefix.size() &&
+           std::equal(prefix.begin(), prefix.end(), address.begin(),
+                      [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); });
+}
 
 std::string ZQ_AddressWithoutCredentials(const std::string& address)
 {
@@ -163,8 +163,8 @@ bool ZQ_DownloadToTempFile(const std::string& address, std::int64_t maxBytes,
             break;
         }
         // A secure server may only send us on to another secure one.
-        if (!ZQ_IsAllowedDownloadAddress(current) ||
-            (hop > 0 && startsHttps(address) && !startsHttps(current))) {
+        const bool secureOnly = options.secureOnly || (hop > 0 && ZQ_IsHttpsAddress(address));
+        if (!ZQ_IsAllowedDownloadAddress(current) || (secureOnly && !ZQ_IsHttpsAddress(current))) {
             error = "address refused (only https is fetched): " + ZQ_AddressWithoutCredentials(current);
             break;
         }

@@ -14,6 +14,9 @@ struct ZqDownloadOptions {
     long checkTimeoutMs = 60000;
     // No download runs past this point; unset (the epoch) for none. The check sets it.
     std::chrono::steady_clock::time_point deadline{};
+    // Only https is fetched; set once a chain of downloads began on https, so
+    // neither the server nor an override can send it on to plain http.
+    bool secureOnly = false;
 };
 
 // Fetches address fresh from the server (no cached copy) into a new temporary
@@ -26,6 +29,7 @@ bool ZQ_DownloadToTempFile(const std::string& address, std::int64_t maxBytes,
 
 // True for an https address, and for an http address whose host is a loopback name or address.
 bool ZQ_IsAllowedDownloadAddress(const std::string& address);
+bool ZQ_IsHttpsAddress(const std::string& address);
 
 // The address with any user name and password taken out, for messages and logs.
 std::string ZQ_AddressWithoutCredentials(const std::string& address);

@@ -71,9 +71,11 @@ std::size_t findVersionMarker(const std::string& text, const std::string& versio
 } // namespace
 
 int ZQ_DownloadVersionFile(std::string name, std::string address, std::string& effectiveAddress,
-                           std::string& message, std::string& localFile, const ZqDownloadOptions& options,
-                           std::int64_t byteLimit)
+                           std::string& message, std::string& localFile,
+                           const ZqDownloadOptions& chainOptions, std::int64_t byteLimit)
 {
+    ZqDownloadOptions options = chainOptions;
+    options.secureOnly = options.secureOnly || ZQ_IsHttpsAddress(address);
     effectiveAddress = address;
     int redirects = 0;
     for (;;) {
@@ -220,8 +222,11 @@ int ZQ_CheckWebVersion(std::string name, std::string versionFileAddress, std::st
                        const ZqDownloadOptions& checkOptions)
 {
     ZqDownloadOptions options = checkOptions;
+    // The what's-new text stays on https when the version file was fetched over it.
+    options.secureOnly = options.secureOnly || ZQ_IsHttpsAddress(versionFileAddress);
     if (options.deadline == std::chrono::steady_clock::time_point{})
-        options.deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(options.checkTimeoutMs);
+        options.deadline =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(options.checkTimeoutMs);
     std::string effectiveAddress, localFile;
     if (ZQ_DownloadVersionFile(name, versionFileAddress, effectiveAddress, message, localFile, options) != 1)
         return ZQ_VERSION_CHECK_FAILED;

@@ -1,6 +1,7 @@
 #include "app/mainform/TMainForm.h"
 
 #include <QAction>
+#include <QLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -65,6 +66,9 @@ void TMainForm::BuildUi()
     // settings restore the user's own split.
     main->setSizes({200, 600});
     left->setSizes({200, 400});
+    // A restored split must never squeeze a pane away entirely.
+    main->setChildrenCollapsible(false);
+    left->setChildrenCollapsible(false);
     setCentralWidget(main);
 
     StatusBarPanel0 = new QLabel(this);
@@ -74,6 +78,9 @@ void TMainForm::BuildUi()
 
     BuildMenus();
     BuildTimers();
+    // Give the panes their real extent before the settings restore the split;
+    // the window is not shown yet, so Qt would not lay it out by itself.
+    layout()->activate();
 
     // F1, with any of Shift, Ctrl and Alt, toggles the secondary display from
     // anywhere in the window, before the focused control sees the key.

@@ -74,13 +74,19 @@ template <class W> W* As(QObject* o)
     return qobject_cast<W*>(o);
 }
 
-// Sets the size of one pane of a laid-out splitter, taking the difference from its neighbour.
+// Sets the size of one pane of a shown splitter, taking the difference from its neighbour.
 void ApplySplitterPane(QSplitter* splitter, int pane, int size)
 {
     QList<int> sizes = splitter->sizes();
     int total = 0;
     for (int s : sizes)
         total += s;
+    if (total <= 0) {
+        // Shown but not laid out yet: its current extent is what counts.
+        const int extent = splitter->orientation() == Qt::Horizontal ? splitter->width() : splitter->height();
+        total = std::max(extent - splitter->handleWidth() * (static_cast<int>(sizes.size()) - 1), size + 1);
+        sizes.fill(0);
+    }
     const int neighbour = pane + 1 < sizes.size() ? pane + 1 : pane - 1;
     int rest = 0;
     for (int i = 0; i < sizes.size(); ++i) {

@@ -10,6 +10,7 @@
 #include <QEventLoop>
 #include <QKeySequenceEdit>
 #include <QTimer>
+#include <QSplitter>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -312,3 +313,17 @@ TEST_F(MainFormTest, SecondCopyArgumentsReachTheCommandLine)
 }
 
 } // namespace
+
+TEST_F(MainFormTest, RestoredSplitKeepsThePagesInView)
+{
+    // The split is restored while the window is still hidden.
+    config.write("Orvanta.ini", "[MainForm.rsPropSaver]\nacSplitterPanelMain.SplitterPos=205\n"
+                                "acSplitterPanelLeft.SplitterPos=200\n");
+    make();
+    start();
+    QCoreApplication::processEvents();
+    const QList<int> sizes = form->findChild<QSplitter*>(QStringLiteral("acSplitterPanelMain"))->sizes();
+    ASSERT_EQ(sizes.size(), 2);
+    EXPECT_NEAR(sizes[0], 205, 30);
+    EXPECT_GT(form->PageControlMain->width(), 400);
+}

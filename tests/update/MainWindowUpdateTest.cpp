@@ -31,7 +31,8 @@ protected:
     {
         server.text("/v.txt", "<Program_Version>9.0</Program_Version>\n");
         server.text("/whatsnew.txt", "@9.0\nEverything\n@" ORVANTA_VERSION_TEXT "\nOld\n");
-        program.write("Orvanta.kvupdate", "<WebPage>" ORVANTA_WEB_PAGE "</WebPage>\n<Version>" ORVANTA_VERSION_TEXT
+        program.write("Orvanta.kvupdate", "<WebPage>" ORVANTA_WEB_PAGE
+                                          "</WebPage>\n<Version>" ORVANTA_VERSION_TEXT
                                           "</Version>\n<VersionFileRemote>" +
                                               server.url("/v.txt") + "</VersionFileRemote>\n");
         ApplicationInfo::Fill();

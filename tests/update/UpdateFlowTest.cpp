@@ -14,7 +14,6 @@
 
 #include <gtest/gtest.h>
 
-
 using orvanta::test::FakeUpdateUi;
 using orvanta::test::ScopedEnv;
 using orvanta::test::TempDir;

@@ -115,6 +115,15 @@ TEST_F(WebCheck, ServerRedirectsAndSchemes)
         EXPECT_EQ(message, "Could not download internet version file for Orvanta at " + server.url(path));
     }
     EXPECT_EQ(other.requests().size(), 1u);
+
+    // A chain that began on https never goes to plain http, not even on this machine.
+    options.secureOnly = true;
+    const auto before = server.requests().size();
+    EXPECT_EQ(
+        ZQ_DownloadTextFile("Orvanta", other.url("/v.txt"), effective, message, content, 1000, true, options),
+        -1);
+    EXPECT_EQ(other.requests().size(), 1u);
+    EXPECT_EQ(server.requests().size(), before);
     EXPECT_TRUE(noDownloadsLeft());
 }
 
@@ -180,8 +189,8 @@ TEST_F(WebCheck, WholeCheckEndsWithinItsBudget)
     options.checkTimeoutMs = 300;
     std::string web, message, published, text, section;
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(ZQ_CheckWebVersion("Orvanta", server.url("/v.txt"), "1.0", web, message, published, text, section,
-                                 options),
+    EXPECT_EQ(ZQ_CheckWebVersion("Orvanta", server.url("/v.txt"), "1.0", web, message, published, text,
+                                 section, options),
               -1);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
     EXPECT_EQ(message, "Could not download internet version file for Orvanta at " + server.url("/hang.txt") +
