@@ -119,22 +119,27 @@ TEST_F(SaverListsOnRealWindows, SavedFileLoadsBackUnchanged)
     EXPECT_EQ(TrsIniData::WriteText(reread), first);
 }
 
-// Every page of the real dialog has its node except the two the tree must not show.
+// Creating the missing nodes on the real dialog adds none for its internal page
+// or its missing-node page, even when neither has a node beforehand.
 TEST_F(SaverListsOnRealWindows, OptionsTreeGetsNoNodeForInternalOrMissingNodePages)
 {
+    TKvOptionsTree_Connector* connector = OptionsForm->KvOptionsTree_Connector;
     QTreeWidget* tree = OptionsForm->OptionTreeTreeView;
-    ZqPageControl* pages = OptionsForm->OptionTreePageControl;
+    std::vector<QWidget*> skipped;
+    for (const char* name : {"Internal_TabSheetSubjectWindow0", "TabSheetDefaultMissingNodePage"}) {
+        QWidget* page = OptionsForm->OptionTreePageControl->FindPage(name);
+        ASSERT_NE(page, nullptr) << name;
+        delete connector->FindTreeNodeForTabSheet(page);
+        skipped.push_back(page);
+    }
     const int before = tree->topLevelItemCount();
-    OptionsForm->KvOptionsTree_Connector->CreateMissingTreeNodesFromPageControl();
+    connector->CreateMissingTreeNodesFromPageControl();
     QStringList added;
     for (int i = before; i < tree->topLevelItemCount(); ++i)
         added << tree->topLevelItem(i)->text(0);
     EXPECT_EQ(added, QStringList{});
-    for (const char* name : {"Internal_TabSheetSubjectWindow0", "TabSheetDefaultMissingNodePage"}) {
-        QWidget* page = pages->FindPage(name);
-        ASSERT_NE(page, nullptr) << name;
-        EXPECT_EQ(OptionsForm->KvOptionsTree_Connector->FindTreeNodeForTabSheet(page), nullptr) << name;
-    }
+    for (QWidget* page : skipped)
+        EXPECT_EQ(connector->FindTreeNodeForTabSheet(page), nullptr) << page->objectName().toStdString();
 }
 
 // A settings file of the Windows program loads into the real windows and is
