@@ -41,6 +41,9 @@ bool ZQ_CopyFileContents(const std::string& from, const std::string& to, bool fa
     }
     std::int64_t copied = 0;
     bool ok = ::fchmod(out, st.st_mode & 0777) == 0 && ZqCopyAll(in, out, 65536, copied);
+    // A copy keeps the original's times, so a moved recording keeps its date.
+    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+    ok = ok && ::futimens(out, times) == 0;
     ok = ::close(out) == 0 && ok;
     ::close(in);
     ok = ok && placeFile(tmp, to, !failIfExists);

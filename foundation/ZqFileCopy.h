@@ -2,7 +2,7 @@
 
 #include <string>
 
-// Copies the bytes (and permission bits) of a regular file. The copy is made in
+// Copies the bytes, permission bits and times of a regular file. The copy is made in
 // a temporary file beside the target and then renamed into place, so a link
 // planted at the target is replaced, never followed, and a failed copy leaves
 // no partial target. With failIfExists an existing target (of any kind) makes

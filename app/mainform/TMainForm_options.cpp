@@ -89,8 +89,10 @@ public:
             }
         QAction* before = menu->actions().isEmpty() ? nullptr : menu->actions().first();
         for (int i = 0; i < int(entries.size()); ++i) {
-            auto* item = new QAction(QIcon::fromTheme(QStringLiteral("document-properties")), Q(entries[i]->name),
-                                     menu);
+            // A '&' in a file name is text, not a mnemonic.
+            QString caption = Q(entries[i]->name);
+            caption.replace(QLatin1Char('&'), QStringLiteral("&&"));
+            auto* item = new QAction(QIcon::fromTheme(QStringLiteral("document-properties")), caption, menu);
             item->setProperty(kConfigItemProperty, i);
             QObject::connect(item, &QAction::triggered, &m, [this, item] { m.MMenuItem_LoadConfigurationClick(item); });
             menu->insertAction(before, item);

@@ -145,6 +145,23 @@ bool IsFullRow(OptionKind kind)
     }
 }
 
+bool IsWideField(OptionKind kind)
+{
+    return kind == OptionKind::List || kind == OptionKind::TemplateList || kind == OptionKind::HistoryList ||
+           kind == OptionKind::Path;
+}
+
+// A wide field (list or path) behind a long label is squeezed until its text
+// is cut off. On a page with such a label, every wide field gets its label
+// above it and takes the whole width, so the page stays aligned.
+bool PageStacksWideFields(int pageNumber)
+{
+    for (const auto& s : OptionControls())
+        if (s.page == pageNumber && IsWideField(s.kind) && s.caption.size() > 28)
+            return true;
+    return false;
+}
+
 QString PageIntroText(const QString& pageName)
 {
     if (pageName == QLatin1String("TabSheetGeneralInfo")) {
@@ -153,7 +170,7 @@ QString PageIntroText(const QString& pageName)
                                    "<p>Records video clips and still pictures from a camera into a folder of media "
                                    "files, and lets you browse, view, annotate and process them, while the person "
                                    "in front of the camera watches the subject window on a second screen.</p>"
-                                   "<p>Choose a page on the left to change the program's options. Accept applies "
+                                   "<p>Choose a page to change the program's options. Accept applies "
                                    "the changes and closes this window, Apply applies them and keeps it open, "
                                    "Cancel brings back the options as they were when this window was opened.</p>")
                            .arg(info.VersionText.toHtmlEscaped());
@@ -167,7 +184,7 @@ QString PageIntroText(const QString& pageName)
     if (pageName == QLatin1String("TabSheetCameraControls"))
         return QObject::tr("Pan, tilt and zoom controls for cameras that offer them.");
     if (pageName == QLatin1String("Internal_TabSheetSubjectWindow0"))
-        return QObject::tr("Subject window and tray flags.");
+        return QObject::tr("How the subject window shares the operator's screen.");
     if (pageName == QLatin1String("TabSheetInternal"))
         return QObject::tr("Values kept between runs.");
     return QString();
@@ -261,6 +278,7 @@ void BuildOptionPage(QWidget* page, int pageNumber)
         column->addWidget(label);
     }
 
+    const bool stackWide = PageStacksWideFields(pageNumber);
     QFormLayout* loose = nullptr; // form for controls outside any group
     QMap<QString, QFormLayout*> groups;
     bool stretchy = false;
@@ -314,7 +332,14 @@ void BuildOptionPage(QWidget* page, int pageNumber)
             auto* label = new QLabel(s.caption, body);
             label->setObjectName(s.name + QStringLiteral("Label"));
             label->setBuddy(w);
-            form->addRow(label, w);
+            if (stackWide && IsWideField(s.kind)) {
+                form->addRow(label);
+                form->addRow(w);
+                if (s.hidden)
+                    form->setRowVisible(label, false);
+            } else {
+                form->addRow(label, w);
+            }
         }
         if (s.hidden)
             form->setRowVisible(w, false);

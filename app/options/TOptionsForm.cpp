@@ -28,6 +28,8 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace {
 
 const char* const kCustomNames[] = {"CUSTOM_LastManuallySetVideoDevice", "CUSTOM_LastManuallySetVideoFormat",
@@ -65,7 +67,7 @@ TOptionsForm::~TOptionsForm() = default;
 void TOptionsForm::BuildLayout()
 {
     setMinimumSize(618, 452);
-    resize(760, 540);
+    resize(800, 560);
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(3, 3, 3, 3);
@@ -123,7 +125,6 @@ void TOptionsForm::BuildLayout()
 
     OptionsTreeSplitter->setStretchFactor(0, 0);
     OptionsTreeSplitter->setStretchFactor(1, 1);
-    OptionsTreeSplitter->setSizes({183, 560});
 
     connect(ButtonCancel, &QPushButton::clicked, this, &TOptionsForm::ButtonCancelClick);
     connect(ButtonAccept, &QPushButton::clicked, this, &TOptionsForm::ButtonAcceptClick);
@@ -152,6 +153,11 @@ void TOptionsForm::BuildTree()
         parents.insert(node.text, item);
     }
     OptionTreeTreeView->expandAll();
+    // Wide enough for the longest node text.
+    OptionTreeTreeView->resizeColumnToContents(0);
+    const int treeWidth =
+        std::max(183, OptionTreeTreeView->columnWidth(0) + 2 * OptionTreeTreeView->frameWidth() + 8);
+    OptionsTreeSplitter->setSizes({treeWidth, width() - treeWidth});
 
     KvOptionsTree_Connector = new TKvOptionsTree_Connector(this);
     KvOptionsTree_Connector->setObjectName(QStringLiteral("KvOptionsTree_Connector"));
@@ -327,6 +333,7 @@ void TOptionsForm::AdjustToUserInterfaceOptionChange()
         return;
     H().AdjustMainWindowToOptions();
     ApplyDialogLayout(h.HostAdvancedOptionsChecked());
+    H().ApplySubjectBackground();
     RebuildSubjectButtons(true);
     H().RefreshSubjectWindow();
     H().RebuildOperatorButtons();

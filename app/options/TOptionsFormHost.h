@@ -27,6 +27,9 @@ public:
     // Main-window and subject-window side of applying the user-interface
     // options: panels, tabs, menus, preview aspect, viewer fit, background.
     virtual void AdjustMainWindowToOptions() {}
+    // The subject window's background picture and how it is placed.
+    virtual void ApplySubjectBackground() {}
+    // The subject window's texts, label layout and repaint.
     virtual void RefreshSubjectWindow() {}
     virtual void RebuildSubjectButtonBar() {}
     virtual void SetSubjectButtonsEnabled(bool) {}

@@ -292,7 +292,7 @@ std::vector<OptionControlSpec> BuildControls()
     add(In(Path("JamPathEdit_SoundFileVideo", 12, "Sound file:", "VidCap.wav"),
            "acCheckGroupBox_VideoCaptureSound"));
 
-    // 13: internal subject-window and tray flags
+    // 13: the subject window on the operator's screen, and a tray flag
     add(List("ComboBoxShowTab_SecondaryVideo", 13, "Seconary Video Options Tab on Main Window:",
              {"Show always", "Show never", "Show when >1 monitor"}, 1));
     add(Check("CheckBoxAllowSecondaryOnPrimary", 13, "Allow subject window on top of Operator Form", false));
@@ -300,7 +300,12 @@ std::vector<OptionControlSpec> BuildControls()
               false));
     add(Check("CheckBoxHideSubjectVideoDuringRecording", 13,
               "Hide subject monitor video completely during recording to save cpu usage", false));
-    add(Check("CheckBoxFirstTrayMinimize", 13, "CheckBoxFirstTrayMinimize", true));
+    {
+        // Program state (the first tray balloon is still to come), not a choice.
+        auto s = Check("CheckBoxFirstTrayMinimize", 13, "CheckBoxFirstTrayMinimize", true);
+        s.hidden = true;
+        add(s);
+    }
 
     // 14: subject window
     {
@@ -495,34 +500,34 @@ QStringList DefaultSubjectButtonLines()
 const std::vector<OptionPageSpec>& OptionPages()
 {
     static const std::vector<OptionPageSpec> pages = {
-        {"TabSheetGeneralInfo", "General Info", ""},
-        {"TabSheetDefaultMissingNodePage", "Blank Parent Page", ""},
-        {"TabSheetVideoAudio", "Video Device Settings", "Hardware"},
-        {"TabSheetAudioDevice", "Audio Device Settings", "Hardware"},
-        {"TabSheetCompression", "Audio/Video Compression", "Hardware"},
-        {"TabSheetVideoGrabberOptions", "Misc. Capture Options", "Hardware"},
-        {"TabSheetInterfaceOptions", "Interface Options 1", "User Interface"},
-        {"TabSheetInterfaceOptions2", "Interface Options 2", "User Interface"},
-        {"TabSheetInterfaceOptions3", "Interface Options 3", "User Interface"},
-        {"TabSheetExternalApplications", "External Applications", "Files, Folders, Naming"},
-        {"TabSheetThumbnailPanel", "Thumbnail Panel Options", "User Interface"},
-        {"TabSheetSoundsAndFlourishes", "Sounds and Flourishes", "User Interface"},
-        {"Internal_TabSheetSubjectWindow0", "Internal_TabSheetSubjectWindow0", ""},
-        {"TabSheetSecondary2", "Subject Window", "Subject Window Options"},
-        {"TabSheetRecordWindow", "Subject Window - Adv.", "Subject Window Options"},
-        {"TabSheetMediaFiles", "Folder Locations 1", "Files, Folders, Naming"},
-        {"TabSheetFolderLocations2", "Folder Locations 2", "Files, Folders, Naming"},
-        {"TabSheetRecordingFileOptions", "Recording File Name", "Files, Folders, Naming"},
-        {"TabSheetBurstOptions", "Still Image Bursts", "Recordings Options"},
-        {"TabSheetLog", "Operation Log", ""},
-        {"TabSheetInternal", "TabSheet Internal", ""},
-        {"TabSheetCaptureLimits", "Video Capture Limits", "Recordings Options"},
-        {"TabSheetTimedRecordings", "Timed Recordings", "Recordings Options"},
-        {"TabSheetSeconaryButtons", "Subject Buttons", "Subject Window Options"},
-        {"TabSheetOperatorButtons", "Operator Buttons", "User Interface"},
-        {"TabSheetCameraControls", "Camera Controls", "Hardware"},
-        {"TabSheetGeneralOptions", "General Options", "User Interface"},
-        {"TabSheetGlobalHotkeys", "Global Hotkeys", "User Interface"},
+        {"TabSheetGeneralInfo", "General Info"},
+        {"TabSheetDefaultMissingNodePage", "Blank Parent Page"},
+        {"TabSheetVideoAudio", "Video Device Settings"},
+        {"TabSheetAudioDevice", "Audio Device Settings"},
+        {"TabSheetCompression", "Audio/Video Compression"},
+        {"TabSheetVideoGrabberOptions", "Misc. Capture Options"},
+        {"TabSheetInterfaceOptions", "Interface Options 1"},
+        {"TabSheetInterfaceOptions2", "Interface Options 2"},
+        {"TabSheetInterfaceOptions3", "Interface Options 3"},
+        {"TabSheetExternalApplications", "External Applications"},
+        {"TabSheetThumbnailPanel", "Thumbnail Panel Options"},
+        {"TabSheetSoundsAndFlourishes", "Sounds and Flourishes"},
+        {"Internal_TabSheetSubjectWindow0", "Subject Window - Basic"},
+        {"TabSheetSecondary2", "Subject Window"},
+        {"TabSheetRecordWindow", "Subject Window - Adv."},
+        {"TabSheetMediaFiles", "Folder Locations 1"},
+        {"TabSheetFolderLocations2", "Folder Locations 2"},
+        {"TabSheetRecordingFileOptions", "Recording File Name"},
+        {"TabSheetBurstOptions", "Still Image Bursts"},
+        {"TabSheetLog", "Operation Log"},
+        {"TabSheetInternal", "TabSheet Internal"},
+        {"TabSheetCaptureLimits", "Video Capture Limits"},
+        {"TabSheetTimedRecordings", "Timed Recordings"},
+        {"TabSheetSeconaryButtons", "Subject Buttons"},
+        {"TabSheetOperatorButtons", "Operator Buttons"},
+        {"TabSheetCameraControls", "Camera Controls"},
+        {"TabSheetGeneralOptions", "General Options"},
+        {"TabSheetGlobalHotkeys", "Global Hotkeys"},
     };
     return pages;
 }
@@ -530,7 +535,8 @@ const std::vector<OptionPageSpec>& OptionPages()
 const std::vector<OptionTreeNodeSpec>& OptionTreeNodes()
 {
     // The subject-window pages, timed recordings and the two button pages get
-    // nodes too, so that every setting can be reached from the tree.
+    // nodes too, so that every setting can be reached from the tree; only the
+    // blank page and the page of values kept between runs have none.
     static const std::vector<OptionTreeNodeSpec> nodes = {
         {"General Info", ""},
         {"Hardware", ""},
@@ -549,6 +555,7 @@ const std::vector<OptionTreeNodeSpec>& OptionTreeNodes()
         {"Global Hotkeys", "User Interface"},
         {"Operator Buttons", "User Interface"},
         {"Subject Window Options", ""},
+        {"Subject Window - Basic", "Subject Window Options"},
         {"Subject Window", "Subject Window Options"},
         {"Subject Window - Adv.", "Subject Window Options"},
         {"Subject Buttons", "Subject Window Options"},

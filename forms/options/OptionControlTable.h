@@ -58,8 +58,7 @@ struct OptionControlSpec {
 
 struct OptionPageSpec {
     QString name;
-    QString caption;
-    QString treeParent; // "" for a top node; see OptionTreeNodes()
+    QString caption; // a tree node of the same text leads to the page
 };
 
 struct OptionTreeNodeSpec {

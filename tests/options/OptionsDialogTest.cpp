@@ -103,9 +103,8 @@ TEST_F(Dialog, ShowingTakesTheTemporaryCopyEachTime)
 
 TEST_F(Dialog, EveryPageIsReachableFromTheTree)
 {
-    // Pages without a node are internal or the blank page.
-    const QStringList nodeless = {"TabSheetDefaultMissingNodePage", "Internal_TabSheetSubjectWindow0",
-                                  "TabSheetInternal"};
+    // Only the blank page and the page of values kept between runs have no node.
+    const QStringList nodeless = {"TabSheetDefaultMissingNodePage", "TabSheetInternal"};
     QStringList texts;
     for (QTreeWidgetItemIterator it(form.OptionTreeTreeView); *it; ++it)
         texts << (*it)->text(0);
@@ -116,8 +115,18 @@ TEST_F(Dialog, EveryPageIsReachableFromTheTree)
         EXPECT_EQ(texts.contains(pages->Caption(page)), !nodeless.contains(page->objectName()));
     }
     for (const char* page : {"Subject Window", "Subject Window - Adv.", "Timed Recordings", "Subject Buttons",
-                             "Operator Buttons"})
+                             "Operator Buttons", "Subject Window - Basic"})
         EXPECT_TRUE(texts.contains(page)) << page;
+
+    // Its node leads to the subject-window choices on the operator's screen;
+    // the tray flag beside them is program state and stays out of sight.
+    form.show();
+    for (QTreeWidgetItemIterator it(form.OptionTreeTreeView); *it; ++it)
+        if ((*it)->text(0) == "Subject Window - Basic")
+            form.OptionTreeTreeView->setCurrentItem(*it);
+    EXPECT_EQ(form.ActivePage(), form.Page("Internal_TabSheetSubjectWindow0"));
+    EXPECT_TRUE(form.Control<QWidget>("CheckBoxHideMouseCursor")->isVisible());
+    EXPECT_FALSE(form.Control<QWidget>("CheckBoxFirstTrayMinimize")->isVisible());
 }
 
 TEST_F(Dialog, ParentNodesShowNoPageAndChangeNothing)

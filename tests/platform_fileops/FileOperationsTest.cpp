@@ -66,10 +66,13 @@ TEST(FileOperations, MoveAcrossFileSystemsCopiesAndRemoves)
     const std::string other = shmTemplate;
     const std::string clip = tmp.write("clip.avi", "bytes");
     fs::permissions(clip, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    const auto recorded = fs::last_write_time(clip) - std::chrono::hours(24 * 400);
+    fs::last_write_time(clip, recorded);
     std::string movedTo;
     const bool moved = ZQ_MoveFileToFolder(clip, other, &movedTo);
     const std::string content = TempDir::read(other + "/clip.avi");
     const auto perms = fs::status(other + "/clip.avi").permissions();
+    const auto movedTime = fs::last_write_time(other + "/clip.avi");
     // A taken name on the other side is not replaced either.
     const std::string again = tmp.write("clip.avi", "second");
     const bool movedAgain = ZQ_MoveFileToFolder(again, other, &movedTo);
@@ -79,6 +82,7 @@ TEST(FileOperations, MoveAcrossFileSystemsCopiesAndRemoves)
     EXPECT_FALSE(fs::exists(clip) && !movedAgain);
     EXPECT_EQ(content, "bytes");
     EXPECT_EQ(perms, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_EQ(movedTime, recorded);
     EXPECT_TRUE(movedAgain);
     EXPECT_EQ(secondName, other + "/clip001.avi");
 }
