@@ -14,6 +14,7 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 
 Q_LOGGING_CATEGORY(lcInstance, "orvanta.instance")
@@ -231,8 +232,14 @@ bool ZqSingleInstance::sendArgumentsTo(const QString& name, const QStringList& a
         else
             sent += n;
     }
-    char receipt = 0;
-    ok = ok && ::recv(fd, &receipt, 1, 0) == 1 && receipt == kReceipt;
+    if (ok) {
+        // A running copy still busy starting up reads the frame once its loop
+        // runs: no receipt in time still counts as handed over, so the same
+        // arguments are not sent twice. A copy that drops the frame closes.
+        char receipt = 0;
+        const ssize_t n = ::recv(fd, &receipt, 1, 0);
+        ok = n == 1 ? receipt == kReceipt : n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+    }
     ::close(fd);
     return ok;
 }
