@@ -5,6 +5,7 @@
 #include <QDesktopServices>
 #include <QFile>
 #include <QFileInfo>
+#include <QMimeDatabase>
 #include <QProcess>
 #include <QStringList>
 #include <QUrl>
@@ -12,11 +13,18 @@
 namespace {
 
 // Files on camera cards and Windows shares often carry the execute bit, so
-// the bit alone does not make a program: the file must also start like one.
+// the bit alone does not make a program: the file must also start like one,
+// and its name must not say it is a document (a "photo.jpg" that starts with
+// "#!" is opened as a picture, never run).
 bool isProgram(const QString& path)
 {
     const QFileInfo info(path);
     if (!info.isFile() || !info.isExecutable())
+        return false;
+    const QMimeType byName = QMimeDatabase().mimeTypeForFile(info, QMimeDatabase::MatchExtension);
+    if (!byName.isDefault() && !byName.inherits(QStringLiteral("application/x-executable")) &&
+        !byName.inherits(QStringLiteral("application/x-shellscript")) &&
+        !byName.inherits(QStringLiteral("application/x-sharedlib")))
         return false;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
