@@ -207,6 +207,13 @@ bool ZqSingleInstance::sendArgumentsTo(const QString& name, const QStringList& a
     ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
     ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
     bool ok = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    // The arguments go only to a copy of the same user (the socket may sit in
+    // the shared temporary folder).
+    if (ok) {
+        ucred cred{};
+        socklen_t size = sizeof cred;
+        ok = ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &size) == 0 && cred.uid == ::getuid();
+    }
 
     const QStringList args = bounded(arguments);
     QByteArray frame;
