@@ -17,12 +17,16 @@ QString ZqXdgAutostart::entryPath()
 QByteArray ZqXdgAutostart::entryText(const QString& programPath)
 {
     // Desktop-entry quoting: inside double quotes '"', '`', '$' and '\' take a
-    // backslash; '%' is a field code and is doubled.
+    // backslash. The value is unescaped as a string before that, so each of
+    // those backslashes (and a literal one) is written as two. '%' is a field
+    // code and is doubled.
     QString quoted;
     for (QChar c : programPath) {
-        if (c == u'"' || c == u'`' || c == u'$' || c == u'\\')
-            quoted += u'\\';
-        if (c == u'%')
+        if (c == u'"' || c == u'`' || c == u'$')
+            quoted += QStringLiteral("\\\\");
+        else if (c == u'\\')
+            quoted += QStringLiteral("\\\\\\");
+        else if (c == u'%')
             quoted += u'%';
         quoted += c;
     }

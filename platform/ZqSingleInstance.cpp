@@ -14,6 +14,7 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 
 Q_LOGGING_CATEGORY(lcInstance, "orvanta.instance")
@@ -207,6 +208,13 @@ bool ZqSingleInstance::sendArgumentsTo(const QString& name, const QStringList& a
     ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
     ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
     bool ok = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    // The arguments go only to a copy of the same user (the socket may sit in
+    // the shared temporary folder).
+    if (ok) {
+        ucred cred{};
+        socklen_t size = sizeof cred;
+        ok = ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &size) == 0 && cred.uid == ::getuid();
+    }
 
     const QStringList args = bounded(arguments);
     QByteArray frame;
@@ -224,8 +232,14 @@ bool ZqSingleInstance::sendArgumentsTo(const QString& name, const QStringList& a
         else
             sent += n;
     }
-    char receipt = 0;
-    ok = ok && ::recv(fd, &receipt, 1, 0) == 1 && receipt == kReceipt;
+    if (ok) {
+        // A running copy still busy starting up reads the frame once its loop
+        // runs: no receipt in time still counts as handed over, so the same
+        // arguments are not sent twice. A copy that drops the frame closes.
+        char receipt = 0;
+        const ssize_t n = ::recv(fd, &receipt, 1, 0);
+        ok = n == 1 ? receipt == kReceipt : n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+    }
     ::close(fd);
     return ok;
 }

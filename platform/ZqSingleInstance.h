@@ -26,10 +26,11 @@ public:
     // socket left behind by a copy that died is removed and taken over.
     Role start();
     // From a later copy: hands the arguments to the running copy and waits
-    // (bounded) for its receipt.
+    // (bounded) for its receipt; a copy too busy to answer in time reads them
+    // later, which also counts as handed over.
     bool sendArguments(const QStringList& arguments, int timeoutMs = 3000);
     // The same for a socket name; needs no application object. False when no
-    // copy listens there or it did not confirm in time.
+    // copy listens there or it dropped the message.
     static bool sendArgumentsTo(const QString& name, const QStringList& arguments, int timeoutMs = 3000);
 
     const QString& name() const { return m_name; }

@@ -194,7 +194,7 @@ void TOptionsForm::ApplyDialogLayout(bool treeLayout)
     QWidget* general = Page(QStringLiteral("TabSheetGeneralInfo"));
     QWidget* subject = Page(QStringLiteral("TabSheetSecondary2"));
     OptionTreeTreeView->setVisible(treeLayout);
-    PageControlPanel->setFrameShape(treeLayout ? QFrame::NoFrame : QFrame::StyledPanel);
+    PageControlPanel->setFrameShape(treeLayout ? QFrame::StyledPanel : QFrame::NoFrame);
     if (treeLayout) {
         KvOptionsTree_Connector->SetCaptionVisibilities(false);
         KvOptionsTree_Connector->UpdateTreeToMatchActivePage();

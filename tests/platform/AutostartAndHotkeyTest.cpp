@@ -56,7 +56,8 @@ TEST(XdgAutostart, EntryIsWrittenAndRemoved)
 TEST(XdgAutostart, ProgramPathStaysOneLiteralArgument)
 {
     const std::string text = ZqXdgAutostart::entryText(QStringLiteral("/home/a\"b/$HOME/100%/x`y`\\z")).toStdString();
-    EXPECT_NE(text.find("Exec=\"/home/a\\\"b/\\$HOME/100%%/x\\`y\\`\\\\z\"\n"), std::string::npos) << text;
+    // Each quoting backslash is itself escaped, as the value is read as a string first.
+    EXPECT_NE(text.find(R"(Exec="/home/a\\"b/\\$HOME/100%%/x\\`y\\`\\\\z")" "\n"), std::string::npos) << text;
 }
 
 TEST(HotkeyCode, CodesNameX11Keys)

@@ -72,6 +72,20 @@ TEST(SingleInstance, NoArgumentsArriveAsAnEmptyList)
     EXPECT_TRUE(spy.at(0).at(0).toStringList().isEmpty());
 }
 
+TEST(SingleInstance, BusyRunningCopyGetsTheArgumentsOnce)
+{
+    TempDir dir;
+    const QString name = QString::fromStdString(dir.file("instance"));
+    ZqSingleInstance first(name);
+    ASSERT_EQ(first.start(), ZqSingleInstance::Role::Primary);
+    QSignalSpy spy(&first, &ZqSingleInstance::instanceStarted);
+
+    // The running copy's loop does not run during the hand-over (still starting up).
+    EXPECT_TRUE(ZqSingleInstance::sendArgumentsTo(name, {QStringLiteral("-hide")}, 200));
+    ASSERT_TRUE(spy.wait(5000));
+    EXPECT_EQ(spy.at(0).at(0).toStringList(), QStringList{QStringLiteral("-hide")});
+}
+
 TEST(SingleInstance, StaleSocketIsTakenOver)
 {
     TempDir dir;

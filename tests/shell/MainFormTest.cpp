@@ -312,8 +312,6 @@ TEST_F(MainFormTest, SecondCopyArgumentsReachTheCommandLine)
     EXPECT_EQ(fakes.beeper->reasons, QStringList{QStringLiteral("singleinstanceerror")});
 }
 
-} // namespace
-
 TEST_F(MainFormTest, RestoredSplitKeepsThePagesInView)
 {
     // The split is restored while the window is still hidden.
@@ -327,3 +325,5 @@ TEST_F(MainFormTest, RestoredSplitKeepsThePagesInView)
     EXPECT_NEAR(sizes[0], 205, 30);
     EXPECT_GT(form->PageControlMain->width(), 400);
 }
+
+} // namespace
