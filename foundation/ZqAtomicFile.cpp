@@ -1,34 +1,30 @@
 #include "foundation/ZqAtomicFile.h"
 
-#include <cerrno>
-#include <fcntl.h>
+#include "foundation/ZqFileIo.h"
+
+#include <cstdio>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
+// Read the umask without changing it: umask(2) can only be read by setting
+// it, which would race with other threads creating files.
 mode_t newFileMode()
 {
-    const mode_t mask = umask(0);
-    umask(mask);
-    return 0666 & ~mask;
-}
-
-bool writeAll(int fd, const std::string& bytes)
-{
-    const char* p = bytes.data();
-    size_t left = bytes.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, left);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
+    mode_t mask = 022;
+    if (FILE* f = std::fopen("/proc/self/status", "r")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, f)) {
+            unsigned value = 0;
+            if (std::sscanf(line, "Umask: %o", &value) == 1) {
+                mask = static_cast<mode_t>(value);
+                break;
+            }
         }
-        p += n;
-        left -= static_cast<size_t>(n);
+        std::fclose(f);
     }
-    return true;
+    return 0666 & ~mask;
 }
 
 } // namespace
@@ -37,18 +33,15 @@ bool ZQ_WriteFileAtomic(const std::string& path, const std::string& bytes)
 {
     if (path.empty() || path.back() == '/')
         return false;
-    const size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-    std::string tmp = folder + "." + base + ".XXXXXX";
-    const int fd = mkstemp(tmp.data());
+    std::string tmp;
+    const int fd = ZqCreateTemporaryBeside(path, tmp);
     if (fd < 0)
         return false;
 
     struct stat st {};
     // Keep the permissions of the file being replaced; new files get the usual ones.
     const mode_t mode = (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ? (st.st_mode & 07777) : newFileMode();
-    bool ok = fchmod(fd, mode) == 0 && writeAll(fd, bytes) && fsync(fd) == 0;
+    bool ok = fchmod(fd, mode) == 0 && ZqWriteAll(fd, bytes.data(), bytes.size()) && fsync(fd) == 0;
     ok = (::close(fd) == 0) && ok;
     if (ok)
         ok = ::rename(tmp.c_str(), path.c_str()) == 0;

@@ -1,0 +1,130 @@
+#include "app/ApplicationInfo.h"
+#include "app/mainform/TMainForm.h"
+#include "app/shell/ZqApplicationSetup.h"
+#include "forms/TKeyboardForm.h"
+#include "forms/TOptionsForm.h"
+#include "forms/TOverlayForm.h"
+#include "forms/TQuantityForm.h"
+#include "platform/ZqMessageBoxes.h"
+#include "platform/ZqShellOpen.h"
+#include "platform/ZqSingleInstance.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QSessionManager>
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <exception>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+int gSignalPipe[2] = {-1, -1};
+
+void onTerminateSignal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t n = ::write(gSignalPipe[0], &byte, 1);
+}
+
+// SIGTERM and SIGINT end the program the way the end of the session does, with
+// the settings saved; the handler only wakes the event loop.
+void installTerminateHandler(QObject* context)
+{
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, gSignalPipe) != 0)
+        return;
+    auto* notifier = new QSocketNotifier(gSignalPipe[1], QSocketNotifier::Read, context);
+    QObject::connect(notifier, &QSocketNotifier::activated, context, [] {
+        char byte = 0;
+        [[maybe_unused]] const ssize_t n = ::read(gSignalPipe[1], &byte, 1);
+        if (MainForm)
+            MainForm->EndSession();
+    });
+    struct sigaction action {};
+    action.sa_handler = onTerminateSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+}
+
+void showStartupError(const QString& message)
+{
+    QMessageBox box(QMessageBox::Critical, ApplicationInfo::Instance().Name, message, QMessageBox::Ok);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    ApplicationInfo::Fill();
+
+    // A copy runs already: hand the arguments over and end, before any window
+    // system is touched.
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    if (ZqSingleInstance::sendArgumentsTo(ZqSingleInstance::defaultName(), arguments))
+        return 0;
+
+    QApplication app(argc, argv);
+    ZQ_ConfigureApplication(app);
+
+    ZqSingleInstance instance;
+    if (instance.start() == ZqSingleInstance::Role::Secondary) {
+        // The running copy takes over; this one shows nothing.
+        instance.sendArguments(arguments);
+        return 0;
+    }
+
+    installTerminateHandler(&app);
+    ZqInstallShellOpen();
+    ZqInstallErrorReporter();
+
+    try {
+        MainForm = new TMainForm();
+        OptionsForm = new TOptionsForm(MainForm);
+        OverlayForm = new TOverlayForm();
+        QuantityForm = new TQuantityForm();
+        KeyboardForm = new TKeyboardForm();
+
+        ApplyDpiFont();
+        MainForm->setWindowTitle(MainForm->AppName);
+        MainForm->DoInitialize();
+        // "-exit" on the first start ends here, without the loop and without
+        // applying the options.
+        if (!MainForm->IsClosed())
+            MainForm->FinishStartup();
+        if (!MainForm->IsClosed()) {
+            QObject::connect(&instance, &ZqSingleInstance::instanceStarted, MainForm,
+                             &TMainForm::OneInstanceInstanceStarted);
+            QObject::connect(&app, &QGuiApplication::commitDataRequest, MainForm,
+                             [](QSessionManager&) { MainForm->EndSession(); });
+            QObject::connect(&app, &QCoreApplication::aboutToQuit, MainForm, [] {
+                if (!MainForm->IsClosed())
+                    MainForm->EndSession();
+            });
+            MainForm->ShowAtStart();
+            QApplication::exec();
+        }
+    } catch (const std::exception& e) {
+        showStartupError(QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        showStartupError(QString());
+    }
+
+    delete KeyboardForm;
+    KeyboardForm = nullptr;
+    delete QuantityForm;
+    QuantityForm = nullptr;
+    delete OverlayForm;
+    OverlayForm = nullptr;
+    delete OptionsForm;
+    OptionsForm = nullptr;
+    delete MainForm;
+    return 0;
+}

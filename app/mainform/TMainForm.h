@@ -1,0 +1,413 @@
+#pragma once
+
+#include "app/shell/ZqShellHost.h"
+#include "foundation/qt/TZQtlog_Memo.h"
+#include "platform/ZqPlatformServices.h"
+
+#include <QMainWindow>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+class QAction;
+class QLabel;
+class QMenu;
+class QTabWidget;
+class QTimer;
+class QWidget;
+class TMainForm;
+class TOptionsForm;
+class TOverlayForm;
+class TQuantityForm;
+class TKeyboardForm;
+class TOptionsController;
+class TMainFormOptionsHost;
+
+// The five windows, created in this order by the process entry.
+extern TMainForm* MainForm;
+extern TOptionsForm* OptionsForm;
+extern TOverlayForm* OverlayForm;
+extern TQuantityForm* QuantityForm;
+extern TKeyboardForm* KeyboardForm;
+
+// Horizontal pixels per logical inch of the screen, -1 when there is no screen.
+int GetScreenDpi();
+// ScaleFontForDpi of MainForm with GetScreenDpi.
+void ApplyDpiFont();
+
+// A message box saying that the feature is not implemented yet.
+void ShowNotImplementedMessage();
+
+// What the main window is built with. The defaults are the real program; tests
+// give their own folders, fakes and command line.
+struct TMainFormSetup {
+    // Services left empty are the real ones.
+    ZqPlatformServices services;
+    // Empty: the folder of the running executable.
+    std::string programFolder;
+    // Empty: chosen by the configuration-folder rule; otherwise used as given
+    // (with portable telling whether it is the portable one).
+    std::string configFolder;
+    bool portable = false;
+    // Writes the updater's redirect file (application name, program folder);
+    // empty: the update layer's own.
+    std::function<void(const std::string&, const std::string&)> writeUpdaterRedirectFile;
+    // The program's own arguments, without the program path; unset: the process's.
+    std::optional<QStringList> arguments;
+};
+
+// The main window. Its methods live in several files by concern:
+//   TMainForm.cpp          construction, start-up, close paths, shut-down, guards
+//   TMainForm_ui.cpp       frame, menus, pages, status bar, timers
+//   TMainForm_shell.cpp    tray, command line, hot keys, autostart, help, sounds
+//   TMainForm_settings.cpp settings file and named configurations
+//   TMainForm_options.cpp  options dialog and applying options
+//   TMainForm_pending.cpp  entry points of work that has not arrived yet
+// Folder members are UTF-8 standard strings ('/' separated) because they feed
+// the foundation helpers; texts shown to the user are QString.
+class TMainForm : public QMainWindow, private ZqShellHost {
+    Q_OBJECT
+
+public:
+    explicit TMainForm(QWidget* owner = nullptr);
+    TMainForm(TMainFormSetup setup, QWidget* owner = nullptr);
+    ~TMainForm() override;
+
+    // ---- start-up and shut-down ----
+    void SetupConfigDirectories();
+    std::string GetSettingsFileName() const;
+    void DoInitialize();
+    void FinishStartup();
+    void ForceExit();
+    void Shutdown();
+    void ScaleFontForDpi(int dpi);
+    // The desktop session ends (or the process was asked to terminate): skip
+    // the tray, save and close.
+    void EndSession();
+    // Shows the main window when the loop starts, unless start-up put it in the
+    // tray (or minimised it, or is ending the program).
+    void ShowAtStart();
+    // True once a close was accepted; the process entry then ends the program.
+    bool IsClosed() const { return Closed; }
+    bool HasShutDown() const { return ShutdownDone; }
+
+    // The three guard tests of event handlers.
+    bool IsReady() const { return Initialized && !ExitRequested && !SessionEnding; }
+    bool IsReadyNotLoading() const { return IsReady() && !LoadingSettings; }
+    bool IsReadyNotLoadingShown() const { return IsReadyNotLoading() && FormShownOnce; }
+
+    // ---- shell ----
+    void SetStatusText(const QString& text);
+    void PlayClickSound();
+    void ErrorBeep(const QString& reason);
+    void ShowBalloonHint(const QString& title, const QString& text, int iconKind, int timeoutSeconds);
+    void HideToTray();
+    void RestoreFromTray();
+    void MinimizeMainWindow();
+    bool IsHiddenInTray() const;
+    void ReapplyUserInterfaceOptions();
+    void ClearHotkeys();
+    void RegisterHotkeys();
+    void UpdateAutorun();
+    void ProcessCommandLine();
+    void ProcessCommandLineArgs(const QStringList& args);
+    void OneInstanceInstanceStarted(const QStringList& args);
+    bool OnHotkey(int code);
+    void HotKeyManagerHotKeyPressed(int code);
+    void ShowHelp();
+    void VisitWebsite();
+    void VisitForum();
+    void CheckForUpdates();
+    void RunUpdater(const QString& options);
+    void ShowLastCapturedFile();
+
+    // Options the shell reads when it acts (the state of the dialog's controls
+    // at the moment of the call).
+    bool OptionStartWithWindows() const;
+    bool OptionStartMinimized() const;
+    bool OptionMinimizeToTray() const;
+    bool OptionCloseToTray() const;
+    bool OptionChecked(const char* controlName, bool fallback) const;
+    void SetOptionChecked(const char* controlName, bool on);
+    int OptionHotkey(const char* controlName) const;
+    QString OptionPath(const char* controlName) const;
+    void SetOptionPath(const char* controlName, const QString& path);
+
+    // Menu handlers of the shell.
+    void MMenuItem_ExitClick();
+    void MMenuItem_ViewOptionsClick();
+    void MMenuItem_ViewRecordingClick();
+    void MMenuItem_ViewClick();
+    void AOItemsFlagClick();
+    void MMenuItem_ContentsClick();
+    void MMenuItem_VisitWebsiteClick();
+    void MMenuItem_ForumClick();
+    void MMenuItem_CheckForUpdatesClick();
+    void PopMenuItem_RestorefromtrayClick();
+    void PageControlMainChange();
+    void TabSheetChangeCheckShow();
+
+    // ---- settings and named configurations ----
+    void SetSettingsFileName(const std::string& fileName);
+    bool SaveSettings();
+    bool LoadSettings();
+    bool SaveConfigurationFile(const std::string& fileName, bool showStatus);
+    bool LoadConfigurationFile(const std::string& fileName, bool showStatus);
+    void RebuildConfigurationsMenu();
+    std::string GetTemporaryOptionsFile() const;
+    void SaveTemporaryOptions();
+    void RevertOptions();
+    void DeleteTemporaryOptions();
+    bool CheckNotRecording(const QString& action);
+    void MMenuItem_ConfigurationsSaveAsClick();
+    void MMenuItem_LoadConfigurationClick(QAction* sender);
+    void MMenuItem_ManageConfigFilesClick();
+    void MMenuItem_ManageToolFilesClick();
+
+    // ---- options dialog and applying options ----
+    void ShowOptionsDialog();
+    void OnOptionsDialogResult(TOptionsForm* dialog);
+    void ApplyOptions();
+    void SetMediaTopFolder(const std::string& path);
+    void SetRecordingsFolder(const std::string& path);
+    void SetTempFolder(const std::string& path);
+    void KeepCurrentFolderInTopFolder();
+    void CreateOperationsLog();
+    // Ends the operations log at shut-down (end-of-program marker, file closed).
+    void CloseOperationsLog();
+    // Sets OptionsForm's result callback to OnOptionsDialogResult.
+    void BindOptionsDialogResult();
+    // The logic behind the settings and options methods (TMainForm_options.cpp);
+    // null while the options dialog does not exist.
+    TOptionsController* OptionsLogic();
+    // The top-folder field of the main window once its edit has ended.
+    void TopFolderFieldEdited(const QString& path);
+
+    // ---- entry points of later work (stubs until it arrives) ----
+    void SetupOperatorButtons();
+    void WriteUpdaterRedirectFile(const std::string& appName, const std::string& programFolder);
+    void DetachFolderChangeNotifier();
+    void UpdateOverlayColours();
+    void SetDefaultGrabberRecordingOptions();
+    void SetImageChanged(bool changed);
+    void RebuildToolsMenu();
+    void FitThumbnailSize();
+    void ClearViewerAndRefresh();
+    void ClearMediaViewer();
+    void UpdatePreviewPanel();
+    void ConnectOrDisconnectToVideoAsNeeded();
+    void DisconnectVideo();
+    void SaveNotes();
+    void ToggleSecondaryDisplay();
+    bool IsSecondaryDisplayShown() const;
+    void Button_RecordToggleClick();
+    void StopRecording();
+    void ShowCaptureAlert(const QString& text, const QString& secondLine, bool beep, bool mirror);
+    void Button_TakeSnapshotClick();
+    void Button_TakeSnapshotBurstClick();
+    void GoToFile(const QString& file, bool showViewer, bool play);
+    void TimerEverySecondTimer();
+    void TimerPreRecordCountdownTimer();
+    void TimerDelayedStillCaptureTimer();
+    void TimerRefreshFilePanelTimer();
+    void TimerDelayedSelectionTimer();
+    void TimerReloadResizedThumbnailsTimer();
+
+    // ---- folders, names and files ----
+    std::string ProgramFolder; // with a trailing '/'
+    std::string ConfigFolder;  // with a trailing '/'
+    std::string SavedConfigurationsFolder;
+    std::string ToolsFolder;
+    std::string ButtonImagesFolder;
+    std::string BackgroundsFolder;
+    std::string AppNameString;
+    QString AppName;
+    bool PortableMode = false;
+    bool InitializeDone = false;
+    bool Initialized = false;
+    std::string CurrentFolder;
+    std::string MediaFilePatterns;
+    bool LoadingSettings = false;
+    bool ExitRequested = false;
+    bool SessionEnding = false;
+    bool FormShownOnce = false;
+    std::string TopMediaFolder;
+    std::string TempFolder;
+    std::string NewRecordingsFolder;
+    std::string CurrentRecordingFile;
+    std::string VideoPlaceholderImage;
+
+    // ---- capture state ----
+    bool PreviewConnected = false;
+    bool IsRecording = false;
+    bool RecordingStarting = false;
+    bool TimedRecording = false;
+    bool RecordingStopping = false;
+    bool SnapshotInProgress = false;
+    bool OperatorPreviewActive = false;
+    bool RecordingAborted = false;
+    bool ThumbnailPending = false;
+    bool ApplyingFolderOptions = false;
+
+    // ---- viewer state ----
+    std::string CurrentFile;
+    int HoverThumbnailIndex = -1;
+    QString PlayerFile;
+    QString ImageInfoText;
+    bool ImageChanged = false;
+    QString LastRecordingFile;
+    QString LastCapturedFile;
+    bool SecondaryFullScreen = false;
+    bool OptionsApplicable = false;
+    bool NotesDirty = false;
+    int PendingSelectionIndex = -1;
+    qint64 LastDoubleClickClock = 0;
+
+    // ---- further state ----
+    int BurstTotal = 0;
+    int BurstRemaining = 0;
+    bool TimerBurst = false;
+    int CurrentPlayerFrame = 0;
+    int PlayerFrameCount = 0;
+    double PlayerDuration = 0;
+    double PlayerFrameRate = 0;
+    bool PlayRangeActive = false;
+    bool PlayerOpening = false;
+    int MaxFileSizeMB = 0;
+    int WarningFileSizeMB = 0;
+    int DroppedFrames = 0;
+    int DeliveredFrames = 0;
+    int64_t LastSampleTime = 0;
+    int64_t MarkStartTime = 0;
+    int64_t MarkEndTime = 0;
+    double CaptureFrameRate = 0;
+    bool TimedRealPhase = false;
+    int CountdownTicks = 0;
+    int NiceCountdownStart = 0;
+    double CountdownRatio = 0;
+    int PreRollIntervalMs = 250;
+    int RecordingTickIntervalMs = 250;
+    int CountdownDisplayMode = 0;
+    int ShowTimerWhenRemaining = 0;
+    bool BeepOnRealRecord = false;
+    qint64 TimedStartClock = 0;
+    qint64 TimedEndClock = 0;
+    qint64 TimedStopClock = 0;
+    bool PostBufferPhase = false;
+    int SecondaryTimerPosition = 0;
+    bool LoadingMarks = false;
+    int Quantity = 0;
+    QString LastManuallySetVideoDevice;
+    QString LastManuallySetVideoFormat;
+    QString LastManuallySetAudioDevice;
+    QString LastManuallySetAudioFormat;
+    std::string InitialDefaultConfigFile;
+
+    // ---- components ----
+    QMenu* MMenuFile = nullptr;
+    QMenu* MMenuView = nullptr;
+    QMenu* MMenuItem_RunTool = nullptr;
+    QMenu* MMenuItem_Configurations = nullptr;
+    QMenu* MMenuHelp = nullptr;
+    QAction* MMenuItem_SelectNewTopDir = nullptr;
+    QAction* MMenuItem_CreateFolderHere = nullptr;
+    QAction* MMenuItem_ExploreAtMediaDirectory = nullptr;
+    QAction* MMenuItem_RefreshThumbnails = nullptr;
+    QAction* MMenuItem_Exit = nullptr;
+    QAction* MMenuItem_ViewOptions = nullptr;
+    QAction* MMenuItem_ViewRecording = nullptr;
+    QAction* MMenuItem_SortAlpha = nullptr;
+    QAction* MMenuItem_SortAge = nullptr;
+    QAction* AOItemsFlag = nullptr;
+    QAction* MMenuItem_RescanTools = nullptr;
+    QAction* MMenuItem_ManageToolFiles = nullptr;
+    QAction* MMenuItem_ConfigurationsSaveAs = nullptr;
+    QAction* MMenuItem_ManageConfigFiles = nullptr;
+    QAction* MMenuItem_Contents = nullptr;
+    QAction* MMenuItem_VisitWebsite = nullptr;
+    QAction* MMenuItem_Forum = nullptr;
+    QAction* MMenuItem_CheckForUpdates = nullptr;
+    QMenu* PopupMenuTray = nullptr;
+    QAction* PopMenuItem_Restorefromtray = nullptr;
+    QTabWidget* PageControlMain = nullptr;
+    QWidget* TabSheetMediaFileViewer = nullptr;
+    QTabWidget* PageControlMediaFile = nullptr;
+    QWidget* TabSheetMFile_Image = nullptr;
+    QWidget* TabSheetMFile_Video = nullptr;
+    QWidget* TabSheetLiveVideo = nullptr;
+    QWidget* TabSheetSecondaryVideo = nullptr;
+    QWidget* TabSheetProjectOptions = nullptr;
+    QWidget* TabSheetSecondaryPlayer = nullptr;
+    QLabel* StatusBarPanel0 = nullptr;
+    QTimer* TimerEverySecond = nullptr;
+    QTimer* TimerPreRecordCountdown = nullptr;
+    QTimer* TimerDelayedStillCapture = nullptr;
+    QTimer* TimerRefreshFilePanel = nullptr;
+    QTimer* TimerDelayedSelection = nullptr;
+    QTimer* TimerReloadResizedThumbnails = nullptr;
+
+    // The operations log, shown on the options dialog's log page.
+    TZQtlog_Memo OperationsLog;
+
+    // The desktop services (tray icon, hot keys, autostart, sounds, ...).
+    ZqPlatformServices Platform;
+    // The file the settings store reads and writes (normally the settings file).
+    std::string SettingsStoreFile;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void BuildUi();
+    void BuildMenus();
+    void BuildTimers();
+    bool FormCloseQuery();
+    void FormShow();
+    void FormKeyDown(QKeyEvent* event);
+    void LoadClickSound();
+    void SelectPage(QWidget* page);
+
+    // ZqShellHost
+    QString shellAppName() const override;
+    void shellRestoreFromTray() override;
+    void shellHideToTray() override;
+    void shellForceExit() override;
+    bool shellExitRequested() const override;
+    void shellShowBalloon(const QString& title, const QString& text, int icon, int timeoutSeconds) override;
+    void shellErrorBeep(const QString& reason) override;
+    bool shellIsHiddenInTray() const override;
+    bool shellIsMinimized() const override;
+    int shellHotkey(int slot) const override;
+    bool shellShowFormOnImageCapture() const override;
+    bool shellShowFormOnVideoCapture() const override;
+    bool shellIsRecording() const override;
+    bool shellIsVisible() const override;
+    void shellTakeSnapshot() override;
+    void shellTakeBurst() override;
+    void shellSelectLivePage() override;
+    void shellProcessPendingEvents() override;
+    void shellShowCaptureAlert(const QString& text) override;
+    void shellRecordToggle() override;
+    void shellMinimizeMainWindow() override;
+    void shellStopRecording() override;
+    void shellShowLastCapturedFile() override;
+
+    friend class TMainFormOptionsHost;
+    std::shared_ptr<TMainFormOptionsHost> OptionsHost;
+    std::shared_ptr<TOptionsController> OptionsController;
+
+    TMainFormSetup Setup;
+    bool Closed = false;
+    bool ClosingNow = false;
+    bool ShutdownDone = false;
+    bool StartHiddenInTray = false;
+    bool StartMinimizedToTaskbar = false;
+};

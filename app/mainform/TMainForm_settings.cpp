@@ -1,0 +1,94 @@
+// Settings file and named configurations of the main window. The logic lives
+// in TOptionsController; these are the window's entry points.
+#include "app/mainform/TMainForm.h"
+
+#include "app/options/TOptionsController.h"
+
+#include <QAction>
+
+void TMainForm::SetSettingsFileName(const std::string& fileName)
+{
+    SettingsStoreFile = fileName;
+}
+
+bool TMainForm::SaveSettings()
+{
+    TOptionsController* logic = OptionsLogic();
+    return logic && logic->SaveSettings();
+}
+
+bool TMainForm::LoadSettings()
+{
+    TOptionsController* logic = OptionsLogic();
+    return logic && logic->LoadSettings();
+}
+
+bool TMainForm::SaveConfigurationFile(const std::string& fileName, bool showStatus)
+{
+    TOptionsController* logic = OptionsLogic();
+    return logic && logic->SaveConfigurationFile(fileName, showStatus);
+}
+
+bool TMainForm::LoadConfigurationFile(const std::string& fileName, bool showStatus)
+{
+    TOptionsController* logic = OptionsLogic();
+    return logic && logic->LoadConfigurationFile(fileName, showStatus);
+}
+
+void TMainForm::RebuildConfigurationsMenu()
+{
+    if (TOptionsController* logic = OptionsLogic())
+        logic->RebuildConfigurationsMenu();
+}
+
+std::string TMainForm::GetTemporaryOptionsFile() const
+{
+    return ConfigFolder + "options.tmp";
+}
+
+void TMainForm::SaveTemporaryOptions()
+{
+    if (TOptionsController* logic = OptionsLogic())
+        logic->SaveTemporaryOptions();
+}
+
+void TMainForm::RevertOptions()
+{
+    if (TOptionsController* logic = OptionsLogic())
+        logic->RevertOptions();
+}
+
+void TMainForm::DeleteTemporaryOptions()
+{
+    if (TOptionsController* logic = OptionsLogic())
+        logic->DeleteTemporaryOptions();
+}
+
+bool TMainForm::CheckNotRecording(const QString& action)
+{
+    TOptionsController* logic = OptionsLogic();
+    return !logic || logic->CheckNotRecording(action);
+}
+
+void TMainForm::MMenuItem_ConfigurationsSaveAsClick()
+{
+    if (TOptionsController* logic = OptionsLogic())
+        logic->ConfigurationsSaveAs();
+}
+
+void TMainForm::MMenuItem_LoadConfigurationClick(QAction* sender)
+{
+    TOptionsController* logic = OptionsLogic();
+    if (logic && sender)
+        logic->LoadConfigurationByIndex(sender->property("orvantaConfigurationEntry").toInt());
+}
+
+void TMainForm::MMenuItem_ManageConfigFilesClick()
+{
+    Platform.opener->openFile(QString::fromStdString(SavedConfigurationsFolder));
+}
+
+void TMainForm::MMenuItem_ManageToolFilesClick()
+{
+    Platform.opener->openFile(QString::fromStdString(ToolsFolder));
+}

@@ -1,0 +1,368 @@
+#include "app/options/TOptionsController.h"
+
+#include "app/options/TOptionsForm.h"
+#include "app/settings/TrsSaverLists.h"
+#include "app/settings/ZqPathEdit.h"
+#include "foundation/ZqTemplates.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QSpinBox>
+
+namespace {
+
+std::string Std(const QString& s)
+{
+    return s.toStdString();
+}
+
+QString Q(const std::string& s)
+{
+    return QString::fromStdString(s);
+}
+
+int Number(const TOptionsForm& form, const char* name)
+{
+    auto* spin = form.Control<QSpinBox>(QLatin1String(name));
+    return spin ? spin->value() : 0;
+}
+
+QString PathText(const TOptionsForm& form, const char* name)
+{
+    auto* edit = form.Control<ZqPathEdit>(QLatin1String(name));
+    return edit ? edit->Path() : QString();
+}
+
+} // namespace
+
+TOptionsController::TOptionsController(TSettingsHost& host, TSettingsState state, QWidget* mainForm,
+                                       TOptionsForm& optionsForm, QWidget* overlayForm)
+    : m_host(host)
+    , m_state(state)
+    , m_options(optionsForm)
+{
+    if (mainForm) {
+        m_mainSaver = std::make_unique<TrsPropSaver>(mainForm, kMainFormSaverSection, ZQ_MainFormSaverEntries());
+        m_mainSaver->SetStorage(&m_storage);
+        m_mainSaver->SetPlacement(true, TrsPropSaver::RestorePosition | TrsPropSaver::RestoreSize |
+                                            TrsPropSaver::RestoreState);
+    }
+    m_optionsSaver =
+        std::make_unique<TrsPropSaver>(&optionsForm, kOptionsFormSaverSection, ZQ_OptionsFormSaverEntries());
+    m_optionsSaver->SetStorage(&m_storage);
+    m_optionsSaver->SetPlacement(true, TrsPropSaver::RestoreSize);
+    m_optionsSaver->SetUserPropertyHandlers(
+        [this](const std::string& name) -> std::optional<std::string> {
+            QString value;
+            if (!m_options.rsPropSaverGetUserProperty(Q(name), value))
+                return std::nullopt;
+            return Std(value);
+        },
+        [this](const std::string& name, const std::string& value) {
+            m_options.rsPropSaverSetUserProperty(Q(name), Q(value));
+        });
+    if (overlayForm) {
+        m_overlaySaver =
+            std::make_unique<TrsPropSaver>(overlayForm, kOverlayFormSaverSection, ZQ_OverlayFormSaverEntries());
+        m_overlaySaver->SetStorage(&m_storage);
+    }
+}
+
+TOptionsController::~TOptionsController() = default;
+
+void TOptionsController::PointStoreAt(const std::string& fileName)
+{
+    m_state.SettingsStoreFile = fileName;
+}
+
+bool TOptionsController::StoreAtSettingsFile() const
+{
+    return m_state.SettingsStoreFile == m_host.SettingsFileName();
+}
+
+bool TOptionsController::SaveSettings()
+{
+    if (m_state.LoadingSettings)
+        return false;
+    // The viewed file's data file is its own concern: its failure never keeps
+    // the settings from being written.
+    if (!m_host.SaveCurrentInfoFile())
+        m_host.SetStatusText(QStringLiteral("ERROR: the data file of the viewed file could not be saved."));
+    if (auto* lastDir = m_options.Control<QLineEdit>(QStringLiteral("EditLastThumbnailDir")))
+        lastDir->setText(Q(m_state.CurrentFolder));
+    bool ok = true;
+    if (m_mainSaver)
+        ok = m_mainSaver->SaveValues() && ok;
+    ok = m_optionsSaver->SaveValues() && ok;
+    if (m_overlaySaver)
+        ok = m_overlaySaver->SaveValues() && ok;
+    m_iniData.SetFileName(m_state.SettingsStoreFile);
+    ok = m_iniData.Save() && ok;
+    if (!ok) {
+        m_host.ShowErrorBox(QStringLiteral("ERROR: settings could not be saved."));
+        return false;
+    }
+    return true;
+}
+
+bool TOptionsController::LoadSettings()
+{
+    m_state.LoadingSettings = true;
+    m_host.FillMonitorList();
+    m_iniData.SetFileName(m_state.SettingsStoreFile);
+    m_iniData.Load();
+    if (m_mainSaver)
+        m_mainSaver->LoadValues();
+    if (m_overlaySaver)
+        m_overlaySaver->LoadValues();
+    auto* allowOnPrimary = m_options.Control<QCheckBox>(QStringLiteral("CheckBoxAllowSecondaryOnPrimary"));
+    if (allowOnPrimary && !allowOnPrimary->isChecked())
+        m_host.AvoidSecondaryOnMainMonitor();
+    ApplyStoredCaptureOptions();
+    m_host.KeepFormsOnMonitor();
+    if (auto* lastDir = m_options.Control<QLineEdit>(QStringLiteral("EditLastThumbnailDir")))
+        m_state.CurrentFolder = Std(lastDir->text());
+    m_host.ApplyOverlayFonts();
+    if (m_state.Initialized)
+        m_host.ShowAdvancedOptionsItemAndReapply();
+    m_state.LoadingSettings = false;
+    if (m_state.ExitRequested || m_state.SessionEnding) {
+        // An exit asked for during a configuration load waits until the store
+        // names the settings file again, so the exit saves there.
+        m_closeQueued = true;
+        if (StoreAtSettingsFile())
+            CloseIfQueued();
+    }
+    return true;
+}
+
+void TOptionsController::ApplyStoredCaptureOptions()
+{
+    m_options.ApplyStoredCaptureOptions([this] { m_optionsSaver->LoadValues(); });
+    m_host.ConnectOrDisconnectToVideoAsNeeded();
+}
+
+void TOptionsController::CloseIfQueued()
+{
+    if (!m_closeQueued || m_state.LoadingSettings || !StoreAtSettingsFile())
+        return;
+    m_closeQueued = false;
+    m_host.CloseMainWindow();
+}
+
+bool TOptionsController::DeferCloseIfBusy()
+{
+    if (!m_state.LoadingSettings && StoreAtSettingsFile())
+        return false;
+    m_closeQueued = true;
+    return true;
+}
+
+bool TOptionsController::SaveConfigurationFile(const std::string& fileName, bool showStatus)
+{
+    PointStoreAt(fileName);
+    const bool ok = SaveSettings();
+    if (ok && showStatus)
+        m_host.SetStatusText(QStringLiteral("Saved curtent options to configuration file: ") + Q(fileName));
+    RebuildConfigurationsMenu();
+    PointStoreAt(m_host.SettingsFileName());
+    CloseIfQueued();
+    return ok;
+}
+
+bool TOptionsController::LoadConfigurationFile(const std::string& fileName, bool showStatus)
+{
+    PointStoreAt(fileName);
+    const bool ok = LoadSettings();
+    if (ok) {
+        if (showStatus)
+            m_host.SetStatusText(QStringLiteral("Loaded options from configuration file: ") + Q(fileName));
+        ApplyOptions();
+    }
+    PointStoreAt(m_host.SettingsFileName());
+    CloseIfQueued();
+    return ok;
+}
+
+void TOptionsController::RebuildConfigurationsMenu()
+{
+    m_configFiles.SetPatterns("*.cfg", false, true);
+    m_configFiles.SetDirectoryList(m_state.SavedConfigurationsFolder);
+    m_configFiles.Rescan(true);
+    m_host.FillConfigurationsMenu(m_configFiles.GetEntries());
+}
+
+void TOptionsController::LoadConfigurationByIndex(int index)
+{
+    if (!CheckNotRecording(QStringLiteral("load a saved configuration file")))
+        return;
+    if (ConfigEntry* entry = m_configFiles.GetEntry(index))
+        LoadConfigurationFile(entry->fullPath, true);
+}
+
+void TOptionsController::ConfigurationsSaveAs()
+{
+    const QString file = m_host.AskConfigurationFileName(
+        QStringLiteral("Save current option set as.."),
+        QStringLiteral("configuration files (*.cfg)|*.cfg|all files (*.*)|*.*"), QStringLiteral("cfg"),
+        Q(m_state.SavedConfigurationsFolder));
+    if (!file.isEmpty())
+        SaveConfigurationFile(Std(file), true);
+}
+
+void TOptionsController::SaveTemporaryOptions()
+{
+    SaveConfigurationFile(GetTemporaryOptionsFile(), false);
+}
+
+void TOptionsController::RevertOptions()
+{
+    m_host.SetStatusText(QStringLiteral("Reverting back to previous settings.."));
+    LoadConfigurationFile(GetTemporaryOptionsFile(), false);
+    m_host.SetStatusText(QStringLiteral("Reverted back to previous settings."));
+}
+
+void TOptionsController::DeleteTemporaryOptions()
+{
+    const QString file = Q(GetTemporaryOptionsFile());
+    if (QFileInfo(file).isFile())
+        QFile::remove(file);
+}
+
+bool TOptionsController::CheckNotRecording(const QString& action)
+{
+    if (!m_state.IsRecording)
+        return true;
+    m_host.ErrorBeep();
+    m_host.ShowWarningBox(
+        QStringLiteral("There is a recording in progress.\r\n\r\nYou need to stop that recording before you can ") +
+        action + QLatin1Char('.'));
+    return false;
+}
+
+void TOptionsController::ShowOptionsDialog()
+{
+    if (!CheckNotRecording(QStringLiteral("change any options")))
+        return;
+    if (m_options.isVisible()) {
+        m_options.CloseWithCommand(QStringLiteral("accept"));
+        return;
+    }
+    m_host.ClearHotkeys();
+    m_options.DoShowNonModal();
+}
+
+void TOptionsController::OnOptionsDialogResult(TOptionsForm* form)
+{
+    const QString code = form->ReturnCode;
+    if (code == QLatin1String("help")) {
+        m_host.ShowHelp();
+    } else if (code == QLatin1String("apply")) {
+        ApplyOptions();
+    } else if (code == QLatin1String("accept")) {
+        ApplyOptions();
+        m_host.ConnectOrDisconnectToVideoAsNeeded();
+    } else if (code == QLatin1String("cancel")) {
+        RevertOptions();
+        m_host.ConnectOrDisconnectToVideoAsNeeded();
+    } else if (!code.isEmpty()) {
+        m_host.ShowErrorBox(QStringLiteral("ERROR: Unknown Options return string code: ") + code);
+    }
+}
+
+void TOptionsController::ApplyOptions()
+{
+    if (!m_state.OptionsApplicable)
+        return;
+    m_options.AdjustToUserInterfaceOptionChange();
+    m_host.FitThumbnailSize();
+    m_state.ApplyingFolderOptions = true;
+    SetMediaTopFolder(Std(PathText(m_options, "JamPathEdit_MediaDirectory")));
+    SetRecordingsFolder(Std(PathText(m_options, "JamPathEdit_NewRecordingsDir")));
+    SetTempFolder(Std(PathText(m_options, "JamPathEdit_TempDir")));
+    m_host.RerootFolderTree(Q(m_state.TopMediaFolder));
+    m_host.ReloadCurrentFolder();
+    if (!m_state.CurrentFolder.empty())
+        m_host.SelectFolderInTree(Q(m_state.CurrentFolder));
+    m_host.EnableAndRefreshFolderTree();
+    m_state.ApplyingFolderOptions = false;
+    m_host.FitThumbnailSize();
+    auto* countdown = m_options.Control<QComboBox>(QStringLiteral("ComboBoxCountdownTimerDisplay"));
+    auto* beep = m_options.Control<QCheckBox>(QStringLiteral("CheckBoxBeepOnRealRecord"));
+    m_state.MaxFileSizeMB = Number(m_options, "acNumberEditMaxFileSize");
+    m_state.WarningFileSizeMB = Number(m_options, "acNumberEditWarningFileSize");
+    m_state.CountdownDisplayMode = countdown ? countdown->currentIndex() : 0;
+    m_state.ShowTimerWhenRemaining = Number(m_options, "acNumberEditShowTimerWhenRemaining");
+    m_state.BeepOnRealRecord = beep && beep->isChecked();
+    m_host.SetSubjectButtonSize(Number(m_options, "acNumberEditCustomButtonWidth"),
+                                Number(m_options, "acNumberEditCustomButtonHeight"),
+                                Number(m_options, "acNumberEditCustomButtonMargin"));
+    m_host.UpdateSecondaryTimerPosition();
+    m_host.UpdateRecordButton();
+    m_host.UpdateAutorun();
+    m_host.RegisterHotkeys();
+}
+
+void TOptionsController::SetMediaTopFolder(const std::string& path)
+{
+    m_state.TopMediaFolder = ResolveOptionFolder(path, "MediaFiles", m_state.ConfigFolder);
+    m_host.RerootFolderTree(Q(m_state.TopMediaFolder));
+    KeepCurrentFolderInTopFolder();
+    m_host.ShowTopFolder(Q(m_state.TopMediaFolder));
+}
+
+void TOptionsController::SetRecordingsFolder(const std::string& path)
+{
+    // A path that follows the current folder is resolved at each use.
+    m_state.NewRecordingsFolder = path.find("%CURDIR%") != std::string::npos
+                                      ? path
+                                      : ResolveOptionFolder(path, "Recordings", m_state.TopMediaFolder);
+}
+
+void TOptionsController::SetTempFolder(const std::string& path)
+{
+    m_state.TempFolder = path.find("%CURDIR%") != std::string::npos
+                             ? path
+                             : ResolveOptionFolder(path, "Temp", m_state.ConfigFolder);
+}
+
+void TOptionsController::KeepCurrentFolderInTopFolder()
+{
+    if (m_state.CurrentFolder.empty() || !IsInsideFolder(m_state.CurrentFolder, m_state.TopMediaFolder))
+        m_state.CurrentFolder = m_state.TopMediaFolder;
+}
+
+void TOptionsController::TopFolderFieldEdited(const QString& path)
+{
+    if (!m_state.Initialized || m_state.ExitRequested || m_state.SessionEnding || m_state.LoadingSettings)
+        return;
+    auto* field = m_options.Control<ZqPathEdit>(QStringLiteral("JamPathEdit_MediaDirectory"));
+    if (!field || field->Path() == path)
+        return;
+    field->SetPath(path);
+    ApplyOptions();
+}
+
+bool TOptionsController::IsInsideFolder(const std::string& path, const std::string& folder)
+{
+    if (folder.empty())
+        return false;
+    const QString p = QDir::cleanPath(Q(path));
+    const QString f = QDir::cleanPath(Q(folder));
+    if (p == f)
+        return true;
+    return p.startsWith(f.endsWith(QLatin1Char('/')) ? f : f + QLatin1Char('/'));
+}
+
+std::string TOptionsController::ResolveOptionFolder(const std::string& path, const std::string& def,
+                                                    const std::string& base) const
+{
+    std::string baseFolder = base;
+    while (baseFolder.size() > 1 && baseFolder.back() == '/')
+        baseFolder.pop_back();
+    return ZQ_ResolveFolderPath(path, def, baseFolder, m_state.ConfigFolder, std::string(), m_state.TopMediaFolder,
+                                true);
+}

@@ -1,0 +1,8 @@
+#include "forms/TQuantityForm.h"
+
+TQuantityForm::TQuantityForm(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("QuantityForm"));
+}
+
+TQuantityForm::~TQuantityForm() = default;

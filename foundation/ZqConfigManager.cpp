@@ -1,0 +1,4 @@
+#include "foundation/ZqConfigManager.h"
+
+// Compiles the whole lister once, so its faults show here and not in a user.
+template class ZqConfigManager<ConfigEntry>;

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "foundation/Zqutils_win.h"
+
+#include <string>
+#include <vector>
+
+// One name found in a folder.
+struct ZqFolderItem {
+    std::string name;
+    bool isFolder = false;       // a folder, or a link to one
+    bool isLinkedFolder = false; // a symbolic link to a folder: listed, never entered
+    ZqFileTime lastWriteTime = 0;
+};
+
+// The names in folder (without "." and ".."), sorted by name in byte order.
+// Dangling links and names that vanish while reading are left out; a missing
+// or unreadable folder gives no items.
+std::vector<ZqFolderItem> ZqListFolder(const std::string& folder);
+
+// Wildcard match of a whole name: '*' any run of bytes, '?' one byte, ASCII
+// letters without regard to case; "*.*" matches every name.
+bool ZqWildcardMatch(const std::string& pattern, const std::string& name);
+
+// folder + "/" + name, without doubling the root's '/'.
+std::string ZqJoinPath(const std::string& folder, const std::string& name);

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "platform/ZqAutostart.h"
+#include "platform/ZqBeeper.h"
+#include "platform/ZqClock.h"
+#include "platform/ZqDesktopOpener.h"
+#include "platform/ZqGlobalHotkeys.h"
+#include "platform/ZqMessageBoxes.h"
+#include "platform/ZqSoundPlayer.h"
+#include "platform/ZqTrayIcon.h"
+
+#include <memory>
+
+// The desktop services the main window uses, real or (in tests) fake.
+struct ZqPlatformServices {
+    std::unique_ptr<ZqTrayIcon> tray;
+    std::unique_ptr<ZqGlobalHotkeys> hotkeys;
+    std::unique_ptr<ZqAutostart> autostart;
+    std::unique_ptr<ZqSoundPlayer> clickSound;
+    std::unique_ptr<ZqBeeper> beeper;
+    std::unique_ptr<ZqMessageBoxes> messages;
+    std::unique_ptr<ZqDesktopOpener> opener;
+    std::unique_ptr<ZqClock> clock;
+
+    static ZqPlatformServices real();
+    // Gives every service that is still empty its real implementation.
+    void completeWithReal();
+};

@@ -1,0 +1,245 @@
+#include "platform/ZqSingleInstance.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QLoggingCategory>
+#include <QTimer>
+
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <sys/un.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+Q_LOGGING_CATEGORY(lcInstance, "orvanta.instance")
+
+namespace {
+
+// Frame: count (quint32), then per argument its UTF-8 length (quint32) and bytes.
+constexpr quint32 kMaxArgumentBytes = ZqSingleInstance::MaxArgumentLength * 4;
+constexpr qint64 kMaxFrameBytes = 4 + ZqSingleInstance::MaxArguments * (4 + kMaxArgumentBytes);
+constexpr int kReadTimeoutMs = 3000;
+const char kReceipt = '1';
+
+quint32 readU32(const QByteArray& bytes, qsizetype at)
+{
+    const auto* p = reinterpret_cast<const uchar*>(bytes.constData() + at);
+    return (quint32(p[0]) << 24) | (quint32(p[1]) << 16) | (quint32(p[2]) << 8) | quint32(p[3]);
+}
+
+void appendU32(QByteArray& bytes, quint32 value)
+{
+    bytes.append(char((value >> 24) & 0xff));
+    bytes.append(char((value >> 16) & 0xff));
+    bytes.append(char((value >> 8) & 0xff));
+    bytes.append(char(value & 0xff));
+}
+
+// Whether the frame is complete; false with error set when it can never be valid.
+bool parseFrame(const QByteArray& bytes, QStringList& out, bool& error)
+{
+    error = false;
+    if (bytes.size() < 4)
+        return false;
+    const quint32 count = readU32(bytes, 0);
+    if (count > quint32(ZqSingleInstance::MaxArguments)) {
+        error = true;
+        return false;
+    }
+    qsizetype at = 4;
+    QStringList args;
+    for (quint32 i = 0; i < count; ++i) {
+        if (bytes.size() < at + 4)
+            return false;
+        const quint32 length = readU32(bytes, at);
+        if (length > kMaxArgumentBytes) {
+            error = true;
+            return false;
+        }
+        at += 4;
+        if (bytes.size() < at + qsizetype(length))
+            return false;
+        args << QString::fromUtf8(bytes.constData() + at, qsizetype(length));
+        at += length;
+    }
+    out = ZqSingleInstance::bounded(args);
+    return true;
+}
+
+bool peerIsSameUser(QLocalSocket* socket)
+{
+    ucred cred{};
+    socklen_t size = sizeof(cred);
+    const int fd = int(socket->socketDescriptor());
+    if (fd < 0 || getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &size) != 0)
+        return false;
+    return cred.uid == getuid();
+}
+
+} // namespace
+
+ZqSingleInstance::ZqSingleInstance(const QString& name, QObject* parent) : QObject(parent), m_name(name)
+{
+}
+
+ZqSingleInstance::~ZqSingleInstance()
+{
+    if (m_server)
+        m_server->close();
+}
+
+QString ZqSingleInstance::defaultName()
+{
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty() && QDir::isAbsolutePath(runtime) && QFileInfo(runtime).isDir())
+        return runtime + QStringLiteral("/orvanta-instance");
+    return QDir::tempPath() + QStringLiteral("/orvanta-instance-") + QString::number(getuid());
+}
+
+QStringList ZqSingleInstance::bounded(const QStringList& arguments)
+{
+    QStringList result = arguments.mid(0, MaxArguments);
+    for (QString& a : result)
+        a.truncate(MaxArgumentLength);
+    return result;
+}
+
+ZqSingleInstance::Role ZqSingleInstance::start()
+{
+    if (m_server)
+        return Role::Primary;
+    auto* server = new QLocalServer(this);
+    // No socket options: with them Qt binds elsewhere and renames over the
+    // path, which would silently take the socket from a running copy. The
+    // folder is private to the user and every peer's uid is checked.
+    if (!server->listen(m_name)) {
+        if (server->serverError() != QAbstractSocket::AddressInUseError) {
+            qCWarning(lcInstance) << "cannot listen on" << m_name << server->errorString();
+            delete server;
+            return Role::Failed;
+        }
+        QLocalSocket probe;
+        probe.connectToServer(m_name);
+        if (probe.waitForConnected(1000)) {
+            probe.abort();
+            delete server;
+            return Role::Secondary;
+        }
+        // Nobody answers: the socket file is left over from a copy that died.
+        QLocalServer::removeServer(m_name);
+        if (!server->listen(m_name)) {
+            qCWarning(lcInstance) << "cannot listen on" << m_name << server->errorString();
+            delete server;
+            return Role::Failed;
+        }
+    }
+    m_server = server;
+    connect(m_server, &QLocalServer::newConnection, this, &ZqSingleInstance::acceptConnection);
+    return Role::Primary;
+}
+
+void ZqSingleInstance::acceptConnection()
+{
+    while (QLocalSocket* socket = m_server->nextPendingConnection()) {
+        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        if (!peerIsSameUser(socket)) {
+            qCWarning(lcInstance) << "refused a connection from another user";
+            socket->abort();
+            continue;
+        }
+        // A client that never finishes its frame is dropped.
+        QTimer::singleShot(kReadTimeoutMs, socket, [socket] { socket->abort(); });
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readFrom(socket); });
+        if (socket->bytesAvailable() > 0)
+            readFrom(socket);
+    }
+}
+
+void ZqSingleInstance::readFrom(QLocalSocket* socket)
+{
+    QByteArray buffer = socket->property("orvantaBuffer").toByteArray();
+    buffer += socket->read(kMaxFrameBytes + 1 - buffer.size());
+    QStringList args;
+    bool error = false;
+    if (buffer.size() > kMaxFrameBytes || (!parseFrame(buffer, args, error) && error)) {
+        qCWarning(lcInstance) << "dropped a malformed message from a second copy";
+        socket->abort();
+        return;
+    }
+    if (!parseFrame(buffer, args, error)) {
+        socket->setProperty("orvantaBuffer", buffer);
+        return;
+    }
+    socket->setProperty("orvantaBuffer", QByteArray());
+    disconnect(socket, &QLocalSocket::readyRead, this, nullptr);
+    socket->write(&kReceipt, 1);
+    socket->flush();
+    socket->disconnectFromServer();
+    Q_EMIT instanceStarted(args);
+}
+
+bool ZqSingleInstance::sendArguments(const QStringList& arguments, int timeoutMs)
+{
+    return sendArgumentsTo(m_name, arguments, timeoutMs);
+}
+
+bool ZqSingleInstance::sendArgumentsTo(const QString& name, const QStringList& arguments, int timeoutMs)
+{
+    // Plain sockets: this runs before any application object exists, so that a
+    // later copy can hand over even where it could not open a window.
+    const QByteArray path = QFile::encodeName(name);
+    sockaddr_un address{};
+    if (path.isEmpty() || size_t(path.size()) >= sizeof(address.sun_path))
+        return false;
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    timeval timeout{};
+    timeout.tv_sec = timeoutMs / 1000;
+    timeout.tv_usec = (timeoutMs % 1000) * 1000;
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    bool ok = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    // The arguments go only to a copy of the same user (the socket may sit in
+    // the shared temporary folder).
+    if (ok) {
+        ucred cred{};
+        socklen_t size = sizeof cred;
+        ok = ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &size) == 0 && cred.uid == ::getuid();
+    }
+
+    const QStringList args = bounded(arguments);
+    QByteArray frame;
+    appendU32(frame, quint32(args.size()));
+    for (const QString& a : args) {
+        const QByteArray utf8 = a.toUtf8();
+        appendU32(frame, quint32(utf8.size()));
+        frame += utf8;
+    }
+    qsizetype sent = 0;
+    while (ok && sent < frame.size()) {
+        const ssize_t n = ::send(fd, frame.constData() + sent, size_t(frame.size() - sent), MSG_NOSIGNAL);
+        if (n <= 0)
+            ok = false;
+        else
+            sent += n;
+    }
+    if (ok) {
+        // A running copy still busy starting up reads the frame once its loop
+        // runs: no receipt in time still counts as handed over, so the same
+        // arguments are not sent twice. A copy that drops the frame closes.
+        char receipt = 0;
+        const ssize_t n = ::recv(fd, &receipt, 1, 0);
+        ok = n == 1 ? receipt == kReceipt : n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+    }
+    ::close(fd);
+    return ok;
+}

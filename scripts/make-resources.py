@@ -1,0 +1,141 @@
+#!/usr/bin/env python3
+"""Draws the small pictures and sounds shipped in resources/program/ (and the
+desktop icon). Python standard library only; JPEG files are encoded with
+gst-launch-1.0. The generated files are committed; run this again only to
+change them."""
+import math
+import os
+import random
+import struct
+import subprocess
+import sys
+import tempfile
+import wave
+import zlib
+
+ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
+PROGRAM = os.path.join(ROOT, "resources", "program")
+
+
+def png(path, width, height, pixel):
+    """pixel(x, y) -> (r, g, b, a)"""
+    rows = bytearray()
+    for y in range(height):
+        rows.append(0)
+        for x in range(width):
+            rows.extend(pixel(x, y))
+
+    def chunk(kind, data):
+        c = struct.pack(">I", len(data)) + kind + data
+        return c + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+
+    data = b"\x89PNG\r\n\x1a\n"
+    data += chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0))
+    data += chunk(b"IDAT", zlib.compress(bytes(rows), 9))
+    data += chunk(b"IEND", b"")
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "wb") as f:
+        f.write(data)
+
+
+def jpeg(path, width, height, pixel):
+    with tempfile.TemporaryDirectory() as tmp:
+        src = os.path.join(tmp, "in.png")
+        png(src, width, height, pixel)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        subprocess.run(["gst-launch-1.0", "-q", "filesrc", "location=" + src, "!", "pngdec", "!", "videoconvert",
+                        "!", "jpegenc", "quality=85", "!", "filesink", "location=" + path], check=True)
+
+
+def lens(size, ring=(40, 44, 52), glass=(36, 108, 180), background=None):
+    c = (size - 1) / 2.0
+
+    def pixel(x, y):
+        d = math.hypot(x - c, y - c) / (size / 2.0)
+        if d > 0.96:
+            return background or (0, 0, 0, 0)
+        if d > 0.70:
+            return ring + (255,)
+        hl = max(0.0, 1.0 - math.hypot(x - c * 0.75, y - c * 0.75) / (size * 0.18))
+        shade = 1.0 - 0.5 * d
+        r, g, b = (int(min(255, v * shade + 200 * hl)) for v in glass)
+        return (r, g, b, 255)
+
+    return pixel
+
+
+def video_placeholder(x, y):
+    # A film frame with sprocket holes and a play triangle.
+    w, h = 160, 120
+    if y < 14 or y >= h - 14:
+        if (x % 16) in range(5, 11) and (y % 120) in list(range(4, 10)) + list(range(h - 10, h - 4)):
+            return (230, 230, 230, 255)
+        return (30, 30, 34, 255)
+    cx, cy = w / 2, h / 2
+    if x >= cx - 14 and abs(y - cy) <= (x - (cx - 14)) * 0.6 and x <= cx + 16:
+        return (240, 240, 240, 255)
+    return (70, 80, 96, 255)
+
+
+def button(color, shape):
+    size = 48
+
+    def pixel(x, y):
+        c = size / 2 - 0.5
+        if shape == "circle" and math.hypot(x - c, y - c) < 16:
+            return color + (255,)
+        if shape == "square" and abs(x - c) < 13 and abs(y - c) < 13:
+            return color + (255,)
+        if shape == "camera" and abs(x - c) < 18 and 14 < y < 38:
+            if math.hypot(x - c, y - 26) < 7:
+                return (20, 20, 20, 255)
+            return color + (255,)
+        return (0, 0, 0, 0)
+
+    return pixel
+
+
+def gradient(top, bottom, width, height):
+    def pixel(x, y):
+        t = y / (height - 1)
+        return tuple(int(a + (b - a) * t) for a, b in zip(top, bottom)) + (255,)
+
+    return pixel
+
+
+def sound(path, seconds, sample):
+    rate = 22050
+    frames = bytearray()
+    for i in range(int(rate * seconds)):
+        v = max(-1.0, min(1.0, sample(i / rate)))
+        frames.extend(struct.pack("<h", int(v * 28000)))
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with wave.open(path, "wb") as w:
+        w.setnchannels(1)
+        w.setsampwidth(2)
+        w.setframerate(rate)
+        w.writeframes(bytes(frames))
+
+
+def main():
+    random.seed(7)
+    etc = os.path.join(PROGRAM, "Etc")
+    png(os.path.join(etc, "orvanta.png"), 64, 64, lens(64))
+    png(os.path.join(ROOT, "resources", "desktop", "org.orvanta.Orvanta.png"), 128, 128, lens(128))
+    jpeg(os.path.join(etc, "videothumbnail.jpg"), 160, 120, video_placeholder)
+    png(os.path.join(etc, "buttons", "record.png"), 48, 48, button((210, 40, 40), "circle"))
+    png(os.path.join(etc, "buttons", "stop.png"), 48, 48, button((60, 60, 60), "square"))
+    png(os.path.join(etc, "buttons", "snapshot.png"), 48, 48, button((90, 110, 140), "camera"))
+    jpeg(os.path.join(etc, "backgrounds", "dark-blue.jpg"), 320, 180, gradient((10, 20, 50), (40, 70, 120), 320, 180))
+    jpeg(os.path.join(etc, "backgrounds", "grey.jpg"), 320, 180, gradient((90, 90, 90), (30, 30, 30), 320, 180))
+    noise = [random.uniform(-1, 1) for _ in range(22050)]
+    sound(os.path.join(etc, "ButtonClick.wav"), 0.03,
+          lambda t: math.sin(2 * math.pi * 2200 * t) * math.exp(-t * 220))
+    sound(os.path.join(etc, "Camera.wav"), 0.25,
+          lambda t: noise[int(t * 22050)] * (math.exp(-t * 60) + 0.6 * math.exp(-abs(t - 0.12) * 90)))
+    sound(os.path.join(etc, "VidCap.wav"), 0.35,
+          lambda t: 0.6 * math.sin(2 * math.pi * (660 if t < 0.15 else 990) * t) * (1 if t % 0.175 < 0.15 else 0))
+
+
+if __name__ == "__main__":
+    sys.exit(main())

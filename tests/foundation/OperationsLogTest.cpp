@@ -1,0 +1,228 @@
+#include "foundation/TZQtlog.h"
+
+#include "foundation/ZqClock.h"
+#include "tests/foundation/GermanLocale.h"
+#include "tests/foundation/ScopedEnv.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <vector>
+
+namespace fs = std::filesystem;
+using orvanta::test::ScopedEnv;
+using orvanta::test::TempDir;
+using orvanta::test::utcTime;
+
+namespace {
+
+const std::string kDate = "Thursday March 05, 2015 at 02:07:09 PM";
+
+std::string lines(const std::vector<std::string>& ls)
+{
+    std::string out;
+    for (const auto& l : ls)
+        out += l + "\r\n";
+    return out;
+}
+
+// Records what the view hooks receive.
+class RecordingLog : public TZQtlog {
+public:
+    std::vector<std::string> shown;
+    int clears = 0;
+
+protected:
+    void OnLine(const std::string& line) override { shown.push_back(line); }
+    void OnClearView() override
+    {
+        ++clears;
+        shown.clear();
+    }
+};
+
+class OperationsLog : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        env.set("TZ", "UTC");
+        ZQ_SetCurrentTimeSource([] { return utcTime(2015, 3, 5, 14, 7, 9); });
+        path = tmp.file("OperationsLog.txt");
+    }
+    void TearDown() override { ZQ_SetCurrentTimeSource({}); }
+
+    TempDir tmp;
+    ScopedEnv env;
+    std::string path;
+};
+
+TEST_F(OperationsLog, OpeningMissingFileCreatesEmptyLog)
+{
+    TZQtlog log;
+    ASSERT_TRUE(log.Open(path, true));
+    EXPECT_TRUE(fs::exists(path));
+    EXPECT_EQ(log.ByteCount(), 0);
+    EXPECT_EQ(log.FirstSessionStart(), -1);
+    EXPECT_EQ(log.LastSessionStart(), -1);
+    EXPECT_EQ(log.GetLastLine(), "");
+    EXPECT_FALSE(fs::exists(path + ".old"));
+    EXPECT_FALSE(log.Open(tmp.str() + "/no/such/folder/log.txt", true));
+}
+
+TEST_F(OperationsLog, ScanFindsSessionsAndCleansLines)
+{
+    const std::string content = lines({"::: [ Starting A ] :::", "one\t", "::: [ Starting B ] :::", "two",
+                                       "::: [ Starting C ] :::", "caf\xc3\xa9"}) +
+                                "cut short";
+    tmp.write("OperationsLog.txt", content);
+    RecordingLog log;
+    ASSERT_TRUE(log.Open(path, true));
+    EXPECT_EQ(log.FirstSessionStart(), 0);
+    EXPECT_EQ(log.SecondSessionStart(), 30);
+    EXPECT_EQ(log.LastSessionStart(), 59);
+    EXPECT_EQ(log.PreviousSessionStart(), 30);
+    EXPECT_EQ(log.GetLastLine(), "caf\xc3\xa9");
+    EXPECT_EQ(log.shown.size(), 6u);
+    EXPECT_EQ(log.shown[1], "one");
+    // The bytes of a line cut short still count, so later offsets match the file.
+    EXPECT_EQ(log.ByteCount(), static_cast<std::int64_t>(content.size()));
+}
+
+TEST_F(OperationsLog, LineFormsAndEndMarker)
+{
+    orvanta::test::LocaleRestorer restore;
+    orvanta::test::switchToGermanLocale(tmp);
+    {
+        TZQtlog log;
+        ASSERT_TRUE(log.Open(path, true));
+        log.LogProgramStart("Orvanta");
+        log.WriteLine("x", true, true);
+        EXPECT_EQ(log.ByteCount(),
+                  static_cast<std::int64_t>((26 + kDate.size() + 6 + 2) + (1 + kDate.size() + 3 + 2)));
+        log.WriteStampLine("");
+        log.WriteStampLine("note");
+        log.WriteLine("plain", false, false);
+        log.Shutdown();
+        log.Shutdown();
+        log.WriteLine("after shutdown");
+    }
+    EXPECT_EQ(TempDir::read(path),
+              lines({"::: [ Starting Orvanta on " + kDate + " ] :::", "[" + kDate + "] x",
+                     "*** [ " + kDate + " ] ***", "*** [ " + kDate + " : note ] ***", "plain",
+                     "::: [ Program ends on " + kDate + " ] :::", ""}));
+
+    // A log destroyed without a shut-down still gets its end marker.
+    fs::remove(path);
+    {
+        TZQtlog log;
+        log.Open(path, true);
+    }
+    EXPECT_EQ(TempDir::read(path), lines({"::: [ Program ends on " + kDate + " ] :::", ""}));
+}
+
+struct TrimCase {
+    const char* name;
+    int mode;
+    std::vector<std::string> before;
+    std::vector<std::string> kept;
+    std::vector<std::string> view = {}; // when it differs from kept
+};
+
+TEST_F(OperationsLog, TrimAtExactlyTheLimitInEachModeFamily)
+{
+    const std::string s1 = "::: [ Starting A ] :::", s2 = "::: [ Starting B ] :::",
+                      s3 = "::: [ Starting C ] :::";
+    const std::string a(100, 'a'), b(100, 'b'), c(300, 'c'), m(40, 'm');
+    const std::string longLine(2100, 'L');
+    const TrimCase cases[] = {
+        // Newest session starts after the middle: keep from the first start after it.
+        {"session after middle", 3, {s1, a, s2, b, s3, "c1"}, {s3, "c1", "t"}},
+        // Newest session longer than half the file: cut in the middle, next whole line on.
+        {"long newest session", 3, {s1, s2, c, m, "x1", "x2"}, {m, "x1", "x2", "t"}},
+        {"second session", 1, {s1, a, s2, b, s3, "c1"}, {s2, b, s3, "c1", "t"}},
+        {"previous session", 5, {s1, c, s2, b, s3, "c1"}, {s2, b, s3, "c1", "t"}},
+        // A line longer than the line buffer comes back in pieces.
+        {"middle with long line",
+         2,
+         {std::string(2400, 'x'), longLine},
+         {std::string(2022, 'L'), std::string(78, 'L'), "t"},
+         // Read back, the 2022-byte piece's own line end arrives as a piece of its own.
+         {std::string(2022, 'L'), "", std::string(78, 'L'), "t"}},
+    };
+    for (const TrimCase& tc : cases) {
+        SCOPED_TRACE(tc.name);
+        fs::remove(path);
+        fs::remove(path + ".old");
+        const std::string old = lines(tc.before);
+        tmp.write("OperationsLog.txt", old);
+        RecordingLog log;
+        log.SetTrimMode(tc.mode);
+        log.SetMaxSize(static_cast<int>(old.size() + 3));
+        ASSERT_TRUE(log.Open(path, true));
+        EXPECT_EQ(TempDir::read(path), old);
+        log.WriteLine("t");
+        EXPECT_EQ(TempDir::read(path), lines(tc.kept));
+        EXPECT_EQ(TempDir::read(path + ".old"), old + "t\r\n");
+        EXPECT_FALSE(fs::exists(path + ".tmpbak"));
+        EXPECT_EQ(log.ByteCount(), static_cast<std::int64_t>(lines(tc.kept).size()));
+        EXPECT_EQ(log.shown, tc.view.empty() ? tc.kept : tc.view);
+        log.WriteLine("more");
+        EXPECT_EQ(TempDir::read(path), lines(tc.kept) + "more\r\n");
+    }
+}
+
+TEST_F(OperationsLog, ClearLogArchivesEverythingAndArchiveOnlyGrows)
+{
+    tmp.write("OperationsLog.txt.old", "earlier\r\n");
+    tmp.write("OperationsLog.txt", lines({"a", "b"}));
+    RecordingLog log;
+    ASSERT_TRUE(log.Open(path, true));
+    EXPECT_TRUE(log.ClearLog());
+    EXPECT_EQ(TempDir::read(path), "");
+    EXPECT_TRUE(log.shown.empty());
+    EXPECT_EQ(log.ByteCount(), 0);
+    EXPECT_EQ(TempDir::read(path + ".old"), "earlier\r\n" + lines({"a", "b"}));
+    log.WriteLine("c");
+    EXPECT_EQ(TempDir::read(path), "c\r\n");
+}
+
+TEST_F(OperationsLog, FailedCopyOrArchiveLeavesLogWholeAndOpen)
+{
+    for (const char* blocked : {".tmpbak", ".old"}) {
+        SCOPED_TRACE(blocked);
+        TempDir dir;
+        const std::string p = dir.file("log.txt");
+        fs::create_directory(p + blocked);
+        dir.write("log.txt", lines({"a", "b"}));
+        TZQtlog log;
+        log.SetMaxSize(10);
+        ASSERT_TRUE(log.Open(p, true));
+        EXPECT_TRUE(log.IsOpen());
+        log.WriteLine("c");
+        log.WriteLine("d");
+        EXPECT_TRUE(log.IsOpen());
+        EXPECT_EQ(TempDir::read(p), lines({"a", "b", "c", "d"}));
+        EXPECT_FALSE(log.ClearLog());
+        EXPECT_EQ(TempDir::read(p), lines({"a", "b", "c", "d"}));
+    }
+}
+
+TEST_F(OperationsLog, ReopenEmptiesAndKeepsAppendModeForTrims)
+{
+    tmp.write("OperationsLog.txt", lines({"old"}));
+    TZQtlog log;
+    ASSERT_TRUE(log.Open(path, true));
+    log.Reopen();
+    EXPECT_EQ(TempDir::read(path), "");
+    EXPECT_EQ(log.ByteCount(), 0);
+    log.SetTrimMode(1);
+    log.LogProgramStart("A");
+    log.LogProgramStart("B");
+    log.SetMaxSize(static_cast<int>(log.ByteCount() + 3));
+    log.WriteLine("t");
+    // The trim reopens in append mode, so the kept session survives.
+    EXPECT_EQ(TempDir::read(path), lines({"::: [ Starting B on " + kDate + " ] :::", "t"}));
+}
+
+} // namespace

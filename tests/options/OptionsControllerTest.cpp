@@ -1,0 +1,362 @@
+#include "app/options/OptionPageBuilder.h"
+#include "app/options/TOptionsController.h"
+#include "app/options/TOptionsForm.h"
+#include "app/settings/ZqPathEdit.h"
+#include "forms/options/OptionControlTable.h"
+#include "tests/options/OptionTestSupport.h"
+#include "tests/support/TempDir.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+
+namespace {
+
+namespace fs = std::filesystem;
+using orvanta::test::TempDir;
+
+// The main window's members and actions, as the settings logic sees them.
+struct FakeMainWindow : TSettingsHost, TOptionsFormHost {
+    bool initialized = true;
+    bool exitRequested = false;
+    bool sessionEnding = false;
+    bool isRecording = false;
+    bool loadingSettings = false;
+    bool optionsApplicable = true;
+    bool applyingFolderOptions = false;
+    std::string configFolder;
+    std::string savedConfigurationsFolder;
+    std::string toolsFolder;
+    std::string storeFile;
+    std::string currentFolder;
+    std::string topMediaFolder;
+    std::string newRecordingsFolder;
+    std::string tempFolder;
+    int maxFileSizeMB = 0;
+    int warningFileSizeMB = 0;
+    int countdownDisplayMode = 0;
+    int showTimerWhenRemaining = 0;
+    bool beepOnRealRecord = false;
+    QString manual[4];
+
+    QStringList calls; // actions in order
+    QStringList status;
+    QStringList boxes;
+    std::vector<std::string> menu;
+    QString saveAsAnswer;
+    std::function<void()> onFillMonitorList;
+    std::function<void()> onClose;
+    std::function<void()> saveTemporaryOptions;
+
+    explicit FakeMainWindow(const TempDir& dir)
+        : configFolder(dir.str() + "/config/")
+        , savedConfigurationsFolder(configFolder + "SavedConfigurations")
+        , storeFile(configFolder + "Orvanta.ini")
+    {
+        fs::create_directories(savedConfigurationsFolder);
+    }
+
+    TSettingsState State()
+    {
+        return {initialized,       exitRequested,      sessionEnding,          isRecording,
+                loadingSettings,   optionsApplicable,  applyingFolderOptions,  configFolder,
+                savedConfigurationsFolder, toolsFolder, storeFile,             currentFolder,
+                topMediaFolder,    newRecordingsFolder, tempFolder,            maxFileSizeMB,
+                warningFileSizeMB, countdownDisplayMode, showTimerWhenRemaining, beepOnRealRecord};
+    }
+
+    // TSettingsHost
+    std::string SettingsFileName() const override { return configFolder + "Orvanta.ini"; }
+    void SetStatusText(const QString& t) override { status << t; }
+    void ErrorBeep() override { calls << "beep"; }
+    void ShowErrorBox(const QString& t) override { boxes << "error: " + t; }
+    void ShowWarningBox(const QString& t) override { boxes << "warning: " + t; }
+    QString AskConfigurationFileName(const QString&, const QString&, const QString&, const QString&) override
+    {
+        return saveAsAnswer;
+    }
+    void FillMonitorList() override
+    {
+        if (onFillMonitorList)
+            onFillMonitorList();
+    }
+    void CloseMainWindow() override
+    {
+        calls << "close";
+        if (onClose)
+            onClose();
+    }
+    void FillConfigurationsMenu(const std::vector<ConfigEntry*>& entries) override
+    {
+        menu.clear();
+        for (const ConfigEntry* e : entries)
+            menu.push_back(e->name);
+    }
+    void ClearHotkeys() override { calls << "clear hotkeys"; }
+    void RegisterHotkeys() override { calls << "register hotkeys"; }
+    void ShowHelp() override { calls << "help"; }
+    void ConnectOrDisconnectToVideoAsNeeded() override { calls << "preview rule"; }
+
+    // TOptionsFormHost
+    bool HostInitialized() const override { return initialized; }
+    bool HostLoadingSettings() const override { return loadingSettings; }
+    bool HostOptionsApplicable() const override { return optionsApplicable; }
+    QString LastManuallySet(ManualChoice c) const override { return manual[int(c)]; }
+    void SetLastManuallySet(ManualChoice c, const QString& v) override { manual[int(c)] = v; }
+    void SaveTemporaryOptions() override { saveTemporaryOptions(); }
+    bool SaveCurrentInfoFile() override { return infoFileSaves; }
+    bool infoFileSaves = true;
+};
+
+struct Controller : ::testing::Test {
+    TempDir dir;
+    FakeMainWindow main{dir};
+    TOptionsForm form;
+    TOptionsController logic{main, main.State(), nullptr, form, nullptr};
+
+    Controller()
+    {
+        form.SetHost(&main);
+        form.OnResult = [this](TOptionsForm* f) { logic.OnOptionsDialogResult(f); };
+        main.onClose = [] {};
+        main.saveTemporaryOptions = [this] { logic.SaveTemporaryOptions(); };
+    }
+
+    template <class T = QWidget> T* Control(const char* name) { return form.Control<T>(name); }
+    int HotkeyRegistrations() const { return int(main.calls.count("register hotkeys")); }
+};
+
+} // namespace
+
+TEST_F(Controller, EverySettingSurvivesSaveAndLoad)
+{
+    // Change every stored control, save, put the defaults back, load again.
+    QMap<QString, QString> changed;
+    for (const auto& spec : OptionControls()) {
+        QWidget* w = Control(spec.name.toLatin1().constData());
+        // The last thumbnail folder travels from the current folder (below).
+        if (!spec.stored || spec.deviceList || spec.name == "EditLastThumbnailDir")
+            continue;
+        ChangeValue(w);
+        changed[spec.name] = FullValue(w);
+    }
+    main.manual[0] = "Camera \"Front\"";
+    main.currentFolder = "/media/clips/2026";
+    ASSERT_TRUE(logic.SaveSettings());
+    ASSERT_TRUE(fs::exists(main.configFolder + "Orvanta.ini"));
+
+    for (const auto& spec : OptionControls())
+        if (spec.stored && !spec.deviceList)
+            ResetOptionControl(Control(spec.name.toLatin1().constData()), spec);
+    main.manual[0].clear();
+    main.currentFolder.clear();
+    ASSERT_TRUE(logic.LoadSettings());
+
+    for (auto it = changed.begin(); it != changed.end(); ++it) {
+        SCOPED_TRACE(it.key().toStdString());
+        EXPECT_EQ(FullValue(Control(it.key().toLatin1().constData())).toStdString(), it.value().toStdString());
+    }
+    EXPECT_EQ(main.manual[0], "Camera \"Front\"");
+    EXPECT_EQ(main.currentFolder, "/media/clips/2026");
+    EXPECT_FALSE(main.loadingSettings);
+}
+
+TEST_F(Controller, AFailedDataFileSaveStillWritesTheSettings)
+{
+    main.infoFileSaves = false;
+    EXPECT_TRUE(logic.SaveSettings());
+    EXPECT_TRUE(fs::exists(main.SettingsFileName()));
+    EXPECT_TRUE(main.boxes.isEmpty());
+
+    // A settings file that cannot be written is reported, once.
+    main.storeFile = dir.str() + "/no such folder/Orvanta.ini";
+    EXPECT_FALSE(logic.SaveSettings());
+    EXPECT_EQ(main.boxes, QStringList{"error: ERROR: settings could not be saved."});
+}
+
+TEST_F(Controller, SavingWhileLoadingWritesNothing)
+{
+    main.loadingSettings = true;
+    EXPECT_FALSE(logic.SaveSettings());
+    EXPECT_FALSE(fs::exists(main.configFolder + "Orvanta.ini"));
+    EXPECT_TRUE(main.boxes.isEmpty());
+}
+
+TEST_F(Controller, ResultCodesDriveTheMainWindow)
+{
+    const struct {
+        const char* code;
+        QStringList calls;
+    } rows[] = {
+        {"accept", {"register hotkeys", "preview rule"}},
+        {"apply", {"register hotkeys"}},
+        {"help", {"help"}},
+        {"", {}},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.code);
+        main.calls.clear();
+        form.ReturnCode = r.code;
+        logic.OnOptionsDialogResult(&form);
+        EXPECT_EQ(main.calls, r.calls);
+    }
+    form.ReturnCode = "ok";
+    logic.OnOptionsDialogResult(&form);
+    EXPECT_EQ(main.boxes, QStringList{"error: ERROR: Unknown Options return string code: ok"});
+}
+
+TEST_F(Controller, CancelBringsBackTheOptionsOfTheOpening)
+{
+    auto* max = Control<QSpinBox>("acNumberEditMaxFileSize");
+    logic.ShowOptionsDialog();
+    ASSERT_TRUE(form.isVisible());
+    EXPECT_TRUE(fs::exists(logic.GetTemporaryOptionsFile()));
+    EXPECT_EQ(main.storeFile, main.SettingsFileName());
+    max->setValue(1234);
+    Control<QPushButton>("ButtonCancel")->click();
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(max->value(), 500);
+    EXPECT_EQ(main.maxFileSizeMB, 500);
+    EXPECT_EQ(HotkeyRegistrations(), 1);
+    EXPECT_EQ(main.storeFile, main.SettingsFileName());
+
+    logic.DeleteTemporaryOptions();
+    EXPECT_FALSE(fs::exists(logic.GetTemporaryOptionsFile()));
+}
+
+TEST_F(Controller, OpeningWhileOpenActsAsAccept)
+{
+    logic.ShowOptionsDialog();
+    Control<QSpinBox>("acNumberEditWarningFileSize")->setValue(321);
+    logic.ShowOptionsDialog();
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(form.ReturnCode, "accept");
+    EXPECT_EQ(main.warningFileSizeMB, 321);
+    EXPECT_EQ(main.calls.count("clear hotkeys"), 1);
+    EXPECT_EQ(HotkeyRegistrations(), 1);
+}
+
+TEST_F(Controller, OpeningOrLoadingWhileRecordingIsRefused)
+{
+    const QString refusal = "warning: There is a recording in progress.\r\n\r\nYou need to stop that recording "
+                            "before you can ";
+    main.isRecording = true;
+    logic.ShowOptionsDialog();
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(main.boxes, QStringList{refusal + "change any options."});
+
+    auto* max = Control<QSpinBox>("acNumberEditMaxFileSize");
+    max->setValue(77);
+    ASSERT_TRUE(logic.SaveConfigurationFile(main.savedConfigurationsFolder + "/Other.cfg", false));
+    max->setValue(500);
+    main.boxes.clear();
+    main.calls.clear();
+    logic.LoadConfigurationByIndex(0);
+
+    EXPECT_EQ(max->value(), 500);
+    EXPECT_EQ(main.calls, QStringList{"beep"});
+    EXPECT_EQ(main.boxes, QStringList{refusal + "load a saved configuration file."});
+}
+
+TEST_F(Controller, SaveAsListsTheNewFileInTheConfigurationsMenu)
+{
+    TempDir& d = dir;
+    d.write("config/SavedConfigurations/InitialDefaultConfig.cfg", "");
+    d.write("config/SavedConfigurations/Studio/Evening.cfg", "");
+    d.write("config/SavedConfigurations/Old/Retired.cfg", "");
+    d.write("config/SavedConfigurations/notes.txt", "");
+    main.saveAsAnswer = QString::fromStdString(main.savedConfigurationsFolder + "/Booth.cfg");
+
+    logic.ConfigurationsSaveAs();
+
+    EXPECT_TRUE(fs::exists(main.savedConfigurationsFolder + "/Booth.cfg"));
+    EXPECT_EQ(main.status.last(), "Saved curtent options to configuration file: " + main.saveAsAnswer);
+    EXPECT_EQ(main.menu, (std::vector<std::string>{"Booth", "InitialDefaultConfig", "Studio/Evening"}));
+    EXPECT_EQ(main.storeFile, main.SettingsFileName());
+}
+
+TEST_F(Controller, ExitDuringAConfigurationLoadSavesToTheSettingsFile)
+{
+    const std::string cfg = main.savedConfigurationsFolder + "/Party.cfg";
+    ASSERT_TRUE(logic.SaveConfigurationFile(cfg, false));
+    const auto cfgTime = fs::last_write_time(cfg);
+
+    std::string storeAtClose;
+    main.onFillMonitorList = [this] {
+        // The desktop asks the program to end while the configuration loads.
+        if (logic.DeferCloseIfBusy())
+            main.exitRequested = true;
+    };
+    main.onClose = [&] {
+        storeAtClose = main.storeFile;
+        logic.SaveSettings();
+    };
+    ASSERT_TRUE(logic.LoadConfigurationFile(cfg, true));
+
+    EXPECT_EQ(main.calls.count("close"), 1);
+    EXPECT_EQ(storeAtClose, main.SettingsFileName());
+    EXPECT_TRUE(fs::exists(main.SettingsFileName()));
+    EXPECT_EQ(fs::last_write_time(cfg), cfgTime);
+}
+
+TEST_F(Controller, FoldersFollowTheFolderTable)
+{
+    Control<ZqPathEdit>("JamPathEdit_NewRecordingsDir")->SetPath("%CURDIR%/Takes");
+    logic.ApplyOptions();
+    // An empty top folder is "MediaFiles" in the configuration folder, made now.
+    EXPECT_EQ(main.topMediaFolder, main.configFolder + "MediaFiles");
+    EXPECT_TRUE(fs::is_directory(main.topMediaFolder));
+    EXPECT_EQ(main.newRecordingsFolder, "%CURDIR%/Takes");
+    EXPECT_EQ(main.tempFolder, main.configFolder + "Temp");
+    EXPECT_TRUE(fs::is_directory(main.tempFolder));
+    EXPECT_EQ(main.currentFolder, main.topMediaFolder);
+
+    // The current folder stays only when it lies inside the top folder by
+    // whole path components.
+    const struct {
+        std::string current;
+        bool kept;
+    } rows[] = {
+        {main.topMediaFolder + "/2026/March", true},
+        {main.topMediaFolder, true},
+        {main.topMediaFolder + "2/Other", false},
+        {main.configFolder, false},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.current);
+        main.currentFolder = r.current;
+        logic.KeepCurrentFolderInTopFolder();
+        EXPECT_EQ(main.currentFolder, r.kept ? r.current : main.topMediaFolder);
+    }
+}
+
+TEST_F(Controller, TopFolderFieldAppliesWhenItsEditEnds)
+{
+    logic.ApplyOptions();
+    const std::string elsewhere = dir.str() + "/Footage";
+    main.loadingSettings = true;
+    logic.TopFolderFieldEdited(QString::fromStdString(elsewhere));
+    EXPECT_EQ(main.topMediaFolder, main.configFolder + "MediaFiles");
+
+    main.loadingSettings = false;
+    logic.TopFolderFieldEdited(QString::fromStdString(elsewhere));
+    EXPECT_EQ(Control<ZqPathEdit>("JamPathEdit_MediaDirectory")->Path().toStdString(), elsewhere);
+    EXPECT_EQ(main.topMediaFolder, elsewhere);
+    EXPECT_TRUE(fs::is_directory(elsewhere));
+    EXPECT_EQ(main.currentFolder, elsewhere);
+}
+
+TEST_F(Controller, NothingIsAppliedBeforeStartUpAllowsIt)
+{
+    main.optionsApplicable = false;
+    logic.ApplyOptions();
+    EXPECT_TRUE(main.topMediaFolder.empty());
+    EXPECT_EQ(HotkeyRegistrations(), 0);
+}

@@ -1,0 +1,142 @@
+#include "platform/ZqSingleInstance.h"
+#include "tests/support/TempDir.h"
+
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+#include <future>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
+
+namespace {
+
+using orvanta::test::TempDir;
+
+// The hand-over blocks until the running copy answers, and the running copy
+// answers from this thread's event loop: send from another thread.
+std::future<bool> sendLater(const QString& name, const QStringList& args)
+{
+    return std::async(std::launch::async, [name, args] { return ZqSingleInstance::sendArgumentsTo(name, args, 3000); });
+}
+
+// A socket file that nobody listens on any more, as a crashed copy leaves it.
+void leaveStaleSocket(const std::string& path)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof(address.sun_path) - 1);
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ::close(fd);
+}
+
+TEST(SingleInstance, SecondCopyHandsOverBoundedArguments)
+{
+    TempDir dir;
+    const QString name = QString::fromStdString(dir.file("instance"));
+    ZqSingleInstance first(name);
+    ASSERT_EQ(first.start(), ZqSingleInstance::Role::Primary);
+    ZqSingleInstance second(name);
+    EXPECT_EQ(second.start(), ZqSingleInstance::Role::Secondary);
+
+    QStringList args;
+    for (int i = 0; i < 12; ++i)
+        args << QStringLiteral("-arg%1").arg(i);
+    args[1] = QString(400, QChar(u'\u00e9')); // multi-byte characters count as one
+    QSignalSpy spy(&first, &ZqSingleInstance::instanceStarted);
+    auto sent = sendLater(name, args);
+    ASSERT_TRUE(spy.wait(5000));
+    EXPECT_TRUE(sent.get());
+
+    const QStringList got = spy.at(0).at(0).toStringList();
+    ASSERT_EQ(got.size(), ZqSingleInstance::MaxArguments);
+    EXPECT_EQ(got[0], QStringLiteral("-arg0"));
+    EXPECT_EQ(got[1], QString(300, QChar(u'\u00e9')));
+    EXPECT_EQ(got[9], QStringLiteral("-arg9"));
+}
+
+TEST(SingleInstance, NoArgumentsArriveAsAnEmptyList)
+{
+    TempDir dir;
+    const QString name = QString::fromStdString(dir.file("instance"));
+    ZqSingleInstance first(name);
+    ASSERT_EQ(first.start(), ZqSingleInstance::Role::Primary);
+    QSignalSpy spy(&first, &ZqSingleInstance::instanceStarted);
+    auto sent = sendLater(name, {});
+    ASSERT_TRUE(spy.wait(5000));
+    EXPECT_TRUE(sent.get());
+    EXPECT_TRUE(spy.at(0).at(0).toStringList().isEmpty());
+}
+
+TEST(SingleInstance, BusyRunningCopyGetsTheArgumentsOnce)
+{
+    TempDir dir;
+    const QString name = QString::fromStdString(dir.file("instance"));
+    ZqSingleInstance first(name);
+    ASSERT_EQ(first.start(), ZqSingleInstance::Role::Primary);
+    QSignalSpy spy(&first, &ZqSingleInstance::instanceStarted);
+
+    // The running copy's loop does not run during the hand-over (still starting up).
+    EXPECT_TRUE(ZqSingleInstance::sendArgumentsTo(name, {QStringLiteral("-hide")}, 200));
+    ASSERT_TRUE(spy.wait(5000));
+    EXPECT_EQ(spy.at(0).at(0).toStringList(), QStringList{QStringLiteral("-hide")});
+}
+
+TEST(SingleInstance, StaleSocketIsTakenOver)
+{
+    TempDir dir;
+    const std::string path = dir.file("instance");
+    leaveStaleSocket(path);
+    const QString name = QString::fromStdString(path);
+    EXPECT_FALSE(ZqSingleInstance::sendArgumentsTo(name, {QStringLiteral("-show")}, 1000));
+
+    ZqSingleInstance first(name);
+    ASSERT_EQ(first.start(), ZqSingleInstance::Role::Primary);
+    QSignalSpy spy(&first, &ZqSingleInstance::instanceStarted);
+    auto sent = sendLater(name, {QStringLiteral("-show")});
+    ASSERT_TRUE(spy.wait(5000));
+    EXPECT_TRUE(sent.get());
+}
+
+TEST(SingleInstance, NothingListeningMeansNoHandOver)
+{
+    TempDir dir;
+    EXPECT_FALSE(ZqSingleInstance::sendArgumentsTo(QString::fromStdString(dir.file("none")), {}, 1000));
+}
+
+TEST(SingleInstance, MalformedMessageIsDropped)
+{
+    TempDir dir;
+    const std::string path = dir.file("instance");
+    ZqSingleInstance first(QString::fromStdString(path));
+    ASSERT_EQ(first.start(), ZqSingleInstance::Role::Primary);
+    QSignalSpy spy(&first, &ZqSingleInstance::instanceStarted);
+
+    // Claims 11 arguments: more than any copy may hand over.
+    auto reply = std::async(std::launch::async, [path] {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, path.c_str(), sizeof(address.sun_path) - 1);
+        timeval timeout{3, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+            return -2;
+        const unsigned char frame[] = {0, 0, 0, 11};
+        ::send(fd, frame, sizeof frame, MSG_NOSIGNAL);
+        char byte = 0;
+        const int n = int(::recv(fd, &byte, 1, 0));
+        ::close(fd);
+        return n;
+    });
+    while (reply.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(reply.get(), 0); // closed without a receipt
+    EXPECT_EQ(spy.count(), 0);
+}
+
+} // namespace

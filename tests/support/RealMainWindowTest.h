@@ -1,0 +1,49 @@
+#pragma once
+
+#include "app/ApplicationInfo.h"
+#include "app/mainform/TMainForm.h"
+#include "app/options/TOptionsForm.h"
+#include "platform/ZqFakePlatform.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace orvanta::test {
+
+// The real main window and options dialog with fake desktop services, started
+// as the process entry starts them, on temporary program and configuration
+// folders. For test executables that link the application library.
+class RealMainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ApplicationInfo::Fill();
+        OptionsForm = new TOptionsForm();
+        TMainFormSetup setup;
+        fakes = ZqFakePlatform::install(setup.services);
+        setup.programFolder = program.str();
+        setup.configFolder = config.str();
+        setup.writeUpdaterRedirectFile = [](const std::string&, const std::string&) {};
+        setup.arguments = QStringList();
+        form = std::make_unique<TMainForm>(std::move(setup));
+        MainForm = form.get();
+        form->DoInitialize();
+        form->FinishStartup();
+    }
+    void TearDown() override
+    {
+        OptionsForm->hide();
+        form.reset();
+        MainForm = nullptr;
+        delete OptionsForm;
+        OptionsForm = nullptr;
+    }
+
+    TempDir program, config;
+    ZqFakePlatform fakes{};
+    std::unique_ptr<TMainForm> form;
+};
+
+} // namespace orvanta::test

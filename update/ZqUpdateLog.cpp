@@ -1,0 +1,3 @@
+#include "update/ZqUpdateLog.h"
+
+Q_LOGGING_CATEGORY(lcUpdate, "orvanta.update")
