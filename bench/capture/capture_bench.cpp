@@ -76,7 +76,7 @@ int main(int argc, char** argv)
             app.quit();
         });
         QTimer poll;
-        poll.setInterval(5);
+        poll.setInterval(20);
         QObject::connect(&poll, &QTimer::timeout, &app, [&] {
             if (engine.lastSampleTime() >= std::int64_t(seconds * 1e7)) {
                 poll.stop();

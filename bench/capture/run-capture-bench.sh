@@ -13,6 +13,7 @@ trap 'rm -rf "$work"' EXIT
 export QT_QPA_PLATFORM=offscreen QT_LOGGING_RULES="orvanta.capture.info=false"
 seconds=10
 runs=5
+cpu_runs=${CAPTURE_BENCH_CPU_RUNS:-3}
 format="1280x720 I420 (30 fps)"
 vcaps="video/x-raw,format=I420,width=1280,height=720,framerate=30/1"
 acaps="audio/x-raw,format=S16LE,rate=48000,channels=2"
@@ -23,8 +24,8 @@ live_pipeline() { # <video buffers> <audio buffers> <video sink properties...>
     shift 2
     echo "videotestsrc is-live=true num-buffers=$vn ! $vcaps ! tee name=t" \
         "t. ! queue leaky=2 max-size-buffers=1 max-size-bytes=0 max-size-time=0 ! videoconvert ! video/x-raw,format=BGRx ! fakesink name=vs sync=false $*" \
-        "audiotestsrc is-live=true freq=440 volume=0.3 samplesperbuffer=960 num-buffers=$an ! audioconvert ! audioresample ! $acaps ! volume ! tee name=a" \
-        "a. ! queue leaky=2 max-size-time=200000000 ! level ! fakesink sync=false"
+        "audiotestsrc is-live=true freq=440 volume=0.3 samplesperbuffer=960 num-buffers=$an ! audioconvert ! audioresample ! $acaps ! tee name=a" \
+        "a. ! queue leaky=2 max-size-time=200000000 ! level post-messages=false ! fakesink sync=false"
 }
 
 cpu_of() { # prints user+system CPU seconds of the command
@@ -35,17 +36,24 @@ cpu_of() { # prints user+system CPU seconds of the command
 
 median() { sort -g | awk '{ v[NR] = $1 } END { if (NR) print v[int((NR + 1) / 2)] }'; }
 
-# ---- recording: frames dropped and CPU time
+# ---- recording: frames dropped and CPU time. The machine may be shared, so
+# the two are run in turns and each keeps its least disturbed (lowest) run.
 out=$("$bench" record "$work/engine.avi" "$format" "$seconds" 2>/dev/null)
 dropped=$(awk '/^dropped/ { print $2 }' <<<"$out")
 captured=$(awk '/^captured/ { print $2 }' <<<"$out")
 engine_ok=$(awk '/^ok/ { print $2 }' <<<"$out")
-engine_cpu=$(cpu_of "$bench" record "$work/engine.avi" "$format" "$seconds")
-# shellcheck disable=SC2046
-ref_cpu=$(cpu_of gst-launch-1.0 -e $(live_pipeline $((seconds * 30)) $((seconds * 50))) \
-    t. ! queue leaky=2 max-size-time=3000000000 max-size-buffers=0 max-size-bytes=0 ! videorate ! videoconvert ! jpegenc quality=85 \
-    ! avimux name=m ! filesink location="$work/reference.avi" \
-    a. ! queue leaky=2 max-size-time=3000000000 max-size-buffers=0 max-size-bytes=0 ! audioconvert ! "$acaps" ! m.)
+engine_runs=()
+ref_runs=()
+for _ in $(seq "$cpu_runs"); do
+    engine_runs+=("$(cpu_of "$bench" record "$work/engine.avi" "$format" "$seconds")")
+    # shellcheck disable=SC2046
+    ref_runs+=("$(cpu_of gst-launch-1.0 -e $(live_pipeline $((seconds * 30)) $((seconds * 50))) \
+        t. ! queue leaky=2 max-size-time=3000000000 max-size-buffers=0 max-size-bytes=0 ! videorate ! videoconvert \
+        ! jpegenc quality=85 ! avimux name=m ! filesink location="$work/reference.avi" \
+        a. ! queue leaky=2 max-size-time=3000000000 max-size-buffers=0 max-size-bytes=0 ! audioconvert ! "$acaps" ! m.)")
+done
+engine_cpu=$(printf '%s\n' "${engine_runs[@]}" | sort -g | head -1)
+ref_cpu=$(printf '%s\n' "${ref_runs[@]}" | sort -g | head -1)
 cpu_ratio=$(awk -v a="$engine_cpu" -v b="$ref_cpu" 'BEGIN { printf "%.3f", (b > 0 ? a / b : 99) }')
 
 # ---- time to the first preview frame (median of several starts)

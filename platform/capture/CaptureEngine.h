@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QStringList>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 
@@ -175,10 +176,20 @@ protected:
     // Runs fn later on the GUI thread (never inside the current call); safe
     // from any thread, dropped when the engine is gone.
     void post(std::function<void()> fn);
+    // Whether a new frame has anyone to go to (a shown view or a frameReady
+    // receiver); safe from any thread.
+    bool framesWanted() const { return m_viewsShown.load() || m_frameReceivers.load() > 0; }
+    // Shows the latest frame in the views and emits frameReady (GUI thread).
+    void deliverFrame();
+    void connectNotify(const QMetaMethod& signal) override;
+    void disconnectNotify(const QMetaMethod& signal) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     CaptureConfig m_config;
 
 private:
-    void showLatestFrame();
+    void updateViewsShown();
+    std::atomic<bool> m_viewsShown{false};
+    std::atomic<int> m_frameReceivers{0};
 
     QPointer<VideoView> m_view;
     DualDisplay* m_dual = nullptr;

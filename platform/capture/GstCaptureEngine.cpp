@@ -429,6 +429,9 @@ bool linkChain(std::initializer_list<GstElement*> chain)
 
 bool GstCaptureEngine::buildLive()
 {
+    closePlayer();
+    m_shared->firstFrameSeen = false;
+    m_shared->frames.reset();
     ensureDevices();
     const VideoDeviceEntry* vdev = m_devices.videoAt(m_config.videoDevice);
     if (!vdev)
@@ -628,14 +631,19 @@ bool GstCaptureEngine::startPreview()
     waitFinalized();
     if (m_pipeline)
         return true;
-    closePlayer();
-    m_shared->firstFrameSeen = false;
-    m_shared->frames.reset();
-    if (!buildLive())
-        return false;
-    if (gst_element_set_state(m_pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE)
+    return buildLive() && playLive();
+}
+
+bool GstCaptureEngine::playLive()
+{
+    if (gst_element_set_state(m_pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
+        // Nothing flowed: the prepared recording has no file to close.
+        gst_element_set_state(m_pipeline, GST_STATE_NULL);
+        m_rec.reset();
         return failStart(QStringLiteral("The capture devices could not be started."));
-    m_state = CaptureState::Preview;
+    }
+    if (m_state == CaptureState::Down)
+        m_state = CaptureState::Preview;
     qCInfo(lcCapture) << "preview started";
     return true;
 }
@@ -687,10 +695,11 @@ void GstCaptureEngine::onFrame(GstElement* appsink, bool preroll)
             });
         }
     }
-    if (!s.framePending.exchange(true))
+    // Coalesced: at most one frame event waits in the GUI queue.
+    if (framesWanted() && !s.framePending.exchange(true))
         s.post([this] {
             m_shared->framePending = false;
-            Q_EMIT frameReady();
+            deliverFrame();
         });
 }
 
@@ -770,16 +779,24 @@ bool GstCaptureEngine::startRecording()
         qCWarning(lcCapture).noquote() << m_lastError;
         return false;
     }
-    if (!m_pipeline && !startPreview())
+    // Without a preview the whole pipeline is built before it plays, so the
+    // sources negotiate once, with the recording in place.
+    const bool fresh = !m_pipeline;
+    if (fresh && !buildLive())
         return false;
-    if (!buildRecordingBranch())
+    if (!buildRecordingBranch()) {
+        if (fresh)
+            teardownLive();
         return false;
+    }
     m_lastSampleTime = 0;
     m_finalCaptured = m_finalDropped = 0;
-    post([this] { Q_EMIT recordingReadyToStart(); });
     m_state = CaptureState::Armed;
     if (!m_config.extraPreparation)
         linkRecording();
+    if (fresh && !playLive())
+        return false;
+    post([this] { Q_EMIT recordingReadyToStart(); });
     m_diskTimer.start();
     return true;
 }

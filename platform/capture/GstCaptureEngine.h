@@ -97,6 +97,7 @@ private:
     struct Shared;
     bool failStart(const QString& message);
     bool buildLive();
+    bool playLive();
     void teardownLive();
     bool buildRecordingBranch();
     bool recordingFailed(GstElement* bin, const QString& error);

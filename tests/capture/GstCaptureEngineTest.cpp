@@ -1,6 +1,7 @@
 #include "tests/capture/CaptureTestSupport.h"
 
 #include "platform/capture/CaptureDevices.h"
+#include "platform/capture/VideoView.h"
 #include "tests/support/TempDir.h"
 
 #include <QCoreApplication>
@@ -9,6 +10,7 @@
 #include <QImage>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -84,6 +86,35 @@ TEST(CaptureDevicesTest, TestDevicesFollowTheRealOnesWithTheirLists)
     EXPECT_EQ(engine->audioCompressors(), QStringList{"PCM"});
     EXPECT_FALSE(engine->audioFormats().isEmpty());
     EXPECT_FALSE(engine->hasCameraControl());
+}
+
+TEST(GstCaptureEngineTest, RecordingIntoAMissingFolderIsRefusedWithoutEvents)
+{
+    ORVANTA_REQUIRE_ELEMENTS(kLiveElements);
+    orvanta::test::TempDir dir;
+    auto engine = makeTestEngine();
+    RecordingEvents events(*engine);
+    ASSERT_TRUE(engine->startPreview());
+    engine->setRecordingFileName(q(dir.file("gone/x.avi")));
+    EXPECT_FALSE(engine->startRecording());
+    EXPECT_FALSE(engine->lastError().isEmpty());
+    EXPECT_EQ(engine->state(), CaptureState::Preview);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(events.order.isEmpty());
+}
+
+TEST(GstCaptureEngineTest, ShownViewPaintsTheLatestFrame)
+{
+    ORVANTA_REQUIRE_ELEMENTS(kLiveElements);
+    auto engine = makeTestEngine();
+    QWidget panel;
+    VideoView* view = engine->videoWidget();
+    view->setParent(&panel);
+    panel.show();
+    ASSERT_TRUE(engine->startPreview());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->image().isNull(); }, 10000));
+    EXPECT_EQ(view->image().size(), QSize(320, 240));
+    view->setParent(nullptr); // the engine owns it again
 }
 
 TEST(GstCaptureEngineTest, UnknownDeviceIndexFailsCleanly)
