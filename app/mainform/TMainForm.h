@@ -15,6 +15,9 @@
 #include <string>
 
 class QAction;
+class QCheckBox;
+class QComboBox;
+class QPlainTextEdit;
 class QLabel;
 class QMenu;
 class QTabWidget;
@@ -344,6 +347,17 @@ public:
     QWidget* TabSheetProjectOptions = nullptr;
     QWidget* TabSheetSecondaryPlayer = nullptr;
     QLabel* StatusBarPanel0 = nullptr;
+    // Controls that hold the operator's identifier and overlay texts, the
+    // secondary-display choice and the file notes: they exist from the start so
+    // that their stored values survive a save.
+    QWidget* PanelLiveIdentifier = nullptr;
+    QComboBox* ComboBoxLiveIdentifier = nullptr;
+    QComboBox* ComboBoxQuickIdentifier = nullptr;
+    QComboBox* ComboBoxTextOverlayProject = nullptr;
+    QCheckBox* CheckBoxShowSecondaryDisplay = nullptr;
+    QComboBox* ComboBoxSecondaryMonitorId = nullptr;
+    QWidget* PanelMediaFileNotes = nullptr;
+    QPlainTextEdit* RichEditMediaFileNotes = nullptr;
     QTimer* TimerEverySecond = nullptr;
     QTimer* TimerPreRecordCountdown = nullptr;
     QTimer* TimerDelayedStillCapture = nullptr;

@@ -1,6 +1,10 @@
 #include "app/mainform/TMainForm.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QPlainTextEdit>
 #include <QLayout>
 #include <QLabel>
 #include <QMenu>
@@ -21,6 +25,17 @@ QWidget* namedWidget(const char* name, QWidget* parent)
     return w;
 }
 
+// A history combo box: the operator types a text, earlier texts stay as items.
+QComboBox* historyCombo(const char* name, QWidget* parent)
+{
+    auto* c = new QComboBox(parent);
+    c->setObjectName(QLatin1String(name));
+    c->setEditable(true);
+    c->setInsertPolicy(QComboBox::NoInsert);
+    c->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    return c;
+}
+
 } // namespace
 
 void TMainForm::BuildUi()
@@ -38,11 +53,28 @@ void TMainForm::BuildUi()
     PageControlMain = new QTabWidget(main);
     PageControlMain->setObjectName(QStringLiteral("PageControlMain"));
     TabSheetMediaFileViewer = namedWidget("TabSheetMediaFileViewer", PageControlMain);
-    PageControlMediaFile = new QTabWidget(TabSheetMediaFileViewer);
+    // The notes panel sits below the viewer pages in a splitter, so its height
+    // is the operator's to choose and is kept in the settings.
+    auto* viewerSplit = new QSplitter(Qt::Vertical, TabSheetMediaFileViewer);
+    viewerSplit->setObjectName(QStringLiteral("SplitterMediaFileNotes"));
+    PageControlMediaFile = new QTabWidget(viewerSplit);
     PageControlMediaFile->setObjectName(QStringLiteral("PageControlMediaFile"));
+    PanelMediaFileNotes = namedWidget("PanelMediaFileNotes", viewerSplit);
+    PanelMediaFileNotes->setMinimumHeight(40);
+    auto* notesLayout = new QVBoxLayout(PanelMediaFileNotes);
+    notesLayout->setContentsMargins(0, 0, 0, 0);
+    notesLayout->addWidget(new QLabel(QStringLiteral("Notes:"), PanelMediaFileNotes));
+    RichEditMediaFileNotes = new QPlainTextEdit(PanelMediaFileNotes);
+    RichEditMediaFileNotes->setObjectName(QStringLiteral("RichEditMediaFileNotes"));
+    RichEditMediaFileNotes->setLineWrapMode(QPlainTextEdit::NoWrap);
+    RichEditMediaFileNotes->setTabChangesFocus(false);
+    notesLayout->addWidget(RichEditMediaFileNotes);
+    viewerSplit->setChildrenCollapsible(false);
+    viewerSplit->setStretchFactor(0, 1);
+    viewerSplit->setSizes({480, 80});
     auto* viewerLayout = new QVBoxLayout(TabSheetMediaFileViewer);
     viewerLayout->setContentsMargins(0, 0, 0, 0);
-    viewerLayout->addWidget(PageControlMediaFile);
+    viewerLayout->addWidget(viewerSplit);
     TabSheetMFile_Image = namedWidget("TabSheetMFile_Image", PageControlMediaFile);
     TabSheetMFile_Video = namedWidget("TabSheetMFile_Video", PageControlMediaFile);
     PageControlMediaFile->addTab(TabSheetMFile_Image, QStringLiteral("Image Viewer"));
@@ -52,6 +84,34 @@ void TMainForm::BuildUi()
     TabSheetSecondaryVideo = namedWidget("TabSheetSecondaryVideo", PageControlMain);
     TabSheetProjectOptions = namedWidget("TabSheetProjectOptions", PageControlMain);
     TabSheetSecondaryPlayer = namedWidget("TabSheetSecondaryPlayer", PageControlMain);
+    PanelLiveIdentifier = namedWidget("PanelLiveIdentifier", TabSheetLiveVideo);
+    auto* liveLayout = new QVBoxLayout(TabSheetLiveVideo);
+    liveLayout->addStretch(1);
+    liveLayout->addWidget(PanelLiveIdentifier);
+    auto* liveIdLayout = new QFormLayout(PanelLiveIdentifier);
+    ComboBoxLiveIdentifier = historyCombo("ComboBoxLiveIdentifier", PanelLiveIdentifier);
+    liveIdLayout->addRow(QStringLiteral("Identifier:"), ComboBoxLiveIdentifier);
+
+    auto* secondaryLayout = new QFormLayout(TabSheetSecondaryVideo);
+    CheckBoxShowSecondaryDisplay = new QCheckBox(
+        QStringLiteral("Show secondary (full screen) video display; requires multiple monitors."),
+        TabSheetSecondaryVideo);
+    CheckBoxShowSecondaryDisplay->setObjectName(QStringLiteral("CheckBoxShowSecondaryDisplay"));
+    ComboBoxSecondaryMonitorId = new QComboBox(TabSheetSecondaryVideo);
+    ComboBoxSecondaryMonitorId->setObjectName(QStringLiteral("ComboBoxSecondaryMonitorId"));
+    for (int i = 0; i < 16; ++i)
+        ComboBoxSecondaryMonitorId->addItem(QString::number(i));
+    secondaryLayout->addRow(CheckBoxShowSecondaryDisplay);
+    secondaryLayout->addRow(QStringLiteral("Monitor:"), ComboBoxSecondaryMonitorId);
+
+    auto* projectLayout = new QFormLayout(TabSheetProjectOptions);
+    ComboBoxQuickIdentifier = historyCombo("ComboBoxQuickIdentifier", TabSheetProjectOptions);
+    projectLayout->addRow(QStringLiteral("Identifier:"), ComboBoxQuickIdentifier);
+    ComboBoxTextOverlayProject = historyCombo("ComboBoxTextOverlayProject", TabSheetProjectOptions);
+    projectLayout->addRow(new QLabel(QStringLiteral("Custom project text to show in secondary monitor text overlay"),
+                                     TabSheetProjectOptions));
+    projectLayout->addRow(ComboBoxTextOverlayProject);
+
     PageControlMain->addTab(TabSheetMediaFileViewer, QStringLiteral("Media File Viewer"));
     PageControlMain->addTab(TabSheetLiveVideo, QStringLiteral("Live Camera Video"));
     PageControlMain->addTab(TabSheetSecondaryVideo, QStringLiteral("Secondary Video"));

@@ -20,14 +20,10 @@ namespace {
 
 using SaverListsOnRealWindows = orvanta::test::RealMainWindowTest;
 
-// Controls of the recording tab, the secondary display and the file notes
-// panel, which the main window does not have yet.
+// A stored component that no part of the main window describes.
 const std::set<std::string>& MainNotYetBuilt()
 {
-    static const std::set<std::string> names{"ComboBoxQuickIdentifier",      "ComboBoxPromptIdentifier",
-                                             "CheckBoxShowSecondaryDisplay", "ComboBoxSecondaryMonitorId",
-                                             "ComboBoxLiveIdentifier",       "ComboBoxTextOverlayProject",
-                                             "PanelMediaFileNotes"};
+    static const std::set<std::string> names{"ComboBoxPromptIdentifier"};
     return names;
 }
 
