@@ -12,7 +12,7 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/capture-bench-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 export QT_QPA_PLATFORM=offscreen QT_LOGGING_RULES="orvanta.capture.info=false"
 seconds=10
-runs=5
+runs=9
 cpu_runs=${CAPTURE_BENCH_CPU_RUNS:-3}
 format="1280x720 I420 (30 fps)"
 vcaps="video/x-raw,format=I420,width=1280,height=720,framerate=30/1"

@@ -64,11 +64,13 @@ public:
     void setSyncPreview(SyncPreview s) { m_config.syncPreview = s; }
     void setRecordingInNativeFormat(bool on) { m_config.recordingInNativeFormat = on; }
     void setFrameGrabber(FrameGrabberMode m) { m_config.frameGrabber = m; }
+    void setVideoRenderer(VideoRenderer r) { m_config.videoRenderer = r; }
     void setRecordingFileName(const QString& f) { m_config.recordingFileName = f; }
     void setPreallocCapFileEnabled(bool on) { m_config.preallocEnabled = on; }
     void setPreallocCapFileName(const QString& f) { m_config.preallocFileName = f; }
     void setPreallocCapFileSizeInMB(int mb) { m_config.preallocSizeMB = mb; }
     void setExtraPreparation(bool on) { m_config.extraPreparation = on; }
+    void setBurstType(FrameCaptureDestination d) { m_config.burstType = d; }
     void setBurstCount(int n) { m_config.burstCount = n; }
     void setBurstInterval(int frames) { m_config.burstInterval = frames; }
     void setStoragePath(const QString& folder) { m_config.storagePath = folder; }

@@ -29,6 +29,13 @@ enum class SyncPreview { Auto, Disabled, Enabled };
 
 enum class VuMeterMode { Disabled, Bargraph };
 
+// Kept for the callers that set it; rendering always goes through the engine's
+// own view.
+enum class VideoRenderer { Default, RecordingPriority };
+
+// Frames are captured as JPEG files only.
+enum class FrameCaptureDestination { JpegFile };
+
 enum class CameraControlProperty { Pan, Tilt, Roll, Zoom, Exposure, Iris, Focus };
 
 // The settings of the current video compressor. Values of -1 mean "the
@@ -66,6 +73,7 @@ struct CaptureConfig {
     Deinterlacing deinterlacing = Deinterlacing::Disabled;
     bool recordingInNativeFormat = true;
     FrameGrabberMode frameGrabber = FrameGrabberMode::PreviewStream;
+    VideoRenderer videoRenderer = VideoRenderer::Default;
     VuMeterMode vuMeter = VuMeterMode::Disabled;
     QString recordingFileName;
     bool preallocEnabled = false;
@@ -75,6 +83,7 @@ struct CaptureConfig {
     // Device bursts: every burstInterval-th frame goes to
     // storagePath + autoFilePrefix + counter (at least autoFileNameMinDigits
     // digits) + ".jpg", burstCount pictures in all.
+    FrameCaptureDestination burstType = FrameCaptureDestination::JpegFile;
     int burstCount = 3;
     int burstInterval = 15;
     QString storagePath;
