@@ -275,9 +275,7 @@ GstCaptureEngine::GstCaptureEngine(QObject* parent)
 
 GstCaptureEngine::~GstCaptureEngine()
 {
-    if (m_rec && m_state != CaptureState::Finalizing)
-        stopRecording();
-    waitFinalized();
+    closeRecording();
     teardownLive();
     closePlayer();
     {
@@ -654,11 +652,7 @@ void GstCaptureEngine::stopPreview()
         closePlayer();
         return;
     }
-    if (m_rec) {
-        if (m_state != CaptureState::Finalizing)
-            stopRecording();
-        waitFinalized();
-    }
+    closeRecording();
     teardownLive();
 }
 
@@ -766,11 +760,7 @@ bool GstCaptureEngine::startRecording()
 {
     if (m_state == CaptureState::Player)
         closePlayer();
-    if (m_rec) {
-        if (m_state != CaptureState::Finalizing)
-            stopRecording();
-        waitFinalized();
-    }
+    closeRecording();
     const QString file = m_config.recordingFileName;
     if (file.isEmpty() || !QFileInfo(file).absoluteDir().exists()) {
         m_lastError =
@@ -1052,6 +1042,13 @@ void GstCaptureEngine::stopRecording()
             finishRecording();
         }
     });
+}
+
+void GstCaptureEngine::closeRecording()
+{
+    if (m_rec && m_state != CaptureState::Finalizing)
+        stopRecording();
+    waitFinalized();
 }
 
 void GstCaptureEngine::waitFinalized()
@@ -1420,7 +1417,7 @@ bool GstCaptureEngine::openPlayerAtTimePositions(std::int64_t start, std::int64_
 
 bool GstCaptureEngine::openPlayerImpl(bool frames, std::int64_t a, std::int64_t b)
 {
-    waitFinalized();
+    closeRecording();
     teardownLive();
     closePlayer();
     const QString file = m_config.playerFileName;

@@ -106,6 +106,8 @@ private:
     void linkRecording();
     void finishRecording();
     void waitFinalized();
+    // Stops a running recording and waits (bounded) until its file is closed.
+    void closeRecording();
     void checkDiskSpace();
     void onPipelineError(int generation, bool player, bool inRecording, bool noSpace, const QString& text);
     bool openPlayerImpl(bool frames, std::int64_t a, std::int64_t b);

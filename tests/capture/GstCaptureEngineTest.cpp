@@ -234,22 +234,36 @@ TEST(GstCaptureEngineTest, StopRightAfterStartGivesAValidFileOrACleanFailureWith
     }
 }
 
-TEST(GstCaptureEngineTest, StoppingThePreviewWhileRecordingClosesAValidFile)
+TEST(GstCaptureEngineTest, WhateverEndsARecordingLeavesAValidFile)
 {
     ORVANTA_REQUIRE_ELEMENTS(kLiveElements);
     ORVANTA_REQUIRE_ELEMENTS(kRecordElements);
     orvanta::test::TempDir dir;
-    auto engine = makeTestEngine();
-    RecordingEvents events(*engine);
-    const QString file = q(dir.file("cut.avi"));
-    engine->setRecordingFileName(file);
-    ASSERT_TRUE(engine->startRecording());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return engine->lastSampleTime() >= 5'000'000; }, 10000));
-    engine->stopPreview();
-    EXPECT_EQ(engine->state(), CaptureState::Down);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return events.completed(); }, 10000));
-    EXPECT_TRUE(events.ok);
-    EXPECT_TRUE(inspectMedia(file).ok);
+    const QString other = q(dir.write("other.avi", "not a video"));
+    for (const char* way : {"stop preview", "open player", "destroy engine"}) {
+        SCOPED_TRACE(way);
+        auto engine = makeTestEngine();
+        RecordingEvents events(*engine);
+        const QString file = q(dir.file(std::string(way) + ".avi"));
+        engine->setRecordingFileName(file);
+        ASSERT_TRUE(engine->startRecording());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return engine->lastSampleTime() >= 5'000'000; }, 10000));
+        if (way == std::string("stop preview")) {
+            engine->stopPreview();
+        } else if (way == std::string("open player")) {
+            engine->setPlayerFileName(other);
+            engine->openPlayer();
+        } else {
+            engine.reset();
+        }
+        EXPECT_TRUE(inspectMedia(file).ok);
+        if (engine) {
+            EXPECT_EQ(engine->state(),
+                      way == std::string("open player") ? CaptureState::Player : CaptureState::Down);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return events.completed(); }, 10000));
+            EXPECT_TRUE(events.ok);
+        }
+    }
 }
 
 TEST(GstCaptureEngineTest, SnapshotRightAfterPreviewStartIsAValidJpeg)
