@@ -30,6 +30,8 @@ public:
     void setPlayerAudioOutput(bool on) { m_playerAudioOutput = on; }
     // Upper bound of the wait for a closed file after a stop (default 5 s).
     void setFinalizeTimeoutMs(int ms) { m_finalizeTimeoutMs = ms; }
+    // The live pipeline while one runs (diagnostics and tests); owned by the engine.
+    GstElement* livePipeline() const { return m_pipeline; }
 
     void refreshDeviceLists() override;
     QStringList videoDevices() const override;

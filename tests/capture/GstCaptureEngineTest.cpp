@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QWidget>
 
+#include <gst/gst.h>
 #include <gtest/gtest.h>
 
 #include <set>
@@ -264,6 +265,42 @@ TEST(GstCaptureEngineTest, WhateverEndsARecordingLeavesAValidFile)
             EXPECT_TRUE(events.ok);
         }
     }
+}
+
+TEST(GstCaptureEngineTest, ASourceFailingMidRecordingSavesWhatWasWritten)
+{
+    ORVANTA_REQUIRE_ELEMENTS(kLiveElements);
+    ORVANTA_REQUIRE_ELEMENTS(kRecordElements);
+    orvanta::test::TempDir dir;
+    auto engine = makeTestEngine();
+    RecordingEvents events(*engine);
+    QSignalSpy errors(engine.get(), &CaptureEngine::errorOccurred);
+    const QString file = q(dir.file("unplugged.avi"));
+    engine->setRecordingFileName(file);
+    ASSERT_TRUE(engine->startRecording());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return engine->lastSampleTime() >= 5'000'000; }, 10000));
+    // What a camera reports when it is pulled out.
+    GstElement* source = nullptr;
+    GstIterator* it = gst_bin_iterate_sources(GST_BIN(engine->livePipeline()));
+    GValue item = G_VALUE_INIT;
+    while (gst_iterator_next(it, &item) == GST_ITERATOR_OK) {
+        auto* e = GST_ELEMENT(g_value_get_object(&item));
+        if (g_str_has_prefix(GST_OBJECT_NAME(e), "videotestsrc"))
+            source = e;
+        g_value_reset(&item);
+    }
+    g_value_unset(&item);
+    gst_iterator_free(it);
+    ASSERT_NE(source, nullptr);
+    GError* error = g_error_new_literal(GST_RESOURCE_ERROR, GST_RESOURCE_ERROR_READ, "device gone");
+    gst_element_post_message(source, gst_message_new_error(GST_OBJECT(source), error, "test"));
+    g_error_free(error);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return events.completed(); }, 10000));
+    EXPECT_TRUE(events.ok);
+    EXPECT_EQ(errors.count(), 1);
+    EXPECT_FALSE(engine->lastError().isEmpty());
+    EXPECT_EQ(engine->state(), CaptureState::Down);
+    EXPECT_TRUE(inspectMedia(file).ok);
 }
 
 TEST(GstCaptureEngineTest, SnapshotRightAfterPreviewStartIsAValidJpeg)
