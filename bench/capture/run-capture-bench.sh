@@ -69,14 +69,9 @@ ref_first=$(for _ in $(seq $runs); do
 done | median)
 first_ratio=$(awk -v a="$engine_first" -v b="$ref_first" 'BEGIN { printf "%.3f", (b > 0 ? a / b : 99) }')
 
-echo "frames captured: ${captured:-0}"
-echo "frames dropped: ${dropped:-unknown} (target 0)"
-echo "cpu engine s: $engine_cpu"
-echo "cpu gst-launch s: $ref_cpu"
-echo "cpu ratio: $cpu_ratio (target <= 1.15)"
-echo "first frame engine ms: $engine_first"
-echo "first frame gst-launch ms: $ref_first"
-echo "first frame ratio: $first_ratio (target <= 1.2)"
+echo "frames dropped: ${dropped:-unknown} (of ${captured:-0} captured; target 0)"
+echo "cpu ratio: $cpu_ratio (engine ${engine_cpu} s, gst-launch ${ref_cpu} s; target <= 1.15)"
+echo "first frame ratio: $first_ratio (engine ${engine_first} ms, gst-launch ${ref_first} ms; target <= 1.2)"
 if [ "$engine_ok" = 1 ] && [ "${dropped:-1}" = 0 ] \
     && awk -v c="$cpu_ratio" -v f="$first_ratio" 'BEGIN { exit !(c <= 1.15 && f <= 1.2) }'; then
     echo "capture-bench: ok"

@@ -63,18 +63,33 @@ QImage imageFromSample(GstSample* sample)
                   GST_VIDEO_FRAME_PLANE_STRIDE(&m->frame, 0), QImage::Format_RGB32, releaseMappedFrame, m);
 }
 
-// An AVI whose RIFF header was completed at the end of the stream.
-bool aviLooksValid(const QString& path)
+quint32 readLe32(const QByteArray& b, qsizetype at)
+{
+    return quint32(uchar(b[at])) | quint32(uchar(b[at + 1])) << 8 | quint32(uchar(b[at + 2])) << 16 |
+           quint32(uchar(b[at + 3])) << 24;
+}
+
+// An AVI whose RIFF header was completed at the end of the stream and whose
+// data holds something (a video frame when video was recorded): a stop within
+// a frame of the start can leave the muxer with headers or sound only.
+bool aviLooksValid(const QString& path, bool needVideo)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return false;
-    const QByteArray head = f.read(12);
+    const QByteArray head = f.read(64 * 1024);
     if (head.size() < 12 || !head.startsWith("RIFF") || head.mid(8, 4) != "AVI ")
         return false;
-    const quint32 riffSize = quint32(uchar(head[4])) | quint32(uchar(head[5])) << 8 |
-                             quint32(uchar(head[6])) << 16 | quint32(uchar(head[7])) << 24;
-    return riffSize > 4 && qint64(riffSize) + 8 <= f.size();
+    const quint32 riffSize = readLe32(head, 4);
+    if (riffSize <= 4 || qint64(riffSize) + 8 > f.size())
+        return false;
+    const qsizetype movi = head.indexOf("movi");
+    if (movi < 8 || head.mid(movi - 8, 4) != "LIST" || readLe32(head, movi - 4) <= 4)
+        return false;
+    if (!needVideo)
+        return true;
+    const qsizetype avih = head.indexOf("avih"); // main header: total frames at +16
+    return avih > 0 && avih + 28 <= head.size() && readLe32(head, avih + 8 + 16) > 0;
 }
 
 bool inRecordingBin(GstObject* obj)
@@ -125,10 +140,9 @@ GstFlowReturn onNewPreroll(GstAppSink* sink, gpointer self)
 
 GstPadProbeReturn unlinkAndEndBranch(GstPad* teePad, GstPadProbeInfo*, gpointer)
 {
-    if (GstPad* peer = gst_pad_get_peer(teePad)) {
-        gst_pad_unlink(teePad, peer);
-        gst_pad_send_event(peer, gst_event_new_eos());
-        gst_object_unref(peer);
+    if (GstPtr<GstPad> peer{gst_pad_get_peer(teePad)}) {
+        gst_pad_unlink(teePad, peer.get());
+        gst_pad_send_event(peer.get(), gst_event_new_eos());
     }
     return GST_PAD_PROBE_REMOVE;
 }
@@ -198,10 +212,10 @@ struct GstCaptureEngine::Recording {
     QString file;
     GstElement* bin = nullptr; // owned by the pipeline
     GstElement* videoTee = nullptr;
-    GstPad* videoTeePad = nullptr;
+    GstPtr<GstPad> videoTeePad;
     GstPad* videoGhost = nullptr;
     GstElement* audioTee = nullptr;
-    GstPad* audioTeePad = nullptr;
+    GstPtr<GstPad> audioTeePad;
     GstPad* audioGhost = nullptr;
     GstElement* videoQueue = nullptr;
     GstElement* videorate = nullptr;
@@ -217,14 +231,8 @@ struct GstCaptureEngine::Recording {
     std::atomic<std::int64_t> videoLate{0};
     std::atomic<std::int64_t> audioOut{0};
     std::atomic<bool> startedPosted{false};
-    GstPad* videoQueueSrc = nullptr;
-    GstPad* audioQueueSrc = nullptr;
-    ~Recording()
-    {
-        for (GstPad* p : {videoQueueSrc, audioQueueSrc})
-            if (p)
-                gst_object_unref(p);
-    }
+    GstPtr<GstPad> videoQueueSrc;
+    GstPtr<GstPad> audioQueueSrc;
     std::atomic<bool> videoOffsetSet{false};
     std::atomic<bool> audioOffsetSet{false};
     int inFlightAllowance = 2; // buffers videorate and the encoder may hold
@@ -234,7 +242,7 @@ struct GstCaptureEngine::Recording {
 };
 
 struct GstCaptureEngine::Player {
-    GstElement* playbin = nullptr;
+    GstPtr<GstElement> playbin;
     GstElement* deinterlace = nullptr;
     GstElement* appsink = nullptr;
     int generation = 0;
@@ -258,11 +266,8 @@ GstCaptureEngine::GstCaptureEngine(QObject* parent)
     for (const char* name : {"videotestsrc", "audiotestsrc", "capsfilter", "tee", "queue", "videoconvert",
                              "appsink", "videorate", "jpegdec", "jpegenc", "deinterlace", "audioconvert",
                              "audioresample", "volume", "level", "fakesink", "avimux", "filesink"}) {
-        if (GstPluginFeature* f = GST_PLUGIN_FEATURE(gst_element_factory_find(name))) {
-            if (GstPluginFeature* loaded = gst_plugin_feature_load(f))
-                gst_object_unref(loaded);
-            gst_object_unref(f);
-        }
+        if (GstPtr<GstPluginFeature> f{GST_PLUGIN_FEATURE(gst_element_factory_find(name))})
+            GstPtr<GstPluginFeature> loaded(gst_plugin_feature_load(f.get()));
     }
     m_shared->owner = this;
     // One worker keeps burst numbering in frame order.
@@ -462,8 +467,8 @@ bool GstCaptureEngine::buildLive()
 
     QString error;
     ++m_liveGeneration;
-    m_pipeline = gst_pipeline_new("orvanta-live");
-    GstElement* p = m_pipeline;
+    m_pipeline.reset(GST_ELEMENT(gst_object_ref_sink(gst_pipeline_new("orvanta-live"))));
+    GstElement* p = m_pipeline.get();
 
     GstElement* src = nullptr;
     if (vdev->testPattern) {
@@ -600,7 +605,7 @@ bool GstCaptureEngine::buildLive()
                 QStringLiteral("The audio device \"%1\" does not offer %2.").arg(adev->name, af.label()));
     }
     m_shared->levelsOn = m_config.vuMeter != VuMeterMode::Disabled;
-    installBusHandler(m_pipeline, this, m_liveGeneration, false);
+    installBusHandler(m_pipeline.get(), this, m_liveGeneration, false);
     return true;
 }
 
@@ -612,10 +617,9 @@ void GstCaptureEngine::teardownLive()
     }
     if (!m_pipeline)
         return;
-    gst_element_set_state(m_pipeline, GST_STATE_NULL);
-    removeBusHandler(m_pipeline);
-    gst_object_unref(m_pipeline);
-    m_pipeline = nullptr;
+    gst_element_set_state(m_pipeline.get(), GST_STATE_NULL);
+    removeBusHandler(m_pipeline.get());
+    m_pipeline.reset();
     m_videoTee = m_jpegTee = m_audioTee = m_level = nullptr;
     m_shared->burstActive = false;
     m_shared->frames.reset();
@@ -634,9 +638,9 @@ bool GstCaptureEngine::startPreview()
 
 bool GstCaptureEngine::playLive()
 {
-    if (gst_element_set_state(m_pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
+    if (gst_element_set_state(m_pipeline.get(), GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
         // Nothing flowed: the prepared recording has no file to close.
-        gst_element_set_state(m_pipeline, GST_STATE_NULL);
+        gst_element_set_state(m_pipeline.get(), GST_STATE_NULL);
         m_rec.reset();
         return failStart(QStringLiteral("The capture devices could not be started."));
     }
@@ -782,11 +786,19 @@ bool GstCaptureEngine::startRecording()
     m_lastSampleTime = 0;
     m_finalCaptured = m_finalDropped = 0;
     m_state = CaptureState::Armed;
+    // Queued before the first buffer can queue recordingStarted; dropped if
+    // the pipeline then refuses to play (the start is not accepted).
+    const int gen = m_recGeneration;
+    post([this, gen] {
+        if (gen != m_refusedRecGeneration)
+            Q_EMIT recordingReadyToStart();
+    });
     if (!m_config.extraPreparation)
         linkRecording();
-    if (fresh && !playLive())
+    if (fresh && !playLive()) {
+        m_refusedRecGeneration = gen;
         return false;
-    post([this] { Q_EMIT recordingReadyToStart(); });
+    }
     m_diskTimer.start();
     return true;
 }
@@ -861,12 +873,10 @@ bool GstCaptureEngine::buildRecordingBranch()
         if (!linkChain({q, deint, rate, conv, enc, rawCaps}))
             error = QStringLiteral("The recording's video chain cannot be linked.");
         GstElement* last = rawCaps ? rawCaps : enc ? enc : conv ? conv : rate;
-        GstPad* muxPad = gst_element_request_pad_simple(mux, "video_%u");
+        GstPtr<GstPad> muxPad(gst_element_request_pad_simple(mux, "video_%u"));
         GstPtr<GstPad> lastSrc(gst_element_get_static_pad(last, "src"));
-        if (!muxPad || gst_pad_link(lastSrc.get(), muxPad) != GST_PAD_LINK_OK)
+        if (!muxPad || gst_pad_link(lastSrc.get(), muxPad.get()) != GST_PAD_LINK_OK)
             error = QStringLiteral("The recording's video stream cannot go into the AVI file.");
-        if (muxPad)
-            gst_object_unref(muxPad);
         GstPtr<GstPad> qsink(gst_element_get_static_pad(q, "sink"));
         rec->videoGhost = gst_ghost_pad_new("video", qsink.get());
         gst_element_add_pad(bin, rec->videoGhost);
@@ -898,12 +908,10 @@ bool GstCaptureEngine::buildRecordingBranch()
                      guint64(3 * GST_SECOND), nullptr);
         if (!linkChain({q, conv, caps}))
             error = QStringLiteral("The recording's audio chain cannot be linked.");
-        GstPad* muxPad = gst_element_request_pad_simple(mux, "audio_%u");
+        GstPtr<GstPad> muxPad(gst_element_request_pad_simple(mux, "audio_%u"));
         GstPtr<GstPad> capsSrc(gst_element_get_static_pad(caps, "src"));
-        if (!muxPad || gst_pad_link(capsSrc.get(), muxPad) != GST_PAD_LINK_OK)
+        if (!muxPad || gst_pad_link(capsSrc.get(), muxPad.get()) != GST_PAD_LINK_OK)
             error = QStringLiteral("The recording's audio stream cannot go into the AVI file.");
-        if (muxPad)
-            gst_object_unref(muxPad);
         GstPtr<GstPad> qsink(gst_element_get_static_pad(q, "sink"));
         rec->audioGhost = gst_ghost_pad_new("audio", qsink.get());
         gst_element_add_pad(bin, rec->audioGhost);
@@ -933,10 +941,10 @@ bool GstCaptureEngine::buildRecordingBranch()
         },
         rec.get(), nullptr);
     rec->bin = bin;
-    gst_bin_add(GST_BIN(m_pipeline), bin);
+    gst_bin_add(GST_BIN(m_pipeline.get()), bin);
     if (!gst_element_sync_state_with_parent(bin)) {
         gst_element_set_state(bin, GST_STATE_NULL);
-        gst_bin_remove(GST_BIN(m_pipeline), bin);
+        gst_bin_remove(GST_BIN(m_pipeline.get()), bin);
         m_lastError = QStringLiteral("The recording file \"%1\" cannot be opened.").arg(rec->file);
         qCWarning(lcCapture).noquote() << m_lastError;
         return false;
@@ -960,9 +968,9 @@ void GstCaptureEngine::linkRecording()
         return pad;
     };
     if (rec->hasVideo)
-        rec->videoTeePad = linkTee(rec->videoTee, rec->videoGhost);
+        rec->videoTeePad.reset(linkTee(rec->videoTee, rec->videoGhost));
     if (rec->hasAudio)
-        rec->audioTeePad = linkTee(rec->audioTee, rec->audioGhost);
+        rec->audioTeePad.reset(linkTee(rec->audioTee, rec->audioGhost));
     rec->linked = true;
     m_state = CaptureState::Recording;
     qCInfo(lcCapture) << "recording to" << rec->file;
@@ -982,7 +990,7 @@ void GstCaptureEngine::resumeRecording()
 void GstCaptureEngine::addFileTimeProbes(GstElement* queue, Recording* rec, bool video)
 {
     GstPtr<GstPad> sink(gst_element_get_static_pad(queue, "sink"));
-    (video ? rec->videoQueueSrc : rec->audioQueueSrc) = gst_element_get_static_pad(queue, "src");
+    (video ? rec->videoQueueSrc : rec->audioQueueSrc).reset(gst_element_get_static_pad(queue, "src"));
     gst_pad_add_probe(sink.get(), GST_PAD_PROBE_TYPE_BUFFER,
                       video ? [](GstPad*, GstPadProbeInfo* info, gpointer d) { return static_cast<Recording*>(d)->engine->admitRecordingBuffer(static_cast<Recording*>(d), info, true); }
                             : [](GstPad*, GstPadProbeInfo* info, gpointer d) { return static_cast<Recording*>(d)->engine->admitRecordingBuffer(static_cast<Recording*>(d), info, false); },
@@ -1007,7 +1015,7 @@ GstPadProbeReturn GstCaptureEngine::admitRecordingBuffer(Recording* rec, GstPadP
     }
     std::atomic<bool>& offsetSet = video ? rec->videoOffsetSet : rec->audioOffsetSet;
     if (!offsetSet.exchange(true))
-        gst_pad_set_offset(video ? rec->videoQueueSrc : rec->audioQueueSrc, -base);
+        gst_pad_set_offset((video ? rec->videoQueueSrc : rec->audioQueueSrc).get(), -base);
     if (video)
         m_lastSampleTime.store((pts - base) / 100, std::memory_order_relaxed);
     else
@@ -1028,8 +1036,8 @@ void GstCaptureEngine::stopRecording()
     rec->stopRequestedMs = QDateTime::currentMSecsSinceEpoch();
     // Each branch is cut from its tee when no buffer is in flight, then gets
     // its end-of-stream; the muxer writes the index when both arrived.
-    for (auto [teePad, ghost] :
-         {std::pair{rec->videoTeePad, rec->videoGhost}, std::pair{rec->audioTeePad, rec->audioGhost}}) {
+    for (auto [teePad, ghost] : {std::pair{rec->videoTeePad.get(), rec->videoGhost},
+                                 std::pair{rec->audioTeePad.get(), rec->audioGhost}}) {
         if (teePad)
             gst_pad_add_probe(teePad, GST_PAD_PROBE_TYPE_IDLE, unlinkAndEndBranch, nullptr, nullptr);
         else if (ghost)
@@ -1071,16 +1079,13 @@ void GstCaptureEngine::finishRecording()
     if (!rec)
         return;
     m_diskTimer.stop();
-    for (auto [tee, pad] :
-         {std::pair{rec->videoTee, rec->videoTeePad}, std::pair{rec->audioTee, rec->audioTeePad}}) {
+    for (auto [tee, pad] : {std::pair{rec->videoTee, rec->videoTeePad.get()},
+                            std::pair{rec->audioTee, rec->audioTeePad.get()}}) {
         if (!pad)
             continue;
-        if (GstPad* peer = gst_pad_get_peer(pad)) {
-            gst_pad_unlink(pad, peer);
-            gst_object_unref(peer);
-        }
+        if (GstPtr<GstPad> peer{gst_pad_get_peer(pad)})
+            gst_pad_unlink(pad, peer.get());
         gst_element_release_request_pad(tee, pad);
-        gst_object_unref(pad);
     }
     {
         std::lock_guard lock(rec->eosMutex);
@@ -1089,7 +1094,7 @@ void GstCaptureEngine::finishRecording()
     }
     const std::int64_t dropped = droppedOf(*rec);
     gst_element_set_state(rec->bin, GST_STATE_NULL);
-    gst_bin_remove(GST_BIN(m_pipeline), rec->bin);
+    gst_bin_remove(GST_BIN(m_pipeline.get()), rec->bin);
     m_finalCaptured = rec->videoOut;
     m_finalDropped = dropped;
     bool eos;
@@ -1098,7 +1103,7 @@ void GstCaptureEngine::finishRecording()
         eos = rec->eos;
     }
     const bool data = rec->hasVideo ? rec->videoOut > 0 : rec->audioOut > 0;
-    const bool ok = eos && !rec->failed && data && aviLooksValid(rec->file);
+    const bool ok = eos && !rec->failed && data && aviLooksValid(rec->file, rec->hasVideo);
     qCInfo(lcCapture) << "recording closed:" << rec->file << "ok" << ok << "frames" << rec->videoOut << "eos"
                       << eos;
     const QString file = rec->file;
@@ -1464,7 +1469,7 @@ bool GstCaptureEngine::openPlayerImpl(bool frames, std::int64_t a, std::int64_t 
         g_object_set(playbin, "video-filter", deint, nullptr);
     }
     auto pl = std::make_unique<Player>();
-    pl->playbin = playbin;
+    pl->playbin.reset(GST_ELEMENT(gst_object_ref_sink(playbin)));
     pl->appsink = sink;
     pl->deinterlace = deint;
     pl->generation = ++m_playerGeneration;
@@ -1492,7 +1497,7 @@ void GstCaptureEngine::onPlayerAsyncDone(int generation)
         return;
     if (pl->phase == Player::Phase::Opening) {
         gint64 dur = 0;
-        if (gst_element_query_duration(pl->playbin, GST_FORMAT_TIME, &dur))
+        if (gst_element_query_duration(pl->playbin.get(), GST_FORMAT_TIME, &dur))
             pl->durationNs = dur;
         GstPtr<GstPad> pad(gst_element_get_static_pad(pl->appsink, "sink"));
         GstCapsPtr caps(gst_pad_get_current_caps(pad.get()));
@@ -1544,7 +1549,7 @@ void GstCaptureEngine::onPlayerEos(int generation)
 void GstCaptureEngine::playerSeek(std::int64_t startNs, std::int64_t stopNs, bool keepStop)
 {
     Player* pl = m_player.get();
-    gst_element_seek(pl->playbin, 1.0, GST_FORMAT_TIME,
+    gst_element_seek(pl->playbin.get(), 1.0, GST_FORMAT_TIME,
                      GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE), GST_SEEK_TYPE_SET, startNs,
                      keepStop ? GST_SEEK_TYPE_NONE : GST_SEEK_TYPE_SET,
                      keepStop ? GST_CLOCK_TIME_NONE : (stopNs > 0 ? stopNs : GST_CLOCK_TIME_NONE));
@@ -1560,7 +1565,7 @@ void GstCaptureEngine::runPlayer()
         playerSeek(pl->startNs, pl->stopNs, true);
     }
     pl->playing = true;
-    gst_element_set_state(pl->playbin, GST_STATE_PLAYING);
+    gst_element_set_state(pl->playbin.get(), GST_STATE_PLAYING);
     m_positionTimer.start();
 }
 
@@ -1570,7 +1575,7 @@ void GstCaptureEngine::stopPlayer()
     if (!pl)
         return;
     pl->playing = false;
-    gst_element_set_state(pl->playbin, GST_STATE_PAUSED);
+    gst_element_set_state(pl->playbin.get(), GST_STATE_PAUSED);
     m_positionTimer.stop();
     post([this] { emitPlayerPosition(); });
 }
@@ -1582,9 +1587,8 @@ void GstCaptureEngine::closePlayer()
     m_lastReportedPosition = -1;
     if (!pl)
         return;
-    gst_element_set_state(pl->playbin, GST_STATE_NULL);
-    removeBusHandler(pl->playbin);
-    gst_object_unref(pl->playbin);
+    gst_element_set_state(pl->playbin.get(), GST_STATE_NULL);
+    removeBusHandler(pl->playbin.get());
     m_shared->frames.reset();
     if (m_state == CaptureState::Player)
         m_state = CaptureState::Down;
@@ -1615,7 +1619,7 @@ std::int64_t GstCaptureEngine::playerFramePosition() const
     if (pl->ended)
         pos =
             (pl->stopNs > 0 ? pl->stopNs : pl->durationNs) - gint64(0.5e9 / pl->fps); // the last frame shown
-    else if (!gst_element_query_position(pl->playbin, GST_FORMAT_TIME, &pos))
+    else if (!gst_element_query_position(pl->playbin.get(), GST_FORMAT_TIME, &pos))
         return 0;
     const std::int64_t frame = std::int64_t(std::floor(pos / 1e9 * pl->fps + 1e-3)) + 1;
     return std::clamp<std::int64_t>(frame, 1, std::max<std::int64_t>(1, count));

@@ -2,6 +2,7 @@
 
 #include "platform/capture/CaptureDevices.h"
 #include "platform/capture/CaptureEngine.h"
+#include "platform/capture/GstPtr.h"
 
 #include <QTimer>
 
@@ -31,7 +32,7 @@ public:
     // Upper bound of the wait for a closed file after a stop (default 5 s).
     void setFinalizeTimeoutMs(int ms) { m_finalizeTimeoutMs = ms; }
     // The live pipeline while one runs (diagnostics and tests); owned by the engine.
-    GstElement* livePipeline() const { return m_pipeline; }
+    GstElement* livePipeline() const { return m_pipeline.get(); }
 
     void refreshDeviceLists() override;
     QStringList videoDevices() const override;
@@ -127,7 +128,7 @@ private:
     std::shared_ptr<Shared> m_shared;
     std::unique_ptr<QThreadPool> m_jpegPool;
 
-    GstElement* m_pipeline = nullptr;
+    GstPtr<GstElement> m_pipeline;
     GstElement* m_videoTee = nullptr;
     GstElement* m_jpegTee = nullptr;
     GstElement* m_audioTee = nullptr;
@@ -139,6 +140,7 @@ private:
 
     std::unique_ptr<Recording> m_rec;
     int m_recGeneration = 0;
+    int m_refusedRecGeneration = 0;
     QTimer m_diskTimer;
     std::atomic<std::int64_t> m_lastSampleTime{0};
     std::int64_t m_finalCaptured = 0;

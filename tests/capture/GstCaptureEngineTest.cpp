@@ -176,6 +176,8 @@ TEST_P(RecordingTest, TwoSecondsDemuxToTheirDurationWithVideoAndAudio)
     EXPECT_TRUE(events.order.isEmpty()) << "events must not fire inside the call";
     ASSERT_TRUE(QTest::qWaitFor([&] { return engine->lastSampleTime() >= 20'000'000; }, 10000));
     EXPECT_GT(engine->recordedSizeKB(), 0);
+    // A busy machine can let a few more frames in before the stop.
+    const double lastSampleAtStop = double(engine->lastSampleTime()) / 1e7;
     engine->stopRecording();
     EXPECT_FALSE(events.completed());
     ASSERT_TRUE(QTest::qWaitFor([&] { return events.completed(); }, 10000));
@@ -193,8 +195,8 @@ TEST_P(RecordingTest, TwoSecondsDemuxToTheirDurationWithVideoAndAudio)
     EXPECT_EQ(info.width, 320);
     EXPECT_EQ(info.height, 240);
     EXPECT_EQ(info.videoCaps, compressor == "MJPEG" ? "image/jpeg" : "video/x-raw");
-    // Stopped as the 2 s sample went in: the file holds 2 s plus what was in flight.
-    EXPECT_NEAR(info.seconds, 2.0 + 1.0 / 30, 2.0 / 30);
+    // The file ends with the last frame in at the stop (plus one in flight).
+    EXPECT_NEAR(info.seconds, lastSampleAtStop + 1.0 / 30, 2.0 / 30);
 }
 
 INSTANTIATE_TEST_SUITE_P(Compressors, RecordingTest, ::testing::Values("Uncompressed", "MJPEG"));
