@@ -621,7 +621,15 @@ void GstCaptureEngine::teardownLive()
     removeBusHandler(m_pipeline.get());
     m_pipeline.reset();
     m_videoTee = m_jpegTee = m_audioTee = m_level = nullptr;
+    // Pictures of a burst that no frame will come for any more: the burst
+    // ends with the completions of those already taken.
     m_shared->burstActive = false;
+    const int untaken = m_shared->burstLeft.exchange(0);
+    if (m_burstMode && untaken > 0) {
+        m_burstOutstanding = std::max(0, m_burstOutstanding - untaken);
+        if (m_burstOutstanding == 0)
+            m_burstMode = false;
+    }
     m_shared->frames.reset();
     if (m_state != CaptureState::Player)
         m_state = CaptureState::Down;

@@ -363,6 +363,13 @@ TEST(GstCaptureEngineTest, BurstOfThreeGivesThreeNewFilesAndNeverOverwrites)
     EXPECT_FALSE(engine->burstMode());
     QCoreApplication::processEvents();
     EXPECT_EQ(done.count(), 3);
+
+    // A preview stopped mid-burst ends the burst once what was taken is saved.
+    engine->setBurstCount(1000);
+    engine->setBurstMode(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done.count() >= 4; }, 10000));
+    engine->stopPreview();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !engine->burstMode(); }, 10000));
 }
 
 TEST(GstCaptureEngineTest, LevelMeterReportsTheTestTone)
