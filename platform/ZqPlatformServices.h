@@ -6,6 +6,7 @@
 #include "platform/ZqDesktopOpener.h"
 #include "platform/ZqGlobalHotkeys.h"
 #include "platform/ZqMessageBoxes.h"
+#include "platform/ZqScreens.h"
 #include "platform/ZqSoundPlayer.h"
 #include "platform/ZqTrayIcon.h"
 
@@ -21,6 +22,7 @@ struct ZqPlatformServices {
     std::unique_ptr<ZqMessageBoxes> messages;
     std::unique_ptr<ZqDesktopOpener> opener;
     std::unique_ptr<ZqClock> clock;
+    std::unique_ptr<ZqScreens> screens;
 
     static ZqPlatformServices real();
     // Gives every service that is still empty its real implementation.

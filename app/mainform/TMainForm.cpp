@@ -126,7 +126,8 @@ void TMainForm::DoInitialize()
 
     SetImageChanged(false);
     CreateOperationsLog();
-    UpdateOverlayColours();
+    SetupSecondaryDisplay();
+    UpdateOverlayColours(false);
     SetDefaultGrabberRecordingOptions();
     LoadSettings();
     BindOptionsDialogResult();
@@ -163,6 +164,9 @@ void TMainForm::FinishStartup()
     OptionsApplicable = true;
     ApplyOptions();
     ConnectOrDisconnectToVideoAsNeeded();
+    // A display left switched on in the settings comes back on.
+    if (IsSecondaryDisplayShown())
+        CheckBoxShowSecondaryDisplayClick();
 }
 
 void TMainForm::ShowAtStart()
@@ -265,6 +269,7 @@ void TMainForm::Shutdown()
     DetachFolderChangeNotifier();
     if (OptionsForm && OptionsForm->isVisible())
         OptionsForm->close();
+    ShutdownSecondaryDisplay();
     DisconnectVideo();
     DeleteTemporaryOptions();
     CloseOperationsLog();

@@ -30,6 +30,9 @@ class TQuantityForm;
 class TKeyboardForm;
 class TOptionsController;
 class TMainFormOptionsHost;
+namespace orvanta::capture {
+class CaptureEngine;
+}
 
 // The five windows, created in this order by the process entry.
 extern TMainForm* MainForm;
@@ -195,7 +198,6 @@ public:
     void SetupOperatorButtons();
     void WriteUpdaterRedirectFile(const std::string& appName, const std::string& programFolder);
     void DetachFolderChangeNotifier();
-    void UpdateOverlayColours();
     void SetDefaultGrabberRecordingOptions();
     void SetImageChanged(bool changed);
     void RebuildToolsMenu();
@@ -206,11 +208,10 @@ public:
     void ConnectOrDisconnectToVideoAsNeeded();
     void DisconnectVideo();
     void SaveNotes();
-    void ToggleSecondaryDisplay();
-    bool IsSecondaryDisplayShown() const;
     void Button_RecordToggleClick();
     void StopRecording();
     void ShowCaptureAlert(const QString& text, const QString& secondLine, bool beep, bool mirror);
+    void RefreshOperatorButtons();
     void Button_TakeSnapshotClick();
     void Button_TakeSnapshotBurstClick();
     void GoToFile(const QString& file, bool showViewer, bool play);
@@ -220,6 +221,60 @@ public:
     void TimerRefreshFilePanelTimer();
     void TimerDelayedSelectionTimer();
     void TimerReloadResizedThumbnailsTimer();
+
+    // ---- secondary display and subject window (TMainForm_secondary.cpp) ----
+    // Binds the subject window, the picker and the secondary-display controls.
+    void SetupSecondaryDisplay();
+    // At shut-down: replay ended, subject window hidden, pointer restored.
+    void ShutdownSecondaryDisplay();
+    void CheckBoxShowSecondaryDisplayClick();
+    void ComboBoxSecondaryPositionChange();
+    void TabSheetSecondaryVideoShow();
+    void VideoGrabberKeyPress(int videoWindow, int key);
+    void VideoGrabberSecondaryPlayerPlayerEndOfStream(bool ok);
+    void ComboBoxTextOverlayChange();
+    void ToggleSecondaryDisplay();
+    bool IsSecondaryDisplayShown() const;
+    bool SecondaryDisplayChecked() const;
+    bool IsSecondaryDisplayActive() const;
+    void AvoidSecondaryOnMainMonitor();
+    void FillMonitorList();
+    void UpdateSecondaryDisplay();
+    void PlaceSecondaryDisplay();
+    void ApplySecondaryAspect();
+    void AvoidFullScreenOnMainMonitor();
+    void ShowSubjectWindow(bool show);
+    void PlaceSubjectWindow();
+    void PlaceSubjectVideoWindow();
+    void ReparentVideoWindows();
+    void UpdateMainFormForSecondary();
+    void ShowMouseCursor(bool show);
+    void UpdateOverlayColours(bool hideVideo);
+    void HideSubjectVideo();
+    void UpdateTransparentDual();
+    void ForceDualDisplayOnTop();
+    void RefreshOverlayTexts();
+    void ApplyOverlayFonts();
+    void UpdateSecondaryTimerPosition();
+    void CopyDualDisplaySettingsToSecondaryPlayer();
+    void PreviewLastRecordingOnSecondary(const QString& file);
+    void EndSecondaryPreview(bool reshow);
+    // Options hooks: background picture, texts and layout, button size.
+    void ApplySubjectBackground();
+    void RefreshSubjectWindow();
+    void SetSubjectButtonSize(int width, int height, int margin);
+    // The monitor chosen for the secondary display is the main window's.
+    bool SubjectMonitorIsMainMonitor() const;
+    // The replay player, created on first use (by SecondaryPlayerFactory when set).
+    orvanta::capture::CaptureEngine* SecondaryPlayer();
+    std::function<orvanta::capture::CaptureEngine*(QObject* parent)> SecondaryPlayerFactory;
+    // The camera (created by the capture session).
+    orvanta::capture::CaptureEngine* VideoGrabber = nullptr;
+    orvanta::capture::CaptureEngine* VideoGrabberSecondaryPlayer = nullptr;
+    QWidget* PanelVideoGrabberSecondaryPlayer = nullptr;
+    // The main window was hidden because the subject window shares its monitor.
+    bool MainHiddenForSecondary = false;
+    bool MouseCursorShown = true;
 
     // ---- folders, names and files ----
     std::string ProgramFolder; // with a trailing '/'

@@ -6,7 +6,6 @@
 
 void TMainForm::SetupOperatorButtons() {}
 void TMainForm::DetachFolderChangeNotifier() {}
-void TMainForm::UpdateOverlayColours() {}
 void TMainForm::SetDefaultGrabberRecordingOptions() {}
 void TMainForm::SetImageChanged(bool changed)
 {
@@ -20,14 +19,10 @@ void TMainForm::UpdatePreviewPanel() {}
 void TMainForm::ConnectOrDisconnectToVideoAsNeeded() {}
 void TMainForm::DisconnectVideo() {}
 void TMainForm::SaveNotes() {}
-void TMainForm::ToggleSecondaryDisplay() {}
-bool TMainForm::IsSecondaryDisplayShown() const
-{
-    return false;
-}
 void TMainForm::Button_RecordToggleClick() {}
 void TMainForm::StopRecording() {}
 void TMainForm::ShowCaptureAlert(const QString&, const QString&, bool, bool) {}
+void TMainForm::RefreshOperatorButtons() {}
 void TMainForm::Button_TakeSnapshotClick() {}
 void TMainForm::Button_TakeSnapshotBurstClick() {}
 void TMainForm::GoToFile(const QString&, bool, bool) {}
