@@ -32,6 +32,7 @@ TMainForm::TMainForm(TMainFormSetup setup, QWidget* owner) : QMainWindow(owner),
     setObjectName(QStringLiteral("MainForm"));
     Platform = std::move(Setup.services);
     Platform.completeWithReal();
+    CreateCaptureEngine();
     BuildUi();
 
     PortableMode = ExitRequested = SessionEnding = LoadingSettings = false;
@@ -127,7 +128,7 @@ void TMainForm::DoInitialize()
     SetImageChanged(false);
     CreateOperationsLog();
     SetupSecondaryDisplay();
-    UpdateOverlayColours(false);
+    UpdateOverlayColours(true);
     SetDefaultGrabberRecordingOptions();
     LoadSettings();
     BindOptionsDialogResult();
@@ -160,7 +161,7 @@ void TMainForm::FinishStartup()
     ReapplyUserInterfaceOptions();
     FitThumbnailSize();
     ClearViewerAndRefresh();
-    UpdatePreviewPanel();
+    UpdatePreviewPanel(PreviewConnected || IsRecording, IsRecording);
     OptionsApplicable = true;
     ApplyOptions();
     ConnectOrDisconnectToVideoAsNeeded();
