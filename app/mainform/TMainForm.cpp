@@ -32,6 +32,7 @@ TMainForm::TMainForm(TMainFormSetup setup, QWidget* owner) : QMainWindow(owner),
     setObjectName(QStringLiteral("MainForm"));
     Platform = std::move(Setup.services);
     Platform.completeWithReal();
+    CreateCaptureEngine();
     BuildUi();
 
     PortableMode = ExitRequested = SessionEnding = LoadingSettings = false;
@@ -126,7 +127,8 @@ void TMainForm::DoInitialize()
 
     SetImageChanged(false);
     CreateOperationsLog();
-    UpdateOverlayColours();
+    SetupSecondaryDisplay();
+    UpdateOverlayColours(true);
     SetDefaultGrabberRecordingOptions();
     LoadSettings();
     BindOptionsDialogResult();
@@ -159,10 +161,13 @@ void TMainForm::FinishStartup()
     ReapplyUserInterfaceOptions();
     FitThumbnailSize();
     ClearViewerAndRefresh();
-    UpdatePreviewPanel();
+    UpdatePreviewPanel(PreviewConnected || IsRecording, IsRecording);
     OptionsApplicable = true;
     ApplyOptions();
     ConnectOrDisconnectToVideoAsNeeded();
+    // A display left switched on in the settings comes back on.
+    if (IsSecondaryDisplayShown())
+        CheckBoxShowSecondaryDisplayClick();
 }
 
 void TMainForm::ShowAtStart()
@@ -265,6 +270,7 @@ void TMainForm::Shutdown()
     DetachFolderChangeNotifier();
     if (OptionsForm && OptionsForm->isVisible())
         OptionsForm->close();
+    ShutdownSecondaryDisplay();
     DisconnectVideo();
     DeleteTemporaryOptions();
     CloseOperationsLog();
