@@ -77,20 +77,16 @@ bool readFrom(int fd, std::int64_t offset, std::int64_t maxBytes, std::string& b
     return true;
 }
 
-// Opens a regular file without blocking on whatever else may stand at path
-// (a named pipe, a device); -1 for anything else. size receives its size.
+// A regular file opened as ZqOpenRegularFile does; size receives its size.
 int openRegular(const std::string& path, int flags, std::int64_t& size)
 {
-    const int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return -1;
+    const int fd = ZqOpenRegularFile(path, flags);
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        errno = EINVAL;
+    if (fd < 0 || ::fstat(fd, &st) != 0) {
+        if (fd >= 0)
+            ::close(fd);
         return -1;
     }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     size = st.st_size;
     return fd;
 }
@@ -187,15 +183,11 @@ bool TZQtlog::Open(const std::string& path, bool append)
     m_path = path;
     m_append = append;
     // Only a regular file is a log: a link to a device or a named pipe in its
-    // place is refused instead of read (or truncated) for ever.
-    std::int64_t size = 0;
-    const int fd = openRegular(path, O_RDWR | O_CREAT | (append ? O_APPEND : 0), size);
+    // place is refused instead of read for ever. Close-on-exec: programs
+    // started from here must not inherit the log.
+    const int fd = ZqOpenRegularFile(path, O_RDWR | O_CREAT | (append ? O_APPEND : O_TRUNC));
     if (fd < 0)
         return false;
-    if (!append && ::ftruncate(fd, 0) != 0) {
-        ::close(fd);
-        return false;
-    }
     m_file = ::fdopen(fd, append ? "a+b" : "w+b");
     if (!m_file) {
         ::close(fd);
@@ -223,7 +215,7 @@ bool TZQtlog::ScanExistingLog()
     OnClearView();
     struct stat st {};
     const int fd = ::fileno(m_file);
-    const std::int64_t size = ::fstat(fd, &st) == 0 ? st.st_size : 0;
+    std::int64_t size = ::fstat(fd, &st) == 0 ? st.st_size : 0;
     // Only the tail that the size limit keeps is read: a log far beyond its
     // limit costs no more than one at its limit.
     std::int64_t start = 0;
@@ -231,6 +223,15 @@ bool TZQtlog::ScanExistingLog()
         start = size - m_maxSize;
     std::string bytes;
     readFrom(fd, start, size - start, bytes);
+    // A crash can leave the last line without its end; end it now, or the
+    // next line written would be glued onto it.
+    if (!bytes.empty() && bytes.back() != '\n') {
+        std::fseek(m_file, 0, SEEK_END);
+        if (std::fwrite("\r\n", 1, 2, m_file) == 2 && std::fflush(m_file) == 0) {
+            bytes += "\r\n";
+            size += 2;
+        }
+    }
     std::size_t skip = 0;
     if (start > 0) {
         const std::size_t lf = bytes.find('\n');

@@ -14,21 +14,15 @@ void TMainForm::RebuildToolsMenu() {}
 void TMainForm::FitThumbnailSize() {}
 void TMainForm::ClearViewerAndRefresh() {}
 void TMainForm::ClearMediaViewer() {}
-void TMainForm::SaveNotes() {}
-void TMainForm::ToggleSecondaryDisplay() {}
-bool TMainForm::IsSecondaryDisplayShown() const
+void TMainForm::SaveNotes()
 {
-    return false;
 }
 void TMainForm::GoToFile(const QString&, bool, bool) {}
 void TMainForm::TimerRefreshFilePanelTimer() {}
 void TMainForm::TimerDelayedSelectionTimer() {}
-void TMainForm::TimerReloadResizedThumbnailsTimer() {}
-void TMainForm::UpdateOverlayColours(bool) {}
-void TMainForm::HideSubjectVideo() {}
-void TMainForm::UpdateTransparentDual() {}
-void TMainForm::ApplyOverlayFonts() {}
-void TMainForm::RefreshOverlayTexts() {}
+void TMainForm::TimerReloadResizedThumbnailsTimer()
+{
+}
 void TMainForm::MirrorCaptureAlert(const QString&, const QString&, const QString&, bool) {}
 void TMainForm::MirrorAlertRecordingColour() {}
 void TMainForm::ClearSubjectGiantTimer() {}

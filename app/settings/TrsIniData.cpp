@@ -2,6 +2,7 @@
 
 #include "app/settings/TrsNumberText.h"
 #include "foundation/ZqAtomicFile.h"
+#include "foundation/ZqFileIo.h"
 #include "foundation/ZqTextEncoding.h"
 
 #include <QStringDecoder>
@@ -441,19 +442,21 @@ bool TrsIniData::Load()
     m_lastError.clear();
     if (m_fileName.empty())
         return true;
-    // Opened without blocking and checked on the open descriptor, so that a
-    // named pipe or a device in the file's place can neither hang nor flood us.
-    const int fd = ::open(m_fileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    // A named pipe or a device in the file's place can neither hang nor flood
+    // us: only a regular file is opened, and the open never blocks.
+    const int fd = ZqOpenRegularFile(m_fileName, O_RDONLY);
     if (fd < 0) {
         if (errno == ENOENT || errno == ENOTDIR)
             return true; // no file: nothing to load
-        m_lastError = "cannot read " + m_fileName + ": " + std::strerror(errno);
+        m_lastError =
+            "cannot read " + m_fileName + ": " +
+            (errno == EISDIR || errno == EINVAL ? std::string("not a regular file") : std::strerror(errno));
         return false;
     }
     std::string bytes;
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        m_lastError = "cannot read " + m_fileName + ": not a regular file";
+    if (::fstat(fd, &st) != 0) {
+        m_lastError = "cannot read " + m_fileName + ": " + std::strerror(errno);
     } else if (st.st_size > static_cast<off_t>(kMaxSettingsFileBytes)) {
         m_lastError = "cannot read " + m_fileName + ": the file is too large to be a settings file";
     } else {
