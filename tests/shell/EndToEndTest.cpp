@@ -52,8 +52,11 @@ TEST(EndToEnd, SecondStartWithExitEndsTheRunningCopyWithItsSettingsSaved)
     const std::string socket = (runtime / "orvanta-instance").string();
     ASSERT_TRUE(waitFor([&] { return fs::exists(settings) && fs::exists(socket); }, 30000));
 
+    // Handing the arguments over needs no display.
+    QProcessEnvironment noDisplay = env;
+    noDisplay.remove(QStringLiteral("QT_QPA_PLATFORM"));
     QProcess second;
-    second.setProcessEnvironment(env);
+    second.setProcessEnvironment(noDisplay);
     second.setProcessChannelMode(QProcess::ForwardedChannels);
     second.start(program, {QStringLiteral("-exit")});
     ASSERT_TRUE(second.waitForFinished(15000));
@@ -75,6 +78,27 @@ TEST(EndToEnd, SecondStartWithExitEndsTheRunningCopyWithItsSettingsSaved)
               std::string::npos)
         << text;
     EXPECT_FALSE(fs::exists(socket));
+}
+
+TEST(EndToEnd, WithoutADisplayANewCopySaysSoAndEndsWithTwo)
+{
+    TempDir home;
+    const fs::path runtime = home.path() / "run";
+    fs::create_directory(runtime);
+    fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), QString::fromStdString(home.str()));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString::fromStdString(runtime.string()));
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+        env.remove(QString::fromLatin1(name));
+    QProcess copy;
+    copy.setProcessEnvironment(env);
+    copy.start(QStringLiteral(ORVANTA_TEST_PROGRAM_DIR "/orvanta"), {QStringLiteral("-show")});
+    ASSERT_TRUE(copy.waitForFinished(15000));
+    EXPECT_EQ(copy.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(copy.exitCode(), 2);
+    EXPECT_TRUE(copy.readAllStandardError().contains("no display found"));
+    EXPECT_FALSE(fs::exists(home.file("Documents/Kelvane/Orvanta/Orvanta.ini")));
 }
 
 } // namespace
