@@ -4,22 +4,19 @@
 // file and deletes it here.
 #include "app/mainform/TMainForm.h"
 
+#include "forms/TOptionsForm.h"
+
+#include <QComboBox>
+
 void TMainForm::SetupOperatorButtons() {}
 void TMainForm::DetachFolderChangeNotifier() {}
 void TMainForm::UpdateOverlayColours() {}
 void TMainForm::SetDefaultGrabberRecordingOptions() {}
-void TMainForm::SetImageChanged(bool changed)
-{
-    ImageChanged = changed;
-}
 void TMainForm::RebuildToolsMenu() {}
 void TMainForm::FitThumbnailSize() {}
-void TMainForm::ClearViewerAndRefresh() {}
-void TMainForm::ClearMediaViewer() {}
 void TMainForm::UpdatePreviewPanel() {}
 void TMainForm::ConnectOrDisconnectToVideoAsNeeded() {}
 void TMainForm::DisconnectVideo() {}
-void TMainForm::SaveNotes() {}
 void TMainForm::ToggleSecondaryDisplay() {}
 bool TMainForm::IsSecondaryDisplayShown() const
 {
@@ -37,3 +34,20 @@ void TMainForm::TimerDelayedStillCaptureTimer() {}
 void TMainForm::TimerRefreshFilePanelTimer() {}
 void TMainForm::TimerDelayedSelectionTimer() {}
 void TMainForm::TimerReloadResizedThumbnailsTimer() {}
+void TMainForm::TakePlayerSnapshot() {}
+void TMainForm::CreateVideoThumbnailFromPlayer(bool) {}
+void TMainForm::PlaySnapshotSound() {}
+std::string TMainForm::GetStillFileNameTemplate() const
+{
+    auto* combo =
+        OptionsForm ? OptionsForm->Control<QComboBox>(QStringLiteral("ComboBoxRecordingFilenameTemplate_Still")) : nullptr;
+    return combo ? combo->currentText().toStdString() : std::string();
+}
+void TMainForm::RequestFilePanelRefresh() {}
+void TMainForm::ReloadSelectedFile() {}
+void TMainForm::SelectAndOpenFile(const QString& path)
+{
+    OpenMediaFile(path, false);
+}
+void TMainForm::OnMediaFileSaved(const QString&) {}
+void TMainForm::UpdateOperatorButtons() {}
