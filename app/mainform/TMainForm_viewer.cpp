@@ -260,7 +260,7 @@ void TMainForm::SaveEditedImage()
     ZQ_SplitPath(CurrentFile, folder, name, extension);
     const std::string target =
         ZQ_BuildFileNameFromTemplate(ConfigFolder, folder, TopMediaFolder, folder, "jpg",
-                                     GetStillFileNameTemplate(), name, -1, true, true, true, true);
+                                     S(GetStillFileNameTemplate()), name, -1, true, true, true, true);
     if (target.empty()) {
         report(Q(folder), QStringLiteral("no free file name"));
         return;
