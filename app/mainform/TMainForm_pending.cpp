@@ -11,7 +11,9 @@ void TMainForm::FitThumbnailSize() {}
 void TMainForm::GoToFile(const QString&, bool, bool) {}
 void TMainForm::TimerRefreshFilePanelTimer() {}
 void TMainForm::TimerDelayedSelectionTimer() {}
-void TMainForm::TimerReloadResizedThumbnailsTimer() {}
+void TMainForm::TimerReloadResizedThumbnailsTimer()
+{
+}
 void TMainForm::MirrorCaptureAlert(const QString&, const QString&, const QString&, bool) {}
 void TMainForm::MirrorAlertRecordingColour() {}
 void TMainForm::ClearSubjectGiantTimer() {}
