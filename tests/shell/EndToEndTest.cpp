@@ -25,13 +25,13 @@ template <class Pred> bool waitFor(Pred pred, int timeoutMs)
     return true;
 }
 
-TEST(EndToEnd, SecondStartWithExitEndsTheRunningCopyWithItsSettingsSaved)
+// The program's environment inside home: its own runtime and settings
+// folders, no display, Qt's offscreen platform.
+QProcessEnvironment programEnvironment(const TempDir& home)
 {
-    TempDir home;
     const fs::path runtime = home.path() / "run";
     fs::create_directory(runtime);
     fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
-
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("HOME"), QString::fromStdString(home.str()));
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString::fromStdString(runtime.string()));
@@ -40,6 +40,14 @@ TEST(EndToEnd, SecondStartWithExitEndsTheRunningCopyWithItsSettingsSaved)
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.remove(QStringLiteral("DISPLAY"));
     env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    return env;
+}
+
+TEST(EndToEnd, SecondStartWithExitEndsTheRunningCopyWithItsSettingsSaved)
+{
+    TempDir home;
+    const fs::path runtime = home.path() / "run";
+    const QProcessEnvironment env = programEnvironment(home);
     const QString program = QStringLiteral(ORVANTA_TEST_PROGRAM_DIR "/orvanta");
 
     QProcess first;
@@ -83,14 +91,8 @@ TEST(EndToEnd, SecondStartWithExitEndsTheRunningCopyWithItsSettingsSaved)
 TEST(EndToEnd, WithoutADisplayANewCopySaysSoAndEndsWithTwo)
 {
     TempDir home;
-    const fs::path runtime = home.path() / "run";
-    fs::create_directory(runtime);
-    fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HOME"), QString::fromStdString(home.str()));
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString::fromStdString(runtime.string()));
-    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
-        env.remove(QString::fromLatin1(name));
+    QProcessEnvironment env = programEnvironment(home);
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
     QProcess copy;
     copy.setProcessEnvironment(env);
     copy.start(QStringLiteral(ORVANTA_TEST_PROGRAM_DIR "/orvanta"), {QStringLiteral("-show")});
