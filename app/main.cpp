@@ -101,7 +101,10 @@ int main(int argc, char** argv)
     ZqInstallErrorReporter();
 
     try {
-        MainForm = new TMainForm();
+        TMainFormSetup setup;
+        if (role == ZqSingleInstance::Role::Failed)
+            setup.startupLogLines << instance.failureReason();
+        MainForm = new TMainForm(std::move(setup));
         OptionsForm = new TOptionsForm(MainForm);
         OverlayForm = new TOverlayForm();
         QuantityForm = new TQuantityForm();
@@ -110,8 +113,6 @@ int main(int argc, char** argv)
         ApplyDpiFont();
         MainForm->setWindowTitle(MainForm->AppName);
         MainForm->DoInitialize();
-        if (role == ZqSingleInstance::Role::Failed)
-            MainForm->OperationsLog.WriteLine(instance.failureReason().toStdString(), true, true);
         // "-exit" on the first start ends here, without the loop and without
         // applying the options.
         if (!MainForm->IsClosed())

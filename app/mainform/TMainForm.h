@@ -78,6 +78,9 @@ struct TMainFormSetup {
     std::function<void(const std::string&, const std::string&)> writeUpdaterRedirectFile;
     // The program's own arguments, without the program path; unset: the process's.
     std::optional<QStringList> arguments;
+    // Dated lines for the operations log as soon as it is open (warnings of
+    // the process entry from before the window existed).
+    QStringList startupLogLines;
     // Makes the camera engine; empty: the scripted engine when the services are
     // fakes, else the GStreamer engine.
     std::function<orvanta::capture::CaptureEngine*(QObject* parent)> makeCaptureEngine;

@@ -323,6 +323,8 @@ void TMainForm::CreateOperationsLog()
         return;
     }
     OperationsLog.LogProgramStart(AppNameString + " v." + ApplicationInfo::Instance().VersionText.toStdString());
+    for (const QString& line : Setup.startupLogLines)
+        OperationsLog.WriteLine(line.toStdString(), true, true);
 }
 
 void TMainForm::CloseOperationsLog()

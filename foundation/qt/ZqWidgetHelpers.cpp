@@ -7,7 +7,9 @@
 #include <QFileSystemModel>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QListView>
 #include <QScreen>
+#include <QSplitter>
 #include <QTreeView>
 #include <QWidget>
 
@@ -161,6 +163,14 @@ void ZQ_GiveFileDialogRoom(QFileDialog& dialog)
     auto* model = dialog.findChild<QFileSystemModel*>();
     if (!view || !model)
         return; // the desktop's own dialog sizes itself
+    // The places on the left as wide as their names, up to a quarter of the dialog.
+    auto* splitter = dialog.findChild<QSplitter*>(QStringLiteral("splitter"));
+    auto* sidebar = dialog.findChild<QListView*>(QStringLiteral("sidebar"));
+    if (splitter && sidebar && splitter->count() == 2) {
+        const int places =
+            std::clamp(sidebar->sizeHintForColumn(0) + 2 * sidebar->frameWidth() + 8, 140, size.width() / 4);
+        splitter->setSizes({places, size.width() - places});
+    }
     QObject::connect(model, &QFileSystemModel::directoryLoaded, view, [view] {
         QHeaderView* header = view->header();
         int rest = view->viewport()->width();
