@@ -51,6 +51,7 @@ public:
     {
         m.Platform.messages->show(&m, ZqMessageBoxes::Warning, m.AppName, text);
     }
+    void LogLine(const QString& text) override { m.OperationsLog.WriteLine(text.toStdString(), true, true); }
     QString AskConfigurationFileName(const QString& title, const QString&, const QString& defaultExtension,
                                      const QString& folder) override
     {
@@ -63,7 +64,7 @@ public:
             return QString();
         return dialog.selectedFiles().first();
     }
-    void OpenFolder(const QString& folder) override { m.Platform.opener->openFile(folder); }
+    void OpenFolder(const QString& folder) override { m.OpenFolderInFileManager(folder.toStdString()); }
     void ShowAdvancedOptionsItemAndReapply() override
     {
         m.AOItemsFlag->setVisible(true);
@@ -143,6 +144,8 @@ public:
                                       std::string(), std::string(), false));
     }
     void ShowNotImplemented() override { ShowNotImplementedMessage(); }
+    void RealignViewer() override { m.PageControlMainResize(); }
+    bool SaveCurrentInfoFile() override { return m.SaveCurrentInfoFile(); }
 
 private:
     QString& Manual(ManualChoice which) const
@@ -211,6 +214,7 @@ void TMainFormOptionsHost::AdjustMainWindowToOptions()
         m.MMenuItem_RunTool->menuAction()->setVisible(Checked("CheckBoxShowMenuTools"));
     if (m.MMenuItem_Configurations)
         m.MMenuItem_Configurations->menuAction()->setVisible(Checked("CheckBoxShowMenuConfigurations"));
+    m.ApplyViewerPictureFit(Index("ComboBoxMediaFileImageResizing"));
 }
 
 void TMainFormOptionsHost::ShowTopFolder(const QString& topFolder)

@@ -5,19 +5,14 @@
 #include "app/mainform/TMainForm.h"
 
 void TMainForm::DetachFolderChangeNotifier() {}
-void TMainForm::SetImageChanged(bool changed)
-{
-    ImageChanged = changed;
-}
 void TMainForm::RebuildToolsMenu() {}
 void TMainForm::FitThumbnailSize() {}
-void TMainForm::ClearViewerAndRefresh() {}
-void TMainForm::ClearMediaViewer() {}
-void TMainForm::SaveNotes() {}
 void TMainForm::GoToFile(const QString&, bool, bool) {}
 void TMainForm::TimerRefreshFilePanelTimer() {}
 void TMainForm::TimerDelayedSelectionTimer() {}
-void TMainForm::TimerReloadResizedThumbnailsTimer() {}
+void TMainForm::TimerReloadResizedThumbnailsTimer()
+{
+}
 void TMainForm::MirrorCaptureAlert(const QString&, const QString&, const QString&, bool) {}
 void TMainForm::MirrorAlertRecordingColour() {}
 void TMainForm::ClearSubjectGiantTimer() {}
@@ -31,8 +26,11 @@ bool TMainForm::MoveOrDeleteFileWithCompanions(const QString&, const QString&)
 }
 void TMainForm::RunCustomToolFile(const QString&, const QString&, int) {}
 void TMainForm::RunCommandLineAsTool(const QString&, const QString&, int, const QString&) {}
-void TMainForm::OpenMediaFile(const QString&, bool) {}
-void TMainForm::PreviewLastRecording(const QString&) {}
 void TMainForm::RequestFilePanelRefresh() {}
 void TMainForm::RefreshFilePanel() {}
 void TMainForm::OnMediaFileSaved(const QString&) {}
+void TMainForm::ReloadSelectedFile() {}
+void TMainForm::SelectAndOpenFile(const QString& path)
+{
+    OpenMediaFile(path, false);
+}
