@@ -30,6 +30,7 @@ class TQuantityForm;
 class TKeyboardForm;
 class TOptionsController;
 class TMainFormOptionsHost;
+class CaptureOptionValues;
 class QPushButton;
 class QVBoxLayout;
 namespace orvanta::capture {
@@ -353,6 +354,8 @@ public:
     // How long a recording start waits for the camera, in two steps.
     int CameraFirstWaitMs = 500;
     int CameraSecondWaitMs = 1000;
+    // The options dialog's capture settings.
+    CaptureOptionValues CaptureOptions() const;
     // Processes events until done() or the time-out; false on time-out.
     bool PumpEventsUntil(const std::function<bool()>& done, int timeoutMs);
     bool ApplyingFolderOptions = false;

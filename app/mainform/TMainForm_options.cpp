@@ -105,6 +105,7 @@ public:
     void FitThumbnailSize() override { m.FitThumbnailSize(); }
     void ShowTopFolder(const QString& topFolder) override;
     void UpdateAutorun() override { m.UpdateAutorun(); }
+    void UpdateRecordButton() override { m.UpdateRecordButton(); }
 
     // ---- TOptionsFormHost ----
     bool HostInitialized() const override { return m.Initialized; }
@@ -126,6 +127,9 @@ public:
                                       std::string(), std::string(), false));
     }
     void ShowNotImplemented() override { ShowNotImplementedMessage(); }
+    orvanta::capture::CaptureEngine* HostCaptureEngine() const override { return m.VideoGrabber; }
+    void DisconnectVideo() override { m.DisconnectVideo(); }
+    double HostCaptureFrameRate() const override { return m.GetCaptureFrameRate(); }
 
 private:
     QString& Manual(ManualChoice which) const
