@@ -4,6 +4,8 @@
 #include "app/capture/CaptureOptionValues.h"
 #include "app/capture/CapturePreviewRule.h"
 #include "app/options/TOptionsForm.h"
+#include "app/settings/ZqFontButton.h"
+#include "forms/TOverlayForm.h"
 #include "foundation/ZqCommandParse.h"
 #include "foundation/ZqTemplates.h"
 #include "foundation/Zqutils.h"
@@ -606,6 +608,58 @@ void TMainForm::SetAlertRecordingColour()
 {
     LabelCaptureAlerts->setStyleSheet(QStringLiteral("color: red;"));
     MirrorAlertRecordingColour();
+}
+
+namespace {
+
+QColor OverlayFontColour(const char* button)
+{
+    auto* b = OptionsForm ? OptionsForm->Control<ZqFontButton>(QLatin1String(button)) : nullptr;
+    return b ? b->SettingColor() : QColor(Qt::white);
+}
+
+} // namespace
+
+void TMainForm::MirrorCaptureAlert(const QString& text, const QString& second, const QString& whole,
+                                   bool resetColour)
+{
+    if (!OverlayForm || (SecondaryTimerPosition != 1 && SecondaryTimerPosition != 2))
+        return;
+    const bool top = SecondaryTimerPosition == 1;
+    const bool giant = CaptureOptions().Checked("CheckBoxShowGiantTimer");
+    const QString label = giant ? text : whole;
+    if (top)
+        OverlayForm->SetTopText(label);
+    else
+        OverlayForm->SetBottomText(label);
+    if (giant) {
+        OverlayForm->SetGiantTimerText(second);
+        OverlayForm->ShowGiantTimer(!second.isEmpty());
+    } else {
+        OverlayForm->ShowGiantTimer(false);
+    }
+    if (resetColour) {
+        if (top)
+            OverlayForm->SetTopTextColour(OverlayFontColour("ButtonTextOverlayTopFont"));
+        else
+            OverlayForm->SetBottomTextColour(OverlayFontColour("ButtonTextOverlayBottomFont"));
+    }
+}
+
+void TMainForm::MirrorAlertRecordingColour()
+{
+    if (!OverlayForm)
+        return;
+    if (SecondaryTimerPosition == 1)
+        OverlayForm->SetTopTextColour(Qt::red);
+    else if (SecondaryTimerPosition == 2)
+        OverlayForm->SetBottomTextColour(Qt::red);
+}
+
+void TMainForm::ClearSubjectGiantTimer()
+{
+    if (OverlayForm && OverlayForm->isVisible())
+        OverlayForm->SetGiantTimerText(QString());
 }
 
 void TMainForm::UpdateRecordButton()
