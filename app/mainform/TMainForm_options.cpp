@@ -145,6 +145,8 @@ public:
     orvanta::capture::CaptureEngine* HostCaptureEngine() const override { return m.VideoGrabber; }
     void DisconnectVideo() override { m.DisconnectVideo(); }
     double HostCaptureFrameRate() const override { return m.GetCaptureFrameRate(); }
+    void RealignViewer() override { m.PageControlMainResize(); }
+    bool SaveCurrentInfoFile() override { return m.SaveCurrentInfoFile(); }
 
 private:
     QString& Manual(ManualChoice which) const
@@ -213,6 +215,7 @@ void TMainFormOptionsHost::AdjustMainWindowToOptions()
         m.MMenuItem_RunTool->menuAction()->setVisible(Checked("CheckBoxShowMenuTools"));
     if (m.MMenuItem_Configurations)
         m.MMenuItem_Configurations->menuAction()->setVisible(Checked("CheckBoxShowMenuConfigurations"));
+    m.ApplyViewerPictureFit(Index("ComboBoxMediaFileImageResizing"));
 }
 
 void TMainFormOptionsHost::ShowTopFolder(const QString& topFolder)
