@@ -47,6 +47,7 @@ class TMainFormCameraDevice;
 class TZqButtonActionRunner;
 class TZqCameraControl;
 class TFieldFile;
+class CaptureOptionValues;
 class QPushButton;
 class QVBoxLayout;
 namespace orvanta::capture {
@@ -533,6 +534,8 @@ public:
     // How long a recording start waits for the camera, in two steps.
     int CameraFirstWaitMs = 500;
     int CameraSecondWaitMs = 1000;
+    // The options dialog's capture settings.
+    CaptureOptionValues CaptureOptions() const;
     // Processes events until done() or the time-out; false on time-out.
     bool PumpEventsUntil(const std::function<bool()>& done, int timeoutMs);
     bool ApplyingFolderOptions = false;

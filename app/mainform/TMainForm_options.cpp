@@ -107,6 +107,7 @@ public:
     void FitThumbnailSize() override { m.FitThumbnailSize(); }
     void ShowTopFolder(const QString& topFolder) override;
     void UpdateAutorun() override { m.UpdateAutorun(); }
+    void UpdateRecordButton() override { m.UpdateRecordButton(); }
     void FillMonitorList() override { m.FillMonitorList(); }
     void AvoidSecondaryOnMainMonitor() override { m.AvoidSecondaryOnMainMonitor(); }
     void ApplyOverlayFonts() override { m.ApplyOverlayFonts(); }
@@ -145,6 +146,9 @@ public:
                                       std::string(), std::string(), false));
     }
     void ShowNotImplemented() override { ShowNotImplementedMessage(); }
+    orvanta::capture::CaptureEngine* HostCaptureEngine() const override { return m.VideoGrabber; }
+    void DisconnectVideo() override { m.DisconnectVideo(); }
+    double HostCaptureFrameRate() const override { return m.GetCaptureFrameRate(); }
     void RealignViewer() override { m.PageControlMainResize(); }
     bool SaveCurrentInfoFile() override { return m.SaveCurrentInfoFile(); }
 

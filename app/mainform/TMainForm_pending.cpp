@@ -13,9 +13,6 @@ void TMainForm::TimerDelayedSelectionTimer() {}
 void TMainForm::TimerReloadResizedThumbnailsTimer()
 {
 }
-void TMainForm::MirrorCaptureAlert(const QString&, const QString&, const QString&, bool) {}
-void TMainForm::MirrorAlertRecordingColour() {}
-void TMainForm::ClearSubjectGiantTimer() {}
 std::string TMainForm::GetTrashFolder() const
 {
     return std::string();

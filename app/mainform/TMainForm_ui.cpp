@@ -86,7 +86,7 @@ void TMainForm::BuildUi()
     TabSheetSecondaryPlayer = namedWidget("TabSheetSecondaryPlayer", PageControlMain);
     PanelLiveIdentifier = namedWidget("PanelLiveIdentifier", TabSheetLiveVideo);
     auto* liveLayout = new QVBoxLayout(TabSheetLiveVideo);
-    liveLayout->addStretch(1);
+    BuildLiveVideoPage(liveLayout);
     BuildOperatorButtonPanels(liveLayout);
     liveLayout->addWidget(PanelLiveIdentifier);
     auto* liveIdLayout = new QFormLayout(PanelLiveIdentifier);

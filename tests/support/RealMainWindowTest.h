@@ -27,11 +27,14 @@ protected:
         setup.configFolder = config.str();
         setup.writeUpdaterRedirectFile = [](const std::string&, const std::string&) {};
         setup.arguments = QStringList();
+        Customize(setup);
         form = std::make_unique<TMainForm>(std::move(setup));
         MainForm = form.get();
         form->DoInitialize();
         form->FinishStartup();
     }
+    // Changes the setup before the window is made.
+    virtual void Customize(TMainFormSetup&) {}
     void TearDown() override
     {
         OptionsForm->hide();
