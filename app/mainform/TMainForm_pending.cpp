@@ -5,7 +5,6 @@
 #include "app/mainform/TMainForm.h"
 
 void TMainForm::SetupOperatorButtons() {}
-void TMainForm::DetachFolderChangeNotifier() {}
 void TMainForm::UpdateOverlayColours() {}
 void TMainForm::SetDefaultGrabberRecordingOptions() {}
 void TMainForm::SetImageChanged(bool changed)
@@ -13,7 +12,6 @@ void TMainForm::SetImageChanged(bool changed)
     ImageChanged = changed;
 }
 void TMainForm::RebuildToolsMenu() {}
-void TMainForm::FitThumbnailSize() {}
 void TMainForm::ClearViewerAndRefresh() {}
 void TMainForm::ClearMediaViewer() {}
 void TMainForm::UpdatePreviewPanel() {}
@@ -30,10 +28,7 @@ void TMainForm::StopRecording() {}
 void TMainForm::ShowCaptureAlert(const QString&, const QString&, bool, bool) {}
 void TMainForm::Button_TakeSnapshotClick() {}
 void TMainForm::Button_TakeSnapshotBurstClick() {}
-void TMainForm::GoToFile(const QString&, bool, bool) {}
 void TMainForm::TimerEverySecondTimer() {}
 void TMainForm::TimerPreRecordCountdownTimer() {}
 void TMainForm::TimerDelayedStillCaptureTimer() {}
-void TMainForm::TimerRefreshFilePanelTimer() {}
-void TMainForm::TimerDelayedSelectionTimer() {}
-void TMainForm::TimerReloadResizedThumbnailsTimer() {}
+void TMainForm::OpenMediaFile(const QString&, bool) {}
