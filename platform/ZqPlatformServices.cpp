@@ -17,6 +17,8 @@ void ZqPlatformServices::completeWithReal()
         autostart = std::make_unique<ZqXdgAutostart>();
     if (!clickSound)
         clickSound = std::make_unique<ZqGstSoundPlayer>();
+    if (!captureSound)
+        captureSound = std::make_unique<ZqGstSoundPlayer>();
     if (!beeper)
         beeper = std::make_unique<ZqSystemBeeper>();
     if (!messages)
@@ -25,4 +27,6 @@ void ZqPlatformServices::completeWithReal()
         opener = std::make_unique<ZqQtDesktopOpener>();
     if (!clock)
         clock = std::make_unique<ZqSteadyClock>();
+    if (!screens)
+        screens = std::make_unique<ZqQtScreens>();
 }

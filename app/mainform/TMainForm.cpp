@@ -34,6 +34,7 @@ TMainForm::TMainForm(TMainFormSetup setup, QWidget* owner) : QMainWindow(owner),
     setObjectName(QStringLiteral("MainForm"));
     Platform = std::move(Setup.services);
     Platform.completeWithReal();
+    CreateCaptureEngine();
     BuildUi();
 
     PortableMode = ExitRequested = SessionEnding = LoadingSettings = false;
@@ -133,7 +134,8 @@ void TMainForm::DoInitialize()
 
     SetImageChanged(false);
     CreateOperationsLog();
-    UpdateOverlayColours();
+    SetupSecondaryDisplay();
+    UpdateOverlayColours(true);
     SetDefaultGrabberRecordingOptions();
     LoadSettings();
     BindOptionsDialogResult();
@@ -166,10 +168,13 @@ void TMainForm::FinishStartup()
     ReapplyUserInterfaceOptions();
     FitThumbnailSize();
     ClearViewerAndRefresh();
-    UpdatePreviewPanel();
+    UpdatePreviewPanel(PreviewConnected || IsRecording, IsRecording);
     OptionsApplicable = true;
     ApplyOptions();
     ConnectOrDisconnectToVideoAsNeeded();
+    // A display left switched on in the settings comes back on.
+    if (IsSecondaryDisplayShown())
+        CheckBoxShowSecondaryDisplayClick();
 }
 
 void TMainForm::ShowAtStart()
@@ -272,6 +277,7 @@ void TMainForm::Shutdown()
     DetachFolderChangeNotifier();
     if (OptionsForm && OptionsForm->isVisible())
         OptionsForm->close();
+    ShutdownSecondaryDisplay();
     DisconnectVideo();
     DeleteTemporaryOptions();
     CloseOperationsLog();

@@ -39,6 +39,12 @@ class TQuantityForm;
 class TKeyboardForm;
 class TOptionsController;
 class TMainFormOptionsHost;
+class QPushButton;
+class QVBoxLayout;
+namespace orvanta::capture {
+class CaptureEngine;
+class AudioLevelMeter;
+} // namespace orvanta::capture
 
 // The five windows, created in this order by the process entry.
 extern TMainForm* MainForm;
@@ -71,6 +77,9 @@ struct TMainFormSetup {
     std::function<void(const std::string&, const std::string&)> writeUpdaterRedirectFile;
     // The program's own arguments, without the program path; unset: the process's.
     std::optional<QStringList> arguments;
+    // Makes the camera engine; empty: the scripted engine when the services are
+    // fakes, else the GStreamer engine.
+    std::function<orvanta::capture::CaptureEngine*(QObject* parent)> makeCaptureEngine;
 };
 
 // The main window. Its methods live in several files by concern:
@@ -79,6 +88,9 @@ struct TMainFormSetup {
 //   TMainForm_shell.cpp    tray, command line, hot keys, autostart, help, sounds
 //   TMainForm_settings.cpp settings file and named configurations
 //   TMainForm_options.cpp  options dialog and applying options
+//   TMainForm_capture.cpp  preview connection and recording session
+//   TMainForm_timed.cpp    timed recordings and the recording data file
+//   TMainForm_snapshots.cpp snapshots and bursts
 //   TMainForm_browser.cpp  folder tree, thumbnail strip, file operations
 //   TMainForm_pending.cpp  entry points of work that has not arrived yet
 // Folder members are UTF-8 standard strings ('/' separated) because they feed
@@ -205,28 +217,13 @@ public:
     void SetupOperatorButtons();
     void WriteUpdaterRedirectFile(const std::string& appName, const std::string& programFolder);
     void DetachFolderChangeNotifier();
-    void UpdateOverlayColours();
-    void SetDefaultGrabberRecordingOptions();
     void SetImageChanged(bool changed);
     void RebuildToolsMenu();
     void FitThumbnailSize();
     void ClearViewerAndRefresh();
     void ClearMediaViewer();
-    void UpdatePreviewPanel();
-    void ConnectOrDisconnectToVideoAsNeeded();
-    void DisconnectVideo();
     void SaveNotes();
-    void ToggleSecondaryDisplay();
-    bool IsSecondaryDisplayShown() const;
-    void Button_RecordToggleClick();
-    void StopRecording();
-    void ShowCaptureAlert(const QString& text, const QString& secondLine, bool beep, bool mirror);
-    void Button_TakeSnapshotClick();
-    void Button_TakeSnapshotBurstClick();
     void GoToFile(const QString& file, bool showViewer, bool play);
-    void TimerEverySecondTimer();
-    void TimerPreRecordCountdownTimer();
-    void TimerDelayedStillCaptureTimer();
     void TimerRefreshFilePanelTimer();
     void TimerDelayedSelectionTimer();
     void TimerReloadResizedThumbnailsTimer();
@@ -290,6 +287,135 @@ public:
     void FileDropperTopMediaFolderDrop(const QString& name);
     // Asks for a file's new name (save dialog); empty when cancelled. Tests replace it.
     std::function<QString(const QString& folder, const QString& name, const QString& extension)> AskRenameTarget;
+    // Subject window (secondary display).
+    // The subject-window half of ShowCaptureAlert: at SecondaryTimerPosition 1
+    // the top label, at 2 the bottom one; with the giant timer on, the label
+    // gets text and the giant timer second (shown), else the label gets the
+    // whole alert and the giant timer is hidden. resetColour puts the label's
+    // option font colour back.
+    void MirrorCaptureAlert(const QString& text, const QString& second, const QString& whole, bool resetColour);
+    // The subject-window half of SetAlertRecordingColour (red label).
+    void MirrorAlertRecordingColour();
+    // Empties (hides) the subject window's giant timer when it is visible.
+    void ClearSubjectGiantTimer();
+    // Button bars.
+    void RefreshOperatorButtons();
+
+    // ---- capture session (TMainForm_capture.cpp) ----
+    bool ShouldBeConnected() const;
+    void ConnectOrDisconnectToVideoAsNeeded();
+    void DoConnect();
+    void DoDisConnect();
+    void ConnectVideo();
+    void DisconnectVideo();
+    void StartRecording(bool timed);
+    void StopRecording();
+    void ToggleRecording();
+    void AbortRecordingFromGrabEvent();
+    void ResetAfterRecording(bool full);
+    void CaptureRecordingThumbnail(const QString& file, bool onlyIfMissing, bool synchronous);
+    double GetCaptureFrameRate() const;
+    void UpdateRecordButton();
+    void UpdatePreviewPanel(bool connected, bool recording);
+    void ShowCaptureAlert(const QString& text, const QString& secondText, bool toStatusBar, bool resetColours);
+    void SetAlertRecordingColour();
+    void RememberComboTexts();
+    void PlaySnapshotSound();
+    void PlayRecordingSound();
+    QString GetFileIdentifier() const;
+    QString GetVideoFileNameTemplate() const;
+    QString GetStillFileNameTemplate() const;
+    QString GetVideoSnapshotFileNameTemplate() const;
+    unsigned NextRecordingNumber(bool increment);
+    void OnRecordingSaved(const QString& file);
+    void SetLastRecordingFile(const QString& file);
+    void SetLastSnapshotFile(const QString& file);
+    void SetDefaultGrabberRecordingOptions();
+    void Button_RecordToggleClick();
+    void TimerEverySecondTimer();
+    void TimerPreRecordCountdownTimer();
+    void OnLiveVideoTabShown();
+    // Events of VideoGrabber.
+    void VideoGrabberPreviewStarted();
+    void VideoGrabberRecordingReadyToStart();
+    void VideoGrabberRecordingStarted(const QString& file);
+    void VideoGrabberRecordingCompleted(const QString& file, bool success);
+    void VideoGrabberDiskFull();
+    void VideoGrabberRawVideoSample(int64_t sampleTime);
+    void VideoGrabberReencodingStarted(const QString& source, const QString& destination);
+    void VideoGrabberReencodingProgress(int percent);
+    void VideoGrabberReencodingCompleted(const QString& source, const QString& destination, bool success);
+
+    // ---- timed recordings and the data file (TMainForm_timed.cpp) ----
+    void PreRecordCountdownTick();
+    bool WriteRecordingInfoFile(const QString& file);
+    int GetMarkerStartBiasMs() const;
+    int GetMarkerEndBiasMs() const;
+
+    // ---- snapshots and bursts (TMainForm_snapshots.cpp) ----
+    void TakeVideoSnapshot(bool deviceBurstStart);
+    void TakeVideoSnapshotBurst(int count, int intervalOverride);
+    void StopSnapshotBurst();
+    void OnBurstImageCaptured();
+    void UpdateBurstButton();
+    void TakePlayerSnapshot();
+    void CreateVideoThumbnailFromPlayer(bool synchronous);
+    void Button_TakeSnapshotClick();
+    void Button_TakeSnapshotBurstClick();
+    void TimerDelayedStillCaptureTimer();
+    void VideoGrabberFrameCaptureCompleted(const QString& file, bool success);
+
+    // ---- secondary display and subject window (TMainForm_secondary.cpp) ----
+    // Binds the subject window, the picker and the secondary-display controls.
+    void SetupSecondaryDisplay();
+    // At shut-down: replay ended, subject window hidden, pointer restored.
+    void ShutdownSecondaryDisplay();
+    void CheckBoxShowSecondaryDisplayClick();
+    void ComboBoxSecondaryPositionChange();
+    void TabSheetSecondaryVideoShow();
+    void VideoGrabberKeyPress(int videoWindow, int key);
+    void VideoGrabberSecondaryPlayerPlayerEndOfStream(bool ok);
+    void ComboBoxTextOverlayChange();
+    void ToggleSecondaryDisplay();
+    bool IsSecondaryDisplayShown() const;
+    bool SecondaryDisplayChecked() const;
+    bool IsSecondaryDisplayActive() const;
+    void AvoidSecondaryOnMainMonitor();
+    void FillMonitorList();
+    void UpdateSecondaryDisplay();
+    void PlaceSecondaryDisplay();
+    void ApplySecondaryAspect();
+    void AvoidFullScreenOnMainMonitor();
+    void ShowSubjectWindow(bool show);
+    void PlaceSubjectWindow();
+    void PlaceSubjectVideoWindow();
+    void ReparentVideoWindows();
+    void UpdateMainFormForSecondary();
+    void ShowMouseCursor(bool show);
+    void UpdateOverlayColours(bool hideVideo);
+    void HideSubjectVideo();
+    void UpdateTransparentDual();
+    void ForceDualDisplayOnTop();
+    void RefreshOverlayTexts();
+    void ApplyOverlayFonts();
+    void UpdateSecondaryTimerPosition();
+    void CopyDualDisplaySettingsToSecondaryPlayer();
+    void PreviewLastRecordingOnSecondary(const QString& file);
+    void EndSecondaryPreview(bool reshow);
+    // Options hooks: background picture, texts and layout, button size.
+    void ApplySubjectBackground();
+    void RefreshSubjectWindow();
+    void SetSubjectButtonSize(int width, int height, int margin);
+    // The monitor chosen for the secondary display is the main window's.
+    bool SubjectMonitorIsMainMonitor() const;
+    // The replay player, created on first use (by SecondaryPlayerFactory when set).
+    orvanta::capture::CaptureEngine* SecondaryPlayer();
+    std::function<orvanta::capture::CaptureEngine*(QObject* parent)> SecondaryPlayerFactory;
+    orvanta::capture::CaptureEngine* VideoGrabberSecondaryPlayer = nullptr;
+    QWidget* PanelVideoGrabberSecondaryPlayer = nullptr;
+    // The main window was hidden because the subject window shares its monitor.
+    bool MainHiddenForSecondary = false;
+    bool MouseCursorShown = true;
 
     // ---- folders, names and files ----
     std::string ProgramFolder; // with a trailing '/'
@@ -325,6 +451,21 @@ public:
     bool OperatorPreviewActive = false;
     bool RecordingAborted = false;
     bool ThumbnailPending = false;
+    bool AbortInProgress = false;
+    int SecondTickCounter = 0;
+    QString CurrentAlertText;
+    std::string CountdownText;
+    int LastShownWholeSeconds = 0;
+    // Files this session named (recordings and their pre-allocations): the
+    // completion handler deletes nothing else.
+    QStringList SessionRecordingFiles;
+    // A stop was requested and the engine has not reported the file yet.
+    bool AwaitingRecordingCompletion = false;
+    // How long a recording start waits for the camera, in two steps.
+    int CameraFirstWaitMs = 500;
+    int CameraSecondWaitMs = 1000;
+    // Processes events until done() or the time-out; false on time-out.
+    bool PumpEventsUntil(const std::function<bool()>& done, int timeoutMs);
     bool ApplyingFolderOptions = false;
 
     // ---- viewer state ----
@@ -368,9 +509,9 @@ public:
     int CountdownDisplayMode = 0;
     int ShowTimerWhenRemaining = 0;
     bool BeepOnRealRecord = false;
-    qint64 TimedStartClock = 0;
-    qint64 TimedEndClock = 0;
-    qint64 TimedStopClock = 0;
+    int64_t TimedStartClock = 0;
+    int64_t TimedEndClock = 0;
+    int64_t TimedStopClock = 0;
     bool PostBufferPhase = false;
     int SecondaryTimerPosition = 0;
     bool LoadingMarks = false;
@@ -442,6 +583,21 @@ public:
     QTimer* TimerRefreshFilePanel = nullptr;
     QTimer* TimerDelayedSelection = nullptr;
     QTimer* TimerReloadResizedThumbnails = nullptr;
+    // The camera (owned by the main window) and the viewer's player (made by
+    // the player's work; null until then).
+    orvanta::capture::CaptureEngine* VideoGrabber = nullptr;
+    orvanta::capture::CaptureEngine* VideoGrabberPlayer = nullptr;
+    // The Live Camera Video page.
+    QWidget* PanelVideo = nullptr;
+    QLabel* PanelVideoCaption = nullptr;
+    QLabel* LabelCaptureAlerts = nullptr;
+    QLabel* LabelLiveVideoHeader = nullptr;
+    QWidget* PanelMainVuMeters = nullptr;
+    orvanta::capture::AudioLevelMeter* PanelVuLeft = nullptr;
+    orvanta::capture::AudioLevelMeter* PanelVuRight = nullptr;
+    QPushButton* Button_RecordToggle = nullptr;
+    QPushButton* Button_TakeSnapshot = nullptr;
+    QPushButton* Button_TakeSnapshotBurst = nullptr;
 
     // The operations log, shown on the options dialog's log page.
     TZQtlog_Memo OperationsLog;
@@ -461,6 +617,11 @@ private:
     void BuildUi();
     void BuildMenus();
     void BuildTimers();
+    void BuildLiveVideoPage(QVBoxLayout* layout);
+    std::string BuildStillFileName(unsigned number, bool reserve);
+    void PrepareTimedPreRoll();
+    void ClearTimedRecordingValues();
+    void CreateCaptureEngine();
     bool FormCloseQuery();
     void FormShow();
     void FormKeyDown(QKeyEvent* event);
