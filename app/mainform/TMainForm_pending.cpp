@@ -12,7 +12,9 @@ void TMainForm::SetImageChanged(bool changed)
 void TMainForm::RebuildToolsMenu() {}
 void TMainForm::ClearViewerAndRefresh() {}
 void TMainForm::ClearMediaViewer() {}
-void TMainForm::SaveNotes() {}
+void TMainForm::SaveNotes()
+{
+}
 void TMainForm::MirrorCaptureAlert(const QString&, const QString&, const QString&, bool) {}
 void TMainForm::MirrorAlertRecordingColour() {}
 void TMainForm::ClearSubjectGiantTimer() {}
