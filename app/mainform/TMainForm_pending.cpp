@@ -5,18 +5,9 @@
 #include "app/mainform/TMainForm.h"
 
 void TMainForm::SetupOperatorButtons() {}
-void TMainForm::SetImageChanged(bool changed)
-{
-    ImageChanged = changed;
-}
 void TMainForm::RebuildToolsMenu() {}
-void TMainForm::ClearViewerAndRefresh() {}
-void TMainForm::ClearMediaViewer() {}
-void TMainForm::SaveNotes()
-{
-}
 void TMainForm::MirrorCaptureAlert(const QString&, const QString&, const QString&, bool) {}
 void TMainForm::MirrorAlertRecordingColour() {}
 void TMainForm::ClearSubjectGiantTimer() {}
 void TMainForm::RefreshOperatorButtons() {}
-void TMainForm::OpenMediaFile(const QString&, bool) {}
+void TMainForm::UpdateOperatorButtons() {}
