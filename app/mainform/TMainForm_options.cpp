@@ -60,6 +60,7 @@ public:
         dialog.setNameFilters({QStringLiteral("configuration files (*.cfg)"), QStringLiteral("all files (*)")});
         dialog.setDefaultSuffix(defaultExtension);
         dialog.setSizeGripEnabled(true);
+        ZQ_GiveFileDialogRoom(dialog);
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
             return QString();
         return dialog.selectedFiles().first();
