@@ -817,6 +817,20 @@ std::string TMainForm::GetTrashFolder() const
                                        ConfigFolder);
 }
 
+bool TMainForm::MoveOrDeleteFileWithCompanions(const QString& file, const QString& folder)
+{
+    if (!FileStrip)
+        return false;
+    // The viewer lets go of a file that leaves (its notes and data file saved).
+    if (!CurrentFile.empty() && S(file) == CurrentFile)
+        ClearMediaViewer();
+    DetachFolderChangeNotifier();
+    const bool done = FileStrip->MoveOrDeleteFileWithCompanions(S(file), S(folder));
+    AttachFolderChangeNotifier();
+    RequestFilePanelRefresh();
+    return done;
+}
+
 void TMainForm::TrashSelectedFiles()
 {
     DetachFolderChangeNotifier();

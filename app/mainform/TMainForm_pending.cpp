@@ -4,10 +4,9 @@
 // file and deletes it here.
 #include "app/mainform/TMainForm.h"
 
-void TMainForm::SetupOperatorButtons() {}
 void TMainForm::RebuildToolsMenu() {}
 void TMainForm::MirrorCaptureAlert(const QString&, const QString&, const QString&, bool) {}
 void TMainForm::MirrorAlertRecordingColour() {}
 void TMainForm::ClearSubjectGiantTimer() {}
-void TMainForm::RefreshOperatorButtons() {}
-void TMainForm::UpdateOperatorButtons() {}
+void TMainForm::RunCustomToolFile(const QString&, const QString&, int) {}
+void TMainForm::RunCommandLineAsTool(const QString&, const QString&, int, const QString&) {}
