@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace orvanta::capture {
 class CaptureEngine;
@@ -23,6 +24,14 @@ class CaptureEngine;
 class QAction;
 class QBoxLayout;
 class QCheckBox;
+class QKeyEvent;
+class QMouseEvent;
+class QTreeView;
+class ThumbnailFileStrip;
+class ThumbnailView;
+class ZqFolderChangeNotifier;
+class ZqFolderTreeModel;
+class ZqPathEdit;
 class QPushButton;
 class QSpinBox;
 class QToolButton;
@@ -102,6 +111,7 @@ struct TMainFormSetup {
 //   TMainForm_capture.cpp  preview connection and recording session
 //   TMainForm_timed.cpp    timed recordings and the recording data file
 //   TMainForm_snapshots.cpp snapshots and bursts
+//   TMainForm_browser.cpp  folder tree, thumbnail strip, file operations
 //   TMainForm_pending.cpp  entry points of work that has not arrived yet
 // Folder members are UTF-8 standard strings ('/' separated) because they feed
 // the foundation helpers; texts shown to the user are QString.
@@ -353,6 +363,64 @@ public:
     void TimerRefreshFilePanelTimer();
     void TimerDelayedSelectionTimer();
     void TimerReloadResizedThumbnailsTimer();
+
+    // ---- media browser and file operations (TMainForm_browser.cpp) ----
+    ThumbnailFileStrip* GetFileStrip() const { return FileStrip.get(); }
+    // The selected thumbnails' paths in the strip's order; returns their count.
+    int GetSelectedFileNames(std::vector<std::string>& files) const;
+    void SelectFolder(const std::string& folder);
+    void ReloadCurrentFolder();
+    void RequestFilePanelRefresh();
+    void RefreshFilePanel();
+    void RefreshFilePanelNow();
+    void OnMediaFileSaved(const QString& file);
+    void ReloadCurrentFileIfChanged();
+    void ReloadSelectedFile();
+    void SortThumbnails(bool keepSelection);
+    int CompareThumbnailsByName(int a, int b) const;
+    int CompareThumbnailsByAge(int a, int b) const;
+    void ReloadAllThumbnails();
+    void ShowHoverFileName(const QString& path);
+    void RequestDelayedSelection(int index);
+    void OpenThumbnail(int index, bool showViewer, bool play);
+    void SelectAndOpenFile(const QString& file);
+    void ShowThumbnailContextMenu();
+    void CreateSubFolder();
+    void CopyCurrentPathToClipboard();
+    void CopySelectedPathsToClipboard();
+    void OpenFileExternally(const QString& file);
+    void BrowseTopFolder();
+    void RerootFolderTree(const QString& topFolder);
+    void SelectFolderInTree(const QString& folder);
+    void EnableAndRefreshFolderTree();
+    void AttachFolderChangeNotifier();
+    void TrashSelectedFiles();
+    void MoveSelectedFiles(const std::string& target);
+    void RenameSelectedFile();
+    void ExploreCurrentFolder();
+    void RefreshFolderTree();
+    // Companions follow a copy, move or delete of files in the folder tree;
+    // kind is "copy", "move" or "delete" (to the trash).
+    void JamShellTreeOperation(const QString& kind, const std::string& destination,
+                               const std::vector<std::string>& files);
+    void JamShellTreeChange();
+    void JamShellChangeNotifierChange();
+    void acSplitterPanelLeftResize();
+    void ImageEnMViewMouseMove(QMouseEvent* event);
+    void ImageEnMViewImageSelect(int index);
+    void ImageEnMViewDblClick();
+    void ImageEnMViewMouseDown(QMouseEvent* event);
+    bool ImageEnMViewKeyDown(QKeyEvent* event);
+    void MMenuItem_SortAlphaClick();
+    void MMenuItem_SortAgeClick();
+    void MMenuItem_RefreshThumbnailsClick();
+    void MMenuItem_CreateFolderHereClick();
+    void MMenuItem_SelectNewTopDirClick();
+    void MMenuItem_ExploreAtMediaDirectoryClick();
+    void PopupMenuItem_RenameClick();
+    void FileDropperTopMediaFolderDrop(const QString& name);
+    // Asks for a file's new name (save dialog); empty when cancelled. Tests replace it.
+    std::function<QString(const QString& folder, const QString& name, const QString& extension)> AskRenameTarget;
     // Subject window (secondary display).
     // The subject-window half of ShowCaptureAlert: at SecondaryTimerPosition 1
     // the top label, at 2 the bottom one; with the giant timer on, the label
@@ -364,12 +432,6 @@ public:
     void MirrorAlertRecordingColour();
     // Empties (hides) the subject window's giant timer when it is visible.
     void ClearSubjectGiantTimer();
-    // Media library: thumbnail strip refresh after a new file.
-    void RequestFilePanelRefresh();
-    void RefreshFilePanel();
-    void OnMediaFileSaved(const QString& file);
-    void ReloadSelectedFile();
-    void SelectAndOpenFile(const QString& path);
 
     // ---- capture session (TMainForm_capture.cpp) ----
     bool ShouldBeConnected() const;
@@ -649,6 +711,14 @@ public:
     QComboBox* ComboBoxSecondaryMonitorId = nullptr;
     QWidget* PanelMediaFileNotes = nullptr;
     QPlainTextEdit* RichEditMediaFileNotes = nullptr;
+    std::unique_ptr<ThumbnailFileStrip> FileStrip;
+    ThumbnailView* ImageEnMView = nullptr;
+    QTreeView* JamShellTree = nullptr;
+    ZqFolderTreeModel* JamShellTreeModel = nullptr;
+    ZqFolderChangeNotifier* JamShellChangeNotifier = nullptr;
+    ZqPathEdit* JamPathEditTopMediaFolderMain = nullptr;
+    QMenu* PopupMenuThumbnail = nullptr;
+    QWidget* acSplitterPanelLeft = nullptr;
     // The operator bar (outer panel, row panel) and the camera panel.
     QWidget* PanelOperatorButtons = nullptr;
     QWidget* PanelOperatorButtonsInner = nullptr;
@@ -735,6 +805,7 @@ private:
     void FormKeyDown(QKeyEvent* event);
     void LoadClickSound();
     void SelectPage(QWidget* page);
+    void BuildBrowser(QWidget* treePane, QWidget* thumbnailPane);
 
     // ZqShellHost
     QString shellAppName() const override;

@@ -106,6 +106,10 @@ public:
     void ConnectOrDisconnectToVideoAsNeeded() override { m.ConnectOrDisconnectToVideoAsNeeded(); }
     void FitThumbnailSize() override { m.FitThumbnailSize(); }
     void ShowTopFolder(const QString& topFolder) override;
+    void RerootFolderTree(const QString& topFolder) override { m.RerootFolderTree(topFolder); }
+    void ReloadCurrentFolder() override { m.ReloadCurrentFolder(); }
+    void SelectFolderInTree(const QString& folder) override { m.SelectFolderInTree(folder); }
+    void EnableAndRefreshFolderTree() override { m.EnableAndRefreshFolderTree(); }
     void UpdateAutorun() override { m.UpdateAutorun(); }
     void UpdateRecordButton() override { m.UpdateRecordButton(); }
     void FillMonitorList() override { m.FillMonitorList(); }
