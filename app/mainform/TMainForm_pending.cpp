@@ -14,11 +14,15 @@ void TMainForm::RebuildToolsMenu() {}
 void TMainForm::FitThumbnailSize() {}
 void TMainForm::ClearViewerAndRefresh() {}
 void TMainForm::ClearMediaViewer() {}
-void TMainForm::SaveNotes() {}
+void TMainForm::SaveNotes()
+{
+}
 void TMainForm::GoToFile(const QString&, bool, bool) {}
 void TMainForm::TimerRefreshFilePanelTimer() {}
 void TMainForm::TimerDelayedSelectionTimer() {}
-void TMainForm::TimerReloadResizedThumbnailsTimer() {}
+void TMainForm::TimerReloadResizedThumbnailsTimer()
+{
+}
 void TMainForm::MirrorCaptureAlert(const QString&, const QString&, const QString&, bool) {}
 void TMainForm::MirrorAlertRecordingColour() {}
 void TMainForm::ClearSubjectGiantTimer() {}
