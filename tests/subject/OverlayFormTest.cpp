@@ -9,6 +9,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 using orvanta::test::TempDir;
 
 namespace {
@@ -124,6 +126,8 @@ TEST_F(OverlayFormTest, BackgroundPictures)
     QImage(10, 10, QImage::Format_RGB32).save(QString::fromStdString(other));
     const std::string garbage = dir.write("broken.jpg", "not a picture");
     const QString missing = QString::fromStdString(dir.file("missing.jpg"));
+    const std::string pipe = dir.file("pipe.jpg");
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
 
     form.resize(800, 600);
     form.ApplyBackground(1, QString::fromStdString(good));
@@ -134,7 +138,8 @@ TEST_F(OverlayFormTest, BackgroundPictures)
     EXPECT_EQ(form.PanelInnerButtons->frameShape(), QFrame::StyledPanel);
 
     // Pictures that cannot be loaded leave the last good one in place.
-    for (const QString& bad : {QString::fromStdString(garbage), missing, QString::fromStdString(dir.str())}) {
+    for (const QString& bad : {QString::fromStdString(garbage), missing, QString::fromStdString(dir.str()),
+                               QString::fromStdString(pipe)}) {
         SCOPED_TRACE(bad.toStdString());
         form.SetBackgroundImage(bad);
         EXPECT_EQ(form.BackgroundImageFile(), QString::fromStdString(good));
