@@ -60,6 +60,7 @@ public:
         dialog.setNameFilters({QStringLiteral("configuration files (*.cfg)"), QStringLiteral("all files (*)")});
         dialog.setDefaultSuffix(defaultExtension);
         dialog.setSizeGripEnabled(true);
+        ZQ_GiveFileDialogRoom(dialog);
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
             return QString();
         return dialog.selectedFiles().first();
@@ -141,6 +142,8 @@ public:
                                       std::string(), std::string(), false));
     }
     void ShowNotImplemented() override { ShowNotImplementedMessage(); }
+    void RealignViewer() override { m.PageControlMainResize(); }
+    bool SaveCurrentInfoFile() override { return m.SaveCurrentInfoFile(); }
 
 private:
     QString& Manual(ManualChoice which) const
@@ -209,6 +212,7 @@ void TMainFormOptionsHost::AdjustMainWindowToOptions()
         m.MMenuItem_RunTool->menuAction()->setVisible(Checked("CheckBoxShowMenuTools"));
     if (m.MMenuItem_Configurations)
         m.MMenuItem_Configurations->menuAction()->setVisible(Checked("CheckBoxShowMenuConfigurations"));
+    m.ApplyViewerPictureFit(Index("ComboBoxMediaFileImageResizing"));
 }
 
 void TMainFormOptionsHost::ShowTopFolder(const QString& topFolder)

@@ -6,17 +6,8 @@
 
 void TMainForm::SetupOperatorButtons() {}
 void TMainForm::DetachFolderChangeNotifier() {}
-void TMainForm::SetImageChanged(bool changed)
-{
-    ImageChanged = changed;
-}
 void TMainForm::RebuildToolsMenu() {}
 void TMainForm::FitThumbnailSize() {}
-void TMainForm::ClearViewerAndRefresh() {}
-void TMainForm::ClearMediaViewer() {}
-void TMainForm::SaveNotes()
-{
-}
 void TMainForm::GoToFile(const QString&, bool, bool) {}
 void TMainForm::TimerRefreshFilePanelTimer() {}
 void TMainForm::TimerDelayedSelectionTimer() {}
@@ -30,3 +21,9 @@ void TMainForm::RefreshOperatorButtons() {}
 void TMainForm::RequestFilePanelRefresh() {}
 void TMainForm::RefreshFilePanel() {}
 void TMainForm::OnMediaFileSaved(const QString&) {}
+void TMainForm::ReloadSelectedFile() {}
+void TMainForm::SelectAndOpenFile(const QString& path)
+{
+    OpenMediaFile(path, false);
+}
+void TMainForm::UpdateOperatorButtons() {}
