@@ -2,6 +2,7 @@
 
 #include "app/shell/ZqShellHost.h"
 #include "foundation/qt/TZQtlog_Memo.h"
+#include "media/tools/TZqFileToolManager.h"
 #include "platform/ZqPlatformServices.h"
 
 #include <QMainWindow>
@@ -13,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 class QAction;
 class QCheckBox;
@@ -62,6 +64,8 @@ struct TMainFormSetup {
     std::function<void(const std::string&, const std::string&)> writeUpdaterRedirectFile;
     // The program's own arguments, without the program path; unset: the process's.
     std::optional<QStringList> arguments;
+    // Starts the tools' commands; empty: real processes.
+    std::shared_ptr<TZqToolLauncher> toolLauncher;
 };
 
 // The main window. Its methods live in several files by concern:
@@ -70,6 +74,7 @@ struct TMainFormSetup {
 //   TMainForm_shell.cpp    tray, command line, hot keys, autostart, help, sounds
 //   TMainForm_settings.cpp settings file and named configurations
 //   TMainForm_options.cpp  options dialog and applying options
+//   TMainForm_tools.cpp    Tools menu, tool runs, menus filled from file lists
 //   TMainForm_pending.cpp  entry points of work that has not arrived yet
 // Folder members are UTF-8 standard strings ('/' separated) because they feed
 // the foundation helpers; texts shown to the user are QString.
@@ -191,6 +196,35 @@ public:
     // The top-folder field of the main window once its edit has ended.
     void TopFolderFieldEdited(const QString& path);
 
+    // ---- tools ----
+    using TMenuItemClick = void (TMainForm::*)(QAction*);
+    // The Tag of a generated menu item (its position in the list it came from).
+    static constexpr const char* kMenuItemTagProperty = "Tag";
+    static constexpr int kToolImageIndex = 13;
+    static constexpr int kConfigurationImageIndex = 35;
+    void RebuildToolsMenu();
+    void FillMenuFromConfigEntries(const std::vector<ConfigEntry*>& entries, QMenu* menu, TMenuItemClick handler,
+                                   int imageIndex);
+    void FillToolsMenu(TZqFileToolManager& manager, QMenu* menu, TMenuItemClick handler, int defaultImageIndex);
+    void MMenuItem_RunToolClick();
+    void UpdateToolsMenuEnabled();
+    bool IsToolEnabled(int toolIndex) const;
+    void MMenuItem_ToolClick(QAction* sender);
+    void MMenuItem_RescanToolsClick();
+    void RunToolOnSelectedFiles(int toolIndex);
+    // Button action "runtool": item itemIndex of a tool file (a bare name is
+    // taken from the Tools folder) on file, or on the selection when file is empty.
+    void RunCustomToolFile(const QString& toolFileName, const QString& file, int itemIndex);
+    // Runs one tool with the variables of file's data file and "%QUANTITY%".
+    void RunToolItemOnFile(TZqFileToolManager& manager, TZqFileTool& tool, const QString& file, int itemIndex,
+                           const std::string& toolFileText);
+    // Button action "runapp": a program and its argument template run as a tool.
+    void RunCommandLineAsTool(const QString& program, const QString& arguments, int windowState,
+                              const QString& file);
+    int InternalToolHook(const std::string& operation, const std::string& program, const std::string& arguments);
+    // The tools of the Tools menu.
+    TZqFileToolManager ToolManager;
+
     // ---- entry points of later work (stubs until it arrives) ----
     void SetupOperatorButtons();
     void WriteUpdaterRedirectFile(const std::string& appName, const std::string& programFolder);
@@ -198,7 +232,6 @@ public:
     void UpdateOverlayColours();
     void SetDefaultGrabberRecordingOptions();
     void SetImageChanged(bool changed);
-    void RebuildToolsMenu();
     void FitThumbnailSize();
     void ClearViewerAndRefresh();
     void ClearMediaViewer();
@@ -220,6 +253,7 @@ public:
     void TimerRefreshFilePanelTimer();
     void TimerDelayedSelectionTimer();
     void TimerReloadResizedThumbnailsTimer();
+    long UiFrameToPlayerFrame(long frame) const;
 
     // ---- folders, names and files ----
     std::string ProgramFolder; // with a trailing '/'
@@ -388,6 +422,19 @@ private:
     void FormKeyDown(QKeyEvent* event);
     void LoadClickSound();
     void SelectPage(QWidget* page);
+
+    // Tool runs (TMainForm_tools.cpp).
+    struct ToolMarkers {
+        long start = 0;
+        long end = 0;
+        bool deinterlace = false;
+    };
+    std::shared_ptr<TZqToolLauncher> ToolLauncher();
+    void StartToolRun(TZqFileToolManager& manager, TZqFileTool& tool, const std::vector<std::string>& files,
+                      const Tstrstrmap& variables);
+    std::vector<std::string> SelectedFilesForTools();
+    void SaveCurrentInfoFileForTools();
+    ToolMarkers MenuToolMarkers();
 
     // ZqShellHost
     QString shellAppName() const override;

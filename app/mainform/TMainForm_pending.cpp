@@ -12,7 +12,6 @@ void TMainForm::SetImageChanged(bool changed)
 {
     ImageChanged = changed;
 }
-void TMainForm::RebuildToolsMenu() {}
 void TMainForm::FitThumbnailSize() {}
 void TMainForm::ClearViewerAndRefresh() {}
 void TMainForm::ClearMediaViewer() {}
@@ -37,3 +36,7 @@ void TMainForm::TimerDelayedStillCaptureTimer() {}
 void TMainForm::TimerRefreshFilePanelTimer() {}
 void TMainForm::TimerDelayedSelectionTimer() {}
 void TMainForm::TimerReloadResizedThumbnailsTimer() {}
+long TMainForm::UiFrameToPlayerFrame(long frame) const
+{
+    return frame;
+}

@@ -80,7 +80,7 @@ void TMainForm::MMenuItem_LoadConfigurationClick(QAction* sender)
 {
     TOptionsController* logic = OptionsLogic();
     if (logic && sender)
-        logic->LoadConfigurationByIndex(sender->property("orvantaConfigurationEntry").toInt());
+        logic->LoadConfigurationByIndex(sender->property(kMenuItemTagProperty).toInt());
 }
 
 void TMainForm::MMenuItem_ManageConfigFilesClick()

@@ -27,11 +27,14 @@ protected:
         setup.configFolder = config.str();
         setup.writeUpdaterRedirectFile = [](const std::string&, const std::string&) {};
         setup.arguments = QStringList();
+        AdjustSetup(setup);
         form = std::make_unique<TMainForm>(std::move(setup));
         MainForm = form.get();
         form->DoInitialize();
         form->FinishStartup();
     }
+    // Last changes to what the window is built with.
+    virtual void AdjustSetup(TMainFormSetup&) {}
     void TearDown() override
     {
         OptionsForm->hide();
