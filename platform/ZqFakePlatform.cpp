@@ -25,6 +25,7 @@ ZqFakePlatform ZqFakePlatform::install(ZqPlatformServices& services)
     auto hotkeys = std::make_unique<ZqFakeGlobalHotkeys>();
     auto autostart = std::make_unique<ZqFakeAutostart>();
     auto sound = std::make_unique<ZqFakeSoundPlayer>();
+    auto captureSound = std::make_unique<ZqFakeSoundPlayer>();
     auto beeper = std::make_unique<ZqFakeBeeper>();
     auto messages = std::make_unique<ZqFakeMessageBoxes>();
     auto opener = std::make_unique<ZqFakeDesktopOpener>();
@@ -33,6 +34,7 @@ ZqFakePlatform ZqFakePlatform::install(ZqPlatformServices& services)
     f.hotkeys = hotkeys.get();
     f.autostart = autostart.get();
     f.clickSound = sound.get();
+    f.captureSound = captureSound.get();
     f.beeper = beeper.get();
     f.messages = messages.get();
     f.opener = opener.get();
@@ -41,7 +43,9 @@ ZqFakePlatform ZqFakePlatform::install(ZqPlatformServices& services)
     services.hotkeys = std::move(hotkeys);
     services.autostart = std::move(autostart);
     services.clickSound = std::move(sound);
+    services.captureSound = std::move(captureSound);
     services.beeper = std::move(beeper);
+    services.scriptedCapture = true;
     services.messages = std::move(messages);
     services.opener = std::move(opener);
     services.clock = std::move(clock);

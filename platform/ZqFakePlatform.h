@@ -131,6 +131,7 @@ struct ZqFakePlatform {
     ZqFakeGlobalHotkeys* hotkeys;
     ZqFakeAutostart* autostart;
     ZqFakeSoundPlayer* clickSound;
+    ZqFakeSoundPlayer* captureSound;
     ZqFakeBeeper* beeper;
     ZqFakeMessageBoxes* messages;
     ZqFakeDesktopOpener* opener;

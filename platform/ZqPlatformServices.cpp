@@ -17,6 +17,8 @@ void ZqPlatformServices::completeWithReal()
         autostart = std::make_unique<ZqXdgAutostart>();
     if (!clickSound)
         clickSound = std::make_unique<ZqGstSoundPlayer>();
+    if (!captureSound)
+        captureSound = std::make_unique<ZqGstSoundPlayer>();
     if (!beeper)
         beeper = std::make_unique<ZqSystemBeeper>();
     if (!messages)

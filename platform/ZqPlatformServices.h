@@ -17,10 +17,14 @@ struct ZqPlatformServices {
     std::unique_ptr<ZqGlobalHotkeys> hotkeys;
     std::unique_ptr<ZqAutostart> autostart;
     std::unique_ptr<ZqSoundPlayer> clickSound;
+    // The recording and snapshot sounds.
+    std::unique_ptr<ZqSoundPlayer> captureSound;
     std::unique_ptr<ZqBeeper> beeper;
     std::unique_ptr<ZqMessageBoxes> messages;
     std::unique_ptr<ZqDesktopOpener> opener;
     std::unique_ptr<ZqClock> clock;
+    // Tests: the camera is a scripted engine that does nothing by itself.
+    bool scriptedCapture = false;
 
     static ZqPlatformServices real();
     // Gives every service that is still empty its real implementation.

@@ -32,6 +32,7 @@ TMainForm::TMainForm(TMainFormSetup setup, QWidget* owner) : QMainWindow(owner),
     setObjectName(QStringLiteral("MainForm"));
     Platform = std::move(Setup.services);
     Platform.completeWithReal();
+    CreateCaptureEngine();
     BuildUi();
 
     PortableMode = ExitRequested = SessionEnding = LoadingSettings = false;
@@ -126,7 +127,7 @@ void TMainForm::DoInitialize()
 
     SetImageChanged(false);
     CreateOperationsLog();
-    UpdateOverlayColours();
+    UpdateOverlayColours(true);
     SetDefaultGrabberRecordingOptions();
     LoadSettings();
     BindOptionsDialogResult();
@@ -159,7 +160,7 @@ void TMainForm::FinishStartup()
     ReapplyUserInterfaceOptions();
     FitThumbnailSize();
     ClearViewerAndRefresh();
-    UpdatePreviewPanel();
+    UpdatePreviewPanel(PreviewConnected || IsRecording, IsRecording);
     OptionsApplicable = true;
     ApplyOptions();
     ConnectOrDisconnectToVideoAsNeeded();

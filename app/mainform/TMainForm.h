@@ -32,6 +32,12 @@ class TQuantityForm;
 class TKeyboardForm;
 class TOptionsController;
 class TMainFormOptionsHost;
+class QPushButton;
+class QVBoxLayout;
+namespace orvanta::capture {
+class CaptureEngine;
+class AudioLevelMeter;
+} // namespace orvanta::capture
 
 // The five windows, created in this order by the process entry.
 extern TMainForm* MainForm;
@@ -66,6 +72,9 @@ struct TMainFormSetup {
     std::optional<QStringList> arguments;
     // Starts the tools' commands; empty: real processes.
     std::shared_ptr<TZqToolLauncher> toolLauncher;
+    // Makes the camera engine; empty: the scripted engine when the services are
+    // fakes, else the GStreamer engine.
+    std::function<orvanta::capture::CaptureEngine*(QObject* parent)> makeCaptureEngine;
 };
 
 // The main window. Its methods live in several files by concern:
@@ -75,6 +84,9 @@ struct TMainFormSetup {
 //   TMainForm_settings.cpp settings file and named configurations
 //   TMainForm_options.cpp  options dialog and applying options
 //   TMainForm_tools.cpp    Tools menu, tool runs, menus filled from file lists
+//   TMainForm_capture.cpp  preview connection and recording session
+//   TMainForm_timed.cpp    timed recordings and the recording data file
+//   TMainForm_snapshots.cpp snapshots and bursts
 //   TMainForm_pending.cpp  entry points of work that has not arrived yet
 // Folder members are UTF-8 standard strings ('/' separated) because they feed
 // the foundation helpers; texts shown to the user are QString.
@@ -229,31 +241,104 @@ public:
     void SetupOperatorButtons();
     void WriteUpdaterRedirectFile(const std::string& appName, const std::string& programFolder);
     void DetachFolderChangeNotifier();
-    void UpdateOverlayColours();
-    void SetDefaultGrabberRecordingOptions();
     void SetImageChanged(bool changed);
     void FitThumbnailSize();
     void ClearViewerAndRefresh();
     void ClearMediaViewer();
-    void UpdatePreviewPanel();
-    void ConnectOrDisconnectToVideoAsNeeded();
-    void DisconnectVideo();
     void SaveNotes();
     void ToggleSecondaryDisplay();
     bool IsSecondaryDisplayShown() const;
-    void Button_RecordToggleClick();
-    void StopRecording();
-    void ShowCaptureAlert(const QString& text, const QString& secondLine, bool beep, bool mirror);
-    void Button_TakeSnapshotClick();
-    void Button_TakeSnapshotBurstClick();
     void GoToFile(const QString& file, bool showViewer, bool play);
-    void TimerEverySecondTimer();
-    void TimerPreRecordCountdownTimer();
-    void TimerDelayedStillCaptureTimer();
     void TimerRefreshFilePanelTimer();
     void TimerDelayedSelectionTimer();
     void TimerReloadResizedThumbnailsTimer();
     long UiFrameToPlayerFrame(long frame) const;
+    // Subject window (secondary display).
+    void UpdateOverlayColours(bool hideVideo);
+    void HideSubjectVideo();
+    void UpdateTransparentDual();
+    void ApplyOverlayFonts();
+    void RefreshOverlayTexts();
+    // The subject-window half of ShowCaptureAlert: at SecondaryTimerPosition 1
+    // the top label, at 2 the bottom one; with the giant timer on, the label
+    // gets text and the giant timer second (shown), else the label gets the
+    // whole alert and the giant timer is hidden. resetColour puts the label's
+    // option font colour back.
+    void MirrorCaptureAlert(const QString& text, const QString& second, const QString& whole, bool resetColour);
+    // The subject-window half of SetAlertRecordingColour (red label).
+    void MirrorAlertRecordingColour();
+    // Empties (hides) the subject window's giant timer when it is visible.
+    void ClearSubjectGiantTimer();
+    // Button bars.
+    void RefreshOperatorButtons();
+    // Media library: thumbnail strip refresh after a new file.
+    void RequestFilePanelRefresh();
+    void RefreshFilePanel();
+    void OnMediaFileSaved(const QString& file);
+
+    // ---- capture session (TMainForm_capture.cpp) ----
+    bool ShouldBeConnected() const;
+    void ConnectOrDisconnectToVideoAsNeeded();
+    void DoConnect();
+    void DoDisConnect();
+    void ConnectVideo();
+    void DisconnectVideo();
+    void StartRecording(bool timed);
+    void StopRecording();
+    void ToggleRecording();
+    void AbortRecordingFromGrabEvent();
+    void ResetAfterRecording(bool full);
+    void CaptureRecordingThumbnail(const QString& file, bool onlyIfMissing, bool synchronous);
+    double GetCaptureFrameRate() const;
+    void UpdateRecordButton();
+    void UpdatePreviewPanel(bool connected, bool recording);
+    void ShowCaptureAlert(const QString& text, const QString& secondText, bool toStatusBar, bool resetColours);
+    void SetAlertRecordingColour();
+    void RememberComboTexts();
+    void PlaySnapshotSound();
+    void PlayRecordingSound();
+    QString GetFileIdentifier() const;
+    QString GetVideoFileNameTemplate() const;
+    QString GetStillFileNameTemplate() const;
+    QString GetVideoSnapshotFileNameTemplate() const;
+    unsigned NextRecordingNumber(bool increment);
+    void OnRecordingSaved(const QString& file);
+    void SetLastRecordingFile(const QString& file);
+    void SetLastSnapshotFile(const QString& file);
+    void SetDefaultGrabberRecordingOptions();
+    void Button_RecordToggleClick();
+    void TimerEverySecondTimer();
+    void TimerPreRecordCountdownTimer();
+    void OnLiveVideoTabShown();
+    // Events of VideoGrabber.
+    void VideoGrabberPreviewStarted();
+    void VideoGrabberRecordingReadyToStart();
+    void VideoGrabberRecordingStarted(const QString& file);
+    void VideoGrabberRecordingCompleted(const QString& file, bool success);
+    void VideoGrabberDiskFull();
+    void VideoGrabberRawVideoSample(int64_t sampleTime);
+    void VideoGrabberReencodingStarted(const QString& source, const QString& destination);
+    void VideoGrabberReencodingProgress(int percent);
+    void VideoGrabberReencodingCompleted(const QString& source, const QString& destination, bool success);
+
+    // ---- timed recordings and the data file (TMainForm_timed.cpp) ----
+    void PreRecordCountdownTick();
+    bool WriteRecordingInfoFile(const QString& file);
+    int GetMarkerStartBiasMs() const;
+    int GetMarkerEndBiasMs() const;
+
+    // ---- snapshots and bursts (TMainForm_snapshots.cpp) ----
+    void TakeVideoSnapshot(bool deviceBurstStart);
+    void TakeVideoSnapshotBurst(int count, int intervalOverride);
+    void StopSnapshotBurst();
+    void OnBurstImageCaptured();
+    void UpdateBurstButton();
+    void TakePlayerSnapshot();
+    void CreateVideoThumbnailFromPlayer(bool synchronous);
+    void Button_TakeSnapshotClick();
+    void Button_TakeSnapshotBurstClick();
+    void TimerDelayedStillCaptureTimer();
+    void VideoGrabberFrameCaptureCompleted(const QString& file, bool success);
 
     // ---- folders, names and files ----
     std::string ProgramFolder; // with a trailing '/'
@@ -289,6 +374,21 @@ public:
     bool OperatorPreviewActive = false;
     bool RecordingAborted = false;
     bool ThumbnailPending = false;
+    bool AbortInProgress = false;
+    int SecondTickCounter = 0;
+    QString CurrentAlertText;
+    std::string CountdownText;
+    int LastShownWholeSeconds = 0;
+    // Files this session named (recordings and their pre-allocations): the
+    // completion handler deletes nothing else.
+    QStringList SessionRecordingFiles;
+    // A stop was requested and the engine has not reported the file yet.
+    bool AwaitingRecordingCompletion = false;
+    // How long a recording start waits for the camera, in two steps.
+    int CameraFirstWaitMs = 500;
+    int CameraSecondWaitMs = 1000;
+    // Processes events until done() or the time-out; false on time-out.
+    bool PumpEventsUntil(const std::function<bool()>& done, int timeoutMs);
     bool ApplyingFolderOptions = false;
 
     // ---- viewer state ----
@@ -332,9 +432,9 @@ public:
     int CountdownDisplayMode = 0;
     int ShowTimerWhenRemaining = 0;
     bool BeepOnRealRecord = false;
-    qint64 TimedStartClock = 0;
-    qint64 TimedEndClock = 0;
-    qint64 TimedStopClock = 0;
+    int64_t TimedStartClock = 0;
+    int64_t TimedEndClock = 0;
+    int64_t TimedStopClock = 0;
     bool PostBufferPhase = false;
     int SecondaryTimerPosition = 0;
     bool LoadingMarks = false;
@@ -398,6 +498,21 @@ public:
     QTimer* TimerRefreshFilePanel = nullptr;
     QTimer* TimerDelayedSelection = nullptr;
     QTimer* TimerReloadResizedThumbnails = nullptr;
+    // The camera (owned by the main window) and the viewer's player (made by
+    // the player's work; null until then).
+    orvanta::capture::CaptureEngine* VideoGrabber = nullptr;
+    orvanta::capture::CaptureEngine* VideoGrabberPlayer = nullptr;
+    // The Live Camera Video page.
+    QWidget* PanelVideo = nullptr;
+    QLabel* PanelVideoCaption = nullptr;
+    QLabel* LabelCaptureAlerts = nullptr;
+    QLabel* LabelLiveVideoHeader = nullptr;
+    QWidget* PanelMainVuMeters = nullptr;
+    orvanta::capture::AudioLevelMeter* PanelVuLeft = nullptr;
+    orvanta::capture::AudioLevelMeter* PanelVuRight = nullptr;
+    QPushButton* Button_RecordToggle = nullptr;
+    QPushButton* Button_TakeSnapshot = nullptr;
+    QPushButton* Button_TakeSnapshotBurst = nullptr;
 
     // The operations log, shown on the options dialog's log page.
     TZQtlog_Memo OperationsLog;
@@ -417,6 +532,11 @@ private:
     void BuildUi();
     void BuildMenus();
     void BuildTimers();
+    void BuildLiveVideoPage(QVBoxLayout* layout);
+    std::string BuildStillFileName(unsigned number, bool reserve);
+    void PrepareTimedPreRoll();
+    void ClearTimedRecordingValues();
+    void CreateCaptureEngine();
     bool FormCloseQuery();
     void FormShow();
     void FormKeyDown(QKeyEvent* event);

@@ -1,13 +1,11 @@
-// Entry points of the main window whose work arrives later (capture session,
-// secondary display, button bars, media browser and viewer, update check).
+// Entry points of the main window whose work arrives later (secondary
+// display, button bars, media browser and viewer, update check).
 // Each body here is a placeholder: the work that owns it moves it into its own
 // file and deletes it here.
 #include "app/mainform/TMainForm.h"
 
 void TMainForm::SetupOperatorButtons() {}
 void TMainForm::DetachFolderChangeNotifier() {}
-void TMainForm::UpdateOverlayColours() {}
-void TMainForm::SetDefaultGrabberRecordingOptions() {}
 void TMainForm::SetImageChanged(bool changed)
 {
     ImageChanged = changed;
@@ -15,24 +13,13 @@ void TMainForm::SetImageChanged(bool changed)
 void TMainForm::FitThumbnailSize() {}
 void TMainForm::ClearViewerAndRefresh() {}
 void TMainForm::ClearMediaViewer() {}
-void TMainForm::UpdatePreviewPanel() {}
-void TMainForm::ConnectOrDisconnectToVideoAsNeeded() {}
-void TMainForm::DisconnectVideo() {}
 void TMainForm::SaveNotes() {}
 void TMainForm::ToggleSecondaryDisplay() {}
 bool TMainForm::IsSecondaryDisplayShown() const
 {
     return false;
 }
-void TMainForm::Button_RecordToggleClick() {}
-void TMainForm::StopRecording() {}
-void TMainForm::ShowCaptureAlert(const QString&, const QString&, bool, bool) {}
-void TMainForm::Button_TakeSnapshotClick() {}
-void TMainForm::Button_TakeSnapshotBurstClick() {}
 void TMainForm::GoToFile(const QString&, bool, bool) {}
-void TMainForm::TimerEverySecondTimer() {}
-void TMainForm::TimerPreRecordCountdownTimer() {}
-void TMainForm::TimerDelayedStillCaptureTimer() {}
 void TMainForm::TimerRefreshFilePanelTimer() {}
 void TMainForm::TimerDelayedSelectionTimer() {}
 void TMainForm::TimerReloadResizedThumbnailsTimer() {}
@@ -40,3 +27,15 @@ long TMainForm::UiFrameToPlayerFrame(long frame) const
 {
     return frame;
 }
+void TMainForm::UpdateOverlayColours(bool) {}
+void TMainForm::HideSubjectVideo() {}
+void TMainForm::UpdateTransparentDual() {}
+void TMainForm::ApplyOverlayFonts() {}
+void TMainForm::RefreshOverlayTexts() {}
+void TMainForm::MirrorCaptureAlert(const QString&, const QString&, const QString&, bool) {}
+void TMainForm::MirrorAlertRecordingColour() {}
+void TMainForm::ClearSubjectGiantTimer() {}
+void TMainForm::RefreshOperatorButtons() {}
+void TMainForm::RequestFilePanelRefresh() {}
+void TMainForm::RefreshFilePanel() {}
+void TMainForm::OnMediaFileSaved(const QString&) {}
