@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-// The on-screen keyboard; its widgets arrive with its own work.
+// The on-screen keyboard: created at start-up and never shown.
 class TKeyboardForm : public QWidget {
     Q_OBJECT
 

@@ -30,6 +30,7 @@ ZqFakePlatform ZqFakePlatform::install(ZqPlatformServices& services)
     auto messages = std::make_unique<ZqFakeMessageBoxes>();
     auto opener = std::make_unique<ZqFakeDesktopOpener>();
     auto clock = std::make_unique<ZqFakeClock>();
+    auto screens = std::make_unique<ZqFakeScreens>();
     f.tray = tray.get();
     f.hotkeys = hotkeys.get();
     f.autostart = autostart.get();
@@ -39,6 +40,7 @@ ZqFakePlatform ZqFakePlatform::install(ZqPlatformServices& services)
     f.messages = messages.get();
     f.opener = opener.get();
     f.clock = clock.get();
+    f.screens = screens.get();
     services.tray = std::move(tray);
     services.hotkeys = std::move(hotkeys);
     services.autostart = std::move(autostart);
@@ -49,5 +51,6 @@ ZqFakePlatform ZqFakePlatform::install(ZqPlatformServices& services)
     services.messages = std::move(messages);
     services.opener = std::move(opener);
     services.clock = std::move(clock);
+    services.screens = std::move(screens);
     return f;
 }

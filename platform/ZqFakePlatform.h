@@ -124,6 +124,18 @@ public:
     qint64 nowMs() const override { return now; }
 };
 
+// A fixed monitor list; monitorOf answers mainMonitor unless it is -1.
+class ZqFakeScreens : public ZqScreens {
+public:
+    QList<QRect> rects{QRect(0, 0, 1920, 1080)};
+    int mainMonitor = -1;
+    QList<QRect> geometries() const override { return rects; }
+    int monitorOf(const QWidget* widget) const override
+    {
+        return mainMonitor >= 0 ? mainMonitor : ZqScreens::monitorOf(widget);
+    }
+};
+
 // All fakes at once, with typed pointers kept for the test to inspect. The
 // services object takes ownership; the pointers stay valid while it lives.
 struct ZqFakePlatform {
@@ -136,6 +148,7 @@ struct ZqFakePlatform {
     ZqFakeMessageBoxes* messages;
     ZqFakeDesktopOpener* opener;
     ZqFakeClock* clock;
+    ZqFakeScreens* screens;
 
     // Fills services with fakes and returns their typed pointers.
     static ZqFakePlatform install(ZqPlatformServices& services);

@@ -1,6 +1,7 @@
 #include "platform/ZqGlobalHotkeys.h"
 
 #include "platform/ZqHotkeyCode.h"
+#include "platform/ZqHotkeyGrabTable.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QGuiApplication>
@@ -113,26 +114,31 @@ bool ZqX11GlobalHotkeys::add(int code)
         mods |= kControlMask;
     if (code & AltFlag)
         mods |= kAltMask;
-    int done = 0;
-    bool ok = true;
-    for (unsigned variant : kLockVariants) {
-        xcb_void_cookie_t cookie = xcb_grab_key_checked(x.connection, 1, x.root, static_cast<uint16_t>(mods | variant),
-                                                        static_cast<xcb_keycode_t>(keycode), XCB_GRAB_MODE_ASYNC,
-                                                        XCB_GRAB_MODE_ASYNC);
-        if (xcb_generic_error_t* error = xcb_request_check(x.connection, cookie)) {
-            free(error);
-            ok = false;
-            break;
+    // Another manager of this process may hold the grab already; the X server
+    // keeps one grab per key, so it is shared and counted.
+    if (ZqHotkeyGrabTable::shared().acquire({keycode, mods}, this)) {
+        int done = 0;
+        bool ok = true;
+        for (unsigned variant : kLockVariants) {
+            xcb_void_cookie_t cookie = xcb_grab_key_checked(
+                x.connection, 1, x.root, static_cast<uint16_t>(mods | variant),
+                static_cast<xcb_keycode_t>(keycode), XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
+            if (xcb_generic_error_t* error = xcb_request_check(x.connection, cookie)) {
+                free(error);
+                ok = false;
+                break;
+            }
+            ++done;
         }
-        ++done;
-    }
-    if (!ok) {
-        for (int i = 0; i < done; ++i)
-            xcb_ungrab_key(x.connection, static_cast<xcb_keycode_t>(keycode), x.root,
-                           static_cast<uint16_t>(mods | kLockVariants[i]));
-        xcb_flush(x.connection);
-        qCInfo(lcHotkeys) << "hot key" << code << "is taken by another program";
-        return false;
+        if (!ok) {
+            for (int i = 0; i < done; ++i)
+                xcb_ungrab_key(x.connection, static_cast<xcb_keycode_t>(keycode), x.root,
+                               static_cast<uint16_t>(mods | kLockVariants[i]));
+            xcb_flush(x.connection);
+            ZqHotkeyGrabTable::shared().release({keycode, mods}, this);
+            qCInfo(lcHotkeys) << "hot key" << code << "is taken by another program";
+            return false;
+        }
     }
     if (!m_filter) {
         m_filter = new Filter(this);
@@ -152,11 +158,17 @@ void ZqX11GlobalHotkeys::clear()
     if (!m_grabs.empty()) {
         const X11 x = x11();
         if (x.connection) {
-            for (const Grab& grab : m_grabs)
+            for (const Grab& grab : m_grabs) {
+                if (!ZqHotkeyGrabTable::shared().release({grab.keycode, grab.modifiers}, this))
+                    continue;
                 for (unsigned variant : kLockVariants)
                     xcb_ungrab_key(x.connection, static_cast<xcb_keycode_t>(grab.keycode), x.root,
                                    static_cast<uint16_t>(grab.modifiers | variant));
+            }
             xcb_flush(x.connection);
+        } else {
+            for (const Grab& grab : m_grabs)
+                ZqHotkeyGrabTable::shared().release({grab.keycode, grab.modifiers}, this);
         }
     }
 #endif
@@ -169,6 +181,9 @@ bool ZqX11GlobalHotkeys::handleKeyPress(unsigned keycode, unsigned modifiers)
     const unsigned relevant = modifiers & (kShiftMask | kControlMask | kAltMask);
     for (const Grab& grab : m_grabs)
         if (grab.keycode == keycode && grab.modifiers == relevant) {
+            // A shared key goes to its first holder; the others let it pass.
+            if (ZqHotkeyGrabTable::shared().receiver({keycode, relevant}) != this)
+                return false;
             Q_EMIT pressed(grab.code);
             return true;
         }

@@ -27,4 +27,6 @@ void ZqPlatformServices::completeWithReal()
         opener = std::make_unique<ZqQtDesktopOpener>();
     if (!clock)
         clock = std::make_unique<ZqSteadyClock>();
+    if (!screens)
+        screens = std::make_unique<ZqQtScreens>();
 }

@@ -6,6 +6,7 @@
 #include "platform/ZqDesktopOpener.h"
 #include "platform/ZqGlobalHotkeys.h"
 #include "platform/ZqMessageBoxes.h"
+#include "platform/ZqScreens.h"
 #include "platform/ZqSoundPlayer.h"
 #include "platform/ZqTrayIcon.h"
 
@@ -23,6 +24,7 @@ struct ZqPlatformServices {
     std::unique_ptr<ZqMessageBoxes> messages;
     std::unique_ptr<ZqDesktopOpener> opener;
     std::unique_ptr<ZqClock> clock;
+    std::unique_ptr<ZqScreens> screens;
     // Tests: the camera is a scripted engine that does nothing by itself.
     bool scriptedCapture = false;
 

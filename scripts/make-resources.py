@@ -103,6 +103,158 @@ def gradient(top, bottom, width, height):
     return pixel
 
 
+def bmp(path, width, height, pixel):
+    """32-bit BMP with an alpha channel (BITMAPV4HEADER, bottom-up rows)."""
+    rows = bytearray()
+    for y in range(height - 1, -1, -1):
+        for x in range(width):
+            r, g, b, a = pixel(x, y)
+            rows.extend((b, g, r, a))
+    header = struct.pack("<IiiHHIIiiII", 108, width, height, 1, 32, 3, len(rows), 2835, 2835, 0, 0)
+    header += struct.pack("<IIII", 0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000)
+    header += b"BGRs" + bytes(36) + struct.pack("<III", 0, 0, 0)
+    data = b"BM" + struct.pack("<IHHI", 14 + len(header) + len(rows), 0, 0, 14 + len(header)) + header + rows
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "wb") as f:
+        f.write(data)
+
+
+def smooth(inside, colour, size, samples=4):
+    """Pixels of a shape given by inside(x, y) in 0..size coordinates, edges
+    softened by supersampling. colour(x, y) -> (r, g, b)."""
+    def pixel(x, y):
+        hits = 0
+        for i in range(samples):
+            for j in range(samples):
+                if inside(x + (i + 0.5) / samples, y + (j + 0.5) / samples):
+                    hits += 1
+        if not hits:
+            return (0, 0, 0, 0)
+        return colour(x, y) + (int(255 * hits / (samples * samples)),)
+    return pixel
+
+
+def layered(*layers):
+    """Paints the later layers over the earlier ones."""
+    def pixel(x, y):
+        r, g, b, a = 0, 0, 0, 0
+        for layer in layers:
+            lr, lg, lb, la = layer(x, y)
+            if la == 0:
+                continue
+            t = la / 255.0
+            out = t + a / 255.0 * (1 - t)
+            if out <= 0:
+                continue
+            r = int((lr * t + r * (a / 255.0) * (1 - t)) / out)
+            g = int((lg * t + g * (a / 255.0) * (1 - t)) / out)
+            b = int((lb * t + b * (a / 255.0) * (1 - t)) / out)
+            a = int(out * 255)
+        return (r, g, b, a)
+    return pixel
+
+
+def shade(base, size, light=1.25, dark=0.8):
+    def colour(x, y):
+        t = y / float(size)
+        f = light + (dark - light) * t
+        return tuple(max(0, min(255, int(v * f))) for v in base)
+    return colour
+
+
+def white(x, y):
+    return (250, 250, 250)
+
+
+def in_polygon(points):
+    def inside(x, y):
+        result = False
+        j = len(points) - 1
+        for i in range(len(points)):
+            xi, yi = points[i]
+            xj, yj = points[j]
+            if (yi > y) != (yj > y) and x < (xj - xi) * (y - yi) / (yj - yi) + xi:
+                result = not result
+            j = i
+        return result
+    return inside
+
+
+def disc(cx, cy, radius):
+    return lambda x, y: (x - cx) ** 2 + (y - cy) ** 2 <= radius ** 2
+
+
+def rounded_box(x0, y0, x1, y1, radius):
+    def inside(x, y):
+        if not (x0 <= x <= x1 and y0 <= y <= y1):
+            return False
+        cx = min(max(x, x0 + radius), x1 - radius)
+        cy = min(max(y, y0 + radius), y1 - radius)
+        return (x - cx) ** 2 + (y - cy) ** 2 <= radius ** 2
+    return inside
+
+
+def any_of(*shapes):
+    return lambda x, y: any(s(x, y) for s in shapes)
+
+
+def minus(shape, hole):
+    return lambda x, y: shape(x, y) and not hole(x, y)
+
+
+def button_pictures(folder):
+    """The pictures the default button definitions name: the subject bar's
+    glyphs and the camera arrows (shape buttons, with "_up", "_down" and
+    "_hot" variants)."""
+    s = 40
+    c = s / 2.0
+    bmp(os.path.join(folder, "record.bmp"), s, s, smooth(disc(c, c, 15), shade((200, 30, 30), s), s))
+    bmp(os.path.join(folder, "stop.bmp"), s, s, smooth(rounded_box(7, 7, 33, 33, 4), shade((70, 70, 78), s), s))
+    bmp(os.path.join(folder, "play.bmp"), s, s,
+        smooth(in_polygon([(10, 6), (34, 20), (10, 34)]), shade((30, 150, 60), s), s))
+    body = rounded_box(3, 11, 37, 33, 4)
+    bump = rounded_box(13, 6, 27, 14, 2)
+    lens_hole = disc(20, 22, 7)
+    bmp(os.path.join(folder, "camera.bmp"), s, s, layered(
+        smooth(minus(any_of(body, bump), lens_hole), shade((60, 80, 110), s), s),
+        smooth(disc(20, 22, 5), lambda x, y: (40, 110, 190), s)))
+    paper = rounded_box(11, 3, 29, 16, 1)
+    printer = rounded_box(3, 14, 37, 30, 3)
+    sheet = rounded_box(11, 24, 29, 37, 1)
+    bmp(os.path.join(folder, "print.bmp"), s, s, layered(
+        smooth(paper, lambda x, y: (245, 245, 245), s),
+        smooth(printer, shade((90, 96, 110), s), s),
+        smooth(sheet, lambda x, y: (250, 250, 250), s),
+        smooth(rounded_box(14, 28, 26, 29.5, 0.5), lambda x, y: (120, 120, 120), s),
+        smooth(disc(32, 19, 1.6), lambda x, y: (80, 220, 80), s)))
+    e = 16
+    bmp(os.path.join(folder, "exit16.bmp"), e, e, layered(
+        smooth(rounded_box(2, 1, 10, 15, 1), shade((120, 90, 60), e), e),
+        smooth(in_polygon([(7, 5), (15, 8), (7, 11)]), lambda x, y: (200, 40, 40), e)))
+
+    a = 64
+    m = a / 2.0
+    arrows = {
+        "up": [(m, 12), (52, 38), (40, 38), (40, 52), (24, 52), (24, 38), (12, 38)],
+    }
+    arrows["down"] = [(x, a - y) for x, y in arrows["up"]]
+    arrows["left"] = [(y, x) for x, y in arrows["up"]]
+    arrows["right"] = [(a - y, x) for x, y in arrows["up"]]
+    looks = {"": (40, 100, 170), "_up": (40, 100, 170), "_hot": (70, 140, 220), "_down": (20, 60, 120)}
+    for name, points in arrows.items():
+        for suffix, base in looks.items():
+            png(os.path.join(folder, "arrow_%s%s.png" % (name, suffix)), a, a, layered(
+                smooth(disc(m, m, 30), shade(base, a), a),
+                smooth(in_polygon(points), white, a)))
+    b = 96
+    for suffix, base in looks.items():
+        png(os.path.join(folder, "bigtestbutton%s.png" % suffix), b, b, layered(
+            smooth(disc(b / 2.0, b / 2.0, 44), shade(base, b), b),
+            smooth(disc(b / 2.0, b / 2.0 + 4, 22), shade((240, 240, 240), b, 1.0, 0.85), b),
+            smooth(rounded_box(30, 22, 66, 36, 4), shade((240, 240, 240), b, 1.0, 0.85), b),
+            smooth(disc(b / 2.0, b / 2.0 + 4, 13), lambda x, y: (30, 40, 60), b)))
+
+
 def sound(path, seconds, sample):
     rate = 22050
     frames = bytearray()
@@ -126,6 +278,7 @@ def main():
     png(os.path.join(etc, "buttons", "record.png"), 48, 48, button((210, 40, 40), "circle"))
     png(os.path.join(etc, "buttons", "stop.png"), 48, 48, button((60, 60, 60), "square"))
     png(os.path.join(etc, "buttons", "snapshot.png"), 48, 48, button((90, 110, 140), "camera"))
+    button_pictures(os.path.join(etc, "buttons"))
     jpeg(os.path.join(etc, "backgrounds", "dark-blue.jpg"), 320, 180, gradient((10, 20, 50), (40, 70, 120), 320, 180))
     jpeg(os.path.join(etc, "backgrounds", "grey.jpg"), 320, 180, gradient((90, 90, 90), (30, 30, 30), 320, 180))
     noise = [random.uniform(-1, 1) for _ in range(22050)]

@@ -127,6 +127,7 @@ void TMainForm::DoInitialize()
 
     SetImageChanged(false);
     CreateOperationsLog();
+    SetupSecondaryDisplay();
     UpdateOverlayColours(true);
     SetDefaultGrabberRecordingOptions();
     LoadSettings();
@@ -164,6 +165,9 @@ void TMainForm::FinishStartup()
     OptionsApplicable = true;
     ApplyOptions();
     ConnectOrDisconnectToVideoAsNeeded();
+    // A display left switched on in the settings comes back on.
+    if (IsSecondaryDisplayShown())
+        CheckBoxShowSecondaryDisplayClick();
 }
 
 void TMainForm::ShowAtStart()
@@ -266,6 +270,7 @@ void TMainForm::Shutdown()
     DetachFolderChangeNotifier();
     if (OptionsForm && OptionsForm->isVisible())
         OptionsForm->close();
+    ShutdownSecondaryDisplay();
     DisconnectVideo();
     DeleteTemporaryOptions();
     CloseOperationsLog();

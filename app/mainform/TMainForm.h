@@ -246,19 +246,12 @@ public:
     void ClearViewerAndRefresh();
     void ClearMediaViewer();
     void SaveNotes();
-    void ToggleSecondaryDisplay();
-    bool IsSecondaryDisplayShown() const;
     void GoToFile(const QString& file, bool showViewer, bool play);
     void TimerRefreshFilePanelTimer();
     void TimerDelayedSelectionTimer();
     void TimerReloadResizedThumbnailsTimer();
     long UiFrameToPlayerFrame(long frame) const;
     // Subject window (secondary display).
-    void UpdateOverlayColours(bool hideVideo);
-    void HideSubjectVideo();
-    void UpdateTransparentDual();
-    void ApplyOverlayFonts();
-    void RefreshOverlayTexts();
     // The subject-window half of ShowCaptureAlert: at SecondaryTimerPosition 1
     // the top label, at 2 the bottom one; with the giant timer on, the label
     // gets text and the giant timer second (shown), else the label gets the
@@ -339,6 +332,58 @@ public:
     void Button_TakeSnapshotBurstClick();
     void TimerDelayedStillCaptureTimer();
     void VideoGrabberFrameCaptureCompleted(const QString& file, bool success);
+
+    // ---- secondary display and subject window (TMainForm_secondary.cpp) ----
+    // Binds the subject window, the picker and the secondary-display controls.
+    void SetupSecondaryDisplay();
+    // At shut-down: replay ended, subject window hidden, pointer restored.
+    void ShutdownSecondaryDisplay();
+    void CheckBoxShowSecondaryDisplayClick();
+    void ComboBoxSecondaryPositionChange();
+    void TabSheetSecondaryVideoShow();
+    void VideoGrabberKeyPress(int videoWindow, int key);
+    void VideoGrabberSecondaryPlayerPlayerEndOfStream(bool ok);
+    void ComboBoxTextOverlayChange();
+    void ToggleSecondaryDisplay();
+    bool IsSecondaryDisplayShown() const;
+    bool SecondaryDisplayChecked() const;
+    bool IsSecondaryDisplayActive() const;
+    void AvoidSecondaryOnMainMonitor();
+    void FillMonitorList();
+    void UpdateSecondaryDisplay();
+    void PlaceSecondaryDisplay();
+    void ApplySecondaryAspect();
+    void AvoidFullScreenOnMainMonitor();
+    void ShowSubjectWindow(bool show);
+    void PlaceSubjectWindow();
+    void PlaceSubjectVideoWindow();
+    void ReparentVideoWindows();
+    void UpdateMainFormForSecondary();
+    void ShowMouseCursor(bool show);
+    void UpdateOverlayColours(bool hideVideo);
+    void HideSubjectVideo();
+    void UpdateTransparentDual();
+    void ForceDualDisplayOnTop();
+    void RefreshOverlayTexts();
+    void ApplyOverlayFonts();
+    void UpdateSecondaryTimerPosition();
+    void CopyDualDisplaySettingsToSecondaryPlayer();
+    void PreviewLastRecordingOnSecondary(const QString& file);
+    void EndSecondaryPreview(bool reshow);
+    // Options hooks: background picture, texts and layout, button size.
+    void ApplySubjectBackground();
+    void RefreshSubjectWindow();
+    void SetSubjectButtonSize(int width, int height, int margin);
+    // The monitor chosen for the secondary display is the main window's.
+    bool SubjectMonitorIsMainMonitor() const;
+    // The replay player, created on first use (by SecondaryPlayerFactory when set).
+    orvanta::capture::CaptureEngine* SecondaryPlayer();
+    std::function<orvanta::capture::CaptureEngine*(QObject* parent)> SecondaryPlayerFactory;
+    orvanta::capture::CaptureEngine* VideoGrabberSecondaryPlayer = nullptr;
+    QWidget* PanelVideoGrabberSecondaryPlayer = nullptr;
+    // The main window was hidden because the subject window shares its monitor.
+    bool MainHiddenForSecondary = false;
+    bool MouseCursorShown = true;
 
     // ---- folders, names and files ----
     std::string ProgramFolder; // with a trailing '/'

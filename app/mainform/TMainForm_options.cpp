@@ -86,6 +86,14 @@ public:
     void FitThumbnailSize() override { m.FitThumbnailSize(); }
     void ShowTopFolder(const QString& topFolder) override;
     void UpdateAutorun() override { m.UpdateAutorun(); }
+    void FillMonitorList() override { m.FillMonitorList(); }
+    void AvoidSecondaryOnMainMonitor() override { m.AvoidSecondaryOnMainMonitor(); }
+    void ApplyOverlayFonts() override { m.ApplyOverlayFonts(); }
+    void SetSubjectButtonSize(int width, int height, int margin) override
+    {
+        m.SetSubjectButtonSize(width, height, margin);
+    }
+    void UpdateSecondaryTimerPosition() override { m.UpdateSecondaryTimerPosition(); }
 
     // ---- TOptionsFormHost ----
     bool HostInitialized() const override { return m.Initialized; }
@@ -99,6 +107,12 @@ public:
     void SetLastManuallySet(ManualChoice which, const QString& value) override { Manual(which) = value; }
     void AdjustMainWindowToOptions() override;
     void SaveTemporaryOptions() override { m.SaveTemporaryOptions(); }
+    void ApplySubjectBackground() override { m.ApplySubjectBackground(); }
+    void RefreshSubjectWindow() override { m.RefreshSubjectWindow(); }
+    void UpdateSecondaryDisplay() override { m.UpdateSecondaryDisplay(); }
+    void RefreshOverlayTexts() override { m.RefreshOverlayTexts(); }
+    void ApplySecondaryAspect() override { m.ApplySecondaryAspect(); }
+    void UpdateMainFormForSecondary() override { m.UpdateMainFormForSecondary(); }
     QString ResolveBackgroundImage(const QString& path) const override
     {
         if (path.isEmpty())

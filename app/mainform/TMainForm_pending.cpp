@@ -14,11 +14,6 @@ void TMainForm::FitThumbnailSize() {}
 void TMainForm::ClearViewerAndRefresh() {}
 void TMainForm::ClearMediaViewer() {}
 void TMainForm::SaveNotes() {}
-void TMainForm::ToggleSecondaryDisplay() {}
-bool TMainForm::IsSecondaryDisplayShown() const
-{
-    return false;
-}
 void TMainForm::GoToFile(const QString&, bool, bool) {}
 void TMainForm::TimerRefreshFilePanelTimer() {}
 void TMainForm::TimerDelayedSelectionTimer() {}
@@ -27,11 +22,6 @@ long TMainForm::UiFrameToPlayerFrame(long frame) const
 {
     return frame;
 }
-void TMainForm::UpdateOverlayColours(bool) {}
-void TMainForm::HideSubjectVideo() {}
-void TMainForm::UpdateTransparentDual() {}
-void TMainForm::ApplyOverlayFonts() {}
-void TMainForm::RefreshOverlayTexts() {}
 void TMainForm::MirrorCaptureAlert(const QString&, const QString&, const QString&, bool) {}
 void TMainForm::MirrorAlertRecordingColour() {}
 void TMainForm::ClearSubjectGiantTimer() {}

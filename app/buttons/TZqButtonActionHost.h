@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QString>
+
+#include <string>
+
+// What the button actions need of the main window. Paths are UTF-8 with '/'.
+class TZqButtonActionHost {
+public:
+    virtual ~TZqButtonActionHost() = default;
+
+    // ---- capture-session state
+    virtual bool IsRecording() const = 0;
+    virtual int BurstRemaining() const = 0;
+    virtual bool OperatorPreviewActive() const = 0;
+    virtual std::string LastRecordingFile() const = 0;
+    virtual void SetLastRecordingFile(const std::string& file) = 0;
+    virtual void SetQuantity(int quantity) = 0;
+
+    // ---- the steps of a line
+    virtual void PlayClickSound() = 0;
+    // The subject's answer, -1 for "CANCEL".
+    virtual int AskQuantity() = 0;
+    virtual void ShowTempMessage(const QString& text) = 0;
+    virtual void ShowCaptureAlert(const QString& text) = 0;
+    virtual void StopRecording() = 0;
+    // Resets the subject window for a new recording: its colours, its video
+    // panel hidden, its top and bottom texts emptied.
+    virtual void PrepareSubjectWindowForRecording() = 0;
+    virtual void ProcessPendingEvents() = 0;
+    virtual void StartRecording(bool timed) = 0;
+    virtual void TakeVideoSnapshot() = 0;
+    // -1 for count or delay: the options' value.
+    virtual void TakeVideoSnapshotBurst(int count, int delayMs) = 0;
+    virtual bool IsSecondaryDisplayShown() const = 0;
+    virtual void PreviewLastRecordingOnSecondary(const std::string& file) = 0;
+    virtual void PreviewLastRecording(const std::string& file) = 0;
+    // Switches to the viewer page and opens the file there, a video straight
+    // in the player.
+    virtual void PlayInViewer(const std::string& file) = 0;
+    // Empty when the desktop's trash is used.
+    virtual std::string GetTrashFolder() const = 0;
+    virtual void SetStatusText(const QString& text) = 0;
+    // Moves the file and its companions into folder, or with an empty folder
+    // sends them to the trash. newPath receives where the file went.
+    virtual bool MoveOrDeleteFileWithCompanions(const std::string& file, const std::string& folder,
+                                                std::string& newPath) = 0;
+    // The file alone: into the trash, or deleted for good.
+    virtual bool RecycleFile(const std::string& file, bool toRecycleBin) = 0;
+    virtual void RunCustomToolFile(const std::string& toolFile, const std::string& file, int toolIndex) = 0;
+    virtual void RunCommandLineAsTool(const std::string& program, const std::string& arguments, int showState,
+                                      const std::string& file) = 0;
+    virtual void CameraPanTilt(int dx, int dy, bool relative) = 0;
+    virtual void CameraZoom(int zoom, bool relative) = 0;
+};

@@ -1,0 +1,372 @@
+#include "app/buttons/TZqButtonActionHost.h"
+#include "app/buttons/TZqButtonActionRunner.h"
+#include "forms/options/OptionControlTable.h"
+#include "foundation/TFieldFile.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+using Log = std::vector<std::string>;
+
+// Writes every call down, in order.
+class RecordingHost : public TZqButtonActionHost {
+public:
+    bool recording = false;
+    int burst = 0;
+    bool preview = false;
+    bool secondary = false;
+    std::string last;
+    int quantity = -2;
+    int answer = 0;
+    bool moveOk = true;
+    std::string movedTo;
+    std::string trashFolder = "/trash";
+    std::function<void()> duringQuestion;
+    std::function<void()> duringEvents;
+    Log log;
+
+    bool IsRecording() const override { return recording; }
+    int BurstRemaining() const override { return burst; }
+    bool OperatorPreviewActive() const override { return preview; }
+    std::string LastRecordingFile() const override { return last; }
+    void SetLastRecordingFile(const std::string& file) override
+    {
+        last = file;
+        log.push_back("last " + file);
+    }
+    void SetQuantity(int q) override { quantity = q; }
+    void PlayClickSound() override { log.push_back("click"); }
+    int AskQuantity() override
+    {
+        log.push_back("ask");
+        if (duringQuestion)
+            duringQuestion();
+        return answer;
+    }
+    void ShowTempMessage(const QString& text) override { log.push_back("message " + text.toStdString()); }
+    void ShowCaptureAlert(const QString& text) override { log.push_back("alert " + text.toStdString()); }
+    void StopRecording() override { log.push_back("stop"); }
+    void PrepareSubjectWindowForRecording() override { log.push_back("prepare"); }
+    void ProcessPendingEvents() override
+    {
+        log.push_back("events");
+        if (duringEvents)
+            duringEvents();
+    }
+    void StartRecording(bool timed) override { log.push_back(timed ? "start timed" : "start"); }
+    void TakeVideoSnapshot() override { log.push_back("snapshot"); }
+    void TakeVideoSnapshotBurst(int count, int delay) override
+    {
+        log.push_back("burst " + std::to_string(count) + " " + std::to_string(delay));
+    }
+    bool IsSecondaryDisplayShown() const override { return secondary; }
+    void PreviewLastRecordingOnSecondary(const std::string& f) override { log.push_back("preview2 " + f); }
+    void PreviewLastRecording(const std::string& f) override { log.push_back("preview " + f); }
+    void PlayInViewer(const std::string& f) override { log.push_back("viewer " + f); }
+    std::string GetTrashFolder() const override { return trashFolder; }
+    void SetStatusText(const QString& text) override { log.push_back("status " + text.toStdString()); }
+    bool MoveOrDeleteFileWithCompanions(const std::string& file, const std::string& folder,
+                                        std::string& newPath) override
+    {
+        log.push_back("move " + file + " -> " + folder);
+        newPath = movedTo;
+        return moveOk;
+    }
+    bool RecycleFile(const std::string& file, bool bin) override
+    {
+        log.push_back((bin ? "recycle " : "delete ") + file);
+        return true;
+    }
+    void RunCustomToolFile(const std::string& tool, const std::string& file, int index) override
+    {
+        log.push_back("tool " + tool + " " + std::to_string(index) + " " + file + " q" +
+                      std::to_string(quantity));
+    }
+    void RunCommandLineAsTool(const std::string& program, const std::string& args, int show,
+                              const std::string& file) override
+    {
+        log.push_back("app " + program + " [" + args + "] " + std::to_string(show) + " " + file);
+    }
+    void CameraPanTilt(int dx, int dy, bool rel) override
+    {
+        log.push_back("pantilt " + std::to_string(dx) + " " + std::to_string(dy) + (rel ? " rel" : " abs"));
+    }
+    void CameraZoom(int z, bool rel) override
+    {
+        log.push_back("zoom " + std::to_string(z) + (rel ? " rel" : " abs"));
+    }
+};
+
+std::string DefaultLine(const char* label)
+{
+    for (const QString& line : DefaultSubjectButtonLines())
+        if (line.startsWith(QStringLiteral("label=") + QLatin1String(label)))
+            return line.toStdString();
+    ADD_FAILURE() << "no default line " << label;
+    return std::string();
+}
+
+class ButtonActionRunnerTest : public ::testing::Test {
+protected:
+    RecordingHost host;
+    TZqButtonActionRunner runner{host};
+};
+
+TEST_F(ButtonActionRunnerTest, EraseAndReRecordStartsBeforeRecycling)
+{
+    host.last = "/media/a.avi";
+    EXPECT_TRUE(runner.ExecuteButtonAction(DefaultLine("Erase and Re-record")));
+    EXPECT_EQ(host.log, (Log{"click", "prepare", "events", "start timed", "recycle /media/a.avi", "last "}));
+}
+
+TEST_F(ButtonActionRunnerTest, PrintLineAsksMovesRunsTheToolAndForgets)
+{
+    host.last = "/media/day/a.avi";
+    host.answer = 3;
+    host.movedTo = "/media/day/Printed/a001.avi";
+    EXPECT_TRUE(runner.ExecuteButtonAction(DefaultLine("Print my Flipbook")));
+    EXPECT_EQ(host.log,
+              (Log{"click", "ask", "message Thank you!\\nPlease pick up your book outside.",
+                   "status Moving '/media/day/a.avi' to dir '/media/day/Printed'",
+                   "move /media/day/a.avi -> /media/day/Printed", "last /media/day/Printed/a001.avi",
+                   "tool Quillmorrow.tool 1 /media/day/Printed/a001.avi q3", "last "}));
+    EXPECT_EQ(host.quantity, 3);
+
+    // The next line starts again from no quantity.
+    host.log.clear();
+    runner.ExecuteButtonAction("action=ForgetLastVideoRecording");
+    EXPECT_EQ(host.quantity, 0);
+}
+
+TEST_F(ButtonActionRunnerTest, CancelledQuantityRunsNothing)
+{
+    host.last = "/media/a.avi";
+    host.answer = -1;
+    EXPECT_FALSE(runner.ExecuteButtonAction(DefaultLine("Print my Flipbook")));
+    EXPECT_EQ(host.log, (Log{"click", "ask"}));
+    EXPECT_EQ(host.quantity, 0);
+    EXPECT_EQ(host.last, "/media/a.avi");
+}
+
+TEST_F(ButtonActionRunnerTest, ALineArrivingWhileAnotherRunsIsIgnored)
+{
+    host.answer = 2;
+    host.duringQuestion = [this] { EXPECT_FALSE(runner.ExecuteButtonAction("action=Recording.Start")); };
+    EXPECT_TRUE(runner.ExecuteButtonAction("option.askquantity | TempMessage=hi"));
+    EXPECT_EQ(host.log, (Log{"click", "ask", "message hi"}));
+    EXPECT_FALSE(runner.IsRunning());
+}
+
+TEST_F(ButtonActionRunnerTest, RecordingStartsOnlyWhenStillIdle)
+{
+    host.duringEvents = [this] { host.burst = 2; };
+    runner.ExecuteButtonAction("action=Recording.Start");
+    EXPECT_EQ(host.log, (Log{"click", "prepare", "events"}));
+
+    host.log.clear();
+    host.recording = true;
+    runner.ExecuteButtonAction("action=Recording.Stop | action=Recording.Start");
+    EXPECT_EQ(host.log, (Log{"click", "alert Stopping video capture..", "stop"}));
+}
+
+TEST_F(ButtonActionRunnerTest, Snapshots)
+{
+    struct Case {
+        const char* items;
+        const char* call;
+    } cases[] = {
+        {"", "snapshot"},
+        {"| option.capturedelay=2000", "burst 1 2000"},
+        {"| option.burstcount=3", "burst 3 -1"},
+        {"| option.burstcount=1", "snapshot"},
+        {"| option.burst", "burst -1 -1"},
+        {"| option.burst | option.burstcount=1", "burst 1 -1"},
+        {"| option.burst | option.capturedelay=1000 | option.burstcount=3", "burst 3 1000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.items);
+        host.log.clear();
+        runner.ExecuteButtonAction(std::string("action=Recording.Snapshot ") + c.items);
+        EXPECT_EQ(host.log, (Log{"click", c.call}));
+    }
+    host.log.clear();
+    host.burst = 1;
+    runner.ExecuteButtonAction("action=Recording.Snapshot");
+    EXPECT_EQ(host.log, (Log{"click"}));
+}
+
+TEST_F(ButtonActionRunnerTest, PreviewsAndPlayback)
+{
+    runner.ExecuteButtonAction("action=Recording.PreviewLast | action=Playback.PlayLast");
+    EXPECT_EQ(host.log, (Log{"click"}));
+
+    host.last = "/m/a.avi";
+    struct Case {
+        bool secondary;
+        const char* line;
+        Log calls;
+    } cases[] = {
+        {false, "action=Recording.PreviewLast", {"click", "preview /m/a.avi"}},
+        {true, "action=Recording.PreviewLast", {"click", "preview2 /m/a.avi"}},
+        {true, "action=Recording.PreviewLastOperator", {"click", "preview /m/a.avi"}},
+        {false, "action=Playback.PlayLast", {"click", "viewer /m/a.avi"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        host.log.clear();
+        host.secondary = c.secondary;
+        runner.ExecuteButtonAction(c.line);
+        EXPECT_EQ(host.log, c.calls);
+    }
+}
+
+TEST_F(ButtonActionRunnerTest, MovingTrashingDeletingAndRecycling)
+{
+    struct Case {
+        const char* line;
+        bool moveOk;
+        std::string movedTo;
+        std::string trash;
+        Log calls;
+        std::string lastAfter;
+    } cases[] = {
+        {"action=MoveLastVideoRecording",
+         true,
+         "/m/d/Archive/a.avi",
+         "/trash",
+         {"click", "status Moving '/m/d/a.avi' to dir '/m/d/Archive'", "move /m/d/a.avi -> /m/d/Archive",
+          "last /m/d/Archive/a.avi"},
+         "/m/d/Archive/a.avi"},
+        {"action=MoveLastVideoRecording | moveto=..\\Done",
+         true,
+         "",
+         "/trash",
+         {"click", "status Moving '/m/d/a.avi' to dir '/m/Done'", "move /m/d/a.avi -> /m/Done",
+          "last /m/Done/a.avi"},
+         "/m/Done/a.avi"},
+        {"action=MoveLastVideoRecording | moveto=/abs",
+         false,
+         "",
+         "/trash",
+         {"click", "status Moving '/m/d/a.avi' to dir '/abs'", "move /m/d/a.avi -> /abs"},
+         "/m/d/a.avi"},
+        {"action=TrashLastVideoRecording",
+         true,
+         "/trash/a.avi",
+         "/trash",
+         {"click", "status Moving '/m/d/a.avi' to dir '/trash'", "move /m/d/a.avi -> /trash",
+          "last /trash/a.avi"},
+         "/trash/a.avi"},
+        {"action=TrashLastVideoRecording",
+         true,
+         "",
+         "",
+         {"click", "status Moving '/m/d/a.avi' to dir ''", "move /m/d/a.avi -> ", "last "},
+         ""},
+        {"action=PermanentlyDeleteLastVideoRecording",
+         true,
+         "",
+         "",
+         {"click", "delete /m/d/a.avi", "last "},
+         ""},
+        {"action=RecycleLastVideoRecording", true, "", "", {"click", "recycle /m/d/a.avi", "last "}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        host.log.clear();
+        host.last = "/m/d/a.avi";
+        host.moveOk = c.moveOk;
+        host.movedTo = c.movedTo;
+        host.trashFolder = c.trash;
+        runner.ExecuteButtonAction(c.line);
+        EXPECT_EQ(host.log, c.calls);
+        EXPECT_EQ(host.last, c.lastAfter);
+    }
+}
+
+TEST_F(ButtonActionRunnerTest, ToolsAndPrograms)
+{
+    runner.ExecuteButtonAction(
+        "runtool=Quillmorrow.tool | toolindex=1 | runapp=/bin/app | runapp.args=-v %FILE%");
+    EXPECT_EQ(host.log, (Log{"click", "app /bin/app [-v %FILE%] 0 "}));
+    host.log.clear();
+    host.last = "/m/a.avi";
+    runner.ExecuteButtonAction("runtool= | runapp=/bin/app | runapp.showstate=2");
+    EXPECT_EQ(host.log, (Log{"click", "app /bin/app [] 2 /m/a.avi"}));
+}
+
+TEST_F(ButtonActionRunnerTest, OnlyTheFirstCameraActionRuns)
+{
+    struct Case {
+        const char* line;
+        Log calls;
+    } cases[] = {
+        {"action=CameraControl.MoveAbs | option.deltax=20 | option.deltay=10",
+         {"click", "pantilt 20 10 abs"}},
+        {"action=CameraControl.Move | option.deltay=-1", {"click", "pantilt 0 -1 rel"}},
+        {"action=CameraControl.Zoom | action=CameraControl.Origin", {"click", "pantilt 0 0 abs"}},
+        {"action=CameraControl.ZoomAbs | option.zoom=5", {"click", "zoom 5 abs"}},
+        {"action=CameraControl.Zoom | option.zoom=-1", {"click", "zoom -1 rel"}},
+        {"action=CameraControl.Reset", {"click", "zoom 0 abs", "pantilt 0 0 abs"}},
+        {"action=Recording.Save", {"click"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        host.log.clear();
+        runner.ExecuteButtonAction(c.line);
+        EXPECT_EQ(host.log, c.calls);
+    }
+}
+
+TEST_F(ButtonActionRunnerTest, VisibilityRules)
+{
+    struct State {
+        bool recording;
+        int burst;
+        bool preview;
+        const char* last;
+    };
+    const State idle{false, 0, false, ""}, idleWithLast{false, 0, false, "/m/a.avi"},
+        recording{true, 0, false, "/m/a.avi"}, bursting{false, 2, false, ""},
+        previewing{false, 0, true, "/m/a.avi"};
+    struct Case {
+        const char* line;
+        State state;
+        bool visible;
+        bool enabled;
+    } cases[] = {
+        {"option.disableiflastvideo", idleWithLast, true, false},
+        {"option.disableiflastvideo", idle, true, true},
+        {"option.disableifnolastvideo | option.hidedisabled", idle, false, false},
+        {"option.disableifrecording", bursting, true, false},
+        {"option.disableifrecording", previewing, true, false},
+        {"action=Recording.Stop | option.hidedisabled", idle, false, false},
+        {"action=Recording.Stop | option.hidedisabled", recording, true, true},
+        {"action=Recording.Start", bursting, true, false},
+        {"action=Recording.PreviewLast", idle, true, false},
+        {"action=Recording.PreviewLastOperator", idleWithLast, true, true},
+        {"action=Playback.PlayLast", previewing, true, false},
+        {"action=Recording.Snapshot", recording, true, false},
+        {"action=Recording.Snapshot", idle, true, true},
+        {"option.disabled | option.hidedisabled", idle, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        host.recording = c.state.recording;
+        host.burst = c.state.burst;
+        host.preview = c.state.preview;
+        host.last = c.state.last;
+        TFieldFile line;
+        line.LoadFromString(c.line);
+        bool visible = true;
+        bool enabled = !line.HasField("option.disabled");
+        runner.CheckButtonVisibility(line, visible, enabled);
+        EXPECT_EQ(visible, c.visible);
+        EXPECT_EQ(enabled, c.enabled);
+    }
+}
+
+} // namespace
