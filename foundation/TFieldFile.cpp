@@ -1,15 +1,132 @@
 #include "foundation/TFieldFile.h"
 
+#include "foundation/ZqTextEncoding.h"
 #include "foundation/ZqTextLines.h"
 #include "foundation/Zqutils.h"
 #include "foundation/Zqutils_mini.h"
 #include "foundation/Zqutils_win.h"
 
+#include <algorithm>
+#include <string_view>
 #include <vector>
 
 namespace {
 
 const std::string kFileNameKey = "filename";
+
+// A record "@=" + key + "=" + value carries a key and value that the plain
+// form would not give back; old readers skip it (its plain key is empty).
+const std::string kEncodedRecord = "@=";
+
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+// Text that reading gives back unchanged as one trimmed line.
+bool isPlainLine(std::string_view line)
+{
+    if (!line.empty() && (isBlank(line.front()) || isBlank(line.back())))
+        return false;
+    return line.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
+}
+
+bool isPlainKey(const std::string& key)
+{
+    return !key.empty() && key.find_first_of("=:\"") == std::string::npos && isPlainLine(key) &&
+           ZQ_IsValidUtf8(key);
+}
+
+// Each continuation line must read as one: not empty, not a record, not a
+// comment, and without blanks that trimming would take.
+bool isPlainValue(const std::string& value)
+{
+    if (!ZQ_IsValidUtf8(value))
+        return false;
+    std::size_t start = 0;
+    for (bool first = true;; first = false) {
+        const std::size_t end = std::min(value.find('\n', start), value.size());
+        const std::string_view line(value.data() + start, end - start);
+        if (!isPlainLine(line))
+            return false;
+        if (!first && (line.empty() || line.front() == '@' || line.starts_with("//")))
+            return false;
+        if (end == value.size())
+            return true;
+        start = end + 1;
+    }
+}
+
+// '%', '=', control bytes, bytes outside UTF-8 characters and blanks at
+// either end become %XX; everything else stays readable.
+void appendEncoded(std::string& out, const std::string& text)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    for (std::size_t i = 0; i < text.size();) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        const std::size_t n = ZqUtf8SequenceLength(text, i);
+        const bool edgeBlank = isBlank(text[i]) && (i == 0 || i + 1 == text.size());
+        if (n > 1) {
+            out.append(text, i, n);
+            i += n;
+            continue;
+        }
+        if (n == 0 || byte < 0x20 || byte == 0x7F || byte == '%' || byte == '=' || edgeBlank) {
+            out += '%';
+            out += hex[byte >> 4];
+            out += hex[byte & 15];
+        } else {
+            out += text[i];
+        }
+        ++i;
+    }
+}
+
+int hexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+std::string decoded(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const int high = text[i] == '%' && i + 2 < text.size() ? hexDigit(text[i + 1]) : -1;
+        const int low = high >= 0 ? hexDigit(text[i + 2]) : -1;
+        if (low >= 0) {
+            out += static_cast<char>(high * 16 + low);
+            i += 2;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+// Cuts text at its first unquoted delimiter like ZQ_SplitOffFirstField, but
+// from a position on, so that a long list is read in one pass.
+std::string nextField(const std::string& text, std::size_t& pos, char delimiter)
+{
+    bool inQuotes = false;
+    std::size_t end = pos;
+    for (; end < text.size(); ++end) {
+        if (text[end] == '"')
+            inQuotes = !inQuotes;
+        else if (text[end] == delimiter && !inQuotes)
+            break;
+    }
+    std::string field = text.substr(pos, end - pos);
+    ZQ_Trim(field);
+    pos = end < text.size() ? end + 1 : end;
+    return field;
+}
 
 } // namespace
 
@@ -126,13 +243,27 @@ bool TFieldFile::LoadFromFile(std::string path)
             continue;
         }
         if (!pendingKey.empty()) {
-            if (mode == Mode::Assign)
-                SetValue(pendingKey, pendingValue, false);
-            else
-                AppendValue(pendingKey, pendingValue, "\n", false);
+            std::string& stored = fields[pendingKey];
+            if (mode == Mode::Assign) {
+                stored = std::move(pendingValue);
+            } else {
+                // In place: a long run of appends stays linear.
+                if (!stored.empty())
+                    stored += '\n';
+                stored += pendingValue;
+            }
         }
         pendingKey.clear();
         pendingValue.clear();
+        if (line.starts_with(kEncodedRecord)) {
+            const std::size_t equals = line.find('=', kEncodedRecord.size());
+            if (equals != std::string::npos) {
+                std::string key = decoded(std::string_view(line).substr(2, equals - 2));
+                if (key != kFileNameKey)
+                    fields[std::move(key)] = decoded(std::string_view(line).substr(equals + 1));
+            }
+            continue;
+        }
         std::string rest = line.substr(1);
         if (rest.empty())
             continue;
@@ -169,10 +300,17 @@ std::string TFieldFile::SaveToString() const
     for (const auto& [key, value] : fields) {
         if (key == kFileNameKey)
             continue;
-        text += '@';
-        text += key;
-        text += '=';
-        text += value;
+        if (isPlainKey(key) && isPlainValue(value)) {
+            text += '@';
+            text += key;
+            text += '=';
+            text += value;
+        } else {
+            text += kEncodedRecord;
+            appendEncoded(text, key);
+            text += '=';
+            appendEncoded(text, value);
+        }
         text += '\n';
     }
     return text;
@@ -181,20 +319,17 @@ std::string TFieldFile::SaveToString() const
 void TFieldFile::LoadFromString(std::string text)
 {
     Clear();
-    std::string item;
-    while (ZQ_SplitOffFirstField(text, item, '|')) {
+    for (std::size_t pos = 0; pos < text.size();) {
+        std::string item = nextField(text, pos, '|');
         if (item.empty() || item.starts_with("//"))
             continue;
         std::string key;
         ZQ_SplitOffFirstField(item, key, '=');
-        std::string value = GetValue(key);
-        if (!value.empty()) {
+        // In place: a key repeated many times stays linear.
+        std::string& value = fields[key];
+        if (!value.empty())
             value += '\n';
-            value += item;
-        } else {
-            value = item;
-        }
-        SetValue(key, value, false);
+        value += item;
     }
 }
 

@@ -6,6 +6,8 @@
 #include "foundation/ZqFileIo.h"
 #include "foundation/Zqutils.h"
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -113,9 +115,15 @@ bool TZQtlog::Open(const std::string& path, bool append)
     Close();
     m_path = path;
     m_append = append;
-    m_file = std::fopen(path.c_str(), append ? "a+b" : "w+b");
-    if (!m_file)
+    // Close-on-exec: programs started from here must not inherit the log.
+    const int fd = ZqOpenRegularFile(path, O_RDWR | O_CREAT | (append ? O_APPEND : O_TRUNC));
+    if (fd < 0)
         return false;
+    m_file = ::fdopen(fd, append ? "a+b" : "w+b");
+    if (!m_file) {
+        ::close(fd);
+        return false;
+    }
     return ScanExistingLog();
 }
 
@@ -138,6 +146,13 @@ bool TZQtlog::ScanExistingLog()
     OnBeginFill();
     std::string bytes;
     readWhole(m_file, bytes);
+    // A crash can leave the last line without its end; end it now, or the
+    // next line written would be glued onto it.
+    if (!bytes.empty() && bytes.back() != '\n') {
+        std::fseek(m_file, 0, SEEK_END);
+        if (std::fwrite("\r\n", 1, 2, m_file) == 2 && std::fflush(m_file) == 0)
+            bytes += "\r\n";
+    }
     for (const Piece& p : readPieces(bytes, 0)) {
         NoteLine(p.line, p.offset);
         OnLine(p.line);

@@ -1,6 +1,7 @@
 #include "foundation/ZqConfigDir.h"
 
 #include "foundation/ZqFileCopy.h"
+#include "foundation/ZqFileIo.h"
 #include "foundation/ZqPathTokens.h"
 #include "foundation/ZqTextEncoding.h"
 #include "foundation/Zqutils.h"
@@ -11,6 +12,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -49,7 +51,7 @@ bool isDirectoryNoFollow(const std::string& path)
 bool ZQ_ReadKeyValueFile(const std::string& fileName, const std::string& key, std::string& value)
 {
     value.clear();
-    FILE* f = std::fopen(fileName.c_str(), "rb");
+    FILE* f = ZqOpenRegularFileStream(fileName);
     if (!f)
         return false;
     bool found = false;
@@ -111,7 +113,7 @@ bool ZQ_IsFolderWritable(const std::string& folder)
     if (const auto& probe = writableProbe())
         return probe(folder);
     std::string name = withSlash(folder) + ".testing_configdir_writability.XXXXXX";
-    const int fd = mkstemp(name.data());
+    const int fd = mkostemp(name.data(), O_CLOEXEC);
     if (fd < 0)
         return false;
     ::close(fd);

@@ -25,7 +25,7 @@ bool ZQ_CopyFileContents(const std::string& from, const std::string& to, bool fa
 {
     if (from.empty() || to.empty() || to.back() == '/')
         return false;
-    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    const int in = ZqOpenRegularFile(from, O_RDONLY);
     if (in < 0)
         return false;
     struct stat st {};

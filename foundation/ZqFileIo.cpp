@@ -3,9 +3,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
 #include <vector>
 
 bool ZqWriteAll(int fd, const char* data, std::size_t size)
@@ -22,12 +25,17 @@ bool ZqWriteAll(int fd, const char* data, std::size_t size)
     return true;
 }
 
-bool ZqCopyAll(int in, int out, std::size_t chunkSize, std::int64_t& copied)
+bool ZqCopyAll(int in, int out, std::size_t chunkSize, std::int64_t& copied, std::int64_t limit)
 {
     copied = 0;
     std::vector<char> buffer(chunkSize);
     for (;;) {
-        const ssize_t got = ::read(in, buffer.data(), buffer.size());
+        std::size_t want = buffer.size();
+        if (limit >= 0)
+            want = static_cast<std::size_t>(std::min<std::int64_t>(limit - copied, static_cast<std::int64_t>(want)));
+        if (want == 0)
+            return true;
+        const ssize_t got = ::read(in, buffer.data(), want);
         if (got == 0)
             return true;
         if (got < 0) {
@@ -41,12 +49,50 @@ bool ZqCopyAll(int in, int out, std::size_t chunkSize, std::int64_t& copied)
     }
 }
 
+int ZqOpenRegularFile(const std::string& path, int flags, unsigned mode)
+{
+    if (path.empty()) {
+        errno = ENOENT;
+        return -1;
+    }
+    int fd;
+    do
+        fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, static_cast<mode_t>(mode));
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return -1;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        const int err = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+        ::close(fd);
+        errno = err;
+        return -1;
+    }
+    // Back to ordinary blocking reads and writes now that it is a plain file.
+    const int status = ::fcntl(fd, F_GETFL);
+    if (status != -1 && (flags & O_NONBLOCK) == 0)
+        ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
+    return fd;
+}
+
+std::FILE* ZqOpenRegularFileStream(const std::string& path)
+{
+    const int fd = ZqOpenRegularFile(path, O_RDONLY);
+    if (fd < 0)
+        return nullptr;
+    std::FILE* file = ::fdopen(fd, "rb");
+    if (file == nullptr) {
+        const int err = errno;
+        ::close(fd);
+        errno = err;
+    }
+    return file;
+}
+
 bool ZqReadWholeFile(const std::string& path, std::string& bytes)
 {
     bytes.clear();
-    if (path.empty())
-        return false;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = ZqOpenRegularFile(path, O_RDONLY);
     if (fd < 0)
         return false;
     char buffer[65536];
@@ -69,12 +115,58 @@ bool ZqReadWholeFile(const std::string& path, std::string& bytes)
     return ok;
 }
 
+namespace {
+
+const std::string kTemporaryMark = ".orvanta-tmp-";
+constexpr std::size_t kTemporaryRandom = 6;
+constexpr std::size_t kNameMax = 255;
+
+} // namespace
+
 int ZqCreateTemporaryBeside(const std::string& path, std::string& tmpName)
 {
     const std::size_t slash = path.rfind('/');
     const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
-    tmpName = path.substr(0, nameStart) + "." + path.substr(nameStart) + ".XXXXXX";
-    return mkstemp(tmpName.data());
+    std::string stem = path.substr(nameStart);
+    const std::size_t room = kNameMax - 1 - kTemporaryMark.size() - kTemporaryRandom;
+    if (stem.size() > room) {
+        std::size_t cut = room;
+        // Never leave half a UTF-8 character at the end.
+        while (cut > 0 && (static_cast<unsigned char>(stem[cut]) & 0xC0) == 0x80)
+            --cut;
+        stem.erase(cut);
+    }
+    tmpName = path.substr(0, nameStart) + "." + stem + kTemporaryMark + std::string(kTemporaryRandom, 'X');
+    return ::mkostemp(tmpName.data(), O_CLOEXEC);
+}
+
+bool ZqIsTemporaryFileName(const std::string& name)
+{
+    const std::size_t tail = kTemporaryMark.size() + kTemporaryRandom;
+    return name.size() > tail && name[0] == '.' &&
+           name.compare(name.size() - tail, kTemporaryMark.size(), kTemporaryMark) == 0;
+}
+
+int ZqRemoveStaleTemporaryFiles(const std::string& folder, int minimumAgeSeconds)
+{
+    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (dir == nullptr)
+        return 0;
+    const int dirFd = ::dirfd(dir);
+    const std::time_t now = std::time(nullptr);
+    int removed = 0;
+    while (const dirent* found = ::readdir(dir)) {
+        if (!ZqIsTemporaryFileName(found->d_name))
+            continue;
+        struct stat st {};
+        if (::fstatat(dirFd, found->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
+            st.st_uid != ::geteuid() || now - st.st_mtime < minimumAgeSeconds)
+            continue;
+        if (::unlinkat(dirFd, found->d_name, 0) == 0)
+            ++removed;
+    }
+    ::closedir(dir);
+    return removed;
 }
 
 bool ZqRenameNoReplace(const std::string& from, const std::string& to)

@@ -32,6 +32,9 @@ std::vector<ZqFolderItem> ZqListFolder(const std::string& folder)
         struct stat target = own;
         if (S_ISLNK(own.st_mode) && ::fstatat(dirFd, found->d_name, &target, 0) != 0)
             continue;
+        // Pipes, sockets and devices are no media files; opening one could block.
+        if (!S_ISREG(target.st_mode) && !S_ISDIR(target.st_mode))
+            continue;
         ZqFolderItem item;
         item.name = name;
         item.isFolder = S_ISDIR(target.st_mode);

@@ -14,7 +14,9 @@ struct ZqFolderItem {
 };
 
 // The names in folder (without "." and ".."), sorted by name in byte order.
-// Dangling links and names that vanish while reading are left out; a missing
+// Only regular files and folders are listed (links to them included):
+// dangling links, pipes, sockets, devices and names that vanish while
+// reading are left out; a missing
 // or unreadable folder gives no items.
 std::vector<ZqFolderItem> ZqListFolder(const std::string& folder);
 

@@ -1,12 +1,13 @@
 #include "foundation/ZqPathTokens.h"
 
 #include "foundation/ZqClock.h"
+#include "foundation/ZqFileIo.h"
 #include "foundation/Zqutils_mini.h"
 #include "foundation/Zqutils_win.h"
 
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
+#include <sstream>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -81,7 +82,9 @@ std::string xdgUserDir(const std::string& key, const char* fallbackName)
     const std::string home = homeFolder();
     const std::string config = xdgBase("XDG_CONFIG_HOME", "/.config");
     if (!config.empty()) {
-        std::ifstream in(config + "/user-dirs.dirs", std::ios::binary);
+        std::string bytes;
+        ZqReadWholeFile(config + "/user-dirs.dirs", bytes);
+        std::istringstream in(bytes);
         std::string line;
         const std::string wanted = "XDG_" + key + "_DIR";
         while (std::getline(in, line)) {

@@ -61,6 +61,11 @@ size_t utf8SequenceLength(const std::string& s, size_t i)
 
 } // namespace
 
+std::size_t ZqUtf8SequenceLength(const std::string& bytes, std::size_t i)
+{
+    return i < bytes.size() ? utf8SequenceLength(bytes, i) : 0;
+}
+
 bool ZQ_IsValidUtf8(const std::string& bytes)
 {
     for (size_t i = 0; i < bytes.size();) {
@@ -74,17 +79,18 @@ bool ZQ_IsValidUtf8(const std::string& bytes)
 
 std::string ZQ_DecodeTextToUtf8(const std::string& bytes)
 {
+    // One encoding for the whole text: Windows-1252 text can hold byte pairs
+    // that happen to be valid UTF-8 ("C3 A9"), which must not be read as such.
+    if (ZQ_IsValidUtf8(bytes))
+        return bytes;
     std::string out;
-    out.reserve(bytes.size());
-    for (size_t i = 0; i < bytes.size();) {
-        const size_t n = utf8SequenceLength(bytes, i);
-        if (n > 0) {
-            out.append(bytes, i, n);
-            i += n;
-            continue;
-        }
-        const auto b = static_cast<uint8_t>(bytes[i++]);
-        appendUtf8(out, b < 0xA0 ? kCp1252High[b - 0x80] : char32_t(b));
+    out.reserve(bytes.size() + bytes.size() / 4);
+    for (const char c : bytes) {
+        const auto b = static_cast<uint8_t>(c);
+        if (b < 0x80)
+            out += c;
+        else
+            appendUtf8(out, b < 0xA0 ? kCp1252High[b - 0x80] : char32_t(b));
     }
     return out;
 }

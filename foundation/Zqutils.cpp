@@ -81,12 +81,9 @@ std::int64_t ZQ_GetFileSize(const char* path)
 {
     if (path == nullptr || *path == '\0')
         return 0;
-    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return 0;
+    // stat, not open: opening a named pipe would wait for a writer.
     struct stat info {};
-    const bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-    ::close(fd);
+    const bool ok = ::stat(path, &info) == 0 && S_ISREG(info.st_mode);
     return ok ? static_cast<std::int64_t>(info.st_size) : 0;
 }
 
@@ -155,21 +152,30 @@ bool ZQ_AppendFileToFile(const char* source, const char* destination)
 {
     if (source == nullptr || destination == nullptr)
         return false;
-    const int in = ::open(source, O_RDONLY | O_CLOEXEC);
+    const int in = ZqOpenRegularFile(source, O_RDONLY);
     if (in < 0)
         return false;
     struct stat info {};
-    if (::fstat(in, &info) != 0 || S_ISDIR(info.st_mode)) {
+    if (::fstat(in, &info) != 0) {
         ::close(in);
         return false;
     }
-    const int out = ::open(destination, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    const int out = ZqOpenRegularFile(destination, O_WRONLY | O_APPEND | O_CREAT);
     if (out < 0) {
         ::close(in);
         return false;
     }
+    // One file under two names (a link, say) would keep reading what was just
+    // appended; and a source that grows meanwhile is copied as it was.
+    struct stat target {};
+    if (::fstat(out, &target) != 0 || (target.st_dev == info.st_dev && target.st_ino == info.st_ino)) {
+        ::close(in);
+        ::close(out);
+        errno = EINVAL;
+        return false;
+    }
     std::int64_t written = 0;
-    bool ok = ZqCopyAll(in, out, 2054, written);
+    bool ok = ZqCopyAll(in, out, 2054, written, static_cast<std::int64_t>(info.st_size));
     ::close(in);
     ok = ::close(out) == 0 && ok;
     return ok && written == static_cast<std::int64_t>(info.st_size);

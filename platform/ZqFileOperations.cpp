@@ -12,6 +12,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cstdlib>
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
@@ -104,12 +105,28 @@ std::string percentEncodePath(const std::string& path)
     return out;
 }
 
-bool moveToTrash(const std::string& path)
+// The path with its folder resolved (links and ".." as the file system sees
+// them), so that the check, the trash entry and the move all name one file.
+// The empty text when the folder does not resolve or the name is "." or "..".
+std::string resolvedFilePath(const std::string& path)
 {
-    std::error_code ec;
-    const std::string file = std::filesystem::absolute(path, ec).lexically_normal().string();
+    const std::size_t slash = path.rfind('/');
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
+    if (name.empty() || name == "." || name == "..")
+        return std::string();
+    char* real = ::realpath(folder.c_str(), nullptr);
+    if (real == nullptr)
+        return std::string();
+    std::string resolved = real;
+    std::free(real);
+    return (resolved == "/" ? resolved : resolved + "/") + name;
+}
+
+bool moveToTrash(const std::string& file)
+{
     struct stat st {};
-    if (ec || ::lstat(file.c_str(), &st) != 0)
+    if (::lstat(file.c_str(), &st) != 0)
         return false;
     const std::string trash = trashFolderFor(file, st);
     if (trash.empty() || !isOwnedPrivateFolder(trash + "/files", true) ||
@@ -199,9 +216,10 @@ bool ZQ_CopyFileAnsi(const std::string& from, const std::string& to, bool failIf
 
 bool ZQ_RecycleFile(const std::string& path, bool toRecycleBin)
 {
-    if (!ZQ_FileExists(path))
-        return true;
+    const std::string file = resolvedFilePath(path);
+    if (file.empty() || !ZQ_FileExists(file))
+        return !ZQ_FileExists(path);
     if (!toRecycleBin)
-        return ZQ_UnlinkFile(path.c_str());
-    return moveToTrash(path);
+        return ZQ_UnlinkFile(file.c_str());
+    return moveToTrash(file);
 }

@@ -1,11 +1,13 @@
 #include "update/ZqTagLines.h"
 
+#include "foundation/ZqFileIo.h"
+
 #include <cstdio>
 #include <memory>
 
 bool ZQ_ForEachTagLine(const std::string& path, const std::function<void(std::string_view piece)>& onPiece)
 {
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(ZqOpenRegularFileStream(path), &std::fclose);
     if (!file)
         return false;
     constexpr std::size_t kPieceBytes = 1023;

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -73,6 +74,16 @@ size_t writeToSink(char* data, size_t size, size_t count, void* userData)
     return len;
 }
 
+// Connections are close-on-exec like every other descriptor of ours, so a
+// program started meanwhile does not hold them open.
+int closeSocketOnExec(void*, curl_socket_t socket, curlsocktype)
+{
+    const int flags = ::fcntl(socket, F_GETFD);
+    if (flags != -1)
+        ::fcntl(socket, F_SETFD, flags | FD_CLOEXEC);
+    return CURL_SOCKOPT_OK;
+}
+
 void initCurlOnce()
 {
     static std::once_flag once;
@@ -132,7 +143,7 @@ bool ZQ_DownloadToTempFile(const std::string& address, std::int64_t maxBytes,
 
     std::error_code ec;
     std::string pattern = (std::filesystem::temp_directory_path(ec) / "orvanta-download-XXXXXX").string();
-    const int fd = ::mkstemp(pattern.data());
+    const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (fd < 0) {
         error = "cannot create a temporary file";
         return false;
@@ -190,6 +201,7 @@ bool ZQ_DownloadToTempFile(const std::string& address, std::int64_t maxBytes,
         curl_easy_setopt(c, CURLOPT_USERAGENT, "Orvanta/" ORVANTA_VERSION_TEXT);
         curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &writeToSink);
         curl_easy_setopt(c, CURLOPT_WRITEDATA, &sink);
+        curl_easy_setopt(c, CURLOPT_SOCKOPTFUNCTION, &closeSocketOnExec);
 
         const CURLcode rc = curl_easy_perform(c);
         long status = 0;

@@ -86,7 +86,8 @@ bool ZQ_WriteUpdaterRedirectFile(std::string name, std::string folder)
     ZQ_StripTrailingSlash(folder);
     if (!ZQ_CreateDirectoryPath(redirectFolder))
         return false;
-    return ZQ_WriteFileAtomic(redirectFolder + name + ".kvupdateredirect", folder);
+    // A shared folder: a link planted there is replaced, never followed.
+    return ZQ_WriteFileAtomic(redirectFolder + name + ".kvupdateredirect", folder, nullptr, false);
 }
 
 std::string ZQ_LocateUpdaterFile(std::string programFolder, std::string updaterHint, std::string fileName)

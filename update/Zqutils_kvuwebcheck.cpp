@@ -1,6 +1,7 @@
 #include "update/Zqutils_kvuwebcheck.h"
 
 #include "foundation/ZqFileCopy.h"
+#include "foundation/ZqFileIo.h"
 #include "foundation/Zqutils_mini.h"
 #include "foundation/Zqutils_win.h"
 #include "update/ZqTagLines.h"
@@ -26,6 +27,12 @@ std::string redirectNote(const std::string& given, const std::string& effective)
 
 // ZQ_SafeTextToInt reads the leading number; a part whose number is negative
 // or does not fit in 32 bits is not a version part.
+bool startsWithDigit(const std::string& version)
+{
+    const std::size_t i = version.find_first_not_of(" \t\n\v\f\r");
+    return i != std::string::npos && version[i] >= '0' && version[i] <= '9';
+}
+
 bool isVersionPartInRange(const std::string& part, int number)
 {
     if (number < 0)
@@ -116,7 +123,7 @@ int ZQ_DownloadTextFile(std::string name, std::string address, std::string& effe
         if (deleteAfterwards)
             ZQ_DeleteFile(localFile);
     };
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(localFile.c_str(), "rb"), &std::fclose);
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(ZqOpenRegularFileStream(localFile), &std::fclose);
     if (!file) {
         message = "ERROR: could not open downloaded file for " + name + " (from " + shown(address) +
                   ") contents from " + localFile;
@@ -187,6 +194,12 @@ int ZQ_CompareVersionStrings(std::string name, std::string installedVersion, std
     }
     if (installedVersion.empty()) {
         message = "Local version information for " + name + " not found.";
+        return ZQ_VERSION_CHECK_FAILED;
+    }
+    // A version must begin with a number: "abc" or "v1.3.2" would otherwise
+    // read as 0 and look older than anything.
+    if (!startsWithDigit(installedVersion) || !startsWithDigit(publishedVersion)) {
+        message = "Version information for " + name + " in wrong format.";
         return ZQ_VERSION_CHECK_FAILED;
     }
     std::string installedRest = installedVersion;

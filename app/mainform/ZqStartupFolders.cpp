@@ -1,5 +1,6 @@
 #include "app/mainform/ZqStartupFolders.h"
 
+#include "foundation/ZqAtomicFile.h"
 #include "foundation/ZqConfigDir.h"
 #include "foundation/ZqFileCopy.h"
 #include "foundation/Zqutils_win.h"
@@ -52,6 +53,7 @@ ZqStartupFolders ZqStartupFolders::Settle(std::string programFolder, std::string
     f.PortableMode = portable;
     f.VideoPlaceholderImage = f.ProgramFolder + "Etc/videothumbnail.jpg";
     f.SettingsFile = f.ConfigFolder + appName + ".ini";
+    ZQ_RemoveStaleSaveFiles(f.SettingsFile);
 
     ZQ_CopyDefaultFileToConfigDir(f.ProgramFolder, appName + ".ini", f.ConfigFolder, true);
     ZQ_CopyDefaultFolderToConfigDir("SavedConfigurations", f.ConfigFolder, f.ProgramFolder);

@@ -1,11 +1,17 @@
 #include "foundation/ZqAtomicFile.h"
+#include "foundation/ZqFileIo.h"
 #include "foundation/ZqTextEncoding.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using orvanta::test::TempDir;
 
@@ -32,16 +38,85 @@ TEST(AtomicFile, FailureLeavesOriginalIntact)
     EXPECT_EQ(TempDir::read(blocker), "x");
 }
 
-TEST(AtomicFile, ReplacesPlantedSymlinkInsteadOfFollowingIt)
+TEST(AtomicFile, LinkedFileIsWrittenWhereItLivesAndLinkStays)
 {
     TempDir dir;
-    const std::string victim = dir.write("victim", "keep");
-    const std::string link = dir.file("redirect.ini");
-    std::filesystem::create_symlink(victim, link);
-    ASSERT_TRUE(ZQ_WriteFileAtomic(link, "mine"));
-    EXPECT_EQ(TempDir::read(victim), "keep");
-    EXPECT_FALSE(std::filesystem::is_symlink(link));
-    EXPECT_EQ(TempDir::read(link), "mine");
+    const std::string real = dir.write("dotfiles/settings.ini", "old");
+    const std::string link = dir.file("config/settings.ini");
+    std::filesystem::create_directories(dir.file("config"));
+    // A relative link, as people make them, through a second link.
+    std::filesystem::create_symlink("../dotfiles/settings.ini", dir.file("config/middle.ini"));
+    std::filesystem::create_symlink("middle.ini", link);
+    ASSERT_TRUE(ZQ_WriteFileAtomic(link, "new"));
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(TempDir::read(real), "new");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.file("config")), {}), 2);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.file("dotfiles")), {}), 1);
+
+    // A dangling link gets its target created.
+    std::filesystem::create_symlink("../dotfiles/new.dat", dir.file("config/new.dat"));
+    ASSERT_TRUE(ZQ_WriteFileAtomic(dir.file("config/new.dat"), "x"));
+    EXPECT_EQ(TempDir::read(dir.file("dotfiles/new.dat")), "x");
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.file("config/new.dat")));
+}
+
+TEST(AtomicFile, ReadOnlyFileIsNotReplacedAndTheReasonIsGiven)
+{
+    TempDir dir;
+    const std::string path = dir.write("locked.dat", "keep");
+    chmod(path.c_str(), 0444);
+    std::string why;
+    errno = 0;
+    EXPECT_FALSE(ZQ_WriteFileAtomic(path, "new", &why));
+    EXPECT_EQ(errno, EACCES);
+    EXPECT_NE(why.find("locked.dat"), std::string::npos);
+    EXPECT_NE(why.find("ermission"), std::string::npos);
+    EXPECT_EQ(TempDir::read(path), "keep");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+}
+
+TEST(AtomicFile, LongestNamesCanBeWritten)
+{
+    TempDir dir;
+    // 255 bytes, the limit, once in ASCII and once ending in two-byte characters.
+    const std::string ascii = dir.file(std::string(251, 'n') + ".ini");
+    std::string accented(247, 'a');
+    for (int i = 0; i < 4; ++i)
+        accented += "\xC3\xA9";
+    ASSERT_EQ(accented.size(), 255u);
+    for (const std::string& path : {ascii, dir.file(accented)}) {
+        ASSERT_TRUE(ZQ_WriteFileAtomic(path, "data")) << std::strerror(errno);
+        EXPECT_EQ(TempDir::read(path), "data");
+        std::string tmp;
+        const int fd = ZqCreateTemporaryBeside(path, tmp);
+        ASSERT_GE(fd, 0);
+        close(fd);
+        const std::string name = std::filesystem::path(tmp).filename().string();
+        EXPECT_LE(name.size(), 255u);
+        EXPECT_TRUE(ZqIsTemporaryFileName(name));
+        EXPECT_TRUE(ZQ_IsValidUtf8(name)) << name;
+        unlink(tmp.c_str());
+    }
+}
+
+TEST(AtomicFile, StaleTemporaryFilesOfOursAreRemoved)
+{
+    TempDir dir;
+    const std::string stale = dir.write(".settings.ini.orvanta-tmp-a1B2c3", "half");
+    const std::string fresh = dir.write(".OperationsLog.txt.orvanta-tmp-zzzzzz", "in progress");
+    const std::string other = dir.write(".settings.ini.XYZabc", "not ours");
+    const std::string settings = dir.write("settings.ini", "ini");
+    const struct timespec old[2] = {{0, UTIME_OMIT}, {std::time(nullptr) - 3600, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, stale.c_str(), old, 0), 0);
+    ASSERT_EQ(utimensat(AT_FDCWD, other.c_str(), old, 0), 0);
+    const std::string linked = dir.file(".x.orvanta-tmp-123456");
+    std::filesystem::create_symlink(settings, linked);
+    EXPECT_EQ(ZqRemoveStaleTemporaryFiles(dir.str()), 1);
+    EXPECT_FALSE(std::filesystem::exists(stale));
+    for (const std::string& kept : {fresh, other, settings, linked})
+        EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(kept))) << kept;
+    EXPECT_EQ(ZqRemoveStaleTemporaryFiles(dir.str(), 0), 1); // the fresh one, when asked
+    EXPECT_EQ(ZqRemoveStaleTemporaryFiles(dir.file("missing")), 0);
 }
 
 TEST(TextEncoding, Utf8KeptAndWindows1252Converted)
@@ -55,6 +130,8 @@ TEST(TextEncoding, Utf8KeptAndWindows1252Converted)
         {"\x80 5", "\xE2\x82\xAC 5"},               // euro sign
         {"\xC3", "\xC3\x83"},                       // truncated sequence read as 1252
         {"\xED\xA0\x80", "\xC3\xAD\xC2\xA0\xE2\x82\xAC"}, // surrogate is not UTF-8
+        // Not UTF-8 as a whole, so all of it is 1252, the pair C3 A9 included.
+        {"R\xC3\xA9sum\xE9\n", "R\xC3\x83\xC2\xA9sum\xC3\xA9\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.in);

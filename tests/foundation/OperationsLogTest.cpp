@@ -82,11 +82,18 @@ TEST_F(OperationsLog, ScanFindsSessionsAndCleansLines)
     EXPECT_EQ(log.SecondSessionStart(), 30);
     EXPECT_EQ(log.LastSessionStart(), 59);
     EXPECT_EQ(log.PreviousSessionStart(), 30);
-    EXPECT_EQ(log.GetLastLine(), "caf\xc3\xa9");
-    EXPECT_EQ(log.shown.size(), 6u);
     EXPECT_EQ(log.shown[1], "one");
-    // The bytes of a line cut short still count, so later offsets match the file.
-    EXPECT_EQ(log.ByteCount(), static_cast<std::int64_t>(content.size()));
+    // A line cut short by a crash is ended, so the next session start begins
+    // a line of its own and is found again.
+    EXPECT_EQ(log.GetLastLine(), "cut short");
+    EXPECT_EQ(log.shown.size(), 7u);
+    EXPECT_EQ(log.ByteCount(), static_cast<std::int64_t>(content.size()) + 2);
+    log.LogProgramStart("D");
+    log.Close();
+    EXPECT_EQ(TempDir::read(path).substr(content.size(), 18), "\r\n::: [ Starting D");
+    RecordingLog again;
+    ASSERT_TRUE(again.Open(path, true));
+    EXPECT_EQ(again.LastSessionStart(), static_cast<std::int64_t>(content.size()) + 2);
 }
 
 TEST_F(OperationsLog, LineFormsAndEndMarker)

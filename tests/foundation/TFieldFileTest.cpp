@@ -59,6 +59,61 @@ TEST(FieldFile, RecordRules)
     }
 }
 
+TEST(FieldFile, WhatIsSetIsWhatIsReadBack)
+{
+    const Tstrstrmap set = {
+        {"note", "hello\n@admin=1"}, // no second record can be slipped in
+        {"blank lines", "a\n\nb\n"},
+        {"comment", "a\n// not a comment"},
+        {"blanks", "  lead\n  indented\ntrail\t"},
+        {"bytes", std::string("caf\xE9 \x01\r\0z", 9)},
+        {"percent", "100%25 = %3D"},
+        {"plain", "unchanged \"quote\" |x| a=b:c"},
+        {"k:colon", "1"},
+        {"k\"quote", "2"},
+        {"a=b", "3"},
+        {" spaced ", "4"},
+        {"", "empty key"},
+        {"line\nbreak", "5"},
+        {"caf\xC3\xA9", "\xC3\xA9t\xC3\xA9"},
+    };
+    TempDir dir;
+    TFieldFile file;
+    file.SetFileName(dir.file("clip.dat"));
+    for (const auto& [key, value] : set)
+        file.SetValue(key, value);
+    ASSERT_TRUE(file.Save(false));
+    TFieldFile again;
+    ASSERT_TRUE(again.LoadFromFile(dir.file("clip.dat")));
+    Tstrstrmap expected = set;
+    expected["filename"] = dir.file("clip.dat");
+    EXPECT_EQ(again.GetFields(), expected);
+    EXPECT_FALSE(again.HasField("admin"));
+    // Ordinary fields keep the plain form that every reader knows.
+    const std::string text = again.SaveToString();
+    EXPECT_NE(text.find("\n@plain=unchanged \"quote\" |x| a=b:c\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\n@caf\xC3\xA9=\xC3\xA9t\xC3\xA9\n"), std::string::npos) << text;
+}
+
+TEST(FieldFile, LongInputsLoadInOnePass)
+{
+    // Once quadratic: seconds to minutes for these sizes.
+    std::string list;
+    for (int i = 0; i < 40000; ++i)
+        list += "a=x|";
+    TFieldFile fromList;
+    fromList.LoadFromString(list);
+    EXPECT_EQ(fromList.GetValue("a").size(), 40000u * 2 - 1);
+
+    std::string appends;
+    for (int i = 0; i < 40000; ++i)
+        appends += "@k:xyz\n";
+    TempDir dir;
+    TFieldFile fromFile;
+    ASSERT_TRUE(fromFile.LoadFromFile(dir.write("long.dat", appends)));
+    EXPECT_EQ(fromFile.GetValue("k").size(), 40000u * 4 - 1);
+}
+
 TEST(FieldFile, UnmatchedQuoteKeepsLaterRecords)
 {
     TempDir dir;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <unistd.h>
 
 using orvanta::test::TempDir;
 
@@ -119,6 +120,17 @@ TEST(FileHelpers, SizeUnlinkSuffixVariantAndAppend)
     EXPECT_EQ(TempDir::read(target), "1234" + big);
     EXPECT_FALSE(ZQ_AppendFileToFile(dir.file("missing").c_str(), target.c_str()));
     EXPECT_FALSE(ZQ_AppendFileToFile(four.c_str(), dir.file("no/folder/x").c_str()));
+
+    // One file under two names: refused, nothing appended.
+    const std::string hard = dir.file("four-hard");
+    const std::string soft = dir.file("four-soft");
+    ASSERT_EQ(link(four.c_str(), hard.c_str()), 0);
+    ASSERT_EQ(symlink(four.c_str(), soft.c_str()), 0);
+    for (const std::string& same : {four, hard, soft}) {
+        EXPECT_FALSE(ZQ_AppendFileToFile(four.c_str(), same.c_str())) << same;
+        EXPECT_FALSE(ZQ_AppendFileToFile(same.c_str(), four.c_str())) << same;
+    }
+    EXPECT_EQ(TempDir::read(four), "1234");
 
     EXPECT_TRUE(ZQ_UnlinkFile(four.c_str()));
     EXPECT_FALSE(ZQ_UnlinkFile(four.c_str()));

@@ -131,4 +131,34 @@ TEST(FileOperations, RecycleUsesTheTrashAndNeverDeletesInstead)
     EXPECT_TRUE(ZQ_RecycleFile(tmp.file("never-there"), true));
 }
 
+TEST(FileOperations, RecycleTakesTheFileThePathNamesThroughLinkedFolders)
+{
+    TempDir tmp;
+    const std::string data = tmp.file("home/.local/share");
+    fs::create_directories(data);
+    fs::create_directories(tmp.file("other/dir"));
+    fs::create_directories(tmp.file("m"));
+    fs::create_directory_symlink(tmp.file("other/dir"), tmp.file("m/link"));
+    const std::string beside = tmp.write("m/f.jpg", "beside the link");
+    const std::string meant = tmp.write("other/f.jpg", "meant");
+    // "link/.." is other/, as the file system reads it, not m/.
+    const std::string path = tmp.file("m/link/../f.jpg");
+    {
+        ScopedEnv env;
+        env.set("HOME", tmp.file("home"));
+        env.set("XDG_DATA_HOME", data);
+        EXPECT_TRUE(ZQ_RecycleFile(path, true));
+    }
+    EXPECT_EQ(TempDir::read(beside), "beside the link");
+    EXPECT_FALSE(fs::exists(meant));
+    EXPECT_EQ(TempDir::read(data + "/Trash/files/f.jpg"), "meant");
+    EXPECT_NE(TempDir::read(data + "/Trash/info/f.jpg.trashinfo").find("\nPath=" + meant + "\n"),
+              std::string::npos);
+
+    const std::string again = tmp.write("other/g.jpg", "g");
+    EXPECT_TRUE(ZQ_RecycleFile(tmp.file("m/link/../g.jpg"), false));
+    EXPECT_FALSE(fs::exists(again));
+    EXPECT_TRUE(fs::exists(beside));
+}
+
 } // namespace

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
+#include <fcntl.h>
 #include <filesystem>
+#include <sys/stat.h>
 
 namespace {
 
@@ -12,7 +15,12 @@ using orvanta::test::TempDir;
 TEST(StartupFolders, FoldersFollowTheProgramAndConfigurationFolders)
 {
     TempDir program, config;
+    // A save cut short by a crash left its temporary file; it goes at start-up.
+    const std::string stale = config.write(".Orvanta.ini.orvanta-tmp-Ab12Cd", "half");
+    const struct timespec old[2] = {{0, UTIME_OMIT}, {std::time(nullptr) - 3600, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, stale.c_str(), old, 0), 0);
     const ZqStartupFolders f = ZqStartupFolders::Settle(program.str(), config.str(), false, "Orvanta");
+    EXPECT_FALSE(std::filesystem::exists(stale));
     EXPECT_EQ(f.ProgramFolder, program.str() + "/");
     EXPECT_EQ(f.ConfigFolder, config.str() + "/");
     EXPECT_EQ(f.SettingsFile, config.str() + "/Orvanta.ini");

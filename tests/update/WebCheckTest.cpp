@@ -236,6 +236,10 @@ TEST(VersionCompare, Table)
         {"99999999999", "1", -1},
         {"", "1.0", -1},
         {"1.0", "", -1},
+        {"1.0", "abc", -1},
+        {"1.0", "v1.3.2", -1},
+        {"v1.0", "1.0", -1},
+        {" 1.0", "1.0", 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.installed) + " vs " + c.published);
