@@ -15,6 +15,7 @@
 #include <QSocketNotifier>
 
 #include <csignal>
+#include <cstdio>
 #include <exception>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -75,11 +76,18 @@ int main(int argc, char** argv)
     ZQ_ConfigureApplication(app);
 
     ZqSingleInstance instance;
-    if (instance.start() == ZqSingleInstance::Role::Secondary) {
+    const ZqSingleInstance::Role role = instance.start();
+    if (role == ZqSingleInstance::Role::Secondary) {
         // The running copy takes over; this one shows nothing.
-        instance.sendArguments(arguments);
-        return 0;
+        if (instance.sendArguments(arguments))
+            return 0;
+        std::fprintf(stderr, "%s: a copy is running already, but it did not take the arguments over.\n",
+                     qPrintable(ApplicationInfo::Instance().Name));
+        return 1;
     }
+    // Arguments of later copies that arrive while start-up still runs (an
+    // error box may be open) wait until the main window is ready for them.
+    instance.setReceiverReady(false);
 
     installTerminateHandler(&app);
     ZqInstallShellOpen();
@@ -95,6 +103,8 @@ int main(int argc, char** argv)
         ApplyDpiFont();
         MainForm->setWindowTitle(MainForm->AppName);
         MainForm->DoInitialize();
+        if (role == ZqSingleInstance::Role::Failed)
+            MainForm->OperationsLog.WriteLine(instance.failureReason().toStdString(), true, true);
         // "-exit" on the first start ends here, without the loop and without
         // applying the options.
         if (!MainForm->IsClosed())
@@ -102,6 +112,10 @@ int main(int argc, char** argv)
         if (!MainForm->IsClosed()) {
             QObject::connect(&instance, &ZqSingleInstance::instanceStarted, MainForm,
                              &TMainForm::OneInstanceInstanceStarted);
+            // What later copies sent meanwhile (an "-exit" may end the program here).
+            instance.setReceiverReady(true);
+        }
+        if (!MainForm->IsClosed()) {
             QObject::connect(&app, &QGuiApplication::commitDataRequest, MainForm,
                              [](QSessionManager&) { MainForm->EndSession(); });
             QObject::connect(&app, &QCoreApplication::aboutToQuit, MainForm, [] {

@@ -6,7 +6,10 @@
 #include "foundation/ZqFileIo.h"
 #include "foundation/Zqutils.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -49,16 +52,80 @@ std::vector<Piece> readPieces(const std::string& bytes, std::size_t start)
     return pieces;
 }
 
-bool readWhole(std::FILE* f, std::string& bytes)
+// The archive keeps at most this many times the log's own limit.
+constexpr std::int64_t kArchiveLimitFactor = 10;
+
+// Reads the bytes from offset to the end (at most maxBytes) of an open file.
+bool readFrom(int fd, std::int64_t offset, std::int64_t maxBytes, std::string& bytes)
 {
     bytes.clear();
-    if (std::fseek(f, 0, SEEK_SET) != 0)
-        return false;
     char buf[65536];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
-        bytes.append(buf, n);
-    return !std::ferror(f);
+    while (static_cast<std::int64_t>(bytes.size()) < maxBytes) {
+        const std::size_t want = static_cast<std::size_t>(
+            std::min<std::int64_t>(sizeof buf, maxBytes - static_cast<std::int64_t>(bytes.size())));
+        const ssize_t n =
+            ::pread(fd, buf, want, static_cast<off_t>(offset + static_cast<std::int64_t>(bytes.size())));
+        if (n == 0)
+            break;
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        bytes.append(buf, static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+// A regular file opened as ZqOpenRegularFile does; size receives its size.
+int openRegular(const std::string& path, int flags, std::int64_t& size)
+{
+    const int fd = ZqOpenRegularFile(path, flags);
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0) {
+        if (fd >= 0)
+            ::close(fd);
+        return -1;
+    }
+    size = st.st_size;
+    return fd;
+}
+
+// Bytes from a cut to the end, starting at the first whole line after it.
+std::string fromFirstWholeLine(std::string bytes)
+{
+    const std::size_t lf = bytes.find('\n');
+    bytes.erase(0, lf == std::string::npos ? bytes.size() : lf + 1);
+    return bytes;
+}
+
+// Adds the log's bytes to its archive. Where the archive would outgrow limit
+// (0: no limit), only its newest part is kept, from a whole line on.
+bool appendToArchive(const std::string& log, const std::string& archive, std::int64_t limit)
+{
+    std::int64_t logSize = 0;
+    const int in = openRegular(log, O_RDONLY, logSize);
+    if (in < 0)
+        return false;
+    std::int64_t archiveSize = 0;
+    const int out = openRegular(archive, O_RDWR | O_CREAT | O_APPEND, archiveSize);
+    bool ok = out >= 0;
+    if (ok && (limit <= 0 || archiveSize + logSize <= limit)) {
+        std::int64_t copied = 0;
+        ok = ZqCopyAll(in, out, 65536, copied);
+    } else if (ok) {
+        // Only the newest limit bytes of archive and log are read and kept.
+        const std::int64_t fromLog = std::min(logSize, limit);
+        const std::int64_t fromArchive = std::min(archiveSize, limit - fromLog);
+        std::string older, newer;
+        ok = readFrom(out, archiveSize - fromArchive, fromArchive, older) &&
+             readFrom(in, logSize - fromLog, fromLog, newer) &&
+             ZQ_WriteFileAtomic(archive, fromFirstWholeLine(older + newer));
+    }
+    if (out >= 0)
+        ::close(out);
+    ::close(in);
+    return ok;
 }
 
 } // namespace
@@ -115,7 +182,9 @@ bool TZQtlog::Open(const std::string& path, bool append)
     Close();
     m_path = path;
     m_append = append;
-    // Close-on-exec: programs started from here must not inherit the log.
+    // Only a regular file is a log: a link to a device or a named pipe in its
+    // place is refused instead of read for ever. Close-on-exec: programs
+    // started from here must not inherit the log.
     const int fd = ZqOpenRegularFile(path, O_RDWR | O_CREAT | (append ? O_APPEND : O_TRUNC));
     if (fd < 0)
         return false;
@@ -140,30 +209,54 @@ bool TZQtlog::ScanExistingLog()
     if (!m_file)
         return false;
     m_byteCount = 0;
+    m_scanStart = 0;
     m_lastLine.clear();
     m_firstSession = m_secondSession = m_lastSession = m_previousSession = -1;
     OnClearView();
-    OnBeginFill();
+    struct stat st {};
+    const int fd = ::fileno(m_file);
+    std::int64_t size = ::fstat(fd, &st) == 0 ? st.st_size : 0;
+    // Only the tail that the size limit keeps is read: a log far beyond its
+    // limit costs no more than one at its limit.
+    std::int64_t start = 0;
+    if (m_maxSize > 0 && size > m_maxSize)
+        start = size - m_maxSize;
     std::string bytes;
-    readWhole(m_file, bytes);
+    readFrom(fd, start, size - start, bytes);
     // A crash can leave the last line without its end; end it now, or the
     // next line written would be glued onto it.
     if (!bytes.empty() && bytes.back() != '\n') {
         std::fseek(m_file, 0, SEEK_END);
-        if (std::fwrite("\r\n", 1, 2, m_file) == 2 && std::fflush(m_file) == 0)
+        if (std::fwrite("\r\n", 1, 2, m_file) == 2 && std::fflush(m_file) == 0) {
             bytes += "\r\n";
+            size += 2;
+        }
     }
-    for (const Piece& p : readPieces(bytes, 0)) {
-        NoteLine(p.line, p.offset);
-        OnLine(p.line);
+    std::size_t skip = 0;
+    if (start > 0) {
+        const std::size_t lf = bytes.find('\n');
+        skip = lf == std::string::npos ? bytes.size() : lf + 1;
+        m_scanStart = start + static_cast<std::int64_t>(skip);
+    }
+    const std::vector<Piece> pieces = readPieces(bytes, skip);
+    for (const Piece& p : pieces) {
+        NoteLine(p.line, start + p.offset);
         m_lastLine = p.line;
     }
     // A last line cut short by a crash is not shown, but its bytes are in the
     // file, so they count: later offsets must match the file.
-    m_byteCount = static_cast<std::int64_t>(bytes.size());
+    m_byteCount = size;
     std::fseek(m_file, 0, SEEK_END);
+    // A log at its limit is trimmed before anything is shown; the trim opens
+    // it again, and that scan fills the view with what was kept.
+    if (m_byteCount > 0 && (m_scanStart > 0 || m_byteCount >= m_maxSize) && !m_trimSuppressed) {
+        TrimIfNeeded(false, m_trimMode);
+        return m_file != nullptr;
+    }
+    OnBeginFill();
+    for (const Piece& p : pieces)
+        OnLine(p.line);
     OnEndFill();
-    TrimIfNeeded(false, m_trimMode);
     return true;
 }
 
@@ -258,7 +351,8 @@ bool TZQtlog::TrimIfNeeded(bool forced, int mode)
     if (!forced && m_byteCount < m_maxSize)
         return false;
     Close();
-    const std::int64_t half = m_byteCount / 2;
+    // The middle of what was read; the whole file unless only its tail was.
+    const std::int64_t half = m_scanStart + (m_byteCount - m_scanStart) / 2;
     std::int64_t offset = -1;
     bool dropFirst = false;
     bool wait = false;
@@ -305,18 +399,31 @@ bool TZQtlog::TrimLogFile(const std::string& path, std::int64_t offset, bool dro
     if (path.empty())
         return false;
     const std::string backup = path + ".tmpbak";
+    const std::int64_t archiveLimit = m_maxSize > 0 ? kArchiveLimitFactor * m_maxSize : 0;
+    // The archive receives the old log (its newest part, where the archive
+    // would outgrow its limit) before anything is cut; any failure leaves
+    // the log as it was, open.
     std::string bytes;
-    // The archive receives the whole old log before anything is cut, so no
-    // trimmed byte can be lost; any failure leaves the log as it was, open.
-    if (!ZQ_CopyFileStd(path, backup) || !ZqReadWholeFile(backup, bytes) ||
-        !ZQ_AppendFileStd(backup, path + ".old")) {
+    std::int64_t backupSize = 0;
+    bool ok = ZQ_CopyFileStd(path, backup);
+    const int fd = ok ? openRegular(backup, O_RDONLY, backupSize) : -1;
+    if (fd >= 0) {
+        // Only what is kept is read, never the whole of a large log.
+        const std::int64_t from = std::clamp<std::int64_t>(offset, 0, backupSize);
+        ok = (offset < 0 || readFrom(fd, from, backupSize - from, bytes)) &&
+             appendToArchive(backup, path + ".old", archiveLimit);
+        ::close(fd);
+    } else {
+        ok = false;
+    }
+    if (!ok) {
         ZQ_DeleteFileStd(backup);
         ReopenAfterFailedTrim();
         return false;
     }
     std::string kept;
     if (offset >= 0) {
-        for (const Piece& p : readPieces(bytes, static_cast<std::size_t>(offset))) {
+        for (const Piece& p : readPieces(bytes, 0)) {
             if (waitForSession) {
                 if (!isSessionStart(p.line))
                     continue;

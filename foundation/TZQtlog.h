@@ -7,7 +7,9 @@
 // The operations log: a text file that grows across runs, with session-start
 // and program-end markers, kept near a size limit by cutting its oldest part
 // away at a session boundary (or in its middle). Everything cut away is first
-// appended to the archive beside it (log path + ".old"), which only grows.
+// appended to the archive beside it (log path + ".old"), which keeps its
+// newest ten times the log's limit. A log found far beyond its limit is read
+// from its tail only and trimmed before its lines reach the view.
 // Lines end in CR LF; dates are English whatever the user's locale.
 class TZQtlog {
 public:
@@ -63,6 +65,8 @@ private:
     bool m_append = true;
     std::string m_path;
     std::int64_t m_byteCount = 0;
+    // Where the last scan began reading (0 unless only the log's tail was read).
+    std::int64_t m_scanStart = 0;
     std::int64_t m_firstSession = -1;
     std::int64_t m_secondSession = -1;
     std::int64_t m_lastSession = -1;

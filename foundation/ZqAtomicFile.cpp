@@ -73,7 +73,8 @@ void ZQ_RemoveStaleSaveFiles(const std::string& file)
         ZqRemoveStaleTemporaryFiles(folderOf(target));
 }
 
-bool ZQ_WriteFileAtomic(const std::string& path, const std::string& bytes, std::string* error, bool followLinks)
+bool ZQ_WriteFileAtomic(const std::string& path, const std::string& bytes, std::string* error,
+                        bool followLinks)
 {
     if (path.empty() || path.back() == '/')
         return fail(path, error, EISDIR);

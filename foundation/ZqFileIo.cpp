@@ -1,5 +1,6 @@
 #include "foundation/ZqFileIo.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -8,7 +9,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <algorithm>
 #include <vector>
 
 bool ZqWriteAll(int fd, const char* data, std::size_t size)
@@ -32,7 +32,8 @@ bool ZqCopyAll(int in, int out, std::size_t chunkSize, std::int64_t& copied, std
     for (;;) {
         std::size_t want = buffer.size();
         if (limit >= 0)
-            want = static_cast<std::size_t>(std::min<std::int64_t>(limit - copied, static_cast<std::int64_t>(want)));
+            want = static_cast<std::size_t>(
+                std::min<std::int64_t>(limit - copied, static_cast<std::int64_t>(want)));
         if (want == 0)
             return true;
         const ssize_t got = ::read(in, buffer.data(), want);

@@ -7,8 +7,8 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <sstream>
 #include <pwd.h>
+#include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
 

@@ -106,10 +106,12 @@ class ZqFakeDesktopOpener : public ZqDesktopOpener {
 public:
     QStringList files;
     QStringList urls;
+    // False: like a desktop without a handler for what is opened.
+    bool succeeds = true;
     bool openFile(const QString& path) override
     {
         files << path;
-        return true;
+        return succeeds;
     }
     bool openUrl(const QString& address) override
     {

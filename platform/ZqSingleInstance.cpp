@@ -9,9 +9,10 @@
 #include <QTimer>
 
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/time.h>
-#include <sys/un.h>
 #include <sys/types.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -82,6 +83,18 @@ bool peerIsSameUser(QLocalSocket* socket)
     return cred.uid == getuid();
 }
 
+// The folder exists (made when missing), is no link, belongs to this user and
+// lets nobody else in; false otherwise.
+bool ensurePrivateFolder(const QString& folder)
+{
+    const QByteArray path = QFile::encodeName(folder);
+    if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST)
+        return false;
+    struct stat st {};
+    return ::lstat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == getuid() &&
+           (st.st_mode & 077) == 0;
+}
+
 } // namespace
 
 ZqSingleInstance::ZqSingleInstance(const QString& name, QObject* parent) : QObject(parent), m_name(name)
@@ -99,7 +112,10 @@ QString ZqSingleInstance::defaultName()
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
     if (!runtime.isEmpty() && QDir::isAbsolutePath(runtime) && QFileInfo(runtime).isDir())
         return runtime + QStringLiteral("/orvanta-instance");
-    return QDir::tempPath() + QStringLiteral("/orvanta-instance-") + QString::number(getuid());
+    // The shared temporary folder: the socket lives in a folder of our own,
+    // which start() checks, so no other user can take its place.
+    return QDir::tempPath() + QStringLiteral("/orvanta-") + QString::number(getuid()) +
+           QStringLiteral("/instance");
 }
 
 QStringList ZqSingleInstance::bounded(const QStringList& arguments)
@@ -110,33 +126,60 @@ QStringList ZqSingleInstance::bounded(const QStringList& arguments)
     return result;
 }
 
+ZqSingleInstance::Role ZqSingleInstance::fail(const QString& reason)
+{
+    m_failureReason = reason;
+    qCWarning(lcInstance).noquote() << reason;
+    return Role::Failed;
+}
+
+void ZqSingleInstance::setReceiverReady(bool ready)
+{
+    m_receiverReady = ready;
+    while (m_receiverReady && !m_held.isEmpty())
+        Q_EMIT instanceStarted(m_held.takeFirst());
+}
+
 ZqSingleInstance::Role ZqSingleInstance::start()
 {
     if (m_server)
         return Role::Primary;
+    m_failureReason.clear();
+    const QString folder = QFileInfo(m_name).path();
+    if (!ensurePrivateFolder(folder))
+        return fail(QStringLiteral("The folder %1 of the single-copy socket is not private to this user: "
+                                   "running without the single-copy rule.")
+                        .arg(folder));
     auto* server = new QLocalServer(this);
     // No socket options: with them Qt binds elsewhere and renames over the
     // path, which would silently take the socket from a running copy. The
     // folder is private to the user and every peer's uid is checked.
     if (!server->listen(m_name)) {
         if (server->serverError() != QAbstractSocket::AddressInUseError) {
-            qCWarning(lcInstance) << "cannot listen on" << m_name << server->errorString();
+            const QString error = server->errorString();
             delete server;
-            return Role::Failed;
+            return fail(QStringLiteral("Cannot listen on %1 (%2): running without the single-copy rule.")
+                            .arg(m_name, error));
         }
         QLocalSocket probe;
         probe.connectToServer(m_name);
         if (probe.waitForConnected(1000)) {
+            const bool ours = peerIsSameUser(&probe);
             probe.abort();
             delete server;
+            if (!ours)
+                return fail(QStringLiteral("A program of another user listens on %1: running without the "
+                                           "single-copy rule.")
+                                .arg(m_name));
             return Role::Secondary;
         }
         // Nobody answers: the socket file is left over from a copy that died.
         QLocalServer::removeServer(m_name);
         if (!server->listen(m_name)) {
-            qCWarning(lcInstance) << "cannot listen on" << m_name << server->errorString();
+            const QString error = server->errorString();
             delete server;
-            return Role::Failed;
+            return fail(QStringLiteral("Cannot listen on %1 (%2): running without the single-copy rule.")
+                            .arg(m_name, error));
         }
     }
     m_server = server;
@@ -181,6 +224,10 @@ void ZqSingleInstance::readFrom(QLocalSocket* socket)
     socket->write(&kReceipt, 1);
     socket->flush();
     socket->disconnectFromServer();
+    if (!m_receiverReady) {
+        m_held << args;
+        return;
+    }
     Q_EMIT instanceStarted(args);
 }
 

@@ -23,8 +23,17 @@ public:
     ~ZqSingleInstance() override;
 
     // Listens as the running copy, or finds the copy that already listens. A
-    // socket left behind by a copy that died is removed and taken over.
+    // socket left behind by a copy that died is removed and taken over. The
+    // socket's folder must be a folder of this user that nobody else may
+    // enter (it is made so when missing), and a listener must be this user's:
+    // otherwise Failed, with failureReason() saying why; the program then
+    // runs without the single-copy rule.
     Role start();
+    const QString& failureReason() const { return m_failureReason; }
+
+    // While the receiver is not ready, received argument lists are kept; they
+    // are emitted, in order, when it becomes ready. Ready from the start.
+    void setReceiverReady(bool ready);
     // From a later copy: hands the arguments to the running copy and waits
     // (bounded) for its receipt; a copy too busy to answer in time reads them
     // later, which also counts as handed over.
@@ -34,7 +43,8 @@ public:
     static bool sendArgumentsTo(const QString& name, const QStringList& arguments, int timeoutMs = 3000);
 
     const QString& name() const { return m_name; }
-    // $XDG_RUNTIME_DIR/orvanta-instance, a folder only this user can enter.
+    // $XDG_RUNTIME_DIR/orvanta-instance; without a runtime folder, "instance"
+    // in the private folder orvanta-<uid> of the temporary folder.
     static QString defaultName();
     // The arguments cut to MaxArguments, each to MaxArgumentLength characters.
     static QStringList bounded(const QStringList& arguments);
@@ -46,7 +56,11 @@ Q_SIGNALS:
 private:
     void acceptConnection();
     void readFrom(QLocalSocket* socket);
+    Role fail(const QString& reason);
 
     QString m_name;
     QLocalServer* m_server = nullptr;
+    QString m_failureReason;
+    bool m_receiverReady = true;
+    QList<QStringList> m_held;
 };

@@ -188,6 +188,10 @@ public:
     void MMenuItem_LoadConfigurationClick(QAction* sender);
     void MMenuItem_ManageConfigFilesClick();
     void MMenuItem_ManageToolFilesClick();
+    // Opens the folder with the desktop's file manager; where that cannot be
+    // done (no such folder, no file manager for folders) a message box names
+    // the folder and says why, and false comes back.
+    bool OpenFolderInFileManager(const std::string& folder);
 
     // ---- options dialog and applying options ----
     void ShowOptionsDialog();
@@ -532,6 +536,7 @@ public:
     QWidget* PanelLiveIdentifier = nullptr;
     QComboBox* ComboBoxLiveIdentifier = nullptr;
     QComboBox* ComboBoxQuickIdentifier = nullptr;
+    QComboBox* ComboBoxPromptIdentifier = nullptr;
     QComboBox* ComboBoxTextOverlayProject = nullptr;
     QCheckBox* CheckBoxShowSecondaryDisplay = nullptr;
     QComboBox* ComboBoxSecondaryMonitorId = nullptr;

@@ -48,6 +48,7 @@ public:
     {
         m.Platform.messages->show(&m, ZqMessageBoxes::Warning, m.AppName, text);
     }
+    void LogLine(const QString& text) override { m.OperationsLog.WriteLine(text.toStdString(), true, true); }
     QString AskConfigurationFileName(const QString& title, const QString&, const QString& defaultExtension,
                                      const QString& folder) override
     {
@@ -60,7 +61,7 @@ public:
             return QString();
         return dialog.selectedFiles().first();
     }
-    void OpenFolder(const QString& folder) override { m.Platform.opener->openFile(folder); }
+    void OpenFolder(const QString& folder) override { m.OpenFolderInFileManager(folder.toStdString()); }
     void ShowAdvancedOptionsItemAndReapply() override
     {
         m.AOItemsFlag->setVisible(true);

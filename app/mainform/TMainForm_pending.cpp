@@ -13,14 +13,14 @@ void TMainForm::SetImageChanged(bool changed)
 void TMainForm::FitThumbnailSize() {}
 void TMainForm::ClearViewerAndRefresh() {}
 void TMainForm::ClearMediaViewer() {}
-void TMainForm::SaveNotes() {}
+void TMainForm::SaveNotes()
+{
+}
 void TMainForm::GoToFile(const QString&, bool, bool) {}
 void TMainForm::TimerRefreshFilePanelTimer() {}
 void TMainForm::TimerDelayedSelectionTimer() {}
-void TMainForm::TimerReloadResizedThumbnailsTimer() {}
-long TMainForm::UiFrameToPlayerFrame(long frame) const
+void TMainForm::TimerReloadResizedThumbnailsTimer()
 {
-    return frame;
 }
 void TMainForm::MirrorCaptureAlert(const QString&, const QString&, const QString&, bool) {}
 void TMainForm::MirrorAlertRecordingColour() {}
@@ -29,3 +29,7 @@ void TMainForm::RefreshOperatorButtons() {}
 void TMainForm::RequestFilePanelRefresh() {}
 void TMainForm::RefreshFilePanel() {}
 void TMainForm::OnMediaFileSaved(const QString&) {}
+long TMainForm::UiFrameToPlayerFrame(long frame) const
+{
+    return frame;
+}

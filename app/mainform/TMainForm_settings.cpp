@@ -5,6 +5,7 @@
 #include "app/options/TOptionsController.h"
 
 #include <QAction>
+#include <QFileInfo>
 
 void TMainForm::SetSettingsFileName(const std::string& fileName)
 {
@@ -83,12 +84,28 @@ void TMainForm::MMenuItem_LoadConfigurationClick(QAction* sender)
         logic->LoadConfigurationByIndex(sender->property(kMenuItemTagProperty).toInt());
 }
 
+bool TMainForm::OpenFolderInFileManager(const std::string& folder)
+{
+    const QString path = QString::fromStdString(folder);
+    QString why;
+    if (!QFileInfo(path).isDir())
+        why = QStringLiteral("The folder could not be opened because it does not exist:\n\n");
+    else if (!Platform.opener->openFile(path))
+        why =
+            QStringLiteral("The folder could not be opened: this desktop has no file manager registered for "
+                           "folders.\n\nYou can open it yourself, it is:\n\n");
+    else
+        return true;
+    Platform.messages->show(this, ZqMessageBoxes::Warning, AppName, why + path);
+    return false;
+}
+
 void TMainForm::MMenuItem_ManageConfigFilesClick()
 {
-    Platform.opener->openFile(QString::fromStdString(SavedConfigurationsFolder));
+    OpenFolderInFileManager(SavedConfigurationsFolder);
 }
 
 void TMainForm::MMenuItem_ManageToolFilesClick()
 {
-    Platform.opener->openFile(QString::fromStdString(ToolsFolder));
+    OpenFolderInFileManager(ToolsFolder);
 }

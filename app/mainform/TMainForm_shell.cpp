@@ -160,6 +160,9 @@ bool TMainForm::IsHiddenInTray() const
 
 void TMainForm::HideToTray()
 {
+    // A window that has closed for good stays closed (an argument after "-exit").
+    if (Closed)
+        return;
     if (!Platform.tray->isAvailable()) {
         // Without a notification area the window could not be found again.
         if (isVisible())
@@ -181,6 +184,8 @@ void TMainForm::HideToTray()
 
 void TMainForm::RestoreFromTray()
 {
+    if (Closed)
+        return;
     Platform.tray->setVisible(false);
     StartHiddenInTray = false;
     StartMinimizedToTaskbar = false;

@@ -1,5 +1,7 @@
 #include "app/mainform/TMainForm.h"
 
+#include "app/settings/TrsPropertyAdapters.h"
+
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -71,7 +73,7 @@ void TMainForm::BuildUi()
     notesLayout->addWidget(RichEditMediaFileNotes);
     viewerSplit->setChildrenCollapsible(false);
     viewerSplit->setStretchFactor(0, 1);
-    viewerSplit->setSizes({480, 80});
+    ZQ_SetSplitterDefaultSizes(viewerSplit, {480, 80});
     auto* viewerLayout = new QVBoxLayout(TabSheetMediaFileViewer);
     viewerLayout->setContentsMargins(0, 0, 0, 0);
     viewerLayout->addWidget(viewerSplit);
@@ -91,6 +93,11 @@ void TMainForm::BuildUi()
     auto* liveIdLayout = new QFormLayout(PanelLiveIdentifier);
     ComboBoxLiveIdentifier = historyCombo("ComboBoxLiveIdentifier", PanelLiveIdentifier);
     liveIdLayout->addRow(QStringLiteral("Identifier:"), ComboBoxLiveIdentifier);
+    // Stored with the main window's settings but shown nowhere; it keeps its
+    // stored index so that a save writes the value back.
+    ComboBoxPromptIdentifier = new QComboBox(PanelLiveIdentifier);
+    ComboBoxPromptIdentifier->setObjectName(QStringLiteral("ComboBoxPromptIdentifier"));
+    ComboBoxPromptIdentifier->hide();
 
     auto* secondaryLayout = new QFormLayout(TabSheetSecondaryVideo);
     CheckBoxShowSecondaryDisplay = new QCheckBox(
@@ -124,8 +131,8 @@ void TMainForm::BuildUi()
     main->setStretchFactor(1, 3);
     // The folder tree and thumbnails start with a quarter of the width; the
     // settings restore the user's own split.
-    main->setSizes({200, 600});
-    left->setSizes({200, 400});
+    ZQ_SetSplitterDefaultSizes(main, {200, 600});
+    ZQ_SetSplitterDefaultSizes(left, {200, 400});
     // A restored split must never squeeze a pane away entirely.
     main->setChildrenCollapsible(false);
     left->setChildrenCollapsible(false);

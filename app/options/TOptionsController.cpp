@@ -93,6 +93,15 @@ bool TOptionsController::SaveSettings()
         m_host.SetStatusText(QStringLiteral("ERROR: the data file of the viewed file could not be saved."));
     if (auto* lastDir = m_options.Control<QLineEdit>(QStringLiteral("EditLastThumbnailDir")))
         lastDir->setText(Q(m_state.CurrentFolder));
+    const QString failed = QStringLiteral("ERROR: settings could not be saved.");
+    if (!m_unreadableSettingsFile.empty() && m_state.SettingsStoreFile == m_unreadableSettingsFile) {
+        const QString why = QStringLiteral("The settings file could not be read when the program started (") +
+                            Q(m_unreadableReason) +
+                            QStringLiteral("), so it was left as it is. Make it readable and start again.");
+        m_host.LogLine(failed + QLatin1Char(' ') + why);
+        m_host.ShowErrorBox(failed + QStringLiteral("\n\n") + why);
+        return false;
+    }
     bool ok = true;
     if (m_mainSaver)
         ok = m_mainSaver->SaveValues() && ok;
@@ -100,9 +109,12 @@ bool TOptionsController::SaveSettings()
     if (m_overlaySaver)
         ok = m_overlaySaver->SaveValues() && ok;
     m_iniData.SetFileName(m_state.SettingsStoreFile);
-    ok = m_iniData.Save() && ok;
-    if (!ok) {
-        m_host.ShowErrorBox(QStringLiteral("ERROR: settings could not be saved."));
+    const bool written = m_iniData.Save();
+    if (!ok || !written) {
+        const QString why = written ? QStringLiteral("The settings could not be collected from the windows.")
+                                    : Q(m_iniData.LastError());
+        m_host.LogLine(failed + QLatin1Char(' ') + why);
+        m_host.ShowErrorBox(failed + QStringLiteral("\n\n") + why);
         return false;
     }
     return true;
@@ -113,7 +125,12 @@ bool TOptionsController::LoadSettings()
     m_state.LoadingSettings = true;
     m_host.FillMonitorList();
     m_iniData.SetFileName(m_state.SettingsStoreFile);
-    m_iniData.Load();
+    const bool loaded = m_iniData.Load();
+    const bool atSettingsFile = StoreAtSettingsFile();
+    if (!loaded && atSettingsFile) {
+        m_unreadableSettingsFile = m_state.SettingsStoreFile;
+        m_unreadableReason = m_iniData.LastError();
+    }
     if (m_mainSaver)
         m_mainSaver->LoadValues();
     if (m_overlaySaver)
@@ -129,6 +146,22 @@ bool TOptionsController::LoadSettings()
     if (m_state.Initialized)
         m_host.ShowAdvancedOptionsItemAndReapply();
     m_state.LoadingSettings = false;
+    if (!loaded) {
+        const QString why = Q(m_iniData.LastError());
+        const QString text =
+            atSettingsFile
+                ? QStringLiteral("ERROR: the settings file could not be read, so the program starts with its "
+                                 "default settings.\n\n") +
+                      why +
+                      QStringLiteral(
+                          "\n\nThe file is left as it is: the settings of this session will not be "
+                          "saved over it.")
+                : QStringLiteral(
+                      "ERROR: the configuration file could not be read, so nothing was loaded.\n\n") +
+                      why;
+        m_host.LogLine(text.section(QLatin1Char('\n'), 0, 0) + QLatin1Char(' ') + why);
+        m_host.ShowErrorBox(text);
+    }
     if (m_state.ExitRequested || m_state.SessionEnding) {
         // An exit asked for during a configuration load waits until the store
         // names the settings file again, so the exit saves there.
@@ -136,7 +169,7 @@ bool TOptionsController::LoadSettings()
         if (StoreAtSettingsFile())
             CloseIfQueued();
     }
-    return true;
+    return loaded;
 }
 
 void TOptionsController::ApplyStoredCaptureOptions()

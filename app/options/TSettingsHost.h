@@ -49,6 +49,8 @@ public:
     virtual void ErrorBeep() {}
     virtual void ShowErrorBox(const QString&) {}
     virtual void ShowWarningBox(const QString&) {}
+    // A dated line in the operations log.
+    virtual void LogLine(const QString&) {}
     // The save dialog for a configuration; empty when the user cancelled.
     virtual QString AskConfigurationFileName(const QString& /*title*/, const QString& /*filter*/,
                                              const QString& /*defaultExtension*/, const QString& /*folder*/)

@@ -2,6 +2,7 @@
 
 #include "app/settings/TrsNumberText.h"
 #include "foundation/ZqAtomicFile.h"
+#include "foundation/ZqFileIo.h"
 #include "foundation/ZqTextEncoding.h"
 
 #include <QStringDecoder>
@@ -9,14 +10,17 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+#include <fcntl.h>
 #include <limits>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
 const char kHexDigits[] = "0123456789ABCDEF";
+
+// Far beyond any real settings file; a bigger one is not read into memory.
+constexpr size_t kMaxSettingsFileBytes = 64u << 20;
 
 int HexDigitValue(char c)
 {
@@ -436,19 +440,45 @@ bool TrsIniData::Load()
 {
     m_storage.Clear();
     m_lastError.clear();
+    if (m_fileName.empty())
+        return true;
+    // A named pipe or a device in the file's place can neither hang nor flood
+    // us: only a regular file is opened, and the open never blocks.
+    const int fd = ZqOpenRegularFile(m_fileName, O_RDONLY);
+    if (fd < 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            return true; // no file: nothing to load
+        m_lastError =
+            "cannot read " + m_fileName + ": " +
+            (errno == EISDIR || errno == EINVAL ? std::string("not a regular file") : std::strerror(errno));
+        return false;
+    }
+    std::string bytes;
     struct stat st {};
-    if (m_fileName.empty() || ::stat(m_fileName.c_str(), &st) != 0)
-        return true; // no file: nothing to load
-    std::ifstream in(m_fileName, std::ios::binary);
-    if (!in || !S_ISREG(st.st_mode)) {
-        m_lastError = "cannot read " + m_fileName;
-        return false;
+    if (::fstat(fd, &st) != 0) {
+        m_lastError = "cannot read " + m_fileName + ": " + std::strerror(errno);
+    } else if (st.st_size > static_cast<off_t>(kMaxSettingsFileBytes)) {
+        m_lastError = "cannot read " + m_fileName + ": the file is too large to be a settings file";
+    } else {
+        char buffer[65536];
+        for (;;) {
+            const ssize_t n = ::read(fd, buffer, sizeof buffer);
+            if (n > 0 && bytes.size() + static_cast<size_t>(n) <= kMaxSettingsFileBytes) {
+                bytes.append(buffer, static_cast<size_t>(n));
+            } else if (n > 0) {
+                m_lastError = "cannot read " + m_fileName + ": the file is too large to be a settings file";
+                break;
+            } else if (n == 0) {
+                break;
+            } else if (errno != EINTR) {
+                m_lastError = "cannot read " + m_fileName + ": " + std::strerror(errno);
+                break;
+            }
+        }
     }
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) {
-        m_lastError = "cannot read " + m_fileName;
+    ::close(fd);
+    if (!m_lastError.empty())
         return false;
-    }
     ReadText(m_storage, bytes);
     return true;
 }

@@ -16,7 +16,8 @@ public:
     const std::string& FileName() const { return m_fileName; }
 
     // Clears the store, then reads the file when it exists. A missing file is
-    // not an error (the store stays empty); an unreadable one gives false.
+    // not an error (the store stays empty); one that cannot be read, or is no
+    // regular file, gives false and LastError() says why.
     bool Load();
     // Writes the whole store to the file, replacing it atomically. On failure
     // the old file is untouched, false comes back and LastError() says why.

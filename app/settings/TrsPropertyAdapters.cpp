@@ -23,9 +23,11 @@
 #include <QStackedWidget>
 #include <QTabWidget>
 
+#include <algorithm>
 #include <limits>
 #include <map>
 #include <strings.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -74,7 +76,52 @@ template <class W> W* As(QObject* o)
     return qobject_cast<W*>(o);
 }
 
-// Sets the size of one pane of a shown splitter, taking the difference from its neighbour.
+// A pane narrower than this shows nothing useful: a stored size below it is
+// taken for a split that was never really laid out.
+constexpr int kMinimumPaneExtent = 30;
+
+// What the settings know of a splitter besides its current sizes: the default
+// split given when the window was built, sizes given while it was not shown
+// yet (Qt would scale them from its unshown size when it is first laid out,
+// so they wait for its first show), and whether it has been shown. Until the
+// first show the settings read the given sizes back, else the default ones:
+// a window that never appears (started in the tray, or with "-exit") keeps
+// its stored split instead of saving the sizes of an unlaid-out splitter.
+class SplitterMemory : public QObject {
+public:
+    static constexpr char kName[] = "zqSplitterMemory";
+
+    static SplitterMemory* Of(QSplitter* splitter, bool create)
+    {
+        auto* memory = static_cast<SplitterMemory*>(
+            splitter->findChild<QObject*>(QLatin1String(kName), Qt::FindDirectChildrenOnly));
+        if (!memory && create) {
+            memory = new SplitterMemory(splitter);
+            memory->shown = splitter->isVisible();
+            splitter->installEventFilter(memory);
+        }
+        return memory;
+    }
+
+    QList<int> defaults;
+    std::map<int, int> pending;
+    bool shown = false;
+
+    std::optional<int> DefaultSize(int pane) const
+    {
+        return pane >= 0 && pane < defaults.size() ? std::optional<int>(defaults[pane]) : std::nullopt;
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    explicit SplitterMemory(QSplitter* splitter) : QObject(splitter) { setObjectName(QLatin1String(kName)); }
+};
+
+// Sets the size of one pane of a shown splitter, taking the difference from
+// its neighbour; where that would leave a pane too small to show, the
+// splitter gets its default split instead.
 void ApplySplitterPane(QSplitter* splitter, int pane, int size)
 {
     QList<int> sizes = splitter->sizes();
@@ -95,79 +142,57 @@ void ApplySplitterPane(QSplitter* splitter, int pane, int size)
     }
     sizes[pane] = size;
     sizes[neighbour] = std::max(0, total - rest - size);
+    const SplitterMemory* memory = SplitterMemory::Of(splitter, false);
+    if (memory && memory->defaults.size() == sizes.size() &&
+        (sizes[pane] < kMinimumPaneExtent || sizes[neighbour] < kMinimumPaneExtent)) {
+        // The default split, in proportion to the splitter's extent.
+        splitter->setSizes(memory->defaults);
+        return;
+    }
     splitter->setSizes(sizes);
 }
 
-// Pane sizes given while a splitter is not shown yet. Qt would scale them from
-// the splitter's unshown size when it is first laid out, so they wait for its
-// first show; until then they are also what the settings read back (a window
-// that starts in the tray keeps its stored split).
-class PendingPaneSizes : public QObject {
-public:
-    static constexpr char kName[] = "zqPendingPaneSizes";
-
-    static PendingPaneSizes* Of(QSplitter* splitter)
-    {
-        return static_cast<PendingPaneSizes*>(
-            splitter->findChild<QObject*>(QLatin1String(kName), Qt::FindDirectChildrenOnly));
-    }
-    static void Set(QSplitter* splitter, int pane, int size)
-    {
-        PendingPaneSizes* pending = Of(splitter);
-        if (!pending) {
-            pending = new PendingPaneSizes(splitter);
-            splitter->installEventFilter(pending);
+bool SplitterMemory::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Show && !shown) {
+        shown = true;
+        auto* splitter = static_cast<QSplitter*>(watched);
+        const std::map<int, int> sizes = std::exchange(pending, {});
+        for (const auto& [pane, size] : sizes) {
+            if (pane < splitter->count())
+                ApplySplitterPane(splitter, pane, size);
         }
-        pending->m_sizes[pane] = size;
     }
-    static std::optional<int> Get(QSplitter* splitter, int pane)
-    {
-        const PendingPaneSizes* pending = Of(splitter);
-        if (!pending)
-            return std::nullopt;
-        const auto it = pending->m_sizes.find(pane);
-        return it == pending->m_sizes.end() ? std::nullopt : std::optional<int>(it->second);
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Show) {
-            auto* splitter = static_cast<QSplitter*>(watched);
-            splitter->removeEventFilter(this);
-            setObjectName(QString());
-            for (const auto& [pane, size] : m_sizes) {
-                if (pane < splitter->count())
-                    ApplySplitterPane(splitter, pane, size);
-            }
-            deleteLater();
-        }
-        return false;
-    }
-
-private:
-    explicit PendingPaneSizes(QSplitter* splitter) : QObject(splitter)
-    {
-        setObjectName(QLatin1String(kName));
-    }
-    std::map<int, int> m_sizes;
-};
+    return false;
+}
 
 bool SetSplitterPane(QSplitter* splitter, int pane, int size)
 {
     if (splitter->count() < 2 || pane < 0 || pane >= splitter->count() || size < 0)
         return false;
-    if (splitter->isVisible())
+    SplitterMemory* memory = SplitterMemory::Of(splitter, true);
+    // A stored size too small to show the pane (a split saved before it was
+    // ever laid out) gives way to the default.
+    if (size < kMinimumPaneExtent) {
+        if (const auto def = memory->DefaultSize(pane))
+            size = *def;
+    }
+    if (memory->shown)
         ApplySplitterPane(splitter, pane, size);
     else
-        PendingPaneSizes::Set(splitter, pane, size);
+        memory->pending[pane] = size;
     return true;
 }
 
 std::optional<int> SplitterPaneSize(QSplitter* splitter, int pane)
 {
-    if (const auto pending = PendingPaneSizes::Get(splitter, pane))
-        return pending;
+    if (const SplitterMemory* memory = SplitterMemory::Of(splitter, false); memory && !memory->shown) {
+        const auto it = memory->pending.find(pane);
+        if (it != memory->pending.end())
+            return it->second;
+        if (const auto def = memory->DefaultSize(pane))
+            return def;
+    }
     const QList<int> sizes = splitter->sizes();
     if (pane < 0 || pane >= sizes.size())
         return std::nullopt;
@@ -216,8 +241,12 @@ void AddFontAdapters(std::vector<Adapter>& list, const QMetaObject* cls)
                         }});
     };
     auto intField = [&](const char* field, int ZqFontRecord::*member, int64_t min, int64_t max) {
+        // Written within the range the reader accepts, so what is saved loads again.
         add(
-            field, [member](const ZqFontRecord& r) { return TrsValue::Integer(r.*member); },
+            field,
+            [member, min, max](const ZqFontRecord& r) {
+                return TrsValue::Integer(static_cast<int32_t>(std::clamp<int64_t>(r.*member, min, max)));
+            },
             [member, min, max](ZqFontRecord& r, const TrsValue& v) {
                 const auto n = ToInt(v, min, max);
                 if (n)
@@ -236,7 +265,7 @@ void AddFontAdapters(std::vector<Adapter>& list, const QMetaObject* cls)
                 r.Color = static_cast<int32_t>(*n);
             return n.has_value();
         });
-    intField("Height", &ZqFontRecord::Height, -100000, 100000);
+    intField("Height", &ZqFontRecord::Height, -ZqFontRecord::MaxHeight, ZqFontRecord::MaxHeight);
     add(
         "Name", [](const ZqFontRecord& r) { return TrsValue::String(r.Name); },
         [](ZqFontRecord& r, const TrsValue& v) {
@@ -292,15 +321,23 @@ std::vector<Adapter> BuiltInAdapters()
     AddChecked<QGroupBox>(list);
     AddChecked<QAction>(list);
 
+    // An index stored for a list that has no items yet: kept, so that saving
+    // writes back what was loaded.
+    static constexpr char kStoredIndex[] = "zqStoredItemIndex";
     list.push_back({&QComboBox::staticMetaObject, "ItemIndex",
                     [](QObject* o) -> std::optional<TrsValue> {
-                        return TrsValue::Integer(As<QComboBox>(o)->currentIndex());
+                        auto* c = As<QComboBox>(o);
+                        const QVariant stored = c->property(kStoredIndex);
+                        if (c->count() == 0 && stored.isValid())
+                            return TrsValue::Integer(stored.toInt());
+                        return TrsValue::Integer(c->currentIndex());
                     },
                     [](QObject* o, const TrsValue& v) {
                         auto* c = As<QComboBox>(o);
                         const auto n = ToInt(v);
                         if (!n)
                             return false;
+                        c->setProperty(kStoredIndex, c->count() == 0 ? QVariant(*n) : QVariant());
                         // An index outside the list selects nothing, as on Windows.
                         c->setCurrentIndex(*n >= 0 && *n < c->count() ? *n : -1);
                         return true;
@@ -457,7 +494,7 @@ std::vector<Adapter> BuiltInAdapters()
                             auto* w = As<QWidget>(o);
                             auto* splitter = qobject_cast<QSplitter*>(w->parentWidget());
                             if (splitter && (splitter->orientation() == Qt::Vertical) == height) {
-                                if (const auto size = PendingPaneSizes::Get(splitter, splitter->indexOf(w)))
+                                if (const auto size = SplitterPaneSize(splitter, splitter->indexOf(w)))
                                     return TrsValue::Integer(*size);
                             }
                             return TrsValue::Integer(height ? w->height() : w->width());
@@ -619,4 +656,10 @@ TrsPropertyResult ZQ_WriteVclProperty(QObject* object, const std::string& proper
     if (!v.isValid() || !p.write(object, v))
         return TrsPropertyResult::Unconvertible;
     return TrsPropertyResult::Applied;
+}
+
+void ZQ_SetSplitterDefaultSizes(QSplitter* splitter, const QList<int>& sizes)
+{
+    SplitterMemory::Of(splitter, true)->defaults = sizes;
+    splitter->setSizes(sizes);
 }

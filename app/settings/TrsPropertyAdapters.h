@@ -2,6 +2,7 @@
 
 #include "app/settings/TrsStorage.h"
 
+#include <QList>
 #include <QObject>
 
 #include <functional>
@@ -33,3 +34,9 @@ TrsPropertyResult ZQ_WriteVclProperty(QObject* object, const std::string& proper
 QStringList ZQ_SplitSettingsLines(const std::string& text);
 // Each line followed by CR LF.
 std::string ZQ_JoinSettingsLines(const QStringList& lines);
+
+class QSplitter;
+// The split a splitter starts with. Until it is first shown, the settings
+// read these sizes back (unless others were loaded), and a stored pane size
+// too small to show a pane is replaced by this split.
+void ZQ_SetSplitterDefaultSizes(QSplitter* splitter, const QList<int>& sizes);

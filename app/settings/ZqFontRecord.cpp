@@ -2,6 +2,7 @@
 
 #include "app/settings/ZqVclColor.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <strings.h>
@@ -34,9 +35,14 @@ int ZqFontRecord::Size() const
     return -MulDiv(Height, 72, kPixelsPerInch);
 }
 
+int ZqFontRecord::ClampHeight(int height)
+{
+    return std::clamp(height, -MaxHeight, MaxHeight);
+}
+
 void ZqFontRecord::SetSize(int points)
 {
-    Height = -MulDiv(points, kPixelsPerInch, 72);
+    Height = ClampHeight(-MulDiv(points, kPixelsPerInch, 72));
 }
 
 std::string ZqFontRecord::StyleText() const
@@ -126,6 +132,7 @@ ZqFontRecord ZqFontRecord::FromQFont(const QFont& font, const QColor& color)
         r.Height = -font.pixelSize();
     else
         r.Height = -static_cast<int>(std::lround(font.pointSizeF() * kPixelsPerInch / 72.0));
+    r.Height = ClampHeight(r.Height);
     r.Color = ZQ_QColorToTColor(color);
     r.FontPitch = font.fixedPitch() ? fpFixed : fpDefault;
     r.Styles = (font.bold() ? fsBold : 0) | (font.italic() ? fsItalic : 0) |

@@ -10,6 +10,9 @@
 // A font as the settings file describes it: the eight Font.* fields. Height is
 // negative pixels at 96 pixels per inch; Size (points) is derived from it.
 struct ZqFontRecord {
+    // The largest |Height| the settings reader accepts; the record never holds more.
+    static constexpr int MaxHeight = 100000;
+
     enum Pitch { fpDefault, fpVariable, fpFixed };
     enum Style { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8 };
 
@@ -22,7 +25,9 @@ struct ZqFontRecord {
     int Styles = 0; // Style flags
 
     int Size() const;
+    // Sets Height for a size in points, kept within MaxHeight.
     void SetSize(int points);
+    static int ClampHeight(int height);
 
     // "[fsBold,fsItalic]"; "[]" for a plain font.
     std::string StyleText() const;

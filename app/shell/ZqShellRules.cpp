@@ -2,9 +2,8 @@
 
 void ZQ_ProcessCommandLineArgs(ZqShellHost& host, const QStringList& args)
 {
+    // Every argument is handled, also those after "-exit".
     for (const QString& arg : args) {
-        if (host.shellExitRequested())
-            return;
         const QString lower = arg.toLower();
         if (lower == QLatin1String("-show")) {
             host.shellRestoreFromTray();

@@ -26,19 +26,29 @@ bool TZQtlog_Memo::ClearLog()
 
 void TZQtlog_Memo::OnBeginFill()
 {
-    forEachView([](QPlainTextEdit* v) { v->setUpdatesEnabled(false); });
+    m_filling = true;
+    m_fillLines.clear();
 }
 
 void TZQtlog_Memo::OnLine(const std::string& line)
 {
     // Lines from a log that a Windows copy wrote may not be UTF-8.
     const QString text = QString::fromUtf8(ZQ_DecodeTextToUtf8(line));
+    if (m_filling) {
+        m_fillLines << text;
+        return;
+    }
     forEachView([&](QPlainTextEdit* v) { v->appendPlainText(text); });
 }
 
 void TZQtlog_Memo::OnEndFill()
 {
-    forEachView([](QPlainTextEdit* v) { v->setUpdatesEnabled(true); });
+    m_filling = false;
+    if (m_fillLines.isEmpty())
+        return;
+    const QString text = m_fillLines.join(QLatin1Char('\n'));
+    m_fillLines.clear();
+    forEachView([&](QPlainTextEdit* v) { v->appendPlainText(text); });
 }
 
 void TZQtlog_Memo::OnClearView()

@@ -4,6 +4,7 @@
 
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QStringList>
 
 // The operations log with up to two text views that show every line read from
 // the file or written to it. The views are not owned; a view that is deleted
@@ -27,6 +28,11 @@ protected:
     void OnDetachView() override;
 
 private:
+    // Lines read from the file while the view is being filled: they reach the
+    // views in one call at the end of the fill, not one by one.
+    bool m_filling = false;
+    QStringList m_fillLines;
+
     template <typename F> void forEachView(F f)
     {
         for (QPlainTextEdit* view : {MemoView.data(), RichEditView.data()})

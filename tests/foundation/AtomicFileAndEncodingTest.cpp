@@ -125,10 +125,10 @@ TEST(TextEncoding, Utf8KeptAndWindows1252Converted)
         std::string in, out;
     } cases[] = {
         {"plain", "plain"},
-        {"caf\xC3\xA9", "caf\xC3\xA9"},             // already UTF-8
-        {"caf\xE9", "caf\xC3\xA9"},                 // 1252 e-acute
-        {"\x80 5", "\xE2\x82\xAC 5"},               // euro sign
-        {"\xC3", "\xC3\x83"},                       // truncated sequence read as 1252
+        {"caf\xC3\xA9", "caf\xC3\xA9"},                   // already UTF-8
+        {"caf\xE9", "caf\xC3\xA9"},                       // 1252 e-acute
+        {"\x80 5", "\xE2\x82\xAC 5"},                     // euro sign
+        {"\xC3", "\xC3\x83"},                             // truncated sequence read as 1252
         {"\xED\xA0\x80", "\xC3\xAD\xC2\xA0\xE2\x82\xAC"}, // surrogate is not UTF-8
         // Not UTF-8 as a whole, so all of it is 1252, the pair C3 A9 included.
         {"R\xC3\xA9sum\xE9\n", "R\xC3\x83\xC2\xA9sum\xC3\xA9\n"},

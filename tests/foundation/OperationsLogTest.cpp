@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sys/stat.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -32,8 +33,10 @@ class RecordingLog : public TZQtlog {
 public:
     std::vector<std::string> shown;
     int clears = 0;
+    int fills = 0;
 
 protected:
+    void OnBeginFill() override { ++fills; }
     void OnLine(const std::string& line) override { shown.push_back(line); }
     void OnClearView() override
     {
@@ -213,6 +216,55 @@ TEST_F(OperationsLog, FailedCopyOrArchiveLeavesLogWholeAndOpen)
         EXPECT_FALSE(log.ClearLog());
         EXPECT_EQ(TempDir::read(p), lines({"a", "b", "c", "d"}));
     }
+}
+
+TEST_F(OperationsLog, OnlyARegularFileIsALog)
+{
+    fs::create_symlink("/dev/zero", tmp.file("zero.txt"));
+    ASSERT_EQ(::mkfifo(tmp.file("pipe.txt").c_str(), 0600), 0);
+    fs::create_directory(tmp.file("folder.txt"));
+    for (const char* name : {"zero.txt", "pipe.txt", "folder.txt"}) {
+        SCOPED_TRACE(name);
+        for (const bool append : {true, false}) {
+            TZQtlog log;
+            EXPECT_FALSE(log.Open(tmp.file(name), append));
+            EXPECT_FALSE(log.IsOpen());
+        }
+    }
+}
+
+TEST_F(OperationsLog, ALogFarBeyondItsLimitIsReadFromItsTailAndShownOnceTrimmed)
+{
+    // 300 sessions of about 1 KB each, with a limit of 4 KB.
+    std::string big;
+    for (int i = 0; i < 300; ++i) {
+        big += "::: [ Starting S" + std::to_string(i) + " ] :::\r\n";
+        for (int j = 0; j < 10; ++j)
+            big += "line " + std::to_string(i) + "." + std::to_string(j) + std::string(80, '.') + "\r\n";
+    }
+    tmp.write("OperationsLog.txt", big);
+    tmp.write("OperationsLog.txt.old", std::string(1000, 'o') + "\r\n");
+    RecordingLog log;
+    log.SetMaxSize(4000);
+    ASSERT_TRUE(log.Open(path, true));
+
+    // Kept: the newest sessions, from a session start on, within the limit.
+    const std::string kept = TempDir::read(path);
+    EXPECT_LT(kept.size(), 4000u);
+    EXPECT_EQ(kept.rfind("::: [ Starting S", 0), 0u);
+    EXPECT_EQ(big.substr(big.size() - kept.size()), kept);
+    EXPECT_EQ(log.ByteCount(), static_cast<std::int64_t>(kept.size()));
+    // The view was filled once, with the kept lines only.
+    EXPECT_EQ(log.fills, 1);
+    EXPECT_EQ(lines(log.shown), kept);
+
+    // The archive keeps its newest ten times the limit, from a whole line on:
+    // the end of the old log.
+    const std::string archive = TempDir::read(path + ".old");
+    EXPECT_LE(archive.size(), 40000u);
+    EXPECT_GT(archive.size(), 39000u);
+    EXPECT_EQ(big.substr(big.size() - archive.size()), archive);
+    EXPECT_FALSE(fs::exists(path + ".tmpbak"));
 }
 
 TEST_F(OperationsLog, ReopenEmptiesAndKeepsAppendModeForTrims)

@@ -3,6 +3,9 @@
 #include "tests/support/TempDir.h"
 
 #include <QPlainTextEdit>
+#include <QSignalSpy>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -44,6 +47,25 @@ TEST(OperationsLogView, MirrorsReadAndWrittenLinesIntoBothViews)
         EXPECT_EQ(viewLines(memo), QStringList{"third"});
     }
     EXPECT_EQ(TempDir::read(path).substr(0, 7), "third\r\n");
+}
+
+TEST(OperationsLogView, ReadLinesReachTheViewInOneCall)
+{
+    TempDir tmp;
+    std::string text;
+    for (int i = 0; i < 500; ++i)
+        text += "line " + std::to_string(i) + "\r\n";
+    const std::string path = tmp.write("log.txt", text);
+    QPlainTextEdit view;
+    QSignalSpy changes(&view, &QPlainTextEdit::textChanged);
+    TZQtlog_Memo log;
+    log.RichEditView = &view;
+    ASSERT_TRUE(log.Open(path, true));
+    EXPECT_EQ(view.blockCount(), 500);
+    EXPECT_EQ(view.document()->lastBlock().text(), "line 499");
+    EXPECT_LE(changes.count(), 2); // the clear, then the fill
+    log.WriteLine("next");
+    EXPECT_EQ(view.blockCount(), 501);
 }
 
 } // namespace

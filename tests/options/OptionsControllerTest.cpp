@@ -15,7 +15,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -49,6 +52,7 @@ struct FakeMainWindow : TSettingsHost, TOptionsFormHost {
     QStringList calls; // actions in order
     QStringList status;
     QStringList boxes;
+    QStringList logLines;
     std::vector<std::string> menu;
     QString saveAsAnswer;
     std::function<void()> onFillMonitorList;
@@ -78,6 +82,7 @@ struct FakeMainWindow : TSettingsHost, TOptionsFormHost {
     void ErrorBeep() override { calls << "beep"; }
     void ShowErrorBox(const QString& t) override { boxes << "error: " + t; }
     void ShowWarningBox(const QString& t) override { boxes << "warning: " + t; }
+    void LogLine(const QString& t) override { logLines << t; }
     QString AskConfigurationFileName(const QString&, const QString&, const QString&, const QString&) override
     {
         return saveAsAnswer;
@@ -175,10 +180,65 @@ TEST_F(Controller, AFailedDataFileSaveStillWritesTheSettings)
     EXPECT_TRUE(fs::exists(main.SettingsFileName()));
     EXPECT_TRUE(main.boxes.isEmpty());
 
-    // A settings file that cannot be written is reported, once.
+    // A settings file that cannot be written is reported, once, with the reason.
     main.storeFile = dir.str() + "/no such folder/Orvanta.ini";
     EXPECT_FALSE(logic.SaveSettings());
-    EXPECT_EQ(main.boxes, QStringList{"error: ERROR: settings could not be saved."});
+    ASSERT_EQ(main.boxes.size(), 1);
+    EXPECT_TRUE(main.boxes[0].startsWith("error: ERROR: settings could not be saved.\n\ncannot write "));
+    EXPECT_TRUE(main.boxes[0].contains("No such file or directory")) << main.boxes[0].toStdString();
+    EXPECT_EQ(main.logLines.size(), 1);
+}
+
+TEST_F(Controller, ASettingsFileThatCannotBeReadIsNeverSavedOver)
+{
+    struct Row {
+        const char* kind;
+        std::function<void(const std::string&)> make;
+        const char* reason;
+    };
+    const Row rows[] = {
+        {"named pipe", [](const std::string& f) { ASSERT_EQ(::mkfifo(f.c_str(), 0600), 0); },
+         "not a regular file"},
+        {"folder", [](const std::string& f) { fs::create_directory(f); }, "not a regular file"},
+        {"no read permission",
+         [](const std::string& f) {
+             std::ofstream(f) << "[OptionsForm.rsPropSaver]\r\nacNumberEditMaxFileSize.Value=777\r\n";
+             fs::permissions(f, fs::perms::owner_write);
+         },
+         "Permission denied"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.kind);
+        if (std::string(row.kind) == "no read permission" && ::geteuid() == 0)
+            continue; // root reads anything
+        const std::string file = main.SettingsFileName();
+        row.make(file);
+        const auto before = fs::symlink_status(file);
+        main.boxes.clear();
+        main.logLines.clear();
+
+        // Loading does not hang on the pipe; it tells why, in a box and the log.
+        EXPECT_FALSE(logic.LoadSettings());
+        EXPECT_FALSE(main.loadingSettings);
+        ASSERT_EQ(main.boxes.size(), 1);
+        EXPECT_TRUE(main.boxes[0].contains("settings file could not be read")) << main.boxes[0].toStdString();
+        EXPECT_TRUE(main.boxes[0].contains(row.reason)) << main.boxes[0].toStdString();
+        ASSERT_EQ(main.logLines.size(), 1);
+        EXPECT_TRUE(main.logLines[0].contains(row.reason));
+
+        // Saving leaves the file as it was and says why.
+        EXPECT_FALSE(logic.SaveSettings());
+        ASSERT_EQ(main.boxes.size(), 2);
+        EXPECT_TRUE(main.boxes[1].startsWith("error: ERROR: settings could not be saved.\n\n"));
+        EXPECT_TRUE(main.boxes[1].contains(row.reason)) << main.boxes[1].toStdString();
+        EXPECT_EQ(fs::symlink_status(file).type(), before.type());
+        EXPECT_EQ(fs::symlink_status(file).permissions(), before.permissions());
+
+        // Other files, a named configuration among them, still save.
+        EXPECT_TRUE(logic.SaveConfigurationFile(main.savedConfigurationsFolder + "/Mine.cfg", false));
+        fs::permissions(file, fs::perms::owner_all);
+        fs::remove_all(file);
+    }
 }
 
 TEST_F(Controller, SavingWhileLoadingWritesNothing)

@@ -4,9 +4,11 @@
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <future>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -137,6 +139,105 @@ TEST(SingleInstance, MalformedMessageIsDropped)
         QCoreApplication::processEvents();
     EXPECT_EQ(reply.get(), 0); // closed without a receipt
     EXPECT_EQ(spy.count(), 0);
+}
+
+TEST(SingleInstance, ArgumentsWaitUntilTheReceiverIsReady)
+{
+    TempDir dir;
+    const QString name = QString::fromStdString(dir.file("instance"));
+    ZqSingleInstance first(name);
+    ASSERT_EQ(first.start(), ZqSingleInstance::Role::Primary);
+    first.setReceiverReady(false);
+    QSignalSpy spy(&first, &ZqSingleInstance::instanceStarted);
+
+    // Received (the sender gets its receipt) but held while start-up runs.
+    for (const char* arg : {"-hide", "-exit"}) {
+        auto sent = sendLater(name, {QString::fromLatin1(arg)});
+        while (sent.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready)
+            QCoreApplication::processEvents();
+        EXPECT_TRUE(sent.get());
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(spy.count(), 0);
+
+    first.setReceiverReady(true);
+    ASSERT_EQ(spy.count(), 2);
+    EXPECT_EQ(spy.at(0).at(0).toStringList(), QStringList{QStringLiteral("-hide")});
+    EXPECT_EQ(spy.at(1).at(0).toStringList(), QStringList{QStringLiteral("-exit")});
+}
+
+TEST(SingleInstance, SocketFolderMustBePrivateToTheUser)
+{
+    TempDir dir;
+    // A missing folder is made private; a shared one, or a link to a folder, is refused.
+    ZqSingleInstance made(QString::fromStdString(dir.file("own/instance")));
+    EXPECT_EQ(made.start(), ZqSingleInstance::Role::Primary);
+    EXPECT_EQ(std::filesystem::status(dir.file("own")).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_all);
+
+    std::filesystem::create_directory(dir.file("shared"));
+    std::filesystem::permissions(dir.file("shared"), std::filesystem::perms::owner_all |
+                                                         std::filesystem::perms::group_all |
+                                                         std::filesystem::perms::others_all);
+    std::filesystem::create_directory_symlink(dir.file("own"), dir.file("link"));
+    for (const char* folder : {"shared", "link"}) {
+        SCOPED_TRACE(folder);
+        ZqSingleInstance refused(QString::fromStdString(dir.file(std::string(folder) + "/instance")));
+        EXPECT_EQ(refused.start(), ZqSingleInstance::Role::Failed);
+        EXPECT_TRUE(refused.failureReason().contains(QStringLiteral("not private")));
+    }
+    EXPECT_TRUE(ZqSingleInstance::defaultName().endsWith(QStringLiteral("/instance")) ||
+                ZqSingleInstance::defaultName().endsWith(QStringLiteral("/orvanta-instance")));
+}
+
+TEST(SingleInstance, ListenerOfAnotherUserIsNeverTakenForTheRunningCopy)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to listen as another user";
+    TempDir dir;
+    const std::string path = dir.file("instance");
+    int hold[2], ready[2];
+    ASSERT_EQ(::pipe(hold), 0);
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Binds in our private folder, then listens as "nobody" until the pipe closes.
+        ::close(hold[1]);
+        ::close(ready[0]);
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, path.c_str(), sizeof(address.sun_path) - 1);
+        if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            ::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0 ||
+            ::listen(fd, 4) != 0)
+            ::_exit(1);
+        const char byte = 1;
+        if (::write(ready[1], &byte, 1) != 1)
+            ::_exit(1);
+        char got;
+        [[maybe_unused]] const ssize_t n = ::read(hold[0], &got, 1);
+        ::_exit(0);
+    }
+    ::close(hold[0]);
+    ::close(ready[1]);
+    char byte = 0;
+    const bool listening = ::read(ready[0], &byte, 1) == 1;
+    ::close(ready[0]);
+
+    const QString name = QString::fromStdString(path);
+    if (listening) {
+        ZqSingleInstance copy(name);
+        EXPECT_EQ(copy.start(), ZqSingleInstance::Role::Failed);
+        EXPECT_TRUE(copy.failureReason().contains(QStringLiteral("another user")));
+        EXPECT_FALSE(ZqSingleInstance::sendArgumentsTo(name, {QStringLiteral("-exit")}, 1000));
+    }
+    ::close(hold[1]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(listening);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 } // namespace

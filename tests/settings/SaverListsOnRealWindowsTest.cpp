@@ -20,13 +20,6 @@ namespace {
 
 using SaverListsOnRealWindows = orvanta::test::RealMainWindowTest;
 
-// A stored component that no part of the main window describes.
-const std::set<std::string>& MainNotYetBuilt()
-{
-    static const std::set<std::string> names{"ComboBoxPromptIdentifier"};
-    return names;
-}
-
 // Every entry of a saver's list that the window cannot serve: a component that
 // should exist but does not, one that should be gone but is there, or a property
 // that does not read, or does not take back the value it gave. Components of
@@ -72,7 +65,7 @@ TEST_F(SaverListsOnRealWindows, EveryListedPropertyHasAWidgetAndAnAdapter)
                                            "ComboBoxTextOverlay",         "CheckBoxShowTextOverlayFormFrame",
                                            "ButtonTextOverlayBottomFont", "ButtonTextOverlayTopFont",
                                            "ComboBoxTextOverlayBottom",   "ComboBoxTextOverlayTop"};
-    EXPECT_EQ(Faults(mainSaver, mainAbsent, MainNotYetBuilt()), std::vector<std::string>{});
+    EXPECT_EQ(Faults(mainSaver, mainAbsent), std::vector<std::string>{});
 
     const TrsPropSaver optionsSaver(OptionsForm, kOptionsFormSaverSection, ZQ_OptionsFormSaverEntries());
     std::set<std::string> optionsAbsent;
@@ -176,12 +169,12 @@ TEST_F(SaverListsOnRealWindows, WindowsSettingsFileSurvivesTheRealWindows)
             const TrsValue* after = store.Find(section, key);
             const std::string shownBefore = TrsIniData::EncodeValue(*before);
             const std::string shownAfter = after ? TrsIniData::EncodeValue(*after) : "<removed>";
-            if (key != "FormPlacement" && !MainNotYetBuilt().contains(key.substr(0, key.find('.'))) &&
-                shownBefore != shownAfter)
+            if (key != "FormPlacement" && shownBefore != shownAfter)
                 changed.push_back(key + ": " + shownBefore + " -> " + shownAfter);
         }
     }
-    // The dialog no longer has the stretch box; every other value comes back as it was.
+    // The dialog no longer has the stretch box; every other value comes back as
+    // it was, the prompt identifier's index too although its list is empty.
     EXPECT_EQ(changed, std::vector<std::string>{"CheckBox_VideoStretch.Checked: \"True\" -> <removed>"});
     EXPECT_EQ(store.ReadInteger("Unknown Plugin", "Setting"), 42);
 

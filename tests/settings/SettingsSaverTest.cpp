@@ -320,6 +320,32 @@ TEST(PropSaver, LoadingConvertsLikeTheWindowsProgramAndSkipsBadValues)
     }
 }
 
+TEST(PropSaver, FontHeightIsWrittenWithinWhatTheReaderAccepts)
+{
+    // A size at the reader's limit gives a height beyond it; the height written
+    // must still load back, so the font survives a save and a reload.
+    for (const char* line : {"ButtonButtonFont.Font.Size=100000", "ButtonButtonFont.Font.Size=-100000"}) {
+        SCOPED_TRACE(line);
+        Window w;
+        TrsStorage store;
+        TrsIniData::ReadText(store, std::string("[") + kSection + "]\r\n" + line + "\r\n");
+        TrsPropSaver saver(w.form.get(), kSection,
+                           {"ButtonButtonFont.Font.Height", "ButtonButtonFont.Font.Size"});
+        saver.SetStorage(&store);
+        ASSERT_TRUE(saver.LoadValues());
+        ASSERT_TRUE(saver.SaveValues());
+        const std::string height = Encoded(store, "ButtonButtonFont.Font.Height");
+        EXPECT_EQ(height, std::string(line).find("=-") != std::string::npos ? "100000" : "-100000");
+
+        Window again;
+        again.font->SetFontRecord(ZqFontRecord{});
+        TrsPropSaver reload(again.form.get(), kSection, {"ButtonButtonFont.Font.Height"});
+        reload.SetStorage(&store);
+        ASSERT_TRUE(reload.LoadValues());
+        EXPECT_EQ(std::to_string(again.font->FontRecord().Height), height);
+    }
+}
+
 TEST(PropSaver, SavingDropsKeysOfMissingComponentsAndKeepsEverythingElse)
 {
     Window w;

@@ -163,9 +163,10 @@ TEST_F(MainFormTest, ExitOnTheFirstCommandLineEndsDuringStartup)
     EXPECT_TRUE(form->IsClosed());
     EXPECT_TRUE(form->HasShutDown());
     EXPECT_TRUE(std::filesystem::exists(settingsFile()));
-    // Nothing after the exit request ran, and the options were never applied.
-    EXPECT_TRUE(fakes.tray->balloons.empty());
-    EXPECT_TRUE(fakes.beeper->reasons.isEmpty());
+    // The arguments after the exit request are handled too, but the closed
+    // window stays closed; the options were never applied.
+    EXPECT_EQ(fakes.tray->balloons.size(), 1u);
+    EXPECT_EQ(fakes.beeper->reasons, QStringList{QStringLiteral("commandlineerror")});
     EXPECT_FALSE(form->OptionsApplicable);
     EXPECT_TRUE(fakes.autostart->calls.empty());
     EXPECT_FALSE(form->isVisible());
@@ -310,6 +311,67 @@ TEST_F(MainFormTest, SecondCopyArgumentsReachTheCommandLine)
     EXPECT_EQ(fakes.tray->balloons.back().title, QStringLiteral("Orvanta Warning"));
     EXPECT_TRUE(fakes.tray->balloons.back().text.contains(QStringLiteral("system tray")));
     EXPECT_EQ(fakes.beeper->reasons, QStringList{QStringLiteral("singleinstanceerror")});
+}
+
+TEST_F(MainFormTest, AWindowNeverShownKeepsASplitThatShowsEveryPane)
+{
+    // A first start that ends before the window ever appears saves the default split.
+    make({QStringLiteral("-exit")});
+    form->DoInitialize();
+    ASSERT_TRUE(form->IsClosed());
+    const std::string text = TempDir::read(settingsFile());
+    for (const char* key : {"acSplitterPanelMain.SplitterPos=200\r\n",
+                            "acSplitterPanelLeft.SplitterPos=200\r\n", "PanelMediaFileNotes.Height=80\r\n"})
+        EXPECT_NE(text.find(key), std::string::npos) << key << text;
+
+    // A collapsed split, as such a start saved it before, gives way to the default.
+    form.reset();
+    config.write("Orvanta.ini", "[MainForm.rsPropSaver]\nacSplitterPanelMain.SplitterPos=4\n"
+                                "acSplitterPanelLeft.SplitterPos=9\n");
+    make();
+    start();
+    QCoreApplication::processEvents();
+    for (const char* name : {"acSplitterPanelMain", "acSplitterPanelLeft"}) {
+        SCOPED_TRACE(name);
+        const QList<int> sizes = form->findChild<QSplitter*>(QLatin1String(name))->sizes();
+        ASSERT_EQ(sizes.size(), 2);
+        EXPECT_GT(sizes[0], 100);
+        EXPECT_GT(sizes[1], 100);
+    }
+}
+
+TEST_F(MainFormTest, ManageFolderCommandsOpenTheFolderOrSayWhyNot)
+{
+    make();
+    start();
+    std::filesystem::create_directories(form->SavedConfigurationsFolder);
+    std::filesystem::remove_all(form->ToolsFolder);
+    const QString configurations = QString::fromStdString(form->SavedConfigurationsFolder);
+    const QString tools = QString::fromStdString(form->ToolsFolder);
+
+    form->MMenuItem_ManageConfigFilesClick();
+    EXPECT_EQ(fakes.opener->files, QStringList{configurations});
+    EXPECT_TRUE(fakes.messages->boxes.empty());
+
+    // A missing folder is not handed to the desktop.
+    form->MMenuItem_ManageToolFilesClick();
+    EXPECT_EQ(fakes.opener->files.size(), 1);
+    ASSERT_EQ(fakes.messages->boxes.size(), 1u);
+    EXPECT_TRUE(fakes.messages->boxes[0].text.contains(QStringLiteral("does not exist")));
+    EXPECT_TRUE(fakes.messages->boxes[0].text.endsWith(tools));
+
+    // No file manager for folders: the user is told, with the folder's name.
+    fakes.opener->succeeds = false;
+    std::filesystem::create_directories(form->ToolsFolder);
+    for (void (TMainForm::*command)() :
+         {&TMainForm::MMenuItem_ManageConfigFilesClick, &TMainForm::MMenuItem_ManageToolFilesClick})
+        (form.get()->*command)();
+    ASSERT_EQ(fakes.messages->boxes.size(), 3u);
+    for (size_t i : {1u, 2u}) {
+        EXPECT_EQ(fakes.messages->boxes[i].kind, ZqMessageBoxes::Warning);
+        EXPECT_TRUE(fakes.messages->boxes[i].text.contains(QStringLiteral("no file manager")));
+        EXPECT_TRUE(fakes.messages->boxes[i].text.endsWith(i == 1 ? configurations : tools));
+    }
 }
 
 TEST_F(MainFormTest, RestoredSplitKeepsThePagesInView)

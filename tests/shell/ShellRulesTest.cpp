@@ -68,8 +68,8 @@ TEST(CommandLine, ArgumentsAreHandledInOrder)
         {{"-show"}, {"restore"}},
         {{"-SHOW", "-Hide"}, {"restore", "hide"}},
         {{"-hide", "-exit"}, {"hide", "exit"}},
-        // Nothing after an exit request is handled.
-        {{"-exit", "-show", "-bogus"}, {"exit"}},
+        // The arguments after an exit request are handled too.
+        {{"-exit", "-show", "-bogus"}, {"exit", "restore", "balloon", "beep:commandlineerror"}},
         {{"--show", "-hide"}, {"balloon", "beep:commandlineerror", "hide"}},
     };
     for (const Row& row : rows) {
