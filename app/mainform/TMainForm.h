@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/shell/ZqShellHost.h"
+#include "foundation/TFieldFile.h"
 #include "foundation/qt/TZQtlog_Memo.h"
 #include "media/tools/TZqFileToolManager.h"
 #include "platform/ZqPlatformServices.h"
@@ -16,8 +17,17 @@
 #include <string>
 #include <vector>
 
+namespace orvanta::capture {
+class CaptureEngine;
+}
+
 class QAction;
 class QCheckBox;
+class QPushButton;
+class QSpinBox;
+class QToolButton;
+class ZqImageView;
+class ZqTrackBar;
 class QComboBox;
 class QPlainTextEdit;
 class QLabel;
@@ -84,6 +94,8 @@ struct TMainFormSetup {
 //   TMainForm_settings.cpp settings file and named configurations
 //   TMainForm_options.cpp  options dialog and applying options
 //   TMainForm_tools.cpp    Tools menu, tool runs, menus filled from file lists
+//   TMainForm_viewer*.cpp  the media file viewer: pages, images, file notes
+//   TMainForm_player.cpp   the video player with its markers
 //   TMainForm_capture.cpp  preview connection and recording session
 //   TMainForm_timed.cpp    timed recordings and the recording data file
 //   TMainForm_snapshots.cpp snapshots and bursts
@@ -240,21 +252,91 @@ public:
     int InternalToolHook(const std::string& operation, const std::string& program, const std::string& arguments);
     // The tools of the Tools menu.
     TZqFileToolManager ToolManager;
+    // ---- media file viewer and file notes (TMainForm_viewer.cpp) ----
+    // Makes path the viewed file; a video starts playing with play.
+    void OpenMediaFile(const QString& path, bool play);
+    void LoadImageFile(const QString& path);
+    void LoadVideoFile(const QString& path, bool play);
+    void CaptureVideoThumbnailDelayed(bool synchronous);
+    QString GetFileInfoText(const QString& path) const;
+    void ShowFileInfoText();
+    void BlankViewer();
+    void ClearMediaViewer();
+    void ClearViewerAndRefresh();
+    void SetImageChanged(bool changed);
+    void CropImageToSelection();
+    void SaveEditedImage();
+    // Writes the edited notes beside the viewed file; false when that failed
+    // (reported, the notes stay edited).
+    bool SaveNotes();
+    void LoadNotes(const QString& path);
+    // Saves the viewed file's data file when modified; false when it could not be written.
+    bool SaveCurrentInfoFile();
+    // The image view's and player's fit from the resizing option's item.
+    void ApplyViewerPictureFit(int resizingIndex);
+    void ButtonSaveImageChangesClick();
+    void MenuItem_CropImageClick();
+    void RichEditMediaFileNotesChange();
+
+    // ---- video player with markers (TMainForm_player.cpp) ----
+    void PlaySelection();
+    void StopPlayback();
+    void RewindToMarker();
+    void ForwardToMarker();
+    void SeekPlayerFrame(int frame);
+    void ResetPlayer();
+    void LoadMarksFromDat();
+    void OnPlayerFileOpened();
+    int SelectedFrameCount() const;
+    bool HasFrameSelection() const;
+    bool IsPositionInSelection() const;
+    void UpdateSelectionDisplay();
+    void UpdateDurationLabel();
+    void SyncTrackbarToPlayer();
+    void LoadDeinterlaceFlag();
+    void ApplyPlaybackDeinterlace();
+    // Plays a recording (empty: the last one) in the live video component,
+    // between its stored markers.
+    void PreviewLastRecording(const QString& path);
+    void OnPlayerEnded();
+    double PlayerFps() const;
+    int MsToFrame(int ms) const;
+    int FrameToMs(int frame) const;
+    int UiFrameToPlayerFrame(int n) const;
+    int PlayerFrameToUiFrame(int n) const;
+    // The marker fields as player frames, and the de-interlacing check box,
+    // as the Tools menu hands them to tools.
+    int PlayerStartMarkerFrame() const;
+    int PlayerEndMarkerFrame() const;
+    bool PlaybackDeinterlaceChecked() const;
+    void ButtonMoviePlayClick();
+    void ButtonMovieStopClick();
+    void ButtonRewindClick();
+    void ButtonFFClick();
+    void ButtonStartFrameClick();
+    void ButtonEndFrameClick();
+    void SpinEditStartFrameChange();
+    void SpinEditEndFrameChange();
+    void VideoGrabberPlayerPlayerOpened();
+    void VideoGrabberPlayerPlayerUpdateTrackbarPosition(qint64 frame);
+    void TrackBarVideoPlayerChange();
+    void VideoGrabberPlayerPlayerEndOfStream();
+    void VideoProcessingPlaybackOptionsChange();
+    void ButtonVideoPlayerSnapshotClick();
+    void VideoGrabberPlayerFrameCaptureCompleted(const QString& file, bool ok);
+    void PageControlMainResize();
 
     // ---- entry points of later work (stubs until it arrives) ----
     void SetupOperatorButtons();
     void WriteUpdaterRedirectFile(const std::string& appName, const std::string& programFolder);
     void DetachFolderChangeNotifier();
     void SetImageChanged(bool changed);
+    void RebuildToolsMenu();
     void FitThumbnailSize();
-    void ClearViewerAndRefresh();
-    void ClearMediaViewer();
-    void SaveNotes();
     void GoToFile(const QString& file, bool showViewer, bool play);
     void TimerRefreshFilePanelTimer();
     void TimerDelayedSelectionTimer();
     void TimerReloadResizedThumbnailsTimer();
-    long UiFrameToPlayerFrame(long frame) const;
     // Subject window (secondary display).
     // The subject-window half of ShowCaptureAlert: at SecondaryTimerPosition 1
     // the top label, at 2 the bottom one; with the giant timer on, the label
@@ -272,6 +354,9 @@ public:
     void RequestFilePanelRefresh();
     void RefreshFilePanel();
     void OnMediaFileSaved(const QString& file);
+    void ReloadSelectedFile();
+    void SelectAndOpenFile(const QString& path);
+    void UpdateOperatorButtons();
 
     // ---- capture session (TMainForm_capture.cpp) ----
     bool ShouldBeConnected() const;
@@ -442,6 +527,7 @@ public:
 
     // ---- viewer state ----
     std::string CurrentFile;
+    TFieldFile CurrentInfoFile;
     int HoverThumbnailIndex = -1;
     QString PlayerFile;
     QString ImageInfoText;
@@ -458,10 +544,10 @@ public:
     int BurstTotal = 0;
     int BurstRemaining = 0;
     bool TimerBurst = false;
-    int CurrentPlayerFrame = 0;
+    int CurrentPlayerFrame = -1;
     int PlayerFrameCount = 0;
     double PlayerDuration = 0;
-    double PlayerFrameRate = 0;
+    double PlayerFrameRate = 1.0;
     bool PlayRangeActive = false;
     bool PlayerOpening = false;
     int MaxFileSizeMB = 0;
@@ -487,6 +573,10 @@ public:
     bool PostBufferPhase = false;
     int SecondaryTimerPosition = 0;
     bool LoadingMarks = false;
+    // The player reported its clip opened (cleared by every open and reset).
+    bool PlayerIsOpen = false;
+    // Whether Ctrl is held; tests replace it.
+    std::function<bool()> CtrlKeyHeld;
     int Quantity = 0;
     QString LastManuallySetVideoDevice;
     QString LastManuallySetVideoFormat;
@@ -542,14 +632,35 @@ public:
     QComboBox* ComboBoxSecondaryMonitorId = nullptr;
     QWidget* PanelMediaFileNotes = nullptr;
     QPlainTextEdit* RichEditMediaFileNotes = nullptr;
+    // The viewer's pages.
+    ZqImageView* ImageEnView_File = nullptr;
+    QMenu* PopupMenuImage = nullptr;
+    QAction* MenuItem_CropImage = nullptr;
+    QPushButton* ButtonImageVideLoadPlay = nullptr;
+    QLabel* LabelImageViewerInfo = nullptr;
+    QPushButton* ButtonSaveImageChanges = nullptr;
+    QWidget* PanelVideoPlayerButtons = nullptr;
+    ZqTrackBar* TrackBarVideoPlayer = nullptr;
+    QToolButton* ButtonMoviePlay = nullptr;
+    QToolButton* ButtonMovieStop = nullptr;
+    QToolButton* ButtonRewind = nullptr;
+    QToolButton* ButtonFF = nullptr;
+    QPushButton* ButtonVideoPlayerSnapshot = nullptr;
+    QLabel* LabelVideoFileInfo = nullptr;
+    QWidget* PanelPlaybackProcessing = nullptr;
+    QCheckBox* CheckBoxDeInterlacePlayback = nullptr;
+    QWidget* PanelStartEndMarkers = nullptr;
+    QSpinBox* SpinEditStartFrame = nullptr;
+    QSpinBox* SpinEditEndFrame = nullptr;
+    QPushButton* ButtonStartFrame = nullptr;
+    QPushButton* ButtonEndFrame = nullptr;
     QTimer* TimerEverySecond = nullptr;
     QTimer* TimerPreRecordCountdown = nullptr;
     QTimer* TimerDelayedStillCapture = nullptr;
     QTimer* TimerRefreshFilePanel = nullptr;
     QTimer* TimerDelayedSelection = nullptr;
     QTimer* TimerReloadResizedThumbnails = nullptr;
-    // The camera (owned by the main window) and the viewer's player (made by
-    // the player's work; null until then).
+    // The camera and the viewer's player (both owned by the main window).
     orvanta::capture::CaptureEngine* VideoGrabber = nullptr;
     orvanta::capture::CaptureEngine* VideoGrabberPlayer = nullptr;
     // The Live Camera Video page.
@@ -580,6 +691,16 @@ protected:
 
 private:
     void BuildUi();
+    void BuildViewerPages();
+    void BuildPlayerPanel(QWidget* page);
+    bool CtrlHeld() const;
+    // Waits (pumping events, bounded) until the player has opened file; false
+    // when it did not, or when the viewer moved on to another file meanwhile.
+    bool WaitForPlayerOpened(const QString& file);
+    // Opens file in the viewer's player, closed to the limits and markers of
+    // the clip it had; false (reported) when it cannot be opened.
+    bool OpenPlayerOnFile(const QString& file);
+    std::string NotesFailureReported;
     void BuildMenus();
     void BuildTimers();
     void BuildLiveVideoPage(QVBoxLayout* layout);
@@ -603,7 +724,6 @@ private:
     void StartToolRun(TZqFileToolManager& manager, TZqFileTool& tool, const std::vector<std::string>& files,
                       const Tstrstrmap& variables);
     std::vector<std::string> SelectedFilesForTools();
-    void SaveCurrentInfoFileForTools();
     ToolMarkers MenuToolMarkers();
 
     // ZqShellHost

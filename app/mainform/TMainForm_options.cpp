@@ -122,6 +122,8 @@ public:
                                       std::string(), std::string(), false));
     }
     void ShowNotImplemented() override { ShowNotImplementedMessage(); }
+    void RealignViewer() override { m.PageControlMainResize(); }
+    bool SaveCurrentInfoFile() override { return m.SaveCurrentInfoFile(); }
 
 private:
     QString& Manual(ManualChoice which) const
@@ -190,6 +192,7 @@ void TMainFormOptionsHost::AdjustMainWindowToOptions()
         m.MMenuItem_RunTool->menuAction()->setVisible(Checked("CheckBoxShowMenuTools"));
     if (m.MMenuItem_Configurations)
         m.MMenuItem_Configurations->menuAction()->setVisible(Checked("CheckBoxShowMenuConfigurations"));
+    m.ApplyViewerPictureFit(Index("ComboBoxMediaFileImageResizing"));
 }
 
 void TMainFormOptionsHost::ShowTopFolder(const QString& topFolder)

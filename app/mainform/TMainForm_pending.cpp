@@ -10,12 +10,8 @@ void TMainForm::SetImageChanged(bool changed)
 {
     ImageChanged = changed;
 }
+void TMainForm::RebuildToolsMenu() {}
 void TMainForm::FitThumbnailSize() {}
-void TMainForm::ClearViewerAndRefresh() {}
-void TMainForm::ClearMediaViewer() {}
-void TMainForm::SaveNotes()
-{
-}
 void TMainForm::GoToFile(const QString&, bool, bool) {}
 void TMainForm::TimerRefreshFilePanelTimer() {}
 void TMainForm::TimerDelayedSelectionTimer() {}
@@ -29,7 +25,9 @@ void TMainForm::RefreshOperatorButtons() {}
 void TMainForm::RequestFilePanelRefresh() {}
 void TMainForm::RefreshFilePanel() {}
 void TMainForm::OnMediaFileSaved(const QString&) {}
-long TMainForm::UiFrameToPlayerFrame(long frame) const
+void TMainForm::ReloadSelectedFile() {}
+void TMainForm::SelectAndOpenFile(const QString& path)
 {
-    return frame;
+    OpenMediaFile(path, false);
 }
+void TMainForm::UpdateOperatorButtons() {}

@@ -8,16 +8,13 @@
 #include "media/tools/TZqProcessToolLauncher.h"
 
 #include <QAction>
-#include <QCheckBox>
 #include <QFileInfo>
 #include <QIcon>
 #include <QImage>
 #include <QImageReader>
 #include <QMenu>
 #include <QPixmap>
-#include <QSpinBox>
 
-#include <cstring>
 
 namespace {
 
@@ -186,7 +183,8 @@ void TMainForm::RunToolOnSelectedFiles(int toolIndex)
     TZqFileTool* tool = ToolManager.GetTool(toolIndex);
     if (!tool)
         return;
-    SaveCurrentInfoFileForTools();
+    // The tool finds the viewed file's newest markers in its data file.
+    SaveCurrentInfoFile();
     const std::vector<std::string> files = SelectedFilesForTools();
     const std::string text =
         "Running tool " + tool->GetValue("label") + " on " + ZQ_IntToText(int(files.size())) + " file(s).";
@@ -296,18 +294,7 @@ std::vector<std::string> TMainForm::SelectedFilesForTools()
     return {};
 }
 
-void TMainForm::SaveCurrentInfoFileForTools()
-{
-}
-
 TMainForm::ToolMarkers TMainForm::MenuToolMarkers()
 {
-    ToolMarkers markers;
-    if (auto* start = findChild<QSpinBox*>(QStringLiteral("SpinEditStartFrame")))
-        markers.start = UiFrameToPlayerFrame(start->value());
-    if (auto* end = findChild<QSpinBox*>(QStringLiteral("SpinEditEndFrame")))
-        markers.end = UiFrameToPlayerFrame(end->value());
-    if (auto* deinterlace = findChild<QCheckBox*>(QStringLiteral("CheckBoxDeInterlacePlayback")))
-        markers.deinterlace = deinterlace->isChecked();
-    return markers;
+    return {PlayerStartMarkerFrame(), PlayerEndMarkerFrame(), PlaybackDeinterlaceChecked()};
 }

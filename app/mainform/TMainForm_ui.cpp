@@ -77,10 +77,8 @@ void TMainForm::BuildUi()
     auto* viewerLayout = new QVBoxLayout(TabSheetMediaFileViewer);
     viewerLayout->setContentsMargins(0, 0, 0, 0);
     viewerLayout->addWidget(viewerSplit);
-    TabSheetMFile_Image = namedWidget("TabSheetMFile_Image", PageControlMediaFile);
-    TabSheetMFile_Video = namedWidget("TabSheetMFile_Video", PageControlMediaFile);
-    PageControlMediaFile->addTab(TabSheetMFile_Image, QStringLiteral("Image Viewer"));
-    PageControlMediaFile->addTab(TabSheetMFile_Video, QStringLiteral("Video Player"));
+    BuildViewerPages();
+    connect(RichEditMediaFileNotes, &QPlainTextEdit::textChanged, this, &TMainForm::RichEditMediaFileNotesChange);
 
     TabSheetLiveVideo = namedWidget("TabSheetLiveVideo", PageControlMain);
     TabSheetSecondaryVideo = namedWidget("TabSheetSecondaryVideo", PageControlMain);

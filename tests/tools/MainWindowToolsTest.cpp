@@ -111,17 +111,11 @@ TEST_F(MainWindowTools, ConfigurationsMenuIsFilledByTheSameFiller)
 
 TEST_F(MainWindowTools, MenuRunsUseFramesButtonRunsUseTheDataFile)
 {
-    auto* start = new QSpinBox(form.get());
-    start->setObjectName(QStringLiteral("SpinEditStartFrame"));
-    start->setRange(1, 100000);
-    start->setValue(10);
-    auto* end = new QSpinBox(form.get());
-    end->setObjectName(QStringLiteral("SpinEditEndFrame"));
-    end->setRange(1, 100000);
-    end->setValue(250);
-    auto* deinterlace = new QCheckBox(form.get());
-    deinterlace->setObjectName(QStringLiteral("CheckBoxDeInterlacePlayback"));
-    deinterlace->setChecked(true);
+    form->SpinEditStartFrame->setMaximum(100000);
+    form->SpinEditEndFrame->setMaximum(100000);
+    form->SpinEditStartFrame->setValue(10);
+    form->SpinEditEndFrame->setValue(250);
+    form->CheckBoxDeInterlacePlayback->setChecked(true);
 
     form->Quantity = 4;
     form->MMenuItem_ToolClick(form->MMenuItem_RunTool->actions()[0]);

@@ -1,0 +1,459 @@
+// The viewer's video player: playing between markers kept in the clip's data
+// file, seeking, de-interlacing, stills, and the preview of the last recording.
+#include "app/mainform/TMainForm.h"
+
+#include "forms/TOptionsForm.h"
+#include "foundation/ZqCommandParse.h"
+#include "foundation/Zqutils.h"
+#include "foundation/Zqutils_mini.h"
+#include "media/viewer/ZqCompanionFile.h"
+#include "media/viewer/ZqMediaDataFields.h"
+#include "media/viewer/ZqPlayerMath.h"
+#include "media/viewer/ZqPlayerRules.h"
+#include "media/viewer/ZqTrackBar.h"
+#include "platform/capture/CaptureEngine.h"
+#include "platform/capture/VideoView.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QLabel>
+#include <QPointer>
+#include <QSignalBlocker>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTimer>
+
+using orvanta::capture::CaptureEngine;
+using orvanta::capture::CaptureState;
+using orvanta::capture::Deinterlacing;
+
+namespace {
+
+std::string S(const QString& s)
+{
+    return s.toStdString();
+}
+
+// How long the viewer waits for the player to open a clip.
+constexpr int kPlayerOpenTimeoutMs = 10000;
+
+} // namespace
+
+bool TMainForm::OpenPlayerOnFile(const QString& file)
+{
+    VideoGrabberPlayer->setVideoSource(orvanta::capture::VideoSourceKind::FileOrUrl);
+    VideoGrabberPlayer->setAutoStartPlayer(false);
+    VideoGrabberPlayer->setPlayerFileName(file);
+    PlayerIsOpen = false;
+    PlayerOpening = true;
+    PlayRangeActive = false;
+    if (VideoGrabberPlayer->openPlayer())
+        return true;
+    PlayerOpening = false;
+    SetStatusText(QStringLiteral("ERROR: could not open video ") + file + QStringLiteral(": ") +
+                  VideoGrabberPlayer->lastError());
+    return false;
+}
+
+bool TMainForm::WaitForPlayerOpened(const QString& file)
+{
+    auto same = [this, &file] {
+        return PlayerFile == file && VideoGrabberPlayer->config().playerFileName == file;
+    };
+    if (!PlayerIsOpen && VideoGrabberPlayer->state() == CaptureState::Player && same()) {
+        QPointer<TMainForm> alive(this);
+        QEventLoop loop;
+        QTimer limit;
+        limit.setSingleShot(true);
+        connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+        connect(VideoGrabberPlayer, &CaptureEngine::playerOpened, &loop, &QEventLoop::quit);
+        connect(VideoGrabberPlayer, &CaptureEngine::playerEnded, &loop, &QEventLoop::quit);
+        limit.start(kPlayerOpenTimeoutMs);
+        loop.exec();
+        if (!alive)
+            return false;
+    }
+    // Other handlers ran meanwhile: act only if the same clip is still shown.
+    return PlayerIsOpen && same() && IsReady();
+}
+
+void TMainForm::PlaySelection()
+{
+    const QString file = PlayerFile;
+    if (file.isEmpty())
+        return;
+    if (VideoGrabberPlayer->config().playerFileName != file ||
+        VideoGrabberPlayer->state() != CaptureState::Player) {
+        SetStatusText(
+            QStringLiteral("Loading video ") + file +
+            QString::fromStdString(ZQ_FileSizeToText(double(ZQ_GetFileSize(S(file).c_str())), true)) +
+            QStringLiteral("..."));
+        PageControlMediaFile->setCurrentWidget(TabSheetMFile_Video);
+        if (!OpenPlayerOnFile(file))
+            return;
+        if (!ZQ_FileExists(S(file) + ".jpg"))
+            CaptureVideoThumbnailDelayed(true);
+    }
+    if (!WaitForPlayerOpened(file))
+        return;
+    const ZqPlayDecision d = ZqPlayerRules::DecidePlay(
+        CtrlHeld(), IsPositionInSelection(), int(VideoGrabberPlayer->playerFramePosition()),
+        UiFrameToPlayerFrame(SpinEditStartFrame->value()), UiFrameToPlayerFrame(SpinEditEndFrame->value()),
+        PlayRangeActive);
+    if (d.open != ZqPlayDecision::Open::Nothing) {
+        QCoreApplication::processEvents();
+        if (PlayerFile != file)
+            return;
+        VideoGrabberPlayer->setAutoStartPlayer(false);
+        PlayerIsOpen = false;
+        const bool opened = d.open == ZqPlayDecision::Open::Range
+                                ? VideoGrabberPlayer->openPlayerAtFramePositions(d.rangeStart, d.rangeEnd)
+                                : VideoGrabberPlayer->openPlayerAtFramePositions(0, 0);
+        if (!opened || !WaitForPlayerOpened(file))
+            return;
+        SeekPlayerFrame(d.position);
+        PlayRangeActive = d.rangeActiveAfter;
+    }
+    VideoGrabberPlayer->runPlayer();
+}
+
+void TMainForm::StopPlayback()
+{
+    VideoGrabberPlayer->stopPlayer();
+}
+
+void TMainForm::RewindToMarker()
+{
+    SeekPlayerFrame(
+        ZqPlayerRules::RewindTarget(HasFrameSelection(), UiFrameToPlayerFrame(SpinEditStartFrame->value()),
+                                    UiFrameToPlayerFrame(SpinEditEndFrame->value()), CurrentPlayerFrame));
+}
+
+void TMainForm::ForwardToMarker()
+{
+    SeekPlayerFrame(ZqPlayerRules::ForwardTarget(
+        HasFrameSelection(), UiFrameToPlayerFrame(SpinEditStartFrame->value()),
+        UiFrameToPlayerFrame(SpinEditEndFrame->value()), CurrentPlayerFrame, PlayerFrameCount));
+}
+
+void TMainForm::SeekPlayerFrame(int frame)
+{
+    VideoGrabberPlayer->setPlayerFramePosition(frame);
+}
+
+void TMainForm::ResetPlayer()
+{
+    // The viewed clip (PlayerFile) stays: a previewed clip is loaded on play.
+    VideoGrabberPlayer->closePlayer();
+    VideoGrabberPlayer->setPlayerFileName(QString());
+    VideoGrabberPlayer->videoWidget()->clear();
+    CurrentPlayerFrame = -1;
+    PlayerFrameCount = 0;
+    PlayerDuration = 0.0;
+    PlayerFrameRate = 1.0;
+    PlayRangeActive = false;
+    PlayerOpening = false;
+    LoadingMarks = false;
+    PlayerIsOpen = false;
+    TrackBarVideoPlayer->SetSelStart(0);
+    TrackBarVideoPlayer->SetSelEnd(0);
+    UpdateSelectionDisplay();
+}
+
+void TMainForm::LoadMarksFromDat()
+{
+    const ZqStoredMarks marks = ZqMediaDataFields::ReadMarks(CurrentInfoFile);
+    // Showing the stored markers is no change of the store; changes not yet
+    // saved (a marker set before a replay) must stay marked as such.
+    const bool modified = CurrentInfoFile.IsModified();
+    LoadingMarks = true;
+    const ZqMarkerFields fields =
+        ZqMediaDataFields::FieldsFromMarks(marks, PlayerFps(), TrackBarVideoPlayer->maximum());
+    SpinEditEndFrame->setValue(PlayerFrameToUiFrame(fields.end));
+    TrackBarVideoPlayer->SetSelEnd(SpinEditEndFrame->value());
+    SpinEditStartFrame->setValue(PlayerFrameToUiFrame(fields.start));
+    TrackBarVideoPlayer->SetSelStart(SpinEditStartFrame->value());
+    if (fields.seekToStart)
+        SeekPlayerFrame(UiFrameToPlayerFrame(SpinEditStartFrame->value()));
+    {
+        const QSignalBlocker block(CheckBoxDeInterlacePlayback);
+        CheckBoxDeInterlacePlayback->setChecked(marks.deinterlace);
+    }
+    LoadingMarks = false;
+    CurrentInfoFile.SetModified(modified);
+}
+
+void TMainForm::OnPlayerFileOpened()
+{
+    LoadMarksFromDat();
+    UpdateSelectionDisplay();
+}
+
+int TMainForm::SelectedFrameCount() const
+{
+    return ZqPlayerRules::SelectedFrameCount(UiFrameToPlayerFrame(SpinEditStartFrame->value()),
+                                             UiFrameToPlayerFrame(SpinEditEndFrame->value()));
+}
+
+bool TMainForm::HasFrameSelection() const
+{
+    return ZqPlayerRules::HasSelection(TrackBarVideoPlayer->SelStart(), TrackBarVideoPlayer->SelEnd(),
+                                       TrackBarVideoPlayer->minimum(), TrackBarVideoPlayer->maximum());
+}
+
+bool TMainForm::IsPositionInSelection() const
+{
+    return ZqPlayerRules::PositionInSelection(TrackBarVideoPlayer->ShowSelRange(),
+                                              TrackBarVideoPlayer->SelStart(), TrackBarVideoPlayer->SelEnd(),
+                                              TrackBarVideoPlayer->value());
+}
+
+void TMainForm::UpdateSelectionDisplay()
+{
+    TrackBarVideoPlayer->SetShowSelRange(HasFrameSelection());
+    UpdateDurationLabel();
+}
+
+void TMainForm::UpdateDurationLabel()
+{
+    // A clip whose duration reads 0 has no duration to show.
+    const int frames = PlayerDuration > 0 ? PlayerFrameCount : 0;
+    LabelVideoFileInfo->setText(QString::fromStdString(
+        ZqPlayerRules::DurationText(frames, PlayerFrameRate, HasFrameSelection(), SelectedFrameCount())));
+}
+
+void TMainForm::SyncTrackbarToPlayer()
+{
+    VideoGrabberPlayerPlayerUpdateTrackbarPosition(VideoGrabberPlayer->playerFramePosition());
+}
+
+void TMainForm::LoadDeinterlaceFlag()
+{
+    // Showing the stored flag writes nothing.
+    const QSignalBlocker block(CheckBoxDeInterlacePlayback);
+    CheckBoxDeInterlacePlayback->setChecked(ZqMediaDataFields::ReadDeinterlace(CurrentInfoFile));
+}
+
+void TMainForm::ApplyPlaybackDeinterlace()
+{
+    VideoGrabberPlayer->setDeinterlacing(CheckBoxDeInterlacePlayback->isChecked() ? Deinterlacing::FullSize
+                                                                                  : Deinterlacing::Disabled);
+}
+
+void TMainForm::VideoProcessingPlaybackOptionsChange()
+{
+    if (!IsReady() || LoadingSettings)
+        return;
+    ApplyPlaybackDeinterlace();
+    if (!CurrentFile.empty())
+        ZqMediaDataFields::StoreDeinterlace(CurrentInfoFile, CheckBoxDeInterlacePlayback->isChecked());
+}
+
+double TMainForm::PlayerFps() const
+{
+    return ZqPlayerMath::Fps(VideoGrabberPlayer->playerFrameCount(), VideoGrabberPlayer->playerDuration());
+}
+
+int TMainForm::MsToFrame(int ms) const
+{
+    return ZqPlayerMath::MsToFrame(ms, PlayerFps());
+}
+
+int TMainForm::FrameToMs(int frame) const
+{
+    return ZqPlayerMath::FrameToMs(frame, PlayerFps());
+}
+
+int TMainForm::UiFrameToPlayerFrame(int n) const
+{
+    return int(n * VideoGrabberPlayer->playerTrackBarRatio());
+}
+
+int TMainForm::PlayerFrameToUiFrame(int n) const
+{
+    return int(n / VideoGrabberPlayer->playerTrackBarRatio());
+}
+
+int TMainForm::PlayerStartMarkerFrame() const
+{
+    return UiFrameToPlayerFrame(SpinEditStartFrame->value());
+}
+
+int TMainForm::PlayerEndMarkerFrame() const
+{
+    return UiFrameToPlayerFrame(SpinEditEndFrame->value());
+}
+
+bool TMainForm::PlaybackDeinterlaceChecked() const
+{
+    return CheckBoxDeInterlacePlayback->isChecked();
+}
+
+void TMainForm::ButtonMoviePlayClick()
+{
+    PlaySelection();
+}
+
+void TMainForm::ButtonMovieStopClick()
+{
+    StopPlayback();
+}
+
+void TMainForm::ButtonRewindClick()
+{
+    if (CtrlHeld())
+        SeekPlayerFrame(ZqPlayerRules::StepBack(int(VideoGrabberPlayer->playerFramePosition())));
+    else
+        RewindToMarker();
+}
+
+void TMainForm::ButtonFFClick()
+{
+    if (CtrlHeld())
+        SeekPlayerFrame(ZqPlayerRules::StepForward(int(VideoGrabberPlayer->playerFramePosition()),
+                                                   int(VideoGrabberPlayer->playerFrameCount())));
+    else
+        ForwardToMarker();
+}
+
+void TMainForm::ButtonStartFrameClick()
+{
+    if (CurrentPlayerFrame == -1)
+        return;
+    SpinEditStartFrame->setValue(PlayerFrameToUiFrame(CurrentPlayerFrame));
+    UpdateSelectionDisplay();
+}
+
+void TMainForm::ButtonEndFrameClick()
+{
+    if (CurrentPlayerFrame == -1)
+        return;
+    SpinEditEndFrame->setValue(PlayerFrameToUiFrame(CurrentPlayerFrame));
+    UpdateSelectionDisplay();
+}
+
+namespace {
+
+// The shared part of the two marker fields' change handlers.
+void MarkerFieldChanged(TMainForm& m, QSpinBox* field, bool start)
+{
+    if (!m.IsReady() || m.LoadingMarks)
+        return;
+    if (start)
+        m.TrackBarVideoPlayer->SetSelStart(field->value());
+    else
+        m.TrackBarVideoPlayer->SetSelEnd(field->value());
+    if (!m.PlayerOpening) {
+        {
+            const QSignalBlocker block(m.TrackBarVideoPlayer);
+            m.TrackBarVideoPlayer->setValue(field->value());
+        }
+        const int frame = m.UiFrameToPlayerFrame(field->value());
+        m.SeekPlayerFrame(frame);
+        if (m.PlayerIsOpen)
+            ZqMediaDataFields::StoreMarkFrame(
+                m.CurrentInfoFile, start ? ZqMediaDataFields::MarkStartKey : ZqMediaDataFields::MarkEndKey,
+                frame, m.PlayerFps());
+    }
+    m.UpdateSelectionDisplay();
+}
+
+} // namespace
+
+void TMainForm::SpinEditStartFrameChange()
+{
+    MarkerFieldChanged(*this, SpinEditStartFrame, true);
+}
+
+void TMainForm::SpinEditEndFrameChange()
+{
+    MarkerFieldChanged(*this, SpinEditEndFrame, false);
+}
+
+void TMainForm::VideoGrabberPlayerPlayerOpened()
+{
+    PlayerIsOpen = true;
+    const QString file = VideoGrabberPlayer->config().playerFileName;
+    const QString size =
+        QString::fromStdString(ZQ_FileSizeToText(double(ZQ_GetFileSize(S(file).c_str())), true));
+    PlayerFrameCount = int(VideoGrabberPlayer->playerFrameCount());
+    PlayerDuration = double(VideoGrabberPlayer->playerDuration()) * 0.0000001;
+    // No rate without a duration: such a clip shows no duration and no markers.
+    PlayerFrameRate = PlayerDuration > 0 && PlayerFrameCount > 0 ? PlayerFrameCount / PlayerDuration : 1.0;
+    SetStatusText(QStringLiteral("Ready. Loaded video ") + file + size + QStringLiteral(" (") +
+                  QString::number(PlayerFrameCount) + QStringLiteral(" frames)."));
+    if (PlayerOpening) {
+        const int last = std::max(1, PlayerFrameToUiFrame(PlayerFrameCount));
+        {
+            const QSignalBlocker block(TrackBarVideoPlayer);
+            TrackBarVideoPlayer->setRange(1, last);
+            TrackBarVideoPlayer->setTickInterval(1);
+        }
+        SpinEditStartFrame->setMaximum(last);
+        SpinEditEndFrame->setMaximum(last);
+        SpinEditStartFrame->setValue(1);
+        SpinEditEndFrame->setValue(last);
+        PlayerOpening = false;
+    }
+    OnPlayerFileOpened();
+}
+
+void TMainForm::VideoGrabberPlayerPlayerUpdateTrackbarPosition(qint64 frame)
+{
+    CurrentPlayerFrame = int(frame);
+    const int ui = PlayerFrameToUiFrame(CurrentPlayerFrame);
+    if (TrackBarVideoPlayer->value() != ui) {
+        // Following the player is no request to seek it.
+        const QSignalBlocker block(TrackBarVideoPlayer);
+        TrackBarVideoPlayer->setValue(ui);
+    }
+}
+
+void TMainForm::TrackBarVideoPlayerChange()
+{
+    if (PlayerOpening)
+        return;
+    SeekPlayerFrame(UiFrameToPlayerFrame(TrackBarVideoPlayer->value()));
+}
+
+void TMainForm::VideoGrabberPlayerPlayerEndOfStream()
+{
+    SyncTrackbarToPlayer();
+}
+
+void TMainForm::ButtonVideoPlayerSnapshotClick()
+{
+    if (CtrlHeld())
+        CreateVideoThumbnailFromPlayer(true);
+    else
+        TakePlayerSnapshot();
+}
+
+void TMainForm::VideoGrabberPlayerFrameCaptureCompleted(const QString& file, bool ok)
+{
+    if (!ok) {
+        SetStatusText(QStringLiteral("EROR, Failed to save image: ") + file);
+        ErrorBeep(QStringLiteral("player still"));
+        return;
+    }
+    if (file.isEmpty())
+        return;
+    SetStatusText(QStringLiteral("Saved: ") + file +
+                  QString::fromStdString(ZQ_FileSizeToText(double(ZQ_GetFileSize(S(file).c_str())), true)));
+    OnMediaFileSaved(file);
+}
+
+void TMainForm::PreviewLastRecording(const QString& path)
+{
+    const QString file = path.isEmpty() ? LastRecordingFile : path;
+    if (file.isEmpty() || !ZQ_FileExists(S(file)))
+        return;
+    // The live component arrives with the capture session.
+}
+
+void TMainForm::OnPlayerEnded()
+{
+    UpdateOperatorButtons();
+}

@@ -1,0 +1,372 @@
+// The media file viewer: opening and clearing it, the image page with
+// cropping and saving, and the file notes.
+#include "app/mainform/TMainForm.h"
+
+#include "foundation/ZqCommandParse.h"
+#include "foundation/ZqTemplates.h"
+#include "foundation/Zqutils.h"
+#include "foundation/Zqutils_mini.h"
+#include "media/viewer/ZqCompanionFile.h"
+#include "media/viewer/ZqFileInfoText.h"
+#include "media/viewer/ZqImageView.h"
+#include "media/viewer/ZqPictureWriter.h"
+#include "media/viewer/ZqViewerMediaKind.h"
+#include "platform/capture/CaptureEngine.h"
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QTabWidget>
+#include <QTextCursor>
+
+namespace {
+
+std::string S(const QString& s)
+{
+    return s.toStdString();
+}
+
+QString Q(const std::string& s)
+{
+    return QString::fromStdString(s);
+}
+
+// " (1.50kb)"
+QString SizeText(const QString& path)
+{
+    return Q(ZQ_FileSizeToText(double(ZQ_GetFileSize(S(path).c_str())), true));
+}
+
+} // namespace
+
+bool TMainForm::CtrlHeld() const
+{
+    if (CtrlKeyHeld)
+        return CtrlKeyHeld();
+    return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ControlModifier);
+}
+
+void TMainForm::OpenMediaFile(const QString& path, bool play)
+{
+    if (path.isEmpty()) {
+        ClearMediaViewer();
+        return;
+    }
+    const std::string file = S(path);
+    if (!ZQ_FileExists(file)) {
+        SetStatusText(QString());
+        ReloadSelectedFile();
+        return;
+    }
+    SaveNotes();
+    ImageEnView_File->ClearSelection();
+    CurrentFile = file;
+    SaveCurrentInfoFile();
+    ZqCompanionFile::LoadData(CurrentInfoFile, file + ".dat");
+    LoadDeinterlaceFlag();
+    ApplyPlaybackDeinterlace();
+    switch (ZqViewerMediaKind::Of(file)) {
+    case ZqViewerMediaKind::Image:
+        LoadImageFile(path);
+        break;
+    case ZqViewerMediaKind::Video:
+        LoadVideoFile(path, play);
+        break;
+    case ZqViewerMediaKind::Other:
+        // Nothing to show, but the previous file's picture must not stay as
+        // if it were this one's.
+        PlayerFile.clear();
+        ResetPlayer();
+        ButtonImageVideLoadPlay->hide();
+        PageControlMediaFile->setCurrentWidget(TabSheetMFile_Image);
+        ImageEnView_File->Blank();
+        ImageInfoText = GetFileInfoText(path);
+        ShowFileInfoText();
+        break;
+    }
+    // Loading a video may have waited for the player, and the viewer may
+    // have moved on meanwhile.
+    if (CurrentFile != file)
+        return;
+    SetImageChanged(false);
+    LoadNotes(path);
+}
+
+void TMainForm::LoadImageFile(const QString& path)
+{
+    const QString size = SizeText(path);
+    SetStatusText(QStringLiteral("Loading image ") + path + size + QStringLiteral("..."));
+    ResetPlayer();
+    ButtonImageVideLoadPlay->hide();
+    PageControlMediaFile->setCurrentWidget(TabSheetMFile_Image);
+    QString error;
+    const bool loaded = ImageEnView_File->LoadFromFile(path, &error);
+    ImageInfoText = GetFileInfoText(path);
+    ShowFileInfoText();
+    if (loaded)
+        SetStatusText(QStringLiteral("Loaded image ") + path + size + QStringLiteral("."));
+    else
+        SetStatusText(QStringLiteral("ERROR: could not load image ") + path + size + QStringLiteral(": ") +
+                      error);
+}
+
+void TMainForm::LoadVideoFile(const QString& path, bool play)
+{
+    const QString size = SizeText(path);
+    PlayerFile = path;
+    const QString thumbnail = path + QStringLiteral(".jpg");
+    QString preview = thumbnail;
+    bool placeholder = false;
+    if (!ZQ_FileExists(S(preview)) &&
+        !OptionChecked("CheckBoxSelectVideoNoThumbnailPlayImmediately", false)) {
+        preview = Q(VideoPlaceholderImage);
+        placeholder = true;
+    }
+    if (ZQ_FileExists(S(preview)) && !play) {
+        PageControlMediaFile->setCurrentWidget(TabSheetMFile_Image);
+        ResetPlayer();
+        ImageEnView_File->LoadFromFile(preview);
+        if (placeholder)
+            SetStatusText(QStringLiteral("No thumbnail found, will be generated on load: ") + path + size +
+                          QStringLiteral("."));
+        else
+            SetStatusText(QStringLiteral("Loaded preview of ") + path + size + QStringLiteral("."));
+        ButtonImageVideLoadPlay->show();
+        ButtonImageVideLoadPlay->raise();
+        PageControlMainResize();
+    } else {
+        SetStatusText(QStringLiteral("Loading video ") + path + size + QStringLiteral("..."));
+        PageControlMediaFile->setCurrentWidget(TabSheetMFile_Video);
+        ImageEnView_File->Blank();
+        OpenPlayerOnFile(path);
+        if (!ZQ_FileExists(S(thumbnail)))
+            CaptureVideoThumbnailDelayed(true);
+        if (PlayerFile != path)
+            return;
+    }
+    ImageInfoText = GetFileInfoText(path);
+    ShowFileInfoText();
+    if (play)
+        PlaySelection();
+}
+
+void TMainForm::CaptureVideoThumbnailDelayed(bool synchronous)
+{
+    // The still comes from the opened clip, so wait for it rather than for a
+    // fixed time.
+    const QString file = PlayerFile;
+    if (file.isEmpty() || !WaitForPlayerOpened(file))
+        return;
+    CreateVideoThumbnailFromPlayer(synchronous);
+}
+
+QString TMainForm::GetFileInfoText(const QString& path) const
+{
+    return Q(ZqFileInfoText::Build(S(path)));
+}
+
+void TMainForm::ShowFileInfoText()
+{
+    LabelImageViewerInfo->setText(ImageInfoText);
+}
+
+void TMainForm::BlankViewer()
+{
+    CurrentFile.clear();
+    SaveCurrentInfoFile();
+    CurrentInfoFile.Clear();
+    CurrentInfoFile.SetModified(false);
+    PlayerFile.clear();
+    ButtonImageVideLoadPlay->hide();
+    PageControlMediaFile->setCurrentWidget(TabSheetMFile_Image);
+    ImageEnView_File->Blank();
+    ResetPlayer();
+    ImageEnView_File->ClearSelection();
+    ImageInfoText = QStringLiteral("Select a file from the left-hand thumbnail panel to load it.");
+    ShowFileInfoText();
+    SetImageChanged(false);
+}
+
+void TMainForm::ClearMediaViewer()
+{
+    SaveNotes();
+    BlankViewer();
+    LoadNotes(QString());
+}
+
+void TMainForm::ClearViewerAndRefresh()
+{
+    ClearMediaViewer();
+    RequestFilePanelRefresh();
+}
+
+void TMainForm::SetImageChanged(bool changed)
+{
+    ImageChanged = changed;
+    if (ButtonSaveImageChanges) {
+        ButtonSaveImageChanges->setEnabled(changed);
+        ButtonSaveImageChanges->setVisible(changed);
+    }
+}
+
+void TMainForm::CropImageToSelection()
+{
+    if (ImageEnView_File->HasSelection()) {
+        QString error;
+        if (ImageEnView_File->CropSelection(&error))
+            SetImageChanged(true);
+        else if (!error.isEmpty())
+            SetStatusText(QStringLiteral("ERROR: could not crop the picture: ") + error);
+    }
+    ImageEnView_File->ClearSelection();
+}
+
+void TMainForm::SaveEditedImage()
+{
+    SaveNotes();
+    if (CurrentFile.empty())
+        return;
+    const bool overwrite = CtrlHeld();
+    QString error;
+    const QImage picture = ImageEnView_File->Picture().FullResolution(&error);
+    auto report = [this](const QString& target, const QString& why) {
+        SetStatusText(QStringLiteral("ERROR: could not save the picture ") + target + QStringLiteral(": ") +
+                      why);
+        ErrorBeep(QStringLiteral("save image"));
+    };
+    if (picture.isNull()) {
+        report(ImageEnView_File->Picture().SourcePath(), error);
+        return;
+    }
+    if (overwrite) {
+        const std::string target = ZqViewerMediaKind::Of(CurrentFile) == ZqViewerMediaKind::Image
+                                       ? CurrentFile
+                                       : CurrentFile + ".jpg";
+        if (!ZqPictureWriter::Write(picture, Q(target), &error)) {
+            report(Q(target), error);
+            return;
+        }
+        PlaySnapshotSound();
+        OnMediaFileSaved(Q(target));
+        // The view now shows the file as written, with nothing left to save.
+        ImageEnView_File->LoadFromFile(Q(target));
+        SetImageChanged(false);
+        return;
+    }
+    std::string folder, name, extension;
+    ZQ_SplitPath(CurrentFile, folder, name, extension);
+    const std::string target =
+        ZQ_BuildFileNameFromTemplate(ConfigFolder, folder, TopMediaFolder, folder, "jpg",
+                                     S(GetStillFileNameTemplate()), name, -1, true, true, true, true);
+    if (target.empty()) {
+        report(Q(folder), QStringLiteral("no free file name"));
+        return;
+    }
+    if (!ZqPictureWriter::Write(picture, Q(target), &error)) {
+        // The name was reserved with an empty file.
+        QFile::remove(Q(target));
+        report(Q(target), error);
+        return;
+    }
+    PlaySnapshotSound();
+    OnMediaFileSaved(Q(target));
+    SelectAndOpenFile(Q(target));
+    SetImageChanged(false);
+}
+
+bool TMainForm::SaveNotes()
+{
+    if (!NotesDirty)
+        return true;
+    if (CurrentFile.empty()) {
+        NotesDirty = false;
+        return true;
+    }
+    const std::string target = CurrentFile + ".txt";
+    if (!ZqCompanionFile::SaveNotes(target, S(RichEditMediaFileNotes->toPlainText()))) {
+        SetStatusText(QStringLiteral("ERROR: the notes could not be saved to ") + Q(target));
+        // The autosave retries every second: one beep per file is enough.
+        if (NotesFailureReported != target)
+            ErrorBeep(QStringLiteral("notes"));
+        NotesFailureReported = target;
+        return false;
+    }
+    NotesFailureReported.clear();
+    NotesDirty = false;
+    return true;
+}
+
+void TMainForm::LoadNotes(const QString& path)
+{
+    // Loading is not an edit.
+    const QSignalBlocker block(RichEditMediaFileNotes);
+    RichEditMediaFileNotes->setReadOnly(false);
+    if (path.isEmpty()) {
+        RichEditMediaFileNotes->clear();
+    } else {
+        std::string text;
+        const std::string notes = S(path) + ".txt";
+        if (ZqCompanionFile::LoadNotes(notes, text) == ZqCompanionFile::Read::Unreadable) {
+            // Editing would replace a file whose text was never shown.
+            RichEditMediaFileNotes->setReadOnly(true);
+            SetStatusText(QStringLiteral("ERROR: the notes file cannot be read: ") + Q(notes));
+        }
+        RichEditMediaFileNotes->setPlainText(Q(text));
+        RichEditMediaFileNotes->moveCursor(QTextCursor::Start);
+    }
+    NotesDirty = false;
+}
+
+bool TMainForm::SaveCurrentInfoFile()
+{
+    if (!CurrentInfoFile.IsModified() || CurrentInfoFile.GetFileName().empty())
+        return true;
+    if (CurrentInfoFile.Save(true))
+        return true;
+    SetStatusText(QStringLiteral("ERROR: the data file could not be saved: ") +
+                  Q(CurrentInfoFile.GetFileName()));
+    ErrorBeep(QStringLiteral("data file"));
+    return false;
+}
+
+void TMainForm::ApplyViewerPictureFit(int resizingIndex)
+{
+    using orvanta::capture::AspectMode;
+    ZqImageView::Fit fit = ZqImageView::Fit::Shrink;
+    AspectMode aspect = AspectMode::Box;
+    switch (resizingIndex) {
+    case 0:
+        fit = ZqImageView::Fit::Fit;
+        break;
+    case 1:
+        fit = ZqImageView::Fit::Actual;
+        aspect = AspectMode::NoResize;
+        break;
+    case 2:
+        fit = ZqImageView::Fit::Fit;
+        aspect = AspectMode::Stretch;
+        break;
+    default:
+        break;
+    }
+    ImageEnView_File->SetFit(fit);
+    VideoGrabberPlayer->setDisplayAspectRatio(aspect);
+}
+
+void TMainForm::ButtonSaveImageChangesClick()
+{
+    SaveEditedImage();
+}
+
+void TMainForm::MenuItem_CropImageClick()
+{
+    CropImageToSelection();
+}
+
+void TMainForm::RichEditMediaFileNotesChange()
+{
+    NotesDirty = true;
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+class TFieldFile;
+
+// Reads and writes a media file's notes and data companions. Companions may
+// be anything on disk (a folder, a named pipe, a huge or garbage file): only
+// regular files of a sane size are read, and writes replace the file
+// atomically, so a failed write keeps the old one.
+class ZqCompanionFile {
+public:
+    static constexpr std::int64_t MaxNotesBytes = 16 * 1024 * 1024;
+    static constexpr std::int64_t MaxDataBytes = 1024 * 1024;
+
+    enum class Read { Missing, Loaded, Unreadable };
+
+    // The notes text with LF line ends and no line end after the last line.
+    static Read LoadNotes(const std::string& path, std::string& text);
+    // Every line ended by CR LF; an empty text writes an empty file.
+    static bool SaveNotes(const std::string& path, const std::string& text);
+    // Loads data from path when it is a readable data file; otherwise the
+    // store is emptied. Either way it is named after path and unmodified.
+    static Read LoadData(TFieldFile& data, const std::string& path);
+
+    // path is a regular file (links followed) of at most maxBytes.
+    static Read Probe(const std::string& path, std::int64_t maxBytes);
+};

@@ -1,0 +1,133 @@
+#include "media/viewer/ZqImageView.h"
+#include "tests/support/RealMainWindowTest.h"
+
+#include <QImage>
+#include <QLabel>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+
+namespace {
+
+using orvanta::test::TempDir;
+
+// A picture of four coloured quarters, so crops can be told apart.
+std::string WritePicture(const std::string& path, int w, int h)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    QPainter p(&image);
+    p.fillRect(0, 0, w / 2, h / 2, Qt::red);
+    p.fillRect(w / 2, 0, w - w / 2, h / 2, Qt::green);
+    p.fillRect(0, h / 2, w / 2, h - h / 2, Qt::blue);
+    p.fillRect(w / 2, h / 2, w - w / 2, h - h / 2, Qt::yellow);
+    p.end();
+    EXPECT_TRUE(image.save(QString::fromStdString(path), "JPEG"));
+    return path;
+}
+
+class ViewerFormTest : public orvanta::test::RealMainWindowTest {
+protected:
+    void SetUp() override
+    {
+        RealMainWindowTest::SetUp();
+        form->CtrlKeyHeld = [this] { return ctrl; };
+    }
+    QString Q(const std::string& s) const { return QString::fromStdString(s); }
+    QString status() const { return form->StatusBarPanel0->text(); }
+
+    TempDir media;
+    bool ctrl = false;
+};
+
+TEST_F(ViewerFormTest, OpeningAPictureShowsItWithItsInformation)
+{
+    const std::string pic = WritePicture(media.file("pic.jpg"), 400, 300);
+    // A fixed file time, read in UTC.
+    setenv("TZ", "UTC", 1);
+    tzset();
+    const timespec times[2] = {{1709647620, 0}, {1709647620, 0}}; // 2024-03-05 14:07 UTC
+    ASSERT_EQ(utimensat(AT_FDCWD, pic.c_str(), times, 0), 0);
+
+    form->OpenMediaFile(Q(pic), false);
+    EXPECT_EQ(form->CurrentFile, pic);
+    EXPECT_EQ(form->PageControlMediaFile->currentWidget(), form->TabSheetMFile_Image);
+    EXPECT_TRUE(status().startsWith("Loaded image " + Q(pic) + " (")) << status().toStdString();
+    EXPECT_TRUE(status().endsWith("kb)."));
+    const QString info = form->LabelImageViewerInfo->text();
+    EXPECT_TRUE(
+        info.startsWith("Name:\t \"pic.jpg\"\r\nDate:\t Tuesday March 05, 2024 - 02:07 PM\r\nSize:\t "))
+        << info.toStdString();
+    EXPECT_FALSE(info.endsWith("\r\n"));
+    EXPECT_FALSE(form->ButtonSaveImageChanges->isVisibleTo(form.get()));
+    EXPECT_FALSE(form->ImageEnView_File->Picture().IsNull());
+
+    form->ClearMediaViewer();
+    EXPECT_TRUE(form->CurrentFile.empty());
+    EXPECT_EQ(form->LabelImageViewerInfo->text(),
+              "Select a file from the left-hand thumbnail panel to load it.");
+    EXPECT_TRUE(form->ImageEnView_File->Picture().IsNull());
+}
+
+TEST_F(ViewerFormTest, NotesFollowTheirFile)
+{
+    const std::string a = WritePicture(media.file("a.jpg"), 40, 30);
+    const std::string b = WritePicture(media.file("b.jpg"), 40, 30);
+    form->OpenMediaFile(Q(a), false);
+    EXPECT_FALSE(form->NotesDirty);
+    form->RichEditMediaFileNotes->setPlainText("first line\nsecond line");
+    EXPECT_TRUE(form->NotesDirty);
+    form->OpenMediaFile(Q(b), false);
+    EXPECT_EQ(TempDir::read(a + ".txt"), "first line\r\nsecond line\r\n");
+    EXPECT_TRUE(form->RichEditMediaFileNotes->toPlainText().isEmpty());
+    EXPECT_FALSE(form->NotesDirty);
+
+    // An untouched editor writes nothing.
+    form->OpenMediaFile(Q(a), false);
+    EXPECT_FALSE(std::filesystem::exists(b + ".txt"));
+    EXPECT_EQ(form->RichEditMediaFileNotes->toPlainText(), "first line\nsecond line");
+
+    // An emptied editor writes an empty file.
+    form->RichEditMediaFileNotes->clear();
+    form->ClearMediaViewer();
+    EXPECT_TRUE(std::filesystem::exists(a + ".txt"));
+    EXPECT_EQ(TempDir::read(a + ".txt"), "");
+}
+
+TEST_F(ViewerFormTest, AFailedNotesWriteKeepsTheOldNotesAndSaysSo)
+{
+    const std::string a = WritePicture(media.file("a.jpg"), 40, 30);
+    media.write("a.jpg.txt", "old\r\n");
+    form->OpenMediaFile(Q(a), false);
+    form->RichEditMediaFileNotes->setPlainText(QString(200, QLatin1Char('x')));
+
+    // Writes beyond 16 bytes fail while the limit holds.
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = old;
+    small.rlim_cur = 16;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool saved = form->SaveNotes();
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, previous);
+
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(TempDir::read(a + ".txt"), "old\r\n");
+    EXPECT_TRUE(form->NotesDirty);
+    EXPECT_TRUE(status().startsWith("ERROR: the notes could not be saved to ")) << status().toStdString();
+    // Once the disk takes it again, the next save writes the notes.
+    EXPECT_TRUE(form->SaveNotes());
+    EXPECT_EQ(TempDir::read(a + ".txt"), std::string(200, 'x') + "\r\n");
+}
+
+} // namespace
