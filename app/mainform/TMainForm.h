@@ -252,6 +252,7 @@ public:
     int InternalToolHook(const std::string& operation, const std::string& program, const std::string& arguments);
     // The tools of the Tools menu.
     TZqFileToolManager ToolManager;
+
     // ---- media file viewer and file notes (TMainForm_viewer.cpp) ----
     // Makes path the viewed file; a video starts playing with play.
     void OpenMediaFile(const QString& path, bool play);
@@ -330,8 +331,6 @@ public:
     void SetupOperatorButtons();
     void WriteUpdaterRedirectFile(const std::string& appName, const std::string& programFolder);
     void DetachFolderChangeNotifier();
-    void SetImageChanged(bool changed);
-    void RebuildToolsMenu();
     void FitThumbnailSize();
     void GoToFile(const QString& file, bool showViewer, bool play);
     void TimerRefreshFilePanelTimer();

@@ -6,11 +6,6 @@
 
 void TMainForm::SetupOperatorButtons() {}
 void TMainForm::DetachFolderChangeNotifier() {}
-void TMainForm::SetImageChanged(bool changed)
-{
-    ImageChanged = changed;
-}
-void TMainForm::RebuildToolsMenu() {}
 void TMainForm::FitThumbnailSize() {}
 void TMainForm::GoToFile(const QString&, bool, bool) {}
 void TMainForm::TimerRefreshFilePanelTimer() {}
