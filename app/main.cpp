@@ -71,6 +71,13 @@ int main(int argc, char** argv)
         arguments << QString::fromLocal8Bit(argv[i]);
     if (ZqSingleInstance::sendArgumentsTo(ZqSingleInstance::defaultName(), arguments))
         return 0;
+    if (!ZQ_HasWindowSystem(argc, argv)) {
+        std::fprintf(stderr,
+                     "%s: no display found (DISPLAY and WAYLAND_DISPLAY are not set), so no window can "
+                     "be opened.\n",
+                     qPrintable(ApplicationInfo::Instance().Name));
+        return 2;
+    }
 
     QApplication app(argc, argv);
     ZQ_ConfigureApplication(app);

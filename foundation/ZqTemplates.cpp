@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <vector>
 #include <unistd.h>
 
 namespace {
@@ -26,6 +27,103 @@ void replaceFolderTokens(std::string& text, const std::string& configFolder, con
         ZQ_ReplaceAll(text, "%CURDIR%", currentFolder, false);
     if (topFolder && !topFolder->empty())
         ZQ_ReplaceAll(text, "%TOPDIR%", *topFolder, false);
+}
+
+// A name or folder being built, as pieces of template text (tokens expanded
+// there, made safe in names) and pieces put in as they are.
+struct Piece {
+    enum Kind { Template, Real, Identifier };
+    std::string text;
+    Kind kind;
+};
+using Pieces = std::vector<Piece>;
+
+std::string flatten(const Pieces& pieces)
+{
+    std::string text;
+    for (const Piece& piece : pieces)
+        text += piece.text;
+    return text;
+}
+
+// Replaces token in the template pieces by a piece of the given kind.
+int replaceInTemplate(Pieces& pieces, const std::string& token, const std::string& replacement, Piece::Kind kind)
+{
+    int count = 0;
+    Pieces out;
+    for (Piece& piece : pieces) {
+        if (piece.kind != Piece::Template) {
+            out.push_back(std::move(piece));
+            continue;
+        }
+        std::size_t start = 0;
+        for (std::size_t found; (found = piece.text.find(token, start)) != std::string::npos;
+             start = found + token.size()) {
+            out.push_back({piece.text.substr(start, found - start), Piece::Template});
+            out.push_back({replacement, kind});
+            ++count;
+        }
+        out.push_back({piece.text.substr(start), Piece::Template});
+    }
+    // Neighbouring template pieces join again, so a token can span them.
+    pieces.clear();
+    for (Piece& piece : out) {
+        if (piece.text.empty())
+            continue;
+        if (!pieces.empty() && pieces.back().kind == Piece::Template && piece.kind == Piece::Template)
+            pieces.back().text += piece.text;
+        else
+            pieces.push_back(std::move(piece));
+    }
+    return count;
+}
+
+void replaceFolderTokens(Pieces& pieces, const std::string& configFolder, const std::string& currentFolder,
+                         const std::string* topFolder)
+{
+    if (!configFolder.empty())
+        replaceInTemplate(pieces, "%CONFIGDIR%", configFolder, Piece::Real);
+    if (!currentFolder.empty())
+        replaceInTemplate(pieces, "%CURDIR%", currentFolder, Piece::Real);
+    if (topFolder && !topFolder->empty())
+        replaceInTemplate(pieces, "%TOPDIR%", *topFolder, Piece::Real);
+}
+
+template <typename Expand> void expandInTemplate(Pieces& pieces, Expand expand)
+{
+    for (Piece& piece : pieces) {
+        if (piece.kind == Piece::Template)
+            piece.text = expand(piece.text);
+    }
+}
+
+// The longest leading part that names an existing folder becomes real.
+void keepExistingFolderPrefix(Pieces& pieces)
+{
+    const std::string text = flatten(pieces);
+    std::vector<std::size_t> ends{text.size()};
+    for (std::size_t slash = text.rfind('/'); slash != std::string::npos;
+         slash = slash == 0 ? std::string::npos : text.rfind('/', slash - 1))
+        ends.push_back(slash == 0 ? 1 : slash);
+    std::size_t keep = 0;
+    for (const std::size_t end : ends) {
+        if (end > 0 && ZQ_DirectoryExists(text.substr(0, end))) {
+            keep = end;
+            break;
+        }
+    }
+    if (keep == 0)
+        return;
+    Pieces out{{text.substr(0, keep), Piece::Real}};
+    std::size_t pos = 0;
+    for (Piece& piece : pieces) {
+        const std::size_t from = std::max(pos, keep);
+        const std::size_t end = pos + piece.text.size();
+        if (end > from)
+            out.push_back({piece.text.substr(from - pos), piece.kind});
+        pos = end;
+    }
+    pieces = std::move(out);
 }
 
 // Drops the last component of a folder; the root stays the root.
@@ -112,64 +210,86 @@ std::string ZQ_BuildFileNameFromTemplate(const std::string& configFolder, const 
                                          std::string identifier, int number, bool findUnused,
                                          bool identifierPrefix, bool expandDates, bool reserve)
 {
-    std::string& f = folderTemplate;
-    std::string& n = nameTemplate;
-    f = ZqForwardSlashes(f);
-    n = ZqForwardSlashes(n);
-    identifier = ZqForwardSlashes(identifier);
+    // Tokens are expanded only in what the user typed as a template; real
+    // folders and the identifier are put in as they are, and only the name
+    // template and the identifier are made safe.
+    Pieces n{{ZqForwardSlashes(nameTemplate), Piece::Template}};
+    Pieces f{{ZqForwardSlashes(folderTemplate), Piece::Template}};
+    const std::string id = ZqIdentifierAsName(identifier);
 
     if (number != -1)
-        ZQ_ReplaceAll(n, "%num%", ZQ_IntToZeroPaddedText(number, 4), false);
-    n = ZQ_ExpandEnvVars(n);
+        replaceInTemplate(n, "%num%", ZQ_IntToZeroPaddedText(number, 4), Piece::Template);
+    expandInTemplate(n, ZQ_ExpandEnvVars);
+    expandInTemplate(f, ZQ_ExpandEnvVars);
     replaceFolderTokens(n, configFolder, currentFolder, nullptr);
     replaceFolderTokens(f, configFolder, currentFolder, &topFolder);
 
-    if (identifier.empty()) {
-        for (const char* token : {"%IDENTIFIER%", "%_IDENTIFIER%", "%IDENTIFIER_%", "%_IDENTIFIER_%"})
-            ZQ_ReplaceAll(n, token, std::string(), false);
-    } else {
-        int replaced = ZQ_ReplaceAll(n, "%IDENTIFIER%", identifier, false);
-        replaced += ZQ_ReplaceAll(n, "%_IDENTIFIER%", "_" + identifier, false);
-        replaced += ZQ_ReplaceAll(n, "%IDENTIFIER_%", identifier + "_", false);
-        replaced += ZQ_ReplaceAll(n, "%_IDENTIFIER_%", "_" + identifier + "_", false);
-        if (replaced == 0 && identifierPrefix)
-            n = n.empty() ? identifier : identifier + "_" + n;
+    int replaced = 0;
+    replaced += replaceInTemplate(n, "%IDENTIFIER%", id, Piece::Identifier);
+    replaced += replaceInTemplate(n, "%_IDENTIFIER%", id.empty() ? id : "_" + id, Piece::Identifier);
+    replaced += replaceInTemplate(n, "%IDENTIFIER_%", id.empty() ? id : id + "_", Piece::Identifier);
+    replaced += replaceInTemplate(n, "%_IDENTIFIER_%", id.empty() ? id : "_" + id + "_", Piece::Identifier);
+    if (!id.empty() && replaced == 0 && identifierPrefix) {
+        const bool emptyName = flatten(n).empty();
+        n.insert(n.begin(), {emptyName ? id : id + "_", Piece::Identifier});
     }
 
-    ZQ_ReplaceAll(n, "//", "/", false);
-    ZQ_ReplaceAll(f, "//", "/", false);
-    ZQ_ReplaceAll(n, "%num%", "_NUM_", false);
+    replaceInTemplate(n, "//", "/", Piece::Template);
+    replaceInTemplate(f, "//", "/", Piece::Template);
+    replaceInTemplate(n, "%num%", "_NUM_", Piece::Template);
 
+    // Folders that exist are real names, whatever they hold ("100%Done").
+    keepExistingFolderPrefix(f);
+    if (flatten(n).starts_with('/'))
+        keepExistingFolderPrefix(n);
     if (expandDates) {
-        n = ZQ_ExpandDateTokens(n);
-        f = ZQ_ExpandDateTokens(ZQ_ExpandEnvVars(f));
+        expandInTemplate(n, [](const std::string& text) { return ZQ_ExpandDateTokens(text); });
+        expandInTemplate(f, [](const std::string& text) { return ZQ_ExpandDateTokens(text); });
     }
+
+    std::string name;
+    for (const Piece& piece : n)
+        name += piece.kind == Piece::Template ? ZQ_MakeSafeFileName(piece.text, false, '/') : piece.text;
+    std::string folder = flatten(f);
 
     // Folders written into the name template move into the folder.
-    if (ZQ_IsRelativePath(n.c_str())) {
-        f = ZQ_StripPathSeparators(f);
-        if (n.find('/') != std::string::npos) {
-            std::string name;
-            ZQ_SplitOffLastField(n, name, '/');
-            f = ZqJoinPath(f, ZQ_StripPathSeparators(n));
-            n = name;
+    if (ZQ_IsRelativePath(name.c_str())) {
+        folder = ZQ_StripPathSeparators(folder);
+        if (name.find('/') != std::string::npos) {
+            std::string last;
+            ZQ_SplitOffLastField(name, last, '/');
+            folder = ZqJoinPath(folder, ZQ_StripPathSeparators(name));
+            name = last;
         }
     } else {
-        std::string name;
-        ZQ_SplitOffLastField(n, name, '/');
-        f = n.empty() ? std::string("/") : ZQ_StripPathSeparators(n);
-        n = name;
+        std::string last;
+        ZQ_SplitOffLastField(name, last, '/');
+        folder = name.empty() ? std::string("/") : ZQ_StripPathSeparators(name);
+        name = last;
     }
 
-    if (!f.empty())
-        f = ZQ_ResolveFolderPath(f, "%TEMP%", std::string(), configFolder, currentFolder, topFolder, true);
+    if (!folder.empty()) {
+        if (ZQ_IsRelativePath(folder.c_str()))
+            folder = ZQ_CombinePaths(folder, std::string());
+        if (!ZQ_DirectoryExists(folder) && !ZQ_CreateDirectoryPath(folder))
+            ZQ_ReportError("Error creating non-existing directory: '" + folder + "'.", "Error");
+    }
 
-    std::string path = ZQ_MakeSafeFileName(ZqJoinPath(f, n), false, '/');
+    const std::string path = ZqJoinPath(folder, name);
     if (!extension.empty())
         extension = "." + extension;
     if (findUnused)
         return ZQ_ReplaceNumToken(path, extension, reserve);
     return path + extension;
+}
+
+std::string ZqIdentifierAsName(const std::string& identifier)
+{
+    std::string name = ZQ_MakeSafeFileName(identifier, false, '_');
+    // "." and ".." would still move up or stay in place.
+    if (!name.empty() && name.find_first_not_of('.') == std::string::npos)
+        name.assign(name.size(), '_');
+    return name;
 }
 
 std::string ZQ_ReplaceNumToken(const std::string& pathWithoutExtension, const std::string& extension,

@@ -22,6 +22,12 @@ std::string ZQ_StripPathSeparators(std::string path);
 
 // Full path of a new file from a folder template and a name template with the
 // identifier tokens, "%num%" (number -1: none), folder tokens and date fields.
+// Tokens and date fields are expanded only in the template texts: the folders
+// put in for "%CONFIGDIR%", "%CURDIR%" and "%TOPDIR%", any leading part of a
+// template that names an existing folder, and the identifier are taken as
+// they are. The identifier is made one safe name component inside
+// (ZqIdentifierAsName), so it can never add or climb folders; the unsafe-
+// character pass touches only the name template's own text.
 // With findUnused the first free numbered name is chosen, and the empty text
 // comes back when every numbered name is taken. With reserve the chosen name
 // is also created, empty and exclusively, so that nobody else can take it
@@ -31,6 +37,10 @@ std::string ZQ_BuildFileNameFromTemplate(const std::string& configFolder, const 
                                          std::string extension, std::string nameTemplate,
                                          std::string identifier, int number, bool findUnused,
                                          bool identifierPrefix, bool expandDates, bool reserve = false);
+
+// What the identifier becomes in a file name: ZQ_MakeSafeFileName with '/'
+// and '\' as '_', and a name of dots only turned into underscores.
+std::string ZqIdentifierAsName(const std::string& identifier);
 
 // First name that is not taken among path + ext, path001 + ext ... path998 +
 // ext

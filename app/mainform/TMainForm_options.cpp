@@ -57,6 +57,7 @@ public:
         dialog.setNameFilters({QStringLiteral("configuration files (*.cfg)"), QStringLiteral("all files (*)")});
         dialog.setDefaultSuffix(defaultExtension);
         dialog.setSizeGripEnabled(true);
+        ZQ_GiveFileDialogRoom(dialog);
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
             return QString();
         return dialog.selectedFiles().first();
@@ -109,6 +110,9 @@ public:
     void AdjustMainWindowToOptions() override;
     void SaveTemporaryOptions() override { m.SaveTemporaryOptions(); }
     void ApplySubjectBackground() override { m.ApplySubjectBackground(); }
+    void RebuildSubjectButtonBar() override { m.RebuildSubjectButtonBar(); }
+    void SetSubjectButtonsEnabled(bool on) override { m.SetSubjectButtonsEnabled(on); }
+    void RebuildOperatorButtons() override { m.RebuildOperatorButtons(); }
     void RefreshSubjectWindow() override { m.RefreshSubjectWindow(); }
     void UpdateSecondaryDisplay() override { m.UpdateSecondaryDisplay(); }
     void RefreshOverlayTexts() override { m.RefreshOverlayTexts(); }

@@ -6,6 +6,7 @@
 #include <QIcon>
 
 #include <clocale>
+#include <cstring>
 
 void ZQ_ConfigureApplication(QApplication& app)
 {
@@ -19,4 +20,17 @@ void ZQ_ConfigureApplication(QApplication& app)
     if (!icon.isNull())
         QApplication::setWindowIcon(icon);
     app.setQuitOnLastWindowClosed(false);
+}
+
+bool ZQ_HasWindowSystem(int argc, char** argv)
+{
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
+        if (!qEnvironmentVariableIsEmpty(name))
+            return true;
+    }
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "-platform") == 0 || std::strncmp(argv[i], "-platform=", 10) == 0)
+            return true;
+    }
+    return false;
 }

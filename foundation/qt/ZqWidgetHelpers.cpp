@@ -3,9 +3,15 @@
 #include "foundation/ZqCommandParse.h"
 
 #include <QComboBox>
+#include <QFileDialog>
+#include <QFileSystemModel>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QScreen>
+#include <QTreeView>
 #include <QWidget>
+
+#include <algorithm>
 
 namespace {
 
@@ -140,4 +146,29 @@ void ZQ_MakeFontAntialiased(QWidget* widget)
     QFont font = widget->font();
     font.setStyleStrategy(QFont::PreferAntialias);
     widget->setFont(font);
+}
+
+void ZQ_GiveFileDialogRoom(QFileDialog& dialog)
+{
+    QSize size(920, 580);
+    const QWidget* anchor = dialog.parentWidget() ? dialog.parentWidget() : &dialog;
+    if (const QScreen* screen = anchor->screen()) {
+        const QSize room = screen->availableGeometry().size() * 9 / 10;
+        size = size.boundedTo(room);
+    }
+    dialog.resize(size);
+    auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+    auto* model = dialog.findChild<QFileSystemModel*>();
+    if (!view || !model)
+        return; // the desktop's own dialog sizes itself
+    QObject::connect(model, &QFileSystemModel::directoryLoaded, view, [view] {
+        QHeaderView* header = view->header();
+        int rest = view->viewport()->width();
+        for (int column = 1; column < header->count(); ++column) {
+            view->resizeColumnToContents(column);
+            rest -= header->sectionSize(column);
+        }
+        // The name takes what is left, but never less than a third.
+        header->resizeSection(0, std::max(view->viewport()->width() / 3, rest));
+    });
 }

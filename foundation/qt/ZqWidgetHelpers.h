@@ -4,6 +4,7 @@
 #include <QStringList>
 
 class QComboBox;
+class QFileDialog;
 class QWidget;
 
 // Shrinks a window to its monitor and moves it back onto it when its top-left
@@ -43,3 +44,8 @@ int ZQ_ControlOuterWidth(const QWidget* control);
 
 // Asks for antialiased rendering of the widget's font.
 void ZQ_MakeFontAntialiased(QWidget* widget);
+
+// Gives a file dialog of Qt's own a size at which its sidebar and detail
+// columns can be read (within the screen), and widens the size, type and
+// date columns to their contents once the folder has been read.
+void ZQ_GiveFileDialogRoom(QFileDialog& dialog);

@@ -115,12 +115,39 @@ TEST_F(Templates, IdentifierAndNumberTokens)
         {"%IDENTIFIER%", "a?b|c", 7, true, "a_b_c"},
         {"%IDENTIFIER%_img%num%", "", 12345, true, "_img12345"},
         {"sub\\\\deeper\\n%num%", "", 3, true, "sub/deeper/n0003"},
+        // The identifier is always one name inside the folder, never a path.
+        {"%IDENTIFIER_%%num%", "../../../escaped/Bob", 7, true, ".._.._.._escaped_Bob_0007"},
+        {"%IDENTIFIER%", "/etc/cron.d/x", 7, true, "_etc_cron.d_x"},
+        {"%num%", "..\\up", 7, true, ".._up_0007"},
+        {"%IDENTIFIER%/n", "..", 7, true, "__/n"},
+        {"%IDENTIFIER%", "%Y%%m", 7, true, "%Y%%m"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name + " / " + c.id);
         EXPECT_EQ(build(tmp.str(), c.name, c.id, c.num, false, c.prefix), d + c.out);
     }
     EXPECT_TRUE(fs::is_directory(d + "sub/deeper"));
+    EXPECT_FALSE(fs::exists(tmp.path().parent_path().parent_path() / "escaped"));
+}
+
+TEST_F(Templates, RealFoldersKeepTheirNames)
+{
+    const std::string d = tmp.str() + "/";
+    fs::create_directories(d + "Media [2024]/Recordings");
+    fs::create_directories(d + "take=2");
+    fs::create_directories(d + "100%Done");
+    EXPECT_EQ(build(d + "Media [2024]/Recordings", "%IDENTIFIER_%%num%", "Bob", 7),
+              d + "Media [2024]/Recordings/Bob_0007");
+    EXPECT_EQ(build(d + "take=2", "x=1", "", 1), d + "take=2/x_1");
+    EXPECT_EQ(build(d + "100%Done", "%Y/x", "", 1), d + "100%Done/2015/x");
+    EXPECT_EQ(build(d + "Media [2024]/%Y", "n", "", 1), d + "Media [2024]/2015/n");
+    // A real folder put in for a token is taken as it is too.
+    EXPECT_EQ(ZQ_BuildFileNameFromTemplate("", d + "100%Done", "", "%CURDIR%/%m", "jpg", "n[1]", "", -1, false, false,
+                                           true),
+              d + "100%Done/03/n_1_.jpg");
+    EXPECT_EQ(std::distance(fs::directory_iterator(d + "100%Done"), {}), 2); // 2015 and 03, nothing stray
+    EXPECT_EQ(std::distance(fs::directory_iterator(d), {}), 3);
+    EXPECT_TRUE(reports.empty());
 }
 
 TEST_F(Templates, UnusedNumberSearchAndAbsoluteNameTemplate)

@@ -25,13 +25,13 @@ template <class Pred> bool waitFor(Pred pred, int timeoutMs)
     return true;
 }
 
-TEST(EndToEnd, SecondStartWithExitEndsTheRunningCopyWithItsSettingsSaved)
+// The program's environment inside home: its own runtime and settings
+// folders, no display, Qt's offscreen platform.
+QProcessEnvironment programEnvironment(const TempDir& home)
 {
-    TempDir home;
     const fs::path runtime = home.path() / "run";
     fs::create_directory(runtime);
     fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
-
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("HOME"), QString::fromStdString(home.str()));
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString::fromStdString(runtime.string()));
@@ -40,6 +40,14 @@ TEST(EndToEnd, SecondStartWithExitEndsTheRunningCopyWithItsSettingsSaved)
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.remove(QStringLiteral("DISPLAY"));
     env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    return env;
+}
+
+TEST(EndToEnd, SecondStartWithExitEndsTheRunningCopyWithItsSettingsSaved)
+{
+    TempDir home;
+    const fs::path runtime = home.path() / "run";
+    const QProcessEnvironment env = programEnvironment(home);
     const QString program = QStringLiteral(ORVANTA_TEST_PROGRAM_DIR "/orvanta");
 
     QProcess first;
@@ -52,8 +60,11 @@ TEST(EndToEnd, SecondStartWithExitEndsTheRunningCopyWithItsSettingsSaved)
     const std::string socket = (runtime / "orvanta-instance").string();
     ASSERT_TRUE(waitFor([&] { return fs::exists(settings) && fs::exists(socket); }, 30000));
 
+    // Handing the arguments over needs no display.
+    QProcessEnvironment noDisplay = env;
+    noDisplay.remove(QStringLiteral("QT_QPA_PLATFORM"));
     QProcess second;
-    second.setProcessEnvironment(env);
+    second.setProcessEnvironment(noDisplay);
     second.setProcessChannelMode(QProcess::ForwardedChannels);
     second.start(program, {QStringLiteral("-exit")});
     ASSERT_TRUE(second.waitForFinished(15000));
@@ -75,6 +86,21 @@ TEST(EndToEnd, SecondStartWithExitEndsTheRunningCopyWithItsSettingsSaved)
               std::string::npos)
         << text;
     EXPECT_FALSE(fs::exists(socket));
+}
+
+TEST(EndToEnd, WithoutADisplayANewCopySaysSoAndEndsWithTwo)
+{
+    TempDir home;
+    QProcessEnvironment env = programEnvironment(home);
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    QProcess copy;
+    copy.setProcessEnvironment(env);
+    copy.start(QStringLiteral(ORVANTA_TEST_PROGRAM_DIR "/orvanta"), {QStringLiteral("-show")});
+    ASSERT_TRUE(copy.waitForFinished(15000));
+    EXPECT_EQ(copy.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(copy.exitCode(), 2);
+    EXPECT_TRUE(copy.readAllStandardError().contains("no display found"));
+    EXPECT_FALSE(fs::exists(home.file("Documents/Kelvane/Orvanta/Orvanta.ini")));
 }
 
 } // namespace
