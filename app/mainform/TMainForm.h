@@ -372,10 +372,6 @@ public:
     // a file with its companions (an empty folder: to the trash).
     std::string GetTrashFolder() const;
     bool MoveOrDeleteFileWithCompanions(const QString& file, const QString& folder);
-    // Tools: an item of a named tool file, a program made into a tool.
-    void RunCustomToolFile(const QString& toolFile, const QString& file, int itemIndex);
-    void RunCommandLineAsTool(const QString& program, const QString& arguments, int windowState,
-                              const QString& file);
     void WriteUpdaterRedirectFile(const std::string& appName, const std::string& programFolder);
     void DetachFolderChangeNotifier();
     void FitThumbnailSize();

@@ -23,8 +23,6 @@ bool TMainForm::MoveOrDeleteFileWithCompanions(const QString&, const QString&)
 {
     return false;
 }
-void TMainForm::RunCustomToolFile(const QString&, const QString&, int) {}
-void TMainForm::RunCommandLineAsTool(const QString&, const QString&, int, const QString&) {}
 void TMainForm::RequestFilePanelRefresh() {}
 void TMainForm::RefreshFilePanel() {}
 void TMainForm::OnMediaFileSaved(const QString&) {}
