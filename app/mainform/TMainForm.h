@@ -4,6 +4,7 @@
 #include "app/shell/ZqShellHost.h"
 #include "foundation/TFieldFile.h"
 #include "foundation/qt/TZQtlog_Memo.h"
+#include "media/tools/TZqFileToolManager.h"
 #include "platform/ZqPlatformServices.h"
 
 #include <QMainWindow>
@@ -95,6 +96,8 @@ struct TMainFormSetup {
     std::function<void(const std::string&, const std::string&)> writeUpdaterRedirectFile;
     // The program's own arguments, without the program path; unset: the process's.
     std::optional<QStringList> arguments;
+    // Starts the tools' commands; empty: real processes.
+    std::shared_ptr<TZqToolLauncher> toolLauncher;
     // Makes the camera engine; empty: the scripted engine when the services are
     // fakes, else the GStreamer engine.
     std::function<orvanta::capture::CaptureEngine*(QObject* parent)> makeCaptureEngine;
@@ -106,6 +109,7 @@ struct TMainFormSetup {
 //   TMainForm_shell.cpp    tray, command line, hot keys, autostart, help, sounds
 //   TMainForm_settings.cpp settings file and named configurations
 //   TMainForm_options.cpp  options dialog and applying options
+//   TMainForm_tools.cpp    Tools menu, tool runs, menus filled from file lists
 //   TMainForm_viewer*.cpp  the media file viewer: pages, images, file notes
 //   TMainForm_player.cpp   the video player with its markers
 //   TMainForm_capture.cpp  preview connection and recording session
@@ -237,6 +241,35 @@ public:
     // The top-folder field of the main window once its edit has ended.
     void TopFolderFieldEdited(const QString& path);
 
+    // ---- tools ----
+    using TMenuItemClick = void (TMainForm::*)(QAction*);
+    // The Tag of a generated menu item (its position in the list it came from).
+    static constexpr const char* kMenuItemTagProperty = "Tag";
+    static constexpr int kToolImageIndex = 13;
+    static constexpr int kConfigurationImageIndex = 35;
+    void RebuildToolsMenu();
+    void FillMenuFromConfigEntries(const std::vector<ConfigEntry*>& entries, QMenu* menu, TMenuItemClick handler,
+                                   int imageIndex);
+    void FillToolsMenu(TZqFileToolManager& manager, QMenu* menu, TMenuItemClick handler, int defaultImageIndex);
+    void MMenuItem_RunToolClick();
+    void UpdateToolsMenuEnabled();
+    bool IsToolEnabled(int toolIndex) const;
+    void MMenuItem_ToolClick(QAction* sender);
+    void MMenuItem_RescanToolsClick();
+    void RunToolOnSelectedFiles(int toolIndex);
+    // Button action "runtool": item itemIndex of a tool file (a bare name is
+    // taken from the Tools folder) on file, or on the selection when file is empty.
+    void RunCustomToolFile(const QString& toolFileName, const QString& file, int itemIndex);
+    // Runs one tool with the variables of file's data file and "%QUANTITY%".
+    void RunToolItemOnFile(TZqFileToolManager& manager, TZqFileTool& tool, const QString& file, int itemIndex,
+                           const std::string& toolFileText);
+    // Button action "runapp": a program and its argument template run as a tool.
+    void RunCommandLineAsTool(const QString& program, const QString& arguments, int windowState,
+                              const QString& file);
+    int InternalToolHook(const std::string& operation, const std::string& program, const std::string& arguments);
+    // The tools of the Tools menu.
+    TZqFileToolManager ToolManager;
+
     // ---- media file viewer and file notes (TMainForm_viewer.cpp) ----
     // Makes path the viewed file; a video starts playing with play.
     void OpenMediaFile(const QString& path, bool play);
@@ -351,13 +384,8 @@ public:
     // a file with its companions (an empty folder: to the trash).
     std::string GetTrashFolder() const;
     bool MoveOrDeleteFileWithCompanions(const QString& file, const QString& folder);
-    // Tools: an item of a named tool file, a program made into a tool.
-    void RunCustomToolFile(const QString& toolFile, const QString& file, int itemIndex);
-    void RunCommandLineAsTool(const QString& program, const QString& arguments, int windowState,
-                              const QString& file);
     void WriteUpdaterRedirectFile(const std::string& appName, const std::string& programFolder);
     void DetachFolderChangeNotifier();
-    void RebuildToolsMenu();
     void FitThumbnailSize();
     void GoToFile(const QString& file, bool showViewer, bool play);
     void TimerRefreshFilePanelTimer();
@@ -806,6 +834,18 @@ private:
     void LoadClickSound();
     void SelectPage(QWidget* page);
     void BuildBrowser(QWidget* treePane, QWidget* thumbnailPane);
+
+    // Tool runs (TMainForm_tools.cpp).
+    struct ToolMarkers {
+        long start = 0;
+        long end = 0;
+        bool deinterlace = false;
+    };
+    std::shared_ptr<TZqToolLauncher> ToolLauncher();
+    void StartToolRun(TZqFileToolManager& manager, TZqFileTool& tool, const std::vector<std::string>& files,
+                      const Tstrstrmap& variables);
+    std::vector<std::string> SelectedFilesForTools();
+    ToolMarkers MenuToolMarkers();
 
     // ZqShellHost
     QString shellAppName() const override;

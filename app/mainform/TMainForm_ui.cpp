@@ -232,7 +232,9 @@ void TMainForm::BuildMenus()
     MMenuItem_RunTool = menuBar()->addMenu(QStringLiteral("&Tools"));
     MMenuItem_RunTool->setObjectName(QStringLiteral("MMenuItem_RunTool"));
     MMenuItem_RunTool->addSeparator();
-    MMenuItem_RescanTools = add(MMenuItem_RunTool, QStringLiteral("&Rescan tool directory"), nullptr);
+    connect(MMenuItem_RunTool, &QMenu::aboutToShow, this, &TMainForm::MMenuItem_RunToolClick);
+    MMenuItem_RescanTools = add(MMenuItem_RunTool, QStringLiteral("&Rescan tool directory"),
+                                &TMainForm::MMenuItem_RescanToolsClick);
     MMenuItem_ManageToolFiles =
         add(MMenuItem_RunTool, QStringLiteral("Manage tool files"), &TMainForm::MMenuItem_ManageToolFilesClick);
 

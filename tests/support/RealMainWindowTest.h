@@ -24,6 +24,7 @@ protected:
         OptionsForm = new TOptionsForm();
         TMainFormSetup setup = FakeMainFormSetup(program, config, fakes);
         Customize(setup);
+        AdjustSetup(setup);
         form = std::make_unique<TMainForm>(std::move(setup));
         MainForm = form.get();
         form->DoInitialize();
@@ -31,6 +32,8 @@ protected:
     }
     // Changes the setup before the window is made.
     virtual void Customize(TMainFormSetup&) {}
+    // Last changes to what the window is built with.
+    virtual void AdjustSetup(TMainFormSetup&) {}
     void TearDown() override
     {
         OptionsForm->hide();
