@@ -304,7 +304,9 @@ void TMainForm::RefreshFilePanel()
         SortThumbnails(false);
         if (FileStrip->GetCurrentFileChanged())
             ReloadCurrentFileIfChanged();
-        if (!FileStrip->RestoreSelection())
+        // Only a selected item that went away takes the viewer with it: a
+        // file opened without a selection (another folder, say) stays open.
+        if (!FileStrip->RestoreSelection() && FileStrip->HasRememberedSelection())
             ClearMediaViewer();
         HoverThumbnailIndex = -1;
     }
@@ -342,7 +344,9 @@ void TMainForm::ReloadSelectedFile()
     ReloadingSelectedFile = true;
     const int index = ImageEnMView->SelectedImage();
     if (index < 0 || ImageEnMView->GetImageCount() == 0) {
-        ClearMediaViewer();
+        // Without a selection the viewer keeps a file that is still there.
+        if (CurrentFile.empty() || !ZQ_FileExists(CurrentFile))
+            ClearMediaViewer();
     } else {
         const std::string path = FileStrip->GetFileNameOfIndex(index);
         if (path.empty()) {
@@ -384,7 +388,7 @@ void TMainForm::SortThumbnails(bool keepSelection)
     ImageEnMView->Sort([this, byName](int a, int b) {
         return byName ? CompareThumbnailsByName(a, b) : CompareThumbnailsByAge(a, b);
     });
-    if (keepSelection && !FileStrip->RestoreSelection())
+    if (keepSelection && !FileStrip->RestoreSelection() && FileStrip->HasRememberedSelection())
         ClearMediaViewer();
 }
 
