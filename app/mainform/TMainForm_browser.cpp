@@ -699,13 +699,22 @@ void TMainForm::RerootFolderTree(const QString& topFolder)
     if (!JamShellTree)
         return;
     const QModelIndex root = JamShellTreeModel->setRootPath(topFolder);
-    // The top folder itself is the tree's one top item.
-    JamShellTree->setRootIndex(root.parent());
-    const QModelIndex parent = root.parent();
-    for (int row = 0; row < JamShellTreeModel->rowCount(parent); ++row) {
-        const QModelIndex child = JamShellTreeModel->index(row, 0, parent);
-        JamShellTree->setRowHidden(row, parent, child != root);
+    JamShellTree->setProperty("orvantaTopFolder", topFolder);
+    // The top folder itself is the tree's one top item: its siblings, which
+    // the model lists as they load, are hidden.
+    const auto hideSiblings = [this] {
+        const QModelIndex top = JamShellTreeModel->index(JamShellTree->property("orvantaTopFolder").toString());
+        const QModelIndex parent = top.parent();
+        for (int row = 0; row < JamShellTreeModel->rowCount(parent); ++row)
+            JamShellTree->setRowHidden(row, parent, JamShellTreeModel->index(row, 0, parent) != top);
+    };
+    if (!JamShellTree->property("orvantaSiblingsHooked").toBool()) {
+        JamShellTree->setProperty("orvantaSiblingsHooked", true);
+        connect(JamShellTreeModel, &QAbstractItemModel::rowsInserted, this, hideSiblings);
+        connect(JamShellTreeModel, &QAbstractItemModel::layoutChanged, this, hideSiblings);
     }
+    JamShellTree->setRootIndex(root.parent());
+    hideSiblings();
     JamShellTree->expand(root);
 }
 
