@@ -99,7 +99,7 @@ void TMainForm::BuildUi()
     TabSheetSecondaryPlayer = namedWidget("TabSheetSecondaryPlayer", PageControlMain);
     PanelLiveIdentifier = namedWidget("PanelLiveIdentifier", TabSheetLiveVideo);
     auto* liveLayout = new QVBoxLayout(TabSheetLiveVideo);
-    liveLayout->addStretch(1);
+    BuildLiveVideoPage(liveLayout);
     BuildOperatorButtonPanels(liveLayout);
     liveLayout->addWidget(PanelLiveIdentifier);
     auto* liveIdLayout = new QFormLayout(PanelLiveIdentifier);
@@ -232,7 +232,9 @@ void TMainForm::BuildMenus()
     MMenuItem_RunTool = menuBar()->addMenu(QStringLiteral("&Tools"));
     MMenuItem_RunTool->setObjectName(QStringLiteral("MMenuItem_RunTool"));
     MMenuItem_RunTool->addSeparator();
-    MMenuItem_RescanTools = add(MMenuItem_RunTool, QStringLiteral("&Rescan tool directory"), nullptr);
+    connect(MMenuItem_RunTool, &QMenu::aboutToShow, this, &TMainForm::MMenuItem_RunToolClick);
+    MMenuItem_RescanTools = add(MMenuItem_RunTool, QStringLiteral("&Rescan tool directory"),
+                                &TMainForm::MMenuItem_RescanToolsClick);
     MMenuItem_ManageToolFiles =
         add(MMenuItem_RunTool, QStringLiteral("Manage tool files"), &TMainForm::MMenuItem_ManageToolFilesClick);
 
