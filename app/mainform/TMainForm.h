@@ -273,6 +273,8 @@ public:
     // between its stored markers.
     void PreviewLastRecording(const QString& path);
     void OnPlayerEnded();
+    // End of the live component's playing.
+    void VideoGrabberPlayerEndOfStream();
     double PlayerFps() const;
     int MsToFrame(int ms) const;
     int FrameToMs(int frame) const;
@@ -585,6 +587,8 @@ public:
     bool LoadingMarks = false;
     // The player reported its clip opened (cleared by every open and reset).
     bool PlayerIsOpen = false;
+    // The live component plays the last recording.
+    bool LastRecordingPreviewActive = false;
     // Whether Ctrl is held; tests replace it.
     std::function<bool()> CtrlKeyHeld;
     int Quantity = 0;
