@@ -1,9 +1,42 @@
 #include "app/mainform/TMainForm.h"
 
+#include "app/capture/CaptureNaming.h"
+#include "app/capture/CaptureOptionValues.h"
+#include "app/capture/CapturePreviewRule.h"
+#include "app/options/TOptionsForm.h"
+#include "app/settings/ZqFontButton.h"
+#include "forms/TOverlayForm.h"
+#include "foundation/ZqCommandParse.h"
+#include "foundation/ZqTemplates.h"
+#include "foundation/Zqutils.h"
+#include "platform/capture/AudioLevelMeter.h"
 #include "platform/capture/FakeCaptureEngine.h"
 #include "platform/capture/GstCaptureEngine.h"
 
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStyle>
+#include <QTabWidget>
+#include <QTimer>
+
+#include <atomic>
+
 using orvanta::capture::CaptureEngine;
+using orvanta::capture::CaptureState;
+using orvanta::capture::FrameGrabberMode;
+using orvanta::capture::VuMeterMode;
+
+CaptureOptionValues TMainForm::CaptureOptions() const
+{
+    return CaptureOptionValues(OptionsForm);
+}
 
 void TMainForm::CreateCaptureEngine()
 {
@@ -13,82 +46,707 @@ void TMainForm::CreateCaptureEngine()
         VideoGrabber = new orvanta::capture::FakeCaptureEngine(this);
     else
         VideoGrabber = new orvanta::capture::GstCaptureEngine(this);
+
+    CaptureEngine* e = VideoGrabber;
+    connect(e, &CaptureEngine::previewStarted, this, &TMainForm::VideoGrabberPreviewStarted);
+    connect(e, &CaptureEngine::recordingReadyToStart, this, &TMainForm::VideoGrabberRecordingReadyToStart);
+    connect(e, &CaptureEngine::recordingStarted, this, &TMainForm::VideoGrabberRecordingStarted);
+    connect(e, &CaptureEngine::recordingCompleted, this, &TMainForm::VideoGrabberRecordingCompleted);
+    connect(e, &CaptureEngine::diskFull, this, &TMainForm::VideoGrabberDiskFull);
+    connect(e, &CaptureEngine::frameCaptureCompleted, this, &TMainForm::VideoGrabberFrameCaptureCompleted);
+    connect(e, &CaptureEngine::reencodingStarted, this, &TMainForm::VideoGrabberReencodingStarted);
+    connect(e, &CaptureEngine::reencodingProgress, this, &TMainForm::VideoGrabberReencodingProgress);
+    connect(e, &CaptureEngine::reencodingCompleted, this, &TMainForm::VideoGrabberReencodingCompleted);
+    connect(e, &CaptureEngine::audioLevels, this, [this](double left, double right) {
+        if (PanelVuLeft)
+            PanelVuLeft->setLevelDb(left);
+        if (PanelVuRight)
+            PanelVuRight->setLevelDb(right);
+    });
 }
+
+// ---------------------------------------------------------------- preview
 
 bool TMainForm::ShouldBeConnected() const
 {
-    return false;
+    CapturePreviewRule::Inputs in;
+    in.initialized = Initialized;
+    in.exitRequested = ExitRequested;
+    in.sessionEnding = SessionEnding;
+    in.recording = IsRecording;
+    in.snapshotInProgress = SnapshotInProgress;
+    in.autoConnect = CaptureOptions().Index("ComboBoxAutoConnect", 1);
+    in.secondaryDisplayOn = CheckBoxShowSecondaryDisplay && CheckBoxShowSecondaryDisplay->isChecked();
+    in.windowVisible = isVisible();
+    QWidget* page = PageControlMain ? PageControlMain->currentWidget() : nullptr;
+    in.videoPageShown = page && (page == TabSheetLiveVideo || page == TabSheetSecondaryVideo);
+    return CapturePreviewRule::ShouldBeConnected(in);
 }
 
-void TMainForm::ConnectOrDisconnectToVideoAsNeeded() {}
-void TMainForm::DoConnect() {}
-void TMainForm::DoDisConnect() {}
+void TMainForm::ConnectOrDisconnectToVideoAsNeeded()
+{
+    if (!Initialized || ExitRequested || SessionEnding || LoadingSettings)
+        return;
+    if (ShouldBeConnected())
+        DoConnect();
+    else
+        DoDisConnect();
+}
+
+void TMainForm::DoConnect()
+{
+    if ((PreviewConnected || IsRecording) && VideoGrabber->isGraphRunning())
+        return;
+    const QString remembered = StatusBarPanel0->text();
+    SetStatusText(QStringLiteral("Connecting to camera, please wait.."));
+    PreviewConnected = true;
+    UpdatePreviewPanel(true, IsRecording);
+    UpdateTransparentDual();
+    if (OptionsForm)
+        LabelLiveVideoHeader->setText(OptionsForm->GetDeviceSummary(false));
+    if (VideoGrabber->startPreview())
+        SetStatusText(remembered);
+    else
+        SetStatusText(QStringLiteral("The camera could not be connected: ") + VideoGrabber->lastError());
+}
+
+void TMainForm::DoDisConnect()
+{
+    UpdateOverlayColours(true);
+    if (IsRecording)
+        StopRecording();
+    VideoGrabber->stopPreview();
+    LabelLiveVideoHeader->setText(QStringLiteral("live preview\nnot connected"));
+    PreviewConnected = false;
+    UpdatePreviewPanel(false, false);
+}
+
 void TMainForm::ConnectVideo()
 {
     DoConnect();
 }
+
 void TMainForm::DisconnectVideo()
 {
     DoDisConnect();
+    // A stopped recording reports its file once it is closed; let that report
+    // save the clip and write its data file before the program goes on (or ends).
+    if (AwaitingRecordingCompletion)
+        PumpEventsUntil([this] { return !AwaitingRecordingCompletion; }, 3000);
 }
-void TMainForm::StartRecording(bool) {}
-void TMainForm::StopRecording() {}
-void TMainForm::ToggleRecording() {}
-void TMainForm::AbortRecordingFromGrabEvent() {}
-void TMainForm::ResetAfterRecording(bool) {}
-void TMainForm::CaptureRecordingThumbnail(const QString&, bool, bool) {}
+
+void TMainForm::VideoGrabberPreviewStarted()
+{
+    UpdateOverlayColours(false);
+}
+
+void TMainForm::OnLiveVideoTabShown() {}
+
+bool TMainForm::PumpEventsUntil(const std::function<bool()>& done, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        if (!done())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------- recording
+
+void TMainForm::Button_RecordToggleClick()
+{
+    RememberComboTexts();
+    if (!IsRecording)
+        StartRecording(false);
+    else
+        ToggleRecording();
+}
+
+void TMainForm::ToggleRecording()
+{
+    ShowCaptureAlert(QStringLiteral("Stopping video capture.."), QString(), true, true);
+    StopRecording();
+}
+
+void TMainForm::StartRecording(bool timed)
+{
+    TimerPreRecordCountdown->stop();
+    RecordingAborted = false;
+    RecordingStopping = false;
+
+    const std::string identifier = GetFileIdentifier().toStdString();
+    const unsigned number = NextRecordingNumber(true);
+    CurrentRecordingFile = ZQ_BuildFileNameFromTemplate(
+        ConfigFolder, CurrentFolder, TopMediaFolder, NewRecordingsFolder, "avi",
+        GetVideoFileNameTemplate().toStdString(), identifier, static_cast<int>(number), true, true, true);
+    const QString file = QString::fromStdString(CurrentRecordingFile);
+    if (!file.isEmpty())
+        SessionRecordingFiles << file;
+
+    ClearTimedRecordingValues();
+    Quantity = 0;
+    UpdateOverlayColours(true);
+    Button_RecordToggle->setEnabled(false);
+
+    const bool fixedRate = CaptureOptions().Checked("CheckGroupBoxFrameRate");
+    VideoGrabber->setFrameRate(fixedRate ? CaptureOptions().Number("SpinEditFrameRate", 15) : 0.0);
+    CaptureFrameRate = GetCaptureFrameRate();
+
+    if (IsRecording) {
+        SetStatusText(QStringLiteral("Closing current recording session and starting a new one.."));
+        VideoGrabber->stopRecording();
+        IsRecording = false;
+        VideoGrabber->stopPreview();
+        PreviewConnected = false;
+    }
+
+    IsRecording = true;
+    RecordingStarting = true;
+    ShowCaptureAlert(QString(), QString(), false, true);
+    UpdateRecordButton();
+    if (OptionsForm)
+        OptionsForm->ApplyRecordingDeinterlacing();
+
+    if (timed) {
+        TimedRecording = true;
+        PrepareTimedPreRoll();
+    } else {
+        TimedRecording = false;
+    }
+
+    // The nested handlers that run while we wait may stop or abort this start.
+    const auto cameraUp = [this] { return PreviewConnected && VideoGrabber->state() != CaptureState::Down; };
+    const auto startGone = [this] { return RecordingAborted || !IsRecording; };
+    if (!PreviewConnected) {
+        DoConnect();
+        VideoGrabber->setFrameGrabber(FrameGrabberMode::PreviewStream);
+        PumpEventsUntil([&] { return cameraUp() || startGone(); }, CameraFirstWaitMs);
+        if (startGone())
+            return;
+    }
+    if (!cameraUp()) {
+        PumpEventsUntil([&] { return cameraUp() || startGone(); }, CameraSecondWaitMs);
+        if (startGone())
+            return;
+    }
+    if (file.isEmpty() || !cameraUp()) {
+        for (int i = 0; i < 3; ++i)
+            ErrorBeep(QStringLiteral("camera not ready"));
+        if (file.isEmpty())
+            SetStatusText(QStringLiteral("No free file name for the recording; check the file name template."));
+        AbortRecordingFromGrabEvent();
+        return;
+    }
+
+    CaptureRecordingThumbnail(file, false, true);
+    ShowCaptureAlert(QStringLiteral("Preparing for video capture.."), QString(), true, true);
+    if (OptionsForm)
+        OptionsForm->ApplyRecordingFrameGrabber();
+    UpdatePreviewPanel(true, true);
+
+    VideoGrabber->setRecordingFileName(file);
+    if (CaptureOptions().Checked("acCheckGroupBoxPreallocateVideoFiles")) {
+        int size = CaptureOptions().Number("acNumberEditPreAllocatedFileSize", 100);
+        if (size <= 1) {
+            size = 1;
+            CaptureOptions().SetNumber("acNumberEditPreAllocatedFileSize", 1);
+        }
+        VideoGrabber->setPreallocCapFileSizeInMB(size);
+        VideoGrabber->setPreallocCapFileName(QDir(QString::fromStdString(TempFolder)).filePath(QStringLiteral("tempfile.avi")));
+        VideoGrabber->setPreallocCapFileEnabled(true);
+    } else {
+        VideoGrabber->setPreallocCapFileEnabled(false);
+    }
+    VideoGrabber->setExtraPreparation(CaptureOptions().Checked("CheckBoxDoExtraRecordingPrepare"));
+
+    ShowCaptureAlert(QStringLiteral("Preparing to capture video.."), QString(), true, true);
+    if (!VideoGrabber->startRecording()) {
+        // A refused start sends no events: end it here, as a failed start.
+        SetStatusText(QStringLiteral("Error during recording, file not saved: ") + file + QStringLiteral(" (") +
+                      VideoGrabber->lastError() + QStringLiteral(")"));
+        ErrorBeep(QStringLiteral("recording refused"));
+        AbortRecordingFromGrabEvent();
+        return;
+    }
+    AwaitingRecordingCompletion = true;
+    CaptureFrameRate = GetCaptureFrameRate();
+
+    if (OptionsForm)
+        LabelLiveVideoHeader->setText(OptionsForm->GetDeviceSummary(true));
+    if (CaptureOptions().Checked("CheckBoxHideVideoDuringRecording"))
+        VideoGrabber->setDisplayVisible(false);
+    if (CaptureOptions().Checked("CheckBoxHideSubjectVideoDuringRecording"))
+        HideSubjectVideo();
+}
+
+void TMainForm::CaptureRecordingThumbnail(const QString& file, bool onlyIfMissing, bool synchronous)
+{
+    const QString target = file + QStringLiteral(".jpg");
+    if (onlyIfMissing && QFileInfo::exists(target))
+        return;
+    if (synchronous)
+        VideoGrabber->captureFrameSync(target);
+    else
+        VideoGrabber->captureFrameTo(target);
+}
+
 double TMainForm::GetCaptureFrameRate() const
 {
+    const double rate = VideoGrabber->currentFrameRate();
+    if (rate > 0)
+        return rate;
+    const int fixed = CaptureOptions().Number("SpinEditFrameRate", 15);
+    if (CaptureOptions().Checked("CheckGroupBoxFrameRate") && fixed > 0)
+        return fixed;
     return 29.97;
 }
-void TMainForm::UpdateRecordButton() {}
-void TMainForm::UpdatePreviewPanel(bool, bool) {}
-void TMainForm::ShowCaptureAlert(const QString&, const QString&, bool, bool) {}
-void TMainForm::SetAlertRecordingColour() {}
-void TMainForm::RememberComboTexts() {}
-void TMainForm::PlaySnapshotSound() {}
-void TMainForm::PlayRecordingSound() {}
-QString TMainForm::GetFileIdentifier() const
+
+void TMainForm::VideoGrabberRecordingReadyToStart()
 {
-    return QString();
+    if (RecordingStopping) {
+        AbortRecordingFromGrabEvent();
+        return;
+    }
+    ShowCaptureAlert(QStringLiteral("Initiating capture.. almost there.."), QString(), true, true);
+    VideoGrabber->resumeRecording();
 }
-QString TMainForm::GetVideoFileNameTemplate() const
+
+void TMainForm::VideoGrabberRecordingStarted(const QString&)
 {
-    return QString();
+    if (RecordingStopping) {
+        AbortRecordingFromGrabEvent();
+        return;
+    }
+    RecordingStarting = false;
+    UpdateRecordButton();
+    const bool hideSubject = CaptureOptions().Checked("CheckBoxHideSubjectVideoDuringRecording");
+    if (TimedRecording) {
+        TimedRecording = false;
+        TimerPreRecordCountdown->stop();
+        TimerPreRecordCountdown->start();
+        if (CaptureOptions().Checked("CheckBoxShowGiantTimer") && CheckBoxShowSecondaryDisplay->isChecked())
+            HideSubjectVideo();
+        else if (!hideSubject)
+            UpdateOverlayColours(false);
+        return;
+    }
+    if (!hideSubject)
+        UpdateOverlayColours(false);
+    SetAlertRecordingColour();
+    ShowCaptureAlert(QStringLiteral("Recording now."), QString(), true, false);
+    PlayRecordingSound();
 }
-QString TMainForm::GetStillFileNameTemplate() const
+
+void TMainForm::TimerEverySecondTimer()
 {
-    return QString();
+    if (IsRecording && !RecordingStarting) {
+        const std::int64_t kb = VideoGrabber->recordedSizeKB();
+        const QString size = QString::fromStdString(ZQ_FileSizeToText(static_cast<double>(kb) * 1000.0, false));
+        DroppedFrames = static_cast<int>(VideoGrabber->framesDropped());
+        const QString dropped =
+            DroppedFrames > 0 ? QStringLiteral(" (dropped %1 frames)").arg(DroppedFrames) : QString();
+        if (kb / 1000 > MaxFileSizeMB) {
+            ShowCaptureAlert(QStringLiteral("Stopping recording automatically after ") + size +
+                                 QStringLiteral(" captured."),
+                             QString(), true, true);
+            StopRecording();
+        } else if (kb / 1000 > WarningFileSizeMB) {
+            SetStatusText(QStringLiteral("Recording.. WARNING! Captured ") + size +
+                          QStringLiteral(" so far -- approaching max limit set in options."));
+            ErrorBeep(QStringLiteral("size warning"));
+        } else {
+            SetStatusText(QStringLiteral("Recording.. Captured ") + size + QStringLiteral(" so far") + dropped +
+                          QStringLiteral(".."));
+        }
+    }
+    if (++SecondTickCounter > 99999)
+        SecondTickCounter = 0;
+    if (!IsRecording && !RecordingStarting && SecondTickCounter % 5 != 0 && NotesDirty)
+        SaveNotes();
 }
-QString TMainForm::GetVideoSnapshotFileNameTemplate() const
+
+void TMainForm::VideoGrabberDiskFull()
 {
-    return QString();
+    if (!IsRecording)
+        return;
+    ShowCaptureAlert(QStringLiteral("Stopping recording because disk is near full."), QString(), true, true);
+    StopRecording();
 }
-unsigned TMainForm::NextRecordingNumber(bool)
+
+void TMainForm::StopRecording()
 {
-    return 1;
+    if (!IsRecording)
+        return;
+    PlayRecordingSound();
+    RecordingStopping = true;
+    TimerPreRecordCountdown->stop();
+    Button_RecordToggle->setEnabled(false);
+    IsRecording = RecordingStarting = TimedRealPhase = false;
+    SetStatusText(QStringLiteral("Done capturing video, saving output file.."));
+    DroppedFrames = static_cast<int>(VideoGrabber->framesDropped());
+    UpdateOverlayColours(true);
+    VideoGrabber->stopRecording();
+    DoDisConnect();
+    ResetAfterRecording(false);
+    RequestFilePanelRefresh();
 }
-void TMainForm::OnRecordingSaved(const QString&) {}
+
+void TMainForm::ResetAfterRecording(bool full)
+{
+    if (full) {
+        TimerPreRecordCountdown->stop();
+        Button_RecordToggle->setEnabled(false);
+        IsRecording = RecordingStarting = TimedRealPhase = false;
+    }
+    if (OptionsForm)
+        OptionsForm->RestorePreviewFrameGrabber();
+    UpdateRecordButton();
+    if (OptionsForm)
+        LabelLiveVideoHeader->setText(OptionsForm->GetDeviceSummary(false));
+    ApplyOverlayFonts();
+    RefreshOverlayTexts();
+    ConnectOrDisconnectToVideoAsNeeded();
+}
+
+void TMainForm::AbortRecordingFromGrabEvent()
+{
+    IsRecording = false;
+    RecordingStopping = true;
+    if (AbortInProgress || RecordingAborted)
+        return;
+    AbortInProgress = true;
+    RecordingAborted = true;
+    VideoGrabber->stopRecording();
+    QCoreApplication::processEvents();
+    ResetAfterRecording(true);
+    VideoGrabber->stopRecording();
+    ConnectOrDisconnectToVideoAsNeeded();
+    AbortInProgress = false;
+}
+
+void TMainForm::VideoGrabberRecordingCompleted(const QString& file, bool success)
+{
+    const bool ownFile = SessionRecordingFiles.contains(file);
+    if (file != QString::fromStdString(CurrentRecordingFile)) {
+        // A recording replaced by a newer one: save or drop that clip only.
+        if (success) {
+            OnRecordingSaved(file);
+        } else {
+            SetStatusText(QStringLiteral("Error during recording, file not saved: ") + file);
+            if (ownFile && QFileInfo(file).isFile())
+                QFile::remove(file);
+        }
+        SessionRecordingFiles.removeAll(file);
+        return;
+    }
+    AwaitingRecordingCompletion = false;
+    // The engine ended the take by itself (a lost source): the session stops too.
+    const bool endedByEngine = IsRecording;
+    if (endedByEngine) {
+        TimerPreRecordCountdown->stop();
+        IsRecording = RecordingStarting = TimedRealPhase = false;
+        RecordingStopping = true;
+    }
+    if (success && !RecordingAborted) {
+        UpdateOverlayColours(true);
+        OnRecordingSaved(file);
+        if (endedByEngine) {
+            DoDisConnect();
+            ResetAfterRecording(false);
+        }
+    } else {
+        if (!success)
+            SetStatusText(QStringLiteral("Error during recording, file not saved: ") + file);
+        if (ownFile && QFileInfo(file).isFile())
+            QFile::remove(file);
+        AbortRecordingFromGrabEvent();
+        SetLastRecordingFile(QString());
+    }
+    SessionRecordingFiles.removeAll(file);
+}
+
+void TMainForm::OnRecordingSaved(const QString& file)
+{
+    const std::string path = file.toStdString();
+    SetStatusText(QStringLiteral("Saved: ") + file +
+                  QString::fromStdString(ZQ_FileSizeToText(static_cast<double>(ZQ_GetFileSize(path.c_str())), true)));
+    OnMediaFileSaved(file);
+    SetLastRecordingFile(file);
+    WriteRecordingInfoFile(file);
+    // Neither a closing program nor a newer recording switches the viewer.
+    if (ExitRequested || SessionEnding || IsRecording)
+        return;
+    const int after = CaptureOptions().Index("ComboBoxAferRecordingDo", 1);
+    const bool toViewer = after == 1 || after == 2;
+    const bool play = after == 2;
+    const bool viewerActive = PageControlMain->currentWidget() == TabSheetMediaFileViewer;
+    if (!(viewerActive && after == 0))
+        GoToFile(file, toViewer, play);
+    if ((toViewer || play) && PageControlMain->currentWidget() == TabSheetMediaFileViewer &&
+        RichEditMediaFileNotes->isVisible())
+        RichEditMediaFileNotes->setFocus();
+}
+
 void TMainForm::SetLastRecordingFile(const QString& file)
 {
     LastRecordingFile = file;
     LastCapturedFile = file;
 }
+
 void TMainForm::SetLastSnapshotFile(const QString& file)
 {
     LastCapturedFile = file;
 }
-void TMainForm::SetDefaultGrabberRecordingOptions() {}
-void TMainForm::Button_RecordToggleClick() {}
-void TMainForm::TimerEverySecondTimer() {}
-void TMainForm::TimerPreRecordCountdownTimer() {}
-void TMainForm::OnLiveVideoTabShown() {}
-void TMainForm::VideoGrabberPreviewStarted() {}
-void TMainForm::VideoGrabberRecordingReadyToStart() {}
-void TMainForm::VideoGrabberRecordingStarted(const QString&) {}
-void TMainForm::VideoGrabberRecordingCompleted(const QString&, bool) {}
-void TMainForm::VideoGrabberDiskFull() {}
-void TMainForm::VideoGrabberRawVideoSample(int64_t) {}
-void TMainForm::VideoGrabberReencodingStarted(const QString&, const QString&) {}
-void TMainForm::VideoGrabberReencodingProgress(int) {}
-void TMainForm::VideoGrabberReencodingCompleted(const QString&, const QString&, bool) {}
+
+void TMainForm::SetDefaultGrabberRecordingOptions()
+{
+    // The engine always writes OpenDML-capable AVI files and keeps audio in
+    // sync itself; the preview shows letterboxed with the frame grabber on
+    // the preview stream.
+    VideoGrabber->setFrameGrabber(FrameGrabberMode::PreviewStream);
+    VideoGrabber->setSyncPreview(orvanta::capture::SyncPreview::Enabled);
+    VideoGrabber->setDisplayAspectRatio(orvanta::capture::AspectMode::Box);
+}
+
+void TMainForm::VideoGrabberRawVideoSample(int64_t sampleTime)
+{
+    std::atomic_ref<int64_t>(LastSampleTime).store(sampleTime, std::memory_order_relaxed);
+}
+
+void TMainForm::VideoGrabberReencodingStarted(const QString& source, const QString& destination)
+{
+    SetStatusText(QStringLiteral("Re-encoding initiated from ") + source + QStringLiteral(" to ") + destination +
+                  QStringLiteral(" -- please wait.."));
+}
+
+void TMainForm::VideoGrabberReencodingProgress(int)
+{
+    SetStatusText(QStringLiteral("Re-encoding -- please wait.."));
+}
+
+void TMainForm::VideoGrabberReencodingCompleted(const QString& source, const QString& destination, bool success)
+{
+    SetStatusText((success ? QStringLiteral("Re-encoding completed successfully from ")
+                           : QStringLiteral("Re-encoding failed from ")) +
+                  source + QStringLiteral(" to ") + destination);
+}
+
+// ---------------------------------------------------------------- naming
+
+QString TMainForm::GetFileIdentifier() const
+{
+    const bool projectTab =
+        PageControlMain->isTabVisible(PageControlMain->indexOf(TabSheetProjectOptions));
+    const QString quick = projectTab ? ComboBoxQuickIdentifier->currentText() : QString();
+    const QString live = PanelLiveIdentifier->isHidden() ? QString() : ComboBoxLiveIdentifier->currentText();
+    return QString::fromStdString(CaptureNaming::ComposeIdentifier(quick.toStdString(), live.toStdString()));
+}
+
+QString TMainForm::GetVideoFileNameTemplate() const
+{
+    return CaptureOptions().Text("ComboBoxRecordingFilenameTemplate_Video");
+}
+
+QString TMainForm::GetStillFileNameTemplate() const
+{
+    return CaptureOptions().Text("ComboBoxRecordingFilenameTemplate_Still");
+}
+
+QString TMainForm::GetVideoSnapshotFileNameTemplate() const
+{
+    return CaptureOptions().Text("ComboBoxRecordingFilenameTemplate_VideoSnapshot");
+}
+
+unsigned TMainForm::NextRecordingNumber(bool increment)
+{
+    int value = CaptureOptions().Number("acNumberEditCurrentRecNum", 1);
+    if (increment) {
+        ++value;
+        CaptureOptions().SetNumber("acNumberEditCurrentRecNum", value);
+    }
+    return static_cast<unsigned>(value);
+}
+
+void TMainForm::RememberComboTexts()
+{
+    QList<QComboBox*> combos{ComboBoxQuickIdentifier, ComboBoxTextOverlayProject};
+    if (OptionsForm)
+        combos << OptionsForm->Control<QComboBox>(QStringLiteral("ComboBoxTextOverlayTop"))
+               << OptionsForm->Control<QComboBox>(QStringLiteral("ComboBoxTextOverlayBottom"));
+    combos << ComboBoxLiveIdentifier;
+    for (QComboBox* c : combos) {
+        if (!c)
+            continue;
+        const QString text = c->currentText();
+        if (!text.isEmpty() && c->findText(text, Qt::MatchFixedString | Qt::MatchCaseSensitive) < 0) {
+            const QSignalBlocker block(c);
+            c->addItem(text);
+            c->setCurrentText(text);
+        }
+    }
+}
+
+// ---------------------------------------------------------------- alerts, buttons, panel
+
+void TMainForm::ShowCaptureAlert(const QString& text, const QString& secondText, bool toStatusBar,
+                                 bool resetColours)
+{
+    if (resetColours)
+        LabelCaptureAlerts->setStyleSheet(QString());
+    CurrentAlertText = secondText.isEmpty() ? text : text + QStringLiteral(" ") + secondText;
+    LabelCaptureAlerts->setText(CurrentAlertText);
+    if (toStatusBar)
+        SetStatusText(CurrentAlertText);
+    MirrorCaptureAlert(text, secondText, CurrentAlertText, resetColours);
+}
+
+void TMainForm::SetAlertRecordingColour()
+{
+    LabelCaptureAlerts->setStyleSheet(QStringLiteral("color: red;"));
+    MirrorAlertRecordingColour();
+}
+
+namespace {
+
+QColor OverlayFontColour(const char* button)
+{
+    auto* b = OptionsForm ? OptionsForm->Control<ZqFontButton>(QLatin1String(button)) : nullptr;
+    return b ? b->SettingColor() : QColor(Qt::white);
+}
+
+} // namespace
+
+void TMainForm::MirrorCaptureAlert(const QString& text, const QString& second, const QString& whole,
+                                   bool resetColour)
+{
+    if (!OverlayForm || (SecondaryTimerPosition != 1 && SecondaryTimerPosition != 2))
+        return;
+    const bool top = SecondaryTimerPosition == 1;
+    const bool giant = CaptureOptions().Checked("CheckBoxShowGiantTimer");
+    const QString label = giant ? text : whole;
+    if (top)
+        OverlayForm->SetTopText(label);
+    else
+        OverlayForm->SetBottomText(label);
+    if (giant) {
+        OverlayForm->SetGiantTimerText(second);
+        OverlayForm->ShowGiantTimer(!second.isEmpty());
+    } else {
+        OverlayForm->ShowGiantTimer(false);
+    }
+    if (resetColour) {
+        if (top)
+            OverlayForm->SetTopTextColour(OverlayFontColour("ButtonTextOverlayTopFont"));
+        else
+            OverlayForm->SetBottomTextColour(OverlayFontColour("ButtonTextOverlayBottomFont"));
+    }
+}
+
+void TMainForm::MirrorAlertRecordingColour()
+{
+    if (!OverlayForm)
+        return;
+    if (SecondaryTimerPosition == 1)
+        OverlayForm->SetTopTextColour(Qt::red);
+    else if (SecondaryTimerPosition == 2)
+        OverlayForm->SetBottomTextColour(Qt::red);
+}
+
+void TMainForm::ClearSubjectGiantTimer()
+{
+    if (OverlayForm && OverlayForm->isVisible())
+        OverlayForm->SetGiantTimerText(QString());
+}
+
+void TMainForm::UpdateRecordButton()
+{
+    QStyle* s = style();
+    if (RecordingStarting) {
+        Button_RecordToggle->setText(QStringLiteral("Preparing.."));
+        Button_RecordToggle->setIcon(s->standardIcon(QStyle::SP_MediaStop));
+        Button_RecordToggle->setEnabled(false);
+    } else if (IsRecording) {
+        Button_RecordToggle->setText(QStringLiteral("Stop Recording"));
+        Button_RecordToggle->setIcon(s->standardIcon(QStyle::SP_MediaStop));
+        Button_RecordToggle->setEnabled(true);
+    } else {
+        Button_RecordToggle->setText(QStringLiteral("Start Recording"));
+        Button_RecordToggle->setIcon(s->standardIcon(QStyle::SP_DialogYesButton));
+        Button_RecordToggle->setEnabled(true);
+    }
+    const bool busy = RecordingStarting || IsRecording;
+    Button_TakeSnapshot->setEnabled(!busy);
+    Button_TakeSnapshotBurst->setEnabled(!busy);
+    LabelCaptureAlerts->setVisible(busy || BurstRemaining > 0);
+    RefreshOperatorButtons();
+}
+
+void TMainForm::UpdatePreviewPanel(bool connected, bool recording)
+{
+    if (!FormShownOnce || !Initialized || ExitRequested || SessionEnding || LoadingSettings)
+        return;
+    const int meters = CaptureOptions().Index("ComboBoxShowAudioLevelMeters", 0);
+    bool metersOn = false;
+    QString caption;
+    if (connected || recording) {
+        LabelLiveVideoHeader->setVisible(CaptureOptions().Checked("CheckBoxShowVideoDeviceInfoString", true));
+        VideoGrabber->setDisplayVisible(true);
+        metersOn = recording ? meters == 2 : meters != 1;
+    } else if (CaptureOptions().Index("ComboBoxAutoConnect", 1) == 2) {
+        VideoGrabber->setDisplayVisible(false);
+        caption = QStringLiteral("enable preview view in options");
+    } else {
+        VideoGrabber->setDisplayVisible(true);
+        LabelLiveVideoHeader->setVisible(false);
+        metersOn = meters != 1;
+    }
+    PanelVideoCaption->setText(caption);
+    PanelVideoCaption->setVisible(!caption.isEmpty());
+    PanelMainVuMeters->setVisible(metersOn);
+    VideoGrabber->setVuMeter(metersOn ? VuMeterMode::Bargraph : VuMeterMode::Disabled);
+    if (!metersOn) {
+        PanelVuLeft->setLevelDb(-100);
+        PanelVuRight->setLevelDb(-100);
+    }
+}
+
+// ---------------------------------------------------------------- sounds
+
+namespace {
+
+// The sound of a capture option: a local file only, resolved against the
+// program's Etc folder.
+void PlayCaptureSound(TMainForm& form, const char* group, const char* pathControl)
+{
+    const CaptureOptionValues options = form.CaptureOptions();
+    if (!options.Checked(group))
+        return;
+    const QString raw = options.Text(pathControl).trimmed();
+    if (raw.isEmpty() || raw.contains(QStringLiteral("://")))
+        return;
+    const QString path = QString::fromStdString(ZQ_ResolveFolderPath(raw.toStdString(), std::string(), form.ProgramFolder + "Etc",
+                                                 form.ConfigFolder, form.ProgramFolder, form.TopMediaFolder,
+                                                 false));
+    if (path.isEmpty() || !QFileInfo(path).isFile())
+        return;
+    ZqSoundPlayer& player = *form.Platform.captureSound;
+    if (player.loadedFile() != path)
+        player.load(path);
+    player.play();
+}
+
+} // namespace
+
+void TMainForm::PlayRecordingSound()
+{
+    PlayCaptureSound(*this, "acCheckGroupBox_VideoCaptureSound", "JamPathEdit_SoundFileVideo");
+}
+
+void TMainForm::PlaySnapshotSound()
+{
+    PlayCaptureSound(*this, "acCheckGroupBox_StillCaptureSound", "JamPathEdit_SoundFile");
+}

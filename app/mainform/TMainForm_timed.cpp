@@ -1,15 +1,116 @@
 #include "app/mainform/TMainForm.h"
 
-void TMainForm::PreRecordCountdownTick() {}
-bool TMainForm::WriteRecordingInfoFile(const QString&)
+#include "app/ApplicationInfo.h"
+#include "app/capture/CaptureOptionValues.h"
+#include "app/capture/RecordingInfoFile.h"
+#include "app/capture/TimedCountdown.h"
+#include "app/options/TOptionsForm.h"
+#include "platform/capture/CaptureEngine.h"
+
+#include <QTimer>
+
+namespace {
+
+TimedCountdown CountdownOf(TMainForm& f)
 {
+    return TimedCountdown({f.CountdownTicks, f.NiceCountdownStart, f.CountdownRatio, f.TimedRealPhase,
+                           f.PostBufferPhase, f.TimedStartClock, f.TimedEndClock, f.TimedStopClock, f.MarkStartTime,
+                           f.MarkEndTime, f.CountdownText, f.LastShownWholeSeconds});
+}
+
+TimedCountdown::Settings CountdownSettingsOf(const TMainForm& f)
+{
+    const CaptureOptionValues options = f.CaptureOptions();
+    TimedCountdown::Settings s;
+    s.preWarningSeconds = options.Number("acNumberEditTimedRecordingPreWarningTime", 0);
+    s.niceCountdown = options.Number("acNumberEditNiceCountdown", 10);
+    s.preRollIntervalMs = f.PreRollIntervalMs;
+    s.durationSeconds = static_cast<unsigned>(options.Number("acNumberEditTimedRecordingDuration", 7));
+    s.postBufferMs = options.Number("acNumberEditTimedRecordingPostBuffer", 1000);
+    s.displayMode = f.CountdownDisplayMode;
+    s.showTimerWhenRemaining = f.ShowTimerWhenRemaining;
+    s.frameRate = f.CaptureFrameRate;
+    return s;
+}
+
+} // namespace
+
+void TMainForm::PrepareTimedPreRoll()
+{
+    TimedRecording = true;
+    CountdownOf(*this).PreparePreRoll(CountdownSettingsOf(*this));
+    TimerPreRecordCountdown->stop();
+    TimerPreRecordCountdown->setInterval(PreRollIntervalMs);
+}
+
+void TMainForm::ClearTimedRecordingValues()
+{
+    CountdownOf(*this).ClearForNewRecording();
+}
+
+void TMainForm::TimerPreRecordCountdownTimer()
+{
+    PreRecordCountdownTick();
+}
+
+void TMainForm::PreRecordCountdownTick()
+{
+    LastSampleTime = VideoGrabber->lastSampleTime();
+    const TimedCountdown::Tick t = CountdownOf(*this).OnTick(CountdownSettingsOf(*this), Platform.clock->nowMs(),
+                                                             LastSampleTime, CurrentAlertText.toStdString());
+    if (t.realStart) {
+        ClearSubjectGiantTimer();
+        if (BeepOnRealRecord)
+            ErrorBeep(QStringLiteral("timed recording starts"));
+        PlayRecordingSound();
+        SetAlertRecordingColour();
+        TimerPreRecordCountdown->setInterval(RecordingTickIntervalMs);
+        if (TimerPreRecordCountdown->isActive()) {
+            TimerPreRecordCountdown->stop();
+            TimerPreRecordCountdown->start();
+        }
+        if (!CaptureOptions().Checked("CheckBoxHideSubjectVideoDuringRecording")) {
+            UpdateTransparentDual();
+            UpdateOverlayColours(false);
+        }
+    }
+    if (t.lengthEnded) {
+        if (BeepOnRealRecord)
+            ErrorBeep(QStringLiteral("timed recording ends"));
+        PlayRecordingSound();
+    }
+    if (t.showAlert)
+        ShowCaptureAlert(QString::fromStdString(t.alertText), QString::fromStdString(t.alertSecond), false, false);
+    if (t.stopTimer)
+        TimerPreRecordCountdown->stop();
+    if (t.stopRecording) {
+        SetStatusText(QStringLiteral("Stopping timed recording."));
+        StopRecording();
+    }
+}
+
+bool TMainForm::WriteRecordingInfoFile(const QString& file)
+{
+    const ApplicationInfo& info = ApplicationInfo::Instance();
+    RecordingInfoFile::Values v;
+    v.creator = (AppName + QStringLiteral(" ") + info.VersionText).toStdString();
+    v.markersValid = PostBufferPhase;
+    v.markStartTime = MarkStartTime;
+    v.markEndTime = MarkEndTime;
+    v.startBiasMs = GetMarkerStartBiasMs();
+    v.endBiasMs = GetMarkerEndBiasMs();
+    v.deinterlace = CaptureOptions().Index("ComboBoxDeInterlate", 0) == 1;
+    if (!RecordingInfoFile::Write(file.toStdString(), v))
+        SetStatusText(QStringLiteral("The data file of ") + file + QStringLiteral(" could not be written."));
     return true;
 }
+
 int TMainForm::GetMarkerStartBiasMs() const
 {
-    return 0;
+    return RecordingInfoFile::ParseBiasMs(CaptureOptions().Text("acEditMarkerFrameBiasMs").toStdString());
 }
+
 int TMainForm::GetMarkerEndBiasMs() const
 {
-    return 0;
+    return RecordingInfoFile::ParseBiasMs(CaptureOptions().Text("acEditMarkerEndFrameBiasMs").toStdString());
 }

@@ -554,12 +554,9 @@ void TOptionsForm::ConnectChangeHandlers()
             c->setCurrentIndex(0);
         });
     };
-    onSheet("ComboBox_VideoPropertySheet", [this](int index) {
-        if (index >= 2 && index <= 5)
-            H().ShowNotImplemented();
-    });
-    onSheet("ComboBox_AudioPropertySheet", [](int) {});
-    onSheet("ComboBoxCompressionPropertySheets", [](int) {});
+    onSheet("ComboBox_VideoPropertySheet", [this](int index) { ShowVideoPropertySheet(index); });
+    onSheet("ComboBox_AudioPropertySheet", [this](int index) { ShowAudioPropertySheet(index); });
+    onSheet("ComboBoxCompressionPropertySheets", [this](int index) { ShowCompressionPropertySheet(index); });
 
     for (const char* name : {"Button_RefreshSources1", "Button_RefreshSources2"})
         if (auto* b = Control<QPushButton>(QLatin1String(name)))

@@ -7,6 +7,7 @@
 
 #include <functional>
 
+class QComboBox;
 class QFrame;
 class QPushButton;
 class QSplitter;
@@ -80,6 +81,23 @@ public:
     // After the settings file is read: the device lists, the stored values
     // (loadStoredValues runs the options saver) and applying them.
     void ApplyStoredCaptureOptions(const std::function<void()>& loadStoredValues);
+    void RefillAndApplyVideoSide();
+    void RefillAndApplyAudioSide();
+    void OnDevicesApplied();
+    // The engine's recording configuration at a start, and its preview
+    // configuration otherwise (de-interlacing, native format, frame grabber).
+    void ApplyRecordingDeinterlacing();
+    void ApplyRecordingFrameGrabber();
+    void RestorePreviewFrameGrabber();
+    void ApplyCompressionSettings(int quality, int dataRate);
+    bool GetCompressionSupport(bool& quality, bool& dataRate) const;
+    void UpdateCompressionLabels();
+    // Video device (input) - format [(fps)], then audio device - input - format.
+    QString GetDeviceSummary(bool withFrameRate) const;
+    // The property-sheet lists' choices.
+    void ShowVideoPropertySheet(int index);
+    void ShowAudioPropertySheet(int index);
+    void ShowCompressionPropertySheet(int index);
 
     // Message boxes go through this hook so that tests can read them.
     std::function<void(const QString&)> ShowError;
@@ -112,6 +130,9 @@ private:
     void ConnectChangeHandlers();
     // Guard of the change handlers.
     bool HandlersAllowed() const;
+    QComboBox* CaptureCombo(const char* name) const;
+    int CaptureIndex(const char* name, int fallback) const;
+    bool CaptureChecked(const char* name) const;
     // The tree layout or the reduced two-tab layout.
     void ApplyDialogLayout(bool treeLayout);
     void Error(const QString& text);

@@ -2,6 +2,10 @@
 
 #include <QString>
 
+namespace orvanta::capture {
+class CaptureEngine;
+}
+
 // What the options dialog needs of the main window: its guard flags and the
 // main-window side of applying user-interface options. The main window
 // implements it; tests give a fake. Every action defaults to doing nothing.
@@ -45,4 +49,9 @@ public:
     // The background picture after resolving; empty when there is none.
     virtual QString ResolveBackgroundImage(const QString& path) const { return path; }
     virtual void ShowNotImplemented() {}
+    // The camera whose settings the capture pages set; null: none.
+    virtual orvanta::capture::CaptureEngine* HostCaptureEngine() const { return nullptr; }
+    // Disconnects the camera (stopping a running recording) before a device change.
+    virtual void DisconnectVideo() {}
+    virtual double HostCaptureFrameRate() const { return 29.97; }
 };

@@ -1,0 +1,143 @@
+#include "tests/capture_session/SessionWindowTest.h"
+
+#include "foundation/TFieldFile.h"
+#include "platform/capture/CaptureDevices.h"
+#include "platform/capture/GstCaptureEngine.h"
+#include "tests/capture/CaptureTestSupport.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QLabel>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+using orvanta::capture::CaptureDevices;
+using orvanta::capture::CaptureState;
+using orvanta::capture::GstCaptureEngine;
+
+// The real main window on the real engine and its built-in test devices.
+class SessionEndToEndTest : public orvanta::test::SessionWindowTest {
+protected:
+    void Customize(TMainFormSetup& setup) override
+    {
+        setup.makeCaptureEngine = [](QObject* parent) {
+            auto* e = new GstCaptureEngine(parent);
+            e->setPlayerAudioOutput(false);
+            return e;
+        };
+    }
+    void SetUp() override
+    {
+        SessionWindowTest::SetUp();
+        ORVANTA_REQUIRE_ELEMENTS("videotestsrc", "audiotestsrc", "avimux", "jpegenc", "level");
+        select("ComboBox_VideoDevice", CaptureDevices::testPatternName());
+        select("ComboBox_VideoFormat", QStringLiteral("320x240 I420 (30 fps)"));
+        select("ComboBox_AudioDevice", CaptureDevices::testToneName());
+        OptionsForm->ApplyDevices(true);
+        // The identifier goes into the names; a short template keeps them simple.
+        setText("ComboBoxRecordingFilenameTemplate_Video", QStringLiteral("%IDENTIFIER%_rec%num%"));
+        setText("ComboBoxRecordingFilenameTemplate_Still", QStringLiteral("%IDENTIFIER%_still%num%"));
+        form->ComboBoxQuickIdentifier->setCurrentText(QStringLiteral("Smith"));
+        form->ComboBoxLiveIdentifier->setCurrentText(QString());
+    }
+    void select(const char* name, const QString& item)
+    {
+        auto* c = option<QComboBox>(name);
+        const int i = c->findText(item);
+        ASSERT_GE(i, 0) << name << " lacks " << item.toStdString();
+        c->setCurrentIndex(i);
+    }
+    // Records for about ms and waits for the saved file.
+    QString record(int ms, bool timed)
+    {
+        form->StartRecording(timed);
+        const QString file = QString::fromStdString(form->CurrentRecordingFile);
+        EXPECT_TRUE(QTest::qWaitFor([this] { return form->IsRecording && !form->RecordingStarting; }, 5000));
+        if (!timed) {
+            QTest::qWait(ms);
+            form->Button_RecordToggleClick();
+        }
+        EXPECT_TRUE(QTest::qWaitFor([this, file] { return form->LastRecordingFile == file; }, ms + 15000))
+            << form->StatusBarPanel0->text().toStdString();
+        return file;
+    }
+};
+
+TEST_F(SessionEndToEndTest, OptionsListTheTestDevicesAndTheirFormats)
+{
+    EXPECT_GE(option<QComboBox>("ComboBox_VideoDevice")->findText(CaptureDevices::testPatternName()), 0);
+    EXPECT_GE(option<QComboBox>("ComboBox_AudioDevice")->findText(CaptureDevices::testToneName()), 0);
+    auto* formats = option<QComboBox>("ComboBox_VideoFormat");
+    EXPECT_TRUE(formats->isEnabled());
+    EXPECT_GT(formats->count(), 1);
+    EXPECT_TRUE(form->PreviewConnected);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !form->VideoGrabber->latestFrame().isNull(); }, 5000));
+    EXPECT_TRUE(form->LabelLiveVideoHeader->text().startsWith(CaptureDevices::testPatternName()));
+}
+
+TEST_F(SessionEndToEndTest, RecordingGivesAValidAviWithThumbnailAndDataFile)
+{
+    const QString file = record(3000, false);
+    EXPECT_EQ(QFileInfo(file).fileName(), QStringLiteral("Smith_rec0002.avi"));
+    const auto info = orvanta::capture::test::inspectMedia(file);
+    ASSERT_TRUE(info.ok);
+    EXPECT_NEAR(info.seconds, 3.0, 1.0);
+    EXPECT_EQ(info.videoStreams, 1);
+    EXPECT_EQ(info.audioStreams, 1);
+    QImageReader thumb(file + ".jpg");
+    EXPECT_TRUE(thumb.canRead()) << "thumbnail";
+    TFieldFile data;
+    ASSERT_TRUE(data.LoadFromFile((file + ".dat").toStdString()));
+    EXPECT_EQ(data.GetValue("comment.creator"), "Orvanta 1.03.01");
+    EXPECT_FALSE(data.HasField("mark.start"));
+}
+
+TEST_F(SessionEndToEndTest, TimedRecordingMarksLieInsideTheFile)
+{
+    setNumber("acNumberEditTimedRecordingPreWarningTime", 1);
+    setNumber("acNumberEditTimedRecordingDuration", 1);
+    setNumber("acNumberEditTimedRecordingPostBuffer", 300);
+    setText("acEditMarkerEndFrameBiasMs", QStringLiteral("0"));
+    // The countdown runs on the window's clock: let it follow real time.
+    QElapsedTimer elapsed;
+    elapsed.start();
+    QTimer follow;
+    QObject::connect(&follow, &QTimer::timeout, [&] { fakes.clock->now = elapsed.elapsed(); });
+    follow.start(10);
+    const QString file = record(0, true);
+    const auto info = orvanta::capture::test::inspectMedia(file);
+    ASSERT_TRUE(info.ok);
+    TFieldFile data;
+    ASSERT_TRUE(data.LoadFromFile((file + ".dat").toStdString()));
+    const int start = data.GetValueInt("mark.start", -1);
+    const int end = data.GetValueInt("mark.end", -1);
+    EXPECT_GT(start, 0);
+    EXPECT_NEAR(end - start, 1000, 300);
+    EXPECT_LE(end, int(info.seconds * 1000) + 50);
+}
+
+TEST_F(SessionEndToEndTest, SnapshotAndDeviceBurstGiveJpegsWithTemplateNames)
+{
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !form->VideoGrabber->latestFrame().isNull(); }, 5000));
+    form->Button_TakeSnapshotClick();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !form->SnapshotInProgress; }, 5000));
+    const QString still = form->LastCapturedFile;
+    EXPECT_EQ(QFileInfo(still).fileName(), QStringLiteral("Smith_still0002.jpg"));
+    EXPECT_TRUE(QImageReader(still).canRead());
+
+    setIndex("ComboBoxBurstType", 1);
+    setNumber("NumberEditDeviceBurstIntervalFrames", 2);
+    form->TakeVideoSnapshotBurst(3, -1);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return form->BurstRemaining == 0; }, 10000));
+    const QDir folder = QFileInfo(still).dir();
+    const QStringList burst = folder.entryList({QStringLiteral("Smith_still0003_*.jpg")}, QDir::Files, QDir::Name);
+    ASSERT_EQ(burst.size(), 3) << burst.join(',').toStdString();
+    for (const QString& name : burst)
+        EXPECT_TRUE(QImageReader(folder.filePath(name)).canRead()) << name.toStdString();
+}
+
+} // namespace
