@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/buttons/TZqButtonVector.h"
 #include "app/shell/ZqShellHost.h"
 #include "foundation/TFieldFile.h"
 #include "foundation/qt/TZQtlog_Memo.h"
@@ -20,6 +21,7 @@ class CaptureEngine;
 }
 
 class QAction;
+class QBoxLayout;
 class QCheckBox;
 class QPushButton;
 class QSpinBox;
@@ -41,6 +43,11 @@ class TKeyboardForm;
 class TOptionsController;
 class TMainFormOptionsHost;
 class CaptureOptionValues;
+class TMainFormButtonHost;
+class TMainFormCameraDevice;
+class TZqButtonActionRunner;
+class TZqCameraControl;
+class TFieldFile;
 class QPushButton;
 class QVBoxLayout;
 namespace orvanta::capture {
@@ -267,6 +274,8 @@ public:
     // between its stored markers.
     void PreviewLastRecording(const QString& path);
     void OnPlayerEnded();
+    // End of the live component's playing.
+    void VideoGrabberPlayerEndOfStream();
     double PlayerFps() const;
     int MsToFrame(int ms) const;
     int FrameToMs(int frame) const;
@@ -294,8 +303,48 @@ public:
     void VideoGrabberPlayerFrameCaptureCompleted(const QString& file, bool ok);
     void PageControlMainResize();
 
-    // ---- entry points of later work (stubs until it arrives) ----
+    // ---- button bars and their actions (TMainForm_buttons.cpp) ----
+    // The operator bar's panels and the camera panel, below the live picture.
+    void BuildOperatorButtonPanels(QBoxLayout* layout);
     void SetupOperatorButtons();
+    void RebuildOperatorButtons();
+    void ClearOperatorButtons();
+    void LayoutOperatorButtons();
+    void UpdateOperatorButtons();
+    // Both bars: the subject window's, then the operator's.
+    void RefreshOperatorButtons();
+    void PanelOperatorButtonsResize();
+    void CheckButtonVisibilityCallback(const TFieldFile& line, bool& visible, bool& enabled);
+    void CheckOperatorButtonVisibility(const TFieldFile& line, bool& visible, bool& enabled);
+    int TriggerButtonActionCallback(const std::string& line, unsigned code, bool flag);
+    bool ExecuteButtonAction(const std::string& line, unsigned code, bool flag);
+    void RebuildSubjectButtonBar();
+    void SetSubjectButtonsEnabled(bool on);
+
+    // ---- camera control (TMainForm_camera.cpp) ----
+    bool IsOrbitCamera() const;
+    bool CameraPanTilt(int dx, int dy, bool relative);
+    bool CameraZoom(int zoom, bool relative);
+    void ShowCameraControlDialog();
+    void ButtonCamControl_ShowControls();
+    void ButtonCamControl_PanLeftClick();
+    void ButtonCamControl_PanRightClick();
+    void ButtonCamControl_TiltUpClick();
+    void ButtonCamControl_TiltDownClick();
+    void ButtonCamControl_GoOriginClick();
+    void ButtonCamControl_ZoomInClick();
+    void ButtonCamControl_ZoomOutClick();
+    void ButtonCamControl_Zoom100Click();
+
+    // ---- entry points of later work (stubs until it arrives) ----
+    // Media library: the trash folder (empty: the desktop's trash) and moving
+    // a file with its companions (an empty folder: to the trash).
+    std::string GetTrashFolder() const;
+    bool MoveOrDeleteFileWithCompanions(const QString& file, const QString& folder);
+    // Tools: an item of a named tool file, a program made into a tool.
+    void RunCustomToolFile(const QString& toolFile, const QString& file, int itemIndex);
+    void RunCommandLineAsTool(const QString& program, const QString& arguments, int windowState,
+                              const QString& file);
     void WriteUpdaterRedirectFile(const std::string& appName, const std::string& programFolder);
     void DetachFolderChangeNotifier();
     void RebuildToolsMenu();
@@ -315,15 +364,12 @@ public:
     void MirrorAlertRecordingColour();
     // Empties (hides) the subject window's giant timer when it is visible.
     void ClearSubjectGiantTimer();
-    // Button bars.
-    void RefreshOperatorButtons();
     // Media library: thumbnail strip refresh after a new file.
     void RequestFilePanelRefresh();
     void RefreshFilePanel();
     void OnMediaFileSaved(const QString& file);
     void ReloadSelectedFile();
     void SelectAndOpenFile(const QString& path);
-    void UpdateOperatorButtons();
 
     // ---- capture session (TMainForm_capture.cpp) ----
     bool ShouldBeConnected() const;
@@ -544,6 +590,8 @@ public:
     bool LoadingMarks = false;
     // The player reported its clip opened (cleared by every open and reset).
     bool PlayerIsOpen = false;
+    // The live component plays the last recording.
+    bool LastRecordingPreviewActive = false;
     // Whether Ctrl is held; tests replace it.
     std::function<bool()> CtrlKeyHeld;
     int Quantity = 0;
@@ -601,6 +649,10 @@ public:
     QComboBox* ComboBoxSecondaryMonitorId = nullptr;
     QWidget* PanelMediaFileNotes = nullptr;
     QPlainTextEdit* RichEditMediaFileNotes = nullptr;
+    // The operator bar (outer panel, row panel) and the camera panel.
+    QWidget* PanelOperatorButtons = nullptr;
+    QWidget* PanelOperatorButtonsInner = nullptr;
+    QWidget* PanelCameraControls = nullptr;
     // The viewer's pages.
     ZqImageView* ImageEnView_File = nullptr;
     QMenu* PopupMenuImage = nullptr;
@@ -649,6 +701,7 @@ public:
 
     // The desktop services (tray icon, hot keys, autostart, sounds, ...).
     ZqPlatformServices Platform;
+    TZqButtonVector OperatorButtons;
     // The file the settings store reads and writes (normally the settings file).
     std::string SettingsStoreFile;
 
@@ -709,6 +762,11 @@ private:
     void shellShowLastCapturedFile() override;
 
     friend class TMainFormOptionsHost;
+    friend class TMainFormButtonHost;
+    std::shared_ptr<TMainFormButtonHost> ButtonHost;
+    std::shared_ptr<TZqButtonActionRunner> ButtonActions;
+    std::shared_ptr<TMainFormCameraDevice> CameraDevice;
+    std::shared_ptr<TZqCameraControl> CameraCommands;
     std::shared_ptr<TMainFormOptionsHost> OptionsHost;
     std::shared_ptr<TOptionsController> OptionsController;
 

@@ -130,6 +130,9 @@ public:
     void AdjustMainWindowToOptions() override;
     void SaveTemporaryOptions() override { m.SaveTemporaryOptions(); }
     void ApplySubjectBackground() override { m.ApplySubjectBackground(); }
+    void RebuildSubjectButtonBar() override { m.RebuildSubjectButtonBar(); }
+    void SetSubjectButtonsEnabled(bool on) override { m.SetSubjectButtonsEnabled(on); }
+    void RebuildOperatorButtons() override { m.RebuildOperatorButtons(); }
     void RefreshSubjectWindow() override { m.RefreshSubjectWindow(); }
     void UpdateSecondaryDisplay() override { m.UpdateSecondaryDisplay(); }
     void RefreshOverlayTexts() override { m.RefreshOverlayTexts(); }

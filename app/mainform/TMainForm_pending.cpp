@@ -4,7 +4,6 @@
 // file and deletes it here.
 #include "app/mainform/TMainForm.h"
 
-void TMainForm::SetupOperatorButtons() {}
 void TMainForm::DetachFolderChangeNotifier() {}
 void TMainForm::RebuildToolsMenu() {}
 void TMainForm::FitThumbnailSize() {}
@@ -14,7 +13,16 @@ void TMainForm::TimerDelayedSelectionTimer() {}
 void TMainForm::TimerReloadResizedThumbnailsTimer()
 {
 }
-void TMainForm::RefreshOperatorButtons() {}
+std::string TMainForm::GetTrashFolder() const
+{
+    return std::string();
+}
+bool TMainForm::MoveOrDeleteFileWithCompanions(const QString&, const QString&)
+{
+    return false;
+}
+void TMainForm::RunCustomToolFile(const QString&, const QString&, int) {}
+void TMainForm::RunCommandLineAsTool(const QString&, const QString&, int, const QString&) {}
 void TMainForm::RequestFilePanelRefresh() {}
 void TMainForm::RefreshFilePanel() {}
 void TMainForm::OnMediaFileSaved(const QString&) {}
@@ -23,4 +31,3 @@ void TMainForm::SelectAndOpenFile(const QString& path)
 {
     OpenMediaFile(path, false);
 }
-void TMainForm::UpdateOperatorButtons() {}

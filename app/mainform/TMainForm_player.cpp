@@ -448,12 +448,57 @@ void TMainForm::VideoGrabberPlayerFrameCaptureCompleted(const QString& file, boo
 void TMainForm::PreviewLastRecording(const QString& path)
 {
     const QString file = path.isEmpty() ? LastRecordingFile : path;
-    if (file.isEmpty() || !ZQ_FileExists(S(file)))
+    if (file.isEmpty() || !ZQ_FileExists(S(file)) || !VideoGrabber)
         return;
-    // The live component arrives with the capture session.
+    // Opening the live component's player would end a recording under way.
+    if (IsRecording || RecordingStarting || RecordingStopping)
+        return;
+    ShowCaptureAlert(QStringLiteral("Previewing last video recording.."), QString(), false, false);
+    UpdateOperatorButtons();
+    VideoGrabber->closePlayer();
+    VideoGrabber->setPlayerFileName(QString());
+    VideoGrabber->setVideoSource(orvanta::capture::VideoSourceKind::FileOrUrl);
+    VideoGrabber->setAutoStartPlayer(true);
+    VideoGrabber->setPlayerFileName(file);
+    auto* deinterlace =
+        OptionsForm ? OptionsForm->Control<QComboBox>(QStringLiteral("ComboBoxDeInterlate")) : nullptr;
+    VideoGrabber->setDeinterlacing(deinterlace && deinterlace->currentIndex() == 1 ? Deinterlacing::FullSize
+                                                                                   : Deinterlacing::Disabled);
+    connect(VideoGrabber, &CaptureEngine::playerEnded, this, &TMainForm::VideoGrabberPlayerEndOfStream,
+            Qt::UniqueConnection);
+    TFieldFile stored;
+    ZqCompanionFile::LoadData(stored, S(file) + ".dat");
+    const ZqStoredMarks marks = ZqMediaDataFields::ReadMarks(stored);
+    LastRecordingPreviewActive = true;
+    const bool opened =
+        ZqMediaDataFields::HasBothMarks(marks)
+            ? VideoGrabber->openPlayerAtTimePositions(ZqPlayerMath::MsToRefTime(marks.startMs),
+                                                      ZqPlayerMath::MsToRefTime(marks.endMs))
+            : VideoGrabber->openPlayer();
+    if (!opened) {
+        // Nothing will end: give the camera back at once.
+        SetStatusText(QStringLiteral("ERROR: could not play ") + file + QStringLiteral(": ") +
+                      VideoGrabber->lastError());
+        OnPlayerEnded();
+    }
+}
+
+void TMainForm::VideoGrabberPlayerEndOfStream()
+{
+    if (LastRecordingPreviewActive)
+        OnPlayerEnded();
 }
 
 void TMainForm::OnPlayerEnded()
 {
+    LastRecordingPreviewActive = false;
     UpdateOperatorButtons();
+    if (VideoGrabber) {
+        VideoGrabber->closePlayer();
+        VideoGrabber->setPlayerFileName(QString());
+        VideoGrabber->setAutoStartPlayer(false);
+        VideoGrabber->setVideoSource(orvanta::capture::VideoSourceKind::CaptureDevice);
+    }
+    if (OptionsForm)
+        OptionsForm->ApplyDevices(true);
 }

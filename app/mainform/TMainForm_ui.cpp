@@ -87,6 +87,7 @@ void TMainForm::BuildUi()
     PanelLiveIdentifier = namedWidget("PanelLiveIdentifier", TabSheetLiveVideo);
     auto* liveLayout = new QVBoxLayout(TabSheetLiveVideo);
     BuildLiveVideoPage(liveLayout);
+    BuildOperatorButtonPanels(liveLayout);
     liveLayout->addWidget(PanelLiveIdentifier);
     auto* liveIdLayout = new QFormLayout(PanelLiveIdentifier);
     ComboBoxLiveIdentifier = historyCombo("ComboBoxLiveIdentifier", PanelLiveIdentifier);

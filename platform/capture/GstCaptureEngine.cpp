@@ -1549,6 +1549,8 @@ void GstCaptureEngine::onPlayerEos(int generation)
         return;
     pl->ended = true;
     pl->playing = false;
+    // A seek after the end shows its frame instead of playing on.
+    gst_element_set_state(pl->playbin.get(), GST_STATE_PAUSED);
     m_positionTimer.stop();
     emitPlayerPosition();
     Q_EMIT playerEnded(true);
@@ -1641,7 +1643,14 @@ void GstCaptureEngine::setPlayerFramePosition(std::int64_t frame)
     frame = std::min(frame, std::max<std::int64_t>(1, playerFrameCount()));
     pl->seekTargetFrame = frame;
     pl->ended = false;
-    playerSeek(std::int64_t((frame - 1) * 1e9 / pl->fps), -1, true);
+    const std::int64_t targetNs = std::int64_t((frame - 1) * 1e9 / pl->fps);
+    if (pl->stopNs > 0 && targetNs >= pl->stopNs) {
+        // A position past the end of the opened range leaves the range.
+        pl->stopNs = -1;
+        playerSeek(targetNs, -1, false);
+        return;
+    }
+    playerSeek(targetNs, -1, true);
 }
 
 void GstCaptureEngine::emitPlayerPosition()

@@ -1,11 +1,15 @@
 #include "media/viewer/ZqImageView.h"
 #include "tests/support/RealMainWindowTest.h"
 
+#include <QAction>
+#include <QFileInfo>
+#include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabWidget>
 
 #include <fcntl.h>
@@ -128,6 +132,87 @@ TEST_F(ViewerFormTest, AFailedNotesWriteKeepsTheOldNotesAndSaysSo)
     // Once the disk takes it again, the next save writes the notes.
     EXPECT_TRUE(form->SaveNotes());
     EXPECT_EQ(TempDir::read(a + ".txt"), std::string(200, 'x') + "\r\n");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ViewerFormTest, ACropIsSavedAsANewPictureOrOverTheOriginalWithCtrl)
+{
+    const std::string pic = WritePicture(media.file("shot.jpg"), 400, 300);
+    const std::string original = TempDir::read(pic);
+    form->OpenMediaFile(Q(pic), false);
+    // The top-left quarter, in pixels of the shown picture.
+    const QSize shown = form->ImageEnView_File->Picture().Display().size();
+    form->ImageEnView_File->SetSelection(QRect(0, 0, shown.width() / 2, shown.height() / 2));
+    form->MenuItem_CropImage->trigger();
+    EXPECT_TRUE(form->ImageChanged);
+    EXPECT_TRUE(form->ButtonSaveImageChanges->isVisibleTo(form.get()));
+    EXPECT_FALSE(form->ImageEnView_File->HasSelection());
+
+    form->ButtonSaveImageChanges->click();
+    EXPECT_EQ(TempDir::read(pic), original);
+    EXPECT_NE(form->CurrentFile, pic);
+    const QString saved = Q(form->CurrentFile);
+    EXPECT_EQ(QFileInfo(saved).absolutePath(), Q(media.str()));
+    EXPECT_TRUE(QFileInfo(saved).fileName().startsWith("shot")) << saved.toStdString();
+    EXPECT_TRUE(saved.endsWith(".jpg"));
+    QImage written(saved);
+    ASSERT_FALSE(written.isNull());
+    EXPECT_EQ(written.size(), QSize(200, 150));
+    EXPECT_GT(qRed(written.pixel(100, 75)), 200); // the red quarter
+    EXPECT_FALSE(form->ImageChanged);
+
+    // With Ctrl the opened picture itself is replaced.
+    form->OpenMediaFile(Q(pic), false);
+    form->ImageEnView_File->SetSelection(QRect(shown.width() / 2, 0, shown.width() / 2, shown.height() / 2));
+    form->CropImageToSelection();
+    ctrl = true;
+    form->SaveEditedImage();
+    EXPECT_EQ(form->CurrentFile, pic);
+    EXPECT_EQ(QImage(Q(pic)).size(), QSize(200, 150));
+    EXPECT_GT(qGreen(QImage(Q(pic)).pixel(100, 75)), 200);
+    EXPECT_FALSE(form->ImageChanged);
+}
+
+TEST_F(ViewerFormTest, ALargePictureIsDecodedAtTheViewersSizeAndSavedAtItsOwn)
+{
+    const std::string pic = WritePicture(media.file("big.jpg"), 6000, 4000);
+    form->OpenMediaFile(Q(pic), false);
+    const ZqEditableImage& picture = form->ImageEnView_File->Picture();
+    EXPECT_EQ(picture.SourceSize(), QSize(6000, 4000));
+    EXPECT_LT(picture.Display().width(), 6000);
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    EXPECT_LE(picture.Display().width(), std::max(screen->size().width(), 640));
+    // The crop keeps the file's own resolution.
+    const QSize shown = picture.Display().size();
+    form->ImageEnView_File->SetSelection(
+        QRect(shown.width() / 4, shown.height() / 4, shown.width() / 2, shown.height() / 2));
+    form->CropImageToSelection();
+    const QImage full = form->ImageEnView_File->Picture().FullResolution();
+    EXPECT_NEAR(full.width(), 3000, 12);
+    EXPECT_NEAR(full.height(), 2000, 12);
+}
+
+TEST_F(ViewerFormTest, APictureThatCannotBeReadIsReportedAndAnotherKindShowsNothing)
+{
+    const std::string bad = media.write("bad.jpg", "not a picture");
+    form->OpenMediaFile(Q(bad), false);
+    EXPECT_TRUE(status().startsWith("ERROR: could not load image " + Q(bad))) << status().toStdString();
+    EXPECT_TRUE(form->ImageEnView_File->Picture().IsNull());
+
+    const std::string pic = WritePicture(media.file("p.jpg"), 40, 30);
+    form->OpenMediaFile(Q(pic), false);
+    const std::string sound = media.write("s.wav", "RIFF");
+    form->OpenMediaFile(Q(sound), false);
+    EXPECT_EQ(form->CurrentFile, sound);
+    EXPECT_TRUE(form->ImageEnView_File->Picture().IsNull());
+    EXPECT_TRUE(form->LabelImageViewerInfo->text().startsWith("Name:\t \"s.wav\""));
+
+    // A vanished file is not opened.
+    form->OpenMediaFile(Q(media.file("gone.jpg")), false);
+    EXPECT_EQ(form->CurrentFile, sound);
 }
 
 } // namespace
