@@ -2,6 +2,7 @@
 #include "tests/support/RealMainWindowTest.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
@@ -151,6 +152,9 @@ TEST_F(ViewerFormTest, ACropIsSavedAsANewPictureOrOverTheOriginalWithCtrl)
     EXPECT_TRUE(form->ButtonSaveImageChanges->isVisibleTo(form.get()));
     EXPECT_FALSE(form->ImageEnView_File->HasSelection());
 
+    // A template without folders keeps the new picture beside the original.
+    if (auto* still = OptionsForm->findChild<QComboBox*>(QStringLiteral("ComboBoxRecordingFilenameTemplate_Still")))
+        still->setCurrentText(QStringLiteral("%IDENTIFIER%"));
     form->ButtonSaveImageChanges->click();
     EXPECT_EQ(TempDir::read(pic), original);
     EXPECT_NE(form->CurrentFile, pic);
