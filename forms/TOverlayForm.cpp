@@ -62,6 +62,15 @@ TOverlayForm::TOverlayForm(QWidget* parent)
     AdvPictureOverlay = new TOverlayPicture(this);
     AdvPictureOverlay->hide();
 
+    // The texts lie above the video, so a small screen never hides them.
+    VidPanel = new QWidget(this);
+    VidPanel->setObjectName(QStringLiteral("VidPanel"));
+    VidPanel->setAutoFillBackground(true);
+    QPalette black = VidPanel->palette();
+    black.setColor(QPalette::Window, Qt::black);
+    VidPanel->setPalette(black);
+    VidPanel->hide();
+
     LabelTextTop = MakeLabel("LabelTextTop", QStringLiteral("Top"), Qt::AlignHCenter | Qt::AlignTop, 21,
                              false, Qt::black, this);
     LabelTextTop->setContentsMargins(10, 10, 10, 10);
@@ -78,19 +87,13 @@ TOverlayForm::TOverlayForm(QWidget* parent)
     LabelGiantTimer = MakeLabel("LabelGiantTimer", QStringLiteral("GIANT TIMER"),
                                 Qt::AlignHCenter | Qt::AlignBottom, 128, true, Qt::white, this);
 
-    VidPanel = new QWidget(this);
-    VidPanel->setObjectName(QStringLiteral("VidPanel"));
-    VidPanel->setAutoFillBackground(true);
-    QPalette black = VidPanel->palette();
-    black.setColor(QPalette::Window, Qt::black);
-    VidPanel->setPalette(black);
-    VidPanel->hide();
-
     PanelInnerButtons = new QFrame(this);
     PanelInnerButtons->setObjectName(QStringLiteral("PanelInnerButtons"));
     PanelInnerButtons->setFocusPolicy(Qt::StrongFocus);
     PanelInnerButtons->installEventFilter(this);
     SetPanelBevel(true);
+    // Shown by UpdateButtonBar once the bar has a button to show.
+    PanelInnerButtons->hide();
 
     AdvSmoothPanelTest = new QWidget(this);
     AdvSmoothPanelTest->setObjectName(QStringLiteral("AdvSmoothPanelTest"));
@@ -356,13 +359,9 @@ void TOverlayForm::FormKeyPress(int key)
 
 void TOverlayForm::closeEvent(QCloseEvent* event)
 {
-    // Only the program closes this window; the window manager's close (or a
-    // key combination the subject finds) is refused.
-    if (event->spontaneous()) {
-        event->ignore();
-        return;
-    }
-    QWidget::closeEvent(event);
+    // The program only ever hides this window; a close comes from the window
+    // manager (or a key the subject found) and is refused.
+    event->ignore();
 }
 
 int ShowFormWithPopupParent(QWidget* parent, QWidget* form, bool modal)

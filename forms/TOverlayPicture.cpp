@@ -1,8 +1,18 @@
 #include "forms/TOverlayPicture.h"
 
+#include "foundation/ZqFileIo.h"
+
+#include <QBuffer>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QPainter>
+
+namespace {
+
+constexpr qint64 kMaxFileBytes = 256LL * 1024 * 1024;
+constexpr qint64 kMaxPixels = 100LL * 1000 * 1000;
+
+} // namespace
 
 TOverlayPicture::TOverlayPicture(QWidget* parent) : QWidget(parent)
 {
@@ -12,14 +22,20 @@ TOverlayPicture::TOverlayPicture(QWidget* parent) : QWidget(parent)
 
 bool TOverlayPicture::LoadFromFile(const QString& path)
 {
-    // Only regular files: a named pipe or a device would block the reader.
-    if (!QFileInfo(path).isFile())
+    // Read through the regular-file opener (never blocks on a pipe or a
+    // device); a file far beyond any picture is refused before it is read.
+    const QFileInfo info(path);
+    if (!info.isFile() || info.size() > kMaxFileBytes)
         return false;
-    QImageReader reader(path);
+    std::string bytes;
+    if (!ZqReadWholeFile(path.toStdString(), bytes))
+        return false;
+    QByteArray encoded = QByteArray::fromStdString(bytes);
+    QBuffer buffer(&encoded);
+    QImageReader reader(&buffer);
     reader.setAutoTransform(true);
-    // A picture far beyond any screen is refused rather than decoded.
     const QSize size = reader.size();
-    if (size.isValid() && qint64(size.width()) * size.height() > 100LL * 1000 * 1000)
+    if (size.isValid() && qint64(size.width()) * size.height() > kMaxPixels)
         return false;
     QImage image = reader.read();
     if (image.isNull() || image.width() <= 0)

@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
 
 int ZqScreens::monitorOf(const QWidget* widget) const
 {
@@ -37,4 +38,21 @@ QList<QRect> ZqQtScreens::geometries() const
     for (QScreen* screen : QGuiApplication::screens())
         out.push_back(screen->geometry());
     return out;
+}
+
+int ZqQtScreens::monitorOf(const QWidget* widget) const
+{
+    // Screens of separate X screens share coordinates: ask the window itself.
+    if (widget && widget->window()->windowHandle()) {
+        const int i = static_cast<int>(QGuiApplication::screens().indexOf(widget->window()->screen()));
+        if (i >= 0)
+            return i;
+    }
+    return ZqScreens::monitorOf(widget);
+}
+
+QScreen* ZqQtScreens::screen(int index) const
+{
+    const QList<QScreen*> all = QGuiApplication::screens();
+    return index >= 0 && index < all.size() ? all.at(index) : nullptr;
 }

@@ -269,6 +269,56 @@ def sound(path, seconds, sample):
         w.writeframes(bytes(frames))
 
 
+def applecity(path, width=1024, height=576):
+    """The subject window's default background: a city skyline at dusk."""
+    rng = random.Random(15)
+    ground = int(height * 0.86)
+    # Buildings as (left, right, top, window colour) from back to front.
+    layers = []
+    for depth, (shade, low, high) in enumerate(((62, 0.46, 0.68), (38, 0.30, 0.52), (16, 0.16, 0.36))):
+        x = -rng.randint(0, 40)
+        while x < width:
+            w = rng.randint(36, 96)
+            top = int(height * (1 - rng.uniform(low, high)))
+            layers.append((depth, x, x + w, top, shade))
+            x += w + rng.randint(0, 14 + 30 * depth)
+    lit = {}
+
+    def window_lit(key):
+        if key not in lit:
+            lit[key] = rng.random() < 0.35
+        return lit[key]
+
+    sun_x, sun_y, sun_r = width * 0.74, height * 0.26, height * 0.08
+
+    def pixel(x, y):
+        if y >= ground:
+            t = (y - ground) / max(1, height - ground)
+            v = int(22 - 12 * t)
+            return (v, v + 2, v + 8, 255)
+        colour = None
+        for depth, left, right, top, shade in layers:
+            if left <= x < right and y >= top:
+                colour = (shade, shade + 2, shade + 10, 255)
+                wx, wy = (x - left) % 12, (y - top) % 16
+                if 4 <= wx < 9 and 5 <= wy < 12 and x - left > 4 and right - x > 4 and depth > 0:
+                    if window_lit((left, (x - left) // 12, (y - top) // 16)):
+                        colour = (250, 214, 120, 255) if depth == 2 else (200, 170, 100, 255)
+        if colour:
+            return colour
+        d = math.hypot(x - sun_x, y - sun_y)
+        if d < sun_r:
+            return (255, 196, 120, 255)
+        t = y / ground
+        r = int(24 + 210 * t ** 2)
+        g = int(30 + 90 * t ** 2)
+        b = int(80 + 40 * (1 - t))
+        glow = max(0.0, 1 - d / (sun_r * 4)) * 60
+        return (min(255, int(r + glow)), min(255, int(g + glow * 0.6)), b, 255)
+
+    jpeg(path, width, height, pixel)
+
+
 def main():
     random.seed(7)
     etc = os.path.join(PROGRAM, "Etc")
@@ -281,6 +331,7 @@ def main():
     button_pictures(os.path.join(etc, "buttons"))
     jpeg(os.path.join(etc, "backgrounds", "dark-blue.jpg"), 320, 180, gradient((10, 20, 50), (40, 70, 120), 320, 180))
     jpeg(os.path.join(etc, "backgrounds", "grey.jpg"), 320, 180, gradient((90, 90, 90), (30, 30, 30), 320, 180))
+    applecity(os.path.join(etc, "backgrounds", "applecity.jpg"))
     noise = [random.uniform(-1, 1) for _ in range(22050)]
     sound(os.path.join(etc, "ButtonClick.wav"), 0.03,
           lambda t: math.sin(2 * math.pi * 2200 * t) * math.exp(-t * 220))

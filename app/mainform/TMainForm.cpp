@@ -1,5 +1,7 @@
 #include "app/mainform/TMainForm.h"
 
+#include "media/ThumbnailFileStrip.h"
+
 #include "app/ApplicationInfo.h"
 #include "app/mainform/ZqStartupFolders.h"
 #include "app/options/TOptionsController.h"
@@ -48,6 +50,11 @@ TMainForm::TMainForm(TMainFormSetup setup, QWidget* owner) : QMainWindow(owner),
 TMainForm::~TMainForm()
 {
     Shutdown();
+    // Child widgets outlive the members: their signals must not reach this
+    // half-destroyed window (a field losing focus, a tree losing its selection).
+    qDeleteAll(findChildren<QObject*>(QStringLiteral("orvantaWindowEventHook")));
+    for (QObject* child : findChildren<QObject*>())
+        QObject::disconnect(child, nullptr, this, nullptr);
     Platform.hotkeys->clear();
     Platform.tray->setVisible(false);
     if (MainForm == this)

@@ -4,6 +4,7 @@
 #include "app/shell/ZqShellHost.h"
 #include "foundation/TFieldFile.h"
 #include "foundation/qt/TZQtlog_Memo.h"
+#include "media/tools/TZqFileToolManager.h"
 #include "platform/ZqPlatformServices.h"
 
 #include <QMainWindow>
@@ -15,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace orvanta::capture {
 class CaptureEngine;
@@ -23,6 +25,14 @@ class CaptureEngine;
 class QAction;
 class QBoxLayout;
 class QCheckBox;
+class QKeyEvent;
+class QMouseEvent;
+class QTreeView;
+class ThumbnailFileStrip;
+class ThumbnailView;
+class ZqFolderChangeNotifier;
+class ZqFolderTreeModel;
+class ZqPathEdit;
 class QPushButton;
 class QSpinBox;
 class QToolButton;
@@ -86,6 +96,8 @@ struct TMainFormSetup {
     std::function<void(const std::string&, const std::string&)> writeUpdaterRedirectFile;
     // The program's own arguments, without the program path; unset: the process's.
     std::optional<QStringList> arguments;
+    // Starts the tools' commands; empty: real processes.
+    std::shared_ptr<TZqToolLauncher> toolLauncher;
     // Makes the camera engine; empty: the scripted engine when the services are
     // fakes, else the GStreamer engine.
     std::function<orvanta::capture::CaptureEngine*(QObject* parent)> makeCaptureEngine;
@@ -97,11 +109,13 @@ struct TMainFormSetup {
 //   TMainForm_shell.cpp    tray, command line, hot keys, autostart, help, sounds
 //   TMainForm_settings.cpp settings file and named configurations
 //   TMainForm_options.cpp  options dialog and applying options
+//   TMainForm_tools.cpp    Tools menu, tool runs, menus filled from file lists
 //   TMainForm_viewer*.cpp  the media file viewer: pages, images, file notes
 //   TMainForm_player.cpp   the video player with its markers
 //   TMainForm_capture.cpp  preview connection and recording session
 //   TMainForm_timed.cpp    timed recordings and the recording data file
 //   TMainForm_snapshots.cpp snapshots and bursts
+//   TMainForm_browser.cpp  folder tree, thumbnail strip, file operations
 //   TMainForm_pending.cpp  entry points of work that has not arrived yet
 // Folder members are UTF-8 standard strings ('/' separated) because they feed
 // the foundation helpers; texts shown to the user are QString.
@@ -227,6 +241,35 @@ public:
     // The top-folder field of the main window once its edit has ended.
     void TopFolderFieldEdited(const QString& path);
 
+    // ---- tools ----
+    using TMenuItemClick = void (TMainForm::*)(QAction*);
+    // The Tag of a generated menu item (its position in the list it came from).
+    static constexpr const char* kMenuItemTagProperty = "Tag";
+    static constexpr int kToolImageIndex = 13;
+    static constexpr int kConfigurationImageIndex = 35;
+    void RebuildToolsMenu();
+    void FillMenuFromConfigEntries(const std::vector<ConfigEntry*>& entries, QMenu* menu, TMenuItemClick handler,
+                                   int imageIndex);
+    void FillToolsMenu(TZqFileToolManager& manager, QMenu* menu, TMenuItemClick handler, int defaultImageIndex);
+    void MMenuItem_RunToolClick();
+    void UpdateToolsMenuEnabled();
+    bool IsToolEnabled(int toolIndex) const;
+    void MMenuItem_ToolClick(QAction* sender);
+    void MMenuItem_RescanToolsClick();
+    void RunToolOnSelectedFiles(int toolIndex);
+    // Button action "runtool": item itemIndex of a tool file (a bare name is
+    // taken from the Tools folder) on file, or on the selection when file is empty.
+    void RunCustomToolFile(const QString& toolFileName, const QString& file, int itemIndex);
+    // Runs one tool with the variables of file's data file and "%QUANTITY%".
+    void RunToolItemOnFile(TZqFileToolManager& manager, TZqFileTool& tool, const QString& file, int itemIndex,
+                           const std::string& toolFileText);
+    // Button action "runapp": a program and its argument template run as a tool.
+    void RunCommandLineAsTool(const QString& program, const QString& arguments, int windowState,
+                              const QString& file);
+    int InternalToolHook(const std::string& operation, const std::string& program, const std::string& arguments);
+    // The tools of the Tools menu.
+    TZqFileToolManager ToolManager;
+
     // ---- media file viewer and file notes (TMainForm_viewer.cpp) ----
     // Makes path the viewed file; a video starts playing with play.
     void OpenMediaFile(const QString& path, bool play);
@@ -341,18 +384,71 @@ public:
     // a file with its companions (an empty folder: to the trash).
     std::string GetTrashFolder() const;
     bool MoveOrDeleteFileWithCompanions(const QString& file, const QString& folder);
-    // Tools: an item of a named tool file, a program made into a tool.
-    void RunCustomToolFile(const QString& toolFile, const QString& file, int itemIndex);
-    void RunCommandLineAsTool(const QString& program, const QString& arguments, int windowState,
-                              const QString& file);
     void WriteUpdaterRedirectFile(const std::string& appName, const std::string& programFolder);
     void DetachFolderChangeNotifier();
-    void RebuildToolsMenu();
     void FitThumbnailSize();
     void GoToFile(const QString& file, bool showViewer, bool play);
     void TimerRefreshFilePanelTimer();
     void TimerDelayedSelectionTimer();
     void TimerReloadResizedThumbnailsTimer();
+
+    // ---- media browser and file operations (TMainForm_browser.cpp) ----
+    ThumbnailFileStrip* GetFileStrip() const { return FileStrip.get(); }
+    // The selected thumbnails' paths in the strip's order; returns their count.
+    int GetSelectedFileNames(std::vector<std::string>& files) const;
+    void SelectFolder(const std::string& folder);
+    void ReloadCurrentFolder();
+    void RequestFilePanelRefresh();
+    void RefreshFilePanel();
+    void RefreshFilePanelNow();
+    void OnMediaFileSaved(const QString& file);
+    void ReloadCurrentFileIfChanged();
+    void ReloadSelectedFile();
+    void SortThumbnails(bool keepSelection);
+    int CompareThumbnailsByName(int a, int b) const;
+    int CompareThumbnailsByAge(int a, int b) const;
+    void ReloadAllThumbnails();
+    void ShowHoverFileName(const QString& path);
+    void RequestDelayedSelection(int index);
+    void OpenThumbnail(int index, bool showViewer, bool play);
+    void SelectAndOpenFile(const QString& file);
+    void ShowThumbnailContextMenu();
+    void CreateSubFolder();
+    void CopyCurrentPathToClipboard();
+    void CopySelectedPathsToClipboard();
+    void OpenFileExternally(const QString& file);
+    void BrowseTopFolder();
+    void RerootFolderTree(const QString& topFolder);
+    void SelectFolderInTree(const QString& folder);
+    void EnableAndRefreshFolderTree();
+    void AttachFolderChangeNotifier();
+    void TrashSelectedFiles();
+    void MoveSelectedFiles(const std::string& target);
+    void RenameSelectedFile();
+    void ExploreCurrentFolder();
+    void RefreshFolderTree();
+    // Companions follow a copy, move or delete of files in the folder tree;
+    // kind is "copy", "move" or "delete" (to the trash).
+    void JamShellTreeOperation(const QString& kind, const std::string& destination,
+                               const std::vector<std::string>& files);
+    void JamShellTreeChange();
+    void JamShellChangeNotifierChange();
+    void acSplitterPanelLeftResize();
+    void ImageEnMViewMouseMove(QMouseEvent* event);
+    void ImageEnMViewImageSelect(int index);
+    void ImageEnMViewDblClick();
+    void ImageEnMViewMouseDown(QMouseEvent* event);
+    bool ImageEnMViewKeyDown(QKeyEvent* event);
+    void MMenuItem_SortAlphaClick();
+    void MMenuItem_SortAgeClick();
+    void MMenuItem_RefreshThumbnailsClick();
+    void MMenuItem_CreateFolderHereClick();
+    void MMenuItem_SelectNewTopDirClick();
+    void MMenuItem_ExploreAtMediaDirectoryClick();
+    void PopupMenuItem_RenameClick();
+    void FileDropperTopMediaFolderDrop(const QString& name);
+    // Asks for a file's new name (save dialog); empty when cancelled. Tests replace it.
+    std::function<QString(const QString& folder, const QString& name, const QString& extension)> AskRenameTarget;
     // Subject window (secondary display).
     // The subject-window half of ShowCaptureAlert: at SecondaryTimerPosition 1
     // the top label, at 2 the bottom one; with the giant timer on, the label
@@ -364,12 +460,6 @@ public:
     void MirrorAlertRecordingColour();
     // Empties (hides) the subject window's giant timer when it is visible.
     void ClearSubjectGiantTimer();
-    // Media library: thumbnail strip refresh after a new file.
-    void RequestFilePanelRefresh();
-    void RefreshFilePanel();
-    void OnMediaFileSaved(const QString& file);
-    void ReloadSelectedFile();
-    void SelectAndOpenFile(const QString& path);
 
     // ---- capture session (TMainForm_capture.cpp) ----
     bool ShouldBeConnected() const;
@@ -649,6 +739,14 @@ public:
     QComboBox* ComboBoxSecondaryMonitorId = nullptr;
     QWidget* PanelMediaFileNotes = nullptr;
     QPlainTextEdit* RichEditMediaFileNotes = nullptr;
+    std::unique_ptr<ThumbnailFileStrip> FileStrip;
+    ThumbnailView* ImageEnMView = nullptr;
+    QTreeView* JamShellTree = nullptr;
+    ZqFolderTreeModel* JamShellTreeModel = nullptr;
+    ZqFolderChangeNotifier* JamShellChangeNotifier = nullptr;
+    ZqPathEdit* JamPathEditTopMediaFolderMain = nullptr;
+    QMenu* PopupMenuThumbnail = nullptr;
+    QWidget* acSplitterPanelLeft = nullptr;
     // The operator bar (outer panel, row panel) and the camera panel.
     QWidget* PanelOperatorButtons = nullptr;
     QWidget* PanelOperatorButtonsInner = nullptr;
@@ -735,6 +833,19 @@ private:
     void FormKeyDown(QKeyEvent* event);
     void LoadClickSound();
     void SelectPage(QWidget* page);
+    void BuildBrowser(QWidget* treePane, QWidget* thumbnailPane);
+
+    // Tool runs (TMainForm_tools.cpp).
+    struct ToolMarkers {
+        long start = 0;
+        long end = 0;
+        bool deinterlace = false;
+    };
+    std::shared_ptr<TZqToolLauncher> ToolLauncher();
+    void StartToolRun(TZqFileToolManager& manager, TZqFileTool& tool, const std::vector<std::string>& files,
+                      const Tstrstrmap& variables);
+    std::vector<std::string> SelectedFilesForTools();
+    ToolMarkers MenuToolMarkers();
 
     // ZqShellHost
     QString shellAppName() const override;

@@ -29,9 +29,6 @@ QString Q(const std::string& s)
     return QString::fromStdString(s);
 }
 
-// Marks the generated items of the Configurations menu.
-const char* const kConfigItemProperty = "orvantaConfigurationEntry";
-
 } // namespace
 
 // The main window as the settings logic and the options dialog see it.
@@ -81,24 +78,8 @@ public:
     }
     void FillConfigurationsMenu(const std::vector<ConfigEntry*>& entries) override
     {
-        QMenu* menu = m.MMenuItem_Configurations;
-        if (!menu)
-            return;
-        for (QAction* action : menu->actions())
-            if (action->property(kConfigItemProperty).isValid()) {
-                menu->removeAction(action);
-                action->deleteLater();
-            }
-        QAction* before = menu->actions().isEmpty() ? nullptr : menu->actions().first();
-        for (int i = 0; i < int(entries.size()); ++i) {
-            // A '&' in a file name is text, not a mnemonic.
-            QString caption = Q(entries[i]->name);
-            caption.replace(QLatin1Char('&'), QStringLiteral("&&"));
-            auto* item = new QAction(QIcon::fromTheme(QStringLiteral("document-properties")), caption, menu);
-            item->setProperty(kConfigItemProperty, i);
-            QObject::connect(item, &QAction::triggered, &m, [this, item] { m.MMenuItem_LoadConfigurationClick(item); });
-            menu->insertAction(before, item);
-        }
+        m.FillMenuFromConfigEntries(entries, m.MMenuItem_Configurations, &TMainForm::MMenuItem_LoadConfigurationClick,
+                                    TMainForm::kConfigurationImageIndex);
     }
     void ClearHotkeys() override { m.ClearHotkeys(); }
     void RegisterHotkeys() override { m.RegisterHotkeys(); }
@@ -106,6 +87,10 @@ public:
     void ConnectOrDisconnectToVideoAsNeeded() override { m.ConnectOrDisconnectToVideoAsNeeded(); }
     void FitThumbnailSize() override { m.FitThumbnailSize(); }
     void ShowTopFolder(const QString& topFolder) override;
+    void RerootFolderTree(const QString& topFolder) override { m.RerootFolderTree(topFolder); }
+    void ReloadCurrentFolder() override { m.ReloadCurrentFolder(); }
+    void SelectFolderInTree(const QString& folder) override { m.SelectFolderInTree(folder); }
+    void EnableAndRefreshFolderTree() override { m.EnableAndRefreshFolderTree(); }
     void UpdateAutorun() override { m.UpdateAutorun(); }
     void UpdateRecordButton() override { m.UpdateRecordButton(); }
     void FillMonitorList() override { m.FillMonitorList(); }

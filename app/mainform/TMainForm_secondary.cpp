@@ -6,6 +6,7 @@
 
 #include "app/options/TOptionsForm.h"
 #include "app/settings/ZqColorPickCombo.h"
+#include "app/settings/ZqFontButton.h"
 #include "app/settings/ZqVclColor.h"
 #include "app/subject/TMonitorList.h"
 #include "app/subject/TReplayRange.h"
@@ -25,6 +26,7 @@
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QScreen>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -341,15 +343,21 @@ void TMainForm::PlaceSubjectWindow()
     const bool wasVisible = OverlayForm->isVisible();
     const bool frameless = OverlayForm->windowFlags().testFlag(Qt::FramelessWindowHint);
     if (!testMode) {
-        if (frameless && TSubjectPlacement::IsPlaced(OverlayForm->geometry(), monitor))
+        QScreen* screen = Platform.screens->screen(i);
+        const bool onScreen = !screen || OverlayForm->screen() == screen;
+        if (frameless && onScreen && TSubjectPlacement::IsPlaced(OverlayForm->geometry(), monitor))
             return;
         if (!frameless)
             OverlayForm->setWindowFlag(Qt::FramelessWindowHint, true);
+        if (screen)
+            OverlayForm->setScreen(screen);
         OverlayForm->setWindowState(Qt::WindowNoState);
         OverlayForm->setGeometry(monitor);
     } else {
         if (frameless)
             OverlayForm->setWindowFlag(Qt::FramelessWindowHint, false);
+        if (QScreen* screen = Platform.screens->screen(i))
+            OverlayForm->setScreen(screen);
         OverlayForm->setWindowState(Qt::WindowNoState);
         OverlayForm->setGeometry(TSubjectPlacement::TestModeWindow(
             OverlayForm->geometry(), monitor,
@@ -464,7 +472,7 @@ void TMainForm::UpdateMainFormForSecondary()
     // The operator gets the window back that was hidden for the shared monitor.
     if (MainHiddenForSecondary) {
         MainHiddenForSecondary = false;
-        if (!ExitRequested && !IsHiddenInTray())
+        if (!ExitRequested)
             show();
     }
     if (VideoGrabber)
@@ -561,8 +569,19 @@ void TMainForm::ApplyOverlayFonts()
         {OverlayForm->LabelGiantTimer, "ButtonTextOverlayGiantTimerFont"},
     };
     for (const auto& [label, name] : pairs) {
-        auto* source = OptionsForm->Control<QWidget>(QLatin1String(name));
-        if (source && ZQ_AssignFontIfDifferent(label, source))
+        auto* button = OptionsForm->Control<ZqFontButton>(QLatin1String(name));
+        if (!button)
+            continue;
+        // The button shows itself in a readable size; the setting is its record.
+        QLabel setting;
+        setting.setFont(button->SettingFont());
+        const QColor colour = button->SettingColor();
+        if (colour.isValid()) {
+            QPalette palette = setting.palette();
+            palette.setColor(setting.foregroundRole(), colour);
+            setting.setPalette(palette);
+        }
+        if (ZQ_AssignFontIfDifferent(label, &setting))
             ZQ_MakeFontAntialiased(label);
     }
 }

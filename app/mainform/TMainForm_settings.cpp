@@ -81,7 +81,7 @@ void TMainForm::MMenuItem_LoadConfigurationClick(QAction* sender)
 {
     TOptionsController* logic = OptionsLogic();
     if (logic && sender)
-        logic->LoadConfigurationByIndex(sender->property("orvantaConfigurationEntry").toInt());
+        logic->LoadConfigurationByIndex(sender->property(kMenuItemTagProperty).toInt());
 }
 
 bool TMainForm::OpenFolderInFileManager(const std::string& folder)

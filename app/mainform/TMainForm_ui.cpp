@@ -1,6 +1,7 @@
 #include "app/mainform/TMainForm.h"
 
 #include "app/settings/TrsPropertyAdapters.h"
+#include "app/settings/ZqPathEdit.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -45,12 +46,24 @@ void TMainForm::BuildUi()
     setMinimumSize(640, 480);
     resize(824, 645);
 
-    auto* main = new QSplitter(Qt::Horizontal, this);
+    // The top media folder's field sits above the panes.
+    auto* frame = new QWidget(this);
+    auto* frameLayout = new QVBoxLayout(frame);
+    frameLayout->setContentsMargins(2, 2, 2, 0);
+    frameLayout->setSpacing(2);
+    JamPathEditTopMediaFolderMain = new ZqPathEdit(ZqPathEdit::Mode::Folder, frame);
+    JamPathEditTopMediaFolderMain->setObjectName(QStringLiteral("JamPathEditTopMediaFolderMain"));
+    JamPathEditTopMediaFolderMain->setEnabled(false);
+    frameLayout->addWidget(JamPathEditTopMediaFolderMain);
+    auto* main = new QSplitter(Qt::Horizontal, frame);
     main->setObjectName(QStringLiteral("acSplitterPanelMain"));
+    frameLayout->addWidget(main, 1);
     auto* left = new QSplitter(Qt::Vertical, main);
     left->setObjectName(QStringLiteral("acSplitterPanelLeft"));
-    namedWidget("PanelFolderTree", left);
-    namedWidget("PanelThumbnails", left);
+    left->setMinimumWidth(80);
+    acSplitterPanelLeft = left;
+    QWidget* folderTreePane = namedWidget("PanelFolderTree", left);
+    QWidget* thumbnailPane = namedWidget("PanelThumbnails", left);
 
     PageControlMain = new QTabWidget(main);
     PageControlMain->setObjectName(QStringLiteral("PageControlMain"));
@@ -135,7 +148,7 @@ void TMainForm::BuildUi()
     // A restored split must never squeeze a pane away entirely.
     main->setChildrenCollapsible(false);
     left->setChildrenCollapsible(false);
-    setCentralWidget(main);
+    setCentralWidget(frame);
 
     StatusBarPanel0 = new QLabel(this);
     StatusBarPanel0->setObjectName(QStringLiteral("StatusBarPro"));
@@ -144,6 +157,7 @@ void TMainForm::BuildUi()
 
     BuildMenus();
     BuildTimers();
+    BuildBrowser(folderTreePane, thumbnailPane);
     // Give the panes their real extent before the settings restore the split;
     // the window is not shown yet, so Qt would not lay it out by itself.
     layout()->activate();
@@ -218,7 +232,9 @@ void TMainForm::BuildMenus()
     MMenuItem_RunTool = menuBar()->addMenu(QStringLiteral("&Tools"));
     MMenuItem_RunTool->setObjectName(QStringLiteral("MMenuItem_RunTool"));
     MMenuItem_RunTool->addSeparator();
-    MMenuItem_RescanTools = add(MMenuItem_RunTool, QStringLiteral("&Rescan tool directory"), nullptr);
+    connect(MMenuItem_RunTool, &QMenu::aboutToShow, this, &TMainForm::MMenuItem_RunToolClick);
+    MMenuItem_RescanTools = add(MMenuItem_RunTool, QStringLiteral("&Rescan tool directory"),
+                                &TMainForm::MMenuItem_RescanToolsClick);
     MMenuItem_ManageToolFiles =
         add(MMenuItem_RunTool, QStringLiteral("Manage tool files"), &TMainForm::MMenuItem_ManageToolFilesClick);
 

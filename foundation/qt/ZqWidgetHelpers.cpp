@@ -114,6 +114,9 @@ bool ZQ_AssignFontIfDifferent(QWidget* target, const QWidget* source)
         font.setFamily(from.family()), changed = true;
     if (font.pointSizeF() != from.pointSizeF() && from.pointSizeF() > 0)
         font.setPointSizeF(from.pointSizeF()), changed = true;
+    // Fonts stored as a height in pixels have no point size.
+    if (font.pixelSize() != from.pixelSize() && from.pixelSize() > 0)
+        font.setPixelSize(from.pixelSize()), changed = true;
     if (font.fixedPitch() != from.fixedPitch())
         font.setFixedPitch(from.fixedPitch()), changed = true;
     if (font.bold() != from.bold() || font.italic() != from.italic() ||

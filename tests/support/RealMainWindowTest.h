@@ -4,6 +4,7 @@
 #include "app/mainform/TMainForm.h"
 #include "app/options/TOptionsForm.h"
 #include "platform/ZqFakePlatform.h"
+#include "tests/support/SubjectWindows.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -21,13 +22,9 @@ protected:
     {
         ApplicationInfo::Fill();
         OptionsForm = new TOptionsForm();
-        TMainFormSetup setup;
-        fakes = ZqFakePlatform::install(setup.services);
-        setup.programFolder = program.str();
-        setup.configFolder = config.str();
-        setup.writeUpdaterRedirectFile = [](const std::string&, const std::string&) {};
-        setup.arguments = QStringList();
+        TMainFormSetup setup = FakeMainFormSetup(program, config, fakes);
         Customize(setup);
+        AdjustSetup(setup);
         form = std::make_unique<TMainForm>(std::move(setup));
         MainForm = form.get();
         form->DoInitialize();
@@ -35,6 +32,8 @@ protected:
     }
     // Changes the setup before the window is made.
     virtual void Customize(TMainFormSetup&) {}
+    // Last changes to what the window is built with.
+    virtual void AdjustSetup(TMainFormSetup&) {}
     void TearDown() override
     {
         OptionsForm->hide();

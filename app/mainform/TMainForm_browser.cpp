@@ -1,0 +1,924 @@
+// The media browser: folder tree, thumbnail strip and the file commands that
+// carry companion files along. The rules live in media/; this file binds them
+// to the window.
+#include "app/mainform/TMainForm.h"
+
+#include "app/options/TOptionsForm.h"
+#include "app/settings/ZqPathEdit.h"
+#include "foundation/Zqutils_mini.h"
+#include "media/ThumbnailFileStrip.h"
+#include "media/ThumbnailView.h"
+#include "media/ZqBrowserRules.h"
+#include "media/ZqFolderTreeModel.h"
+#include "platform/ZqFileOperations.h"
+#include "platform/ZqFolderChangeNotifier.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QProcess>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTimer>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+namespace {
+
+QString Q(const std::string& s)
+{
+    return QString::fromStdString(s);
+}
+
+std::string S(const QString& s)
+{
+    return s.toStdString();
+}
+
+// Calls a function for chosen events of a widget.
+class EventHook : public QObject {
+public:
+    EventHook(QObject* target, std::function<bool(QEvent*)> hook) : QObject(target), m_hook(std::move(hook))
+    {
+        // The window's destructor removes these by name before its members go.
+        setObjectName(QStringLiteral("orvantaWindowEventHook"));
+        target->installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* event) override { return m_hook(event); }
+
+private:
+    std::function<bool(QEvent*)> m_hook;
+};
+
+int optionIndex(const char* name, int fallback)
+{
+    auto* combo = OptionsForm ? OptionsForm->findChild<QComboBox*>(QLatin1String(name)) : nullptr;
+    return combo ? combo->currentIndex() : fallback;
+}
+
+QSpinBox* optionNumber(const char* name)
+{
+    return OptionsForm ? OptionsForm->findChild<QSpinBox*>(QLatin1String(name)) : nullptr;
+}
+
+unsigned optionUnsigned(const char* name, unsigned fallback)
+{
+    const QSpinBox* spin = optionNumber(name);
+    return spin ? unsigned(spin->value()) : fallback;
+}
+
+std::string folderOf(const std::string& path)
+{
+    std::string folder = QFileInfo(Q(path)).absolutePath().toStdString();
+    return folder;
+}
+
+bool isInsideFolder(const std::string& folder, const std::string& top)
+{
+    const QString f = QDir::cleanPath(Q(folder));
+    const QString t = QDir::cleanPath(Q(top));
+    return !t.isEmpty() && (f == t || f.startsWith(t.endsWith(QLatin1Char('/')) ? t : t + QLatin1Char('/')));
+}
+
+} // namespace
+
+// ---- building --------------------------------------------------------------
+
+void TMainForm::BuildBrowser(QWidget* treePane, QWidget* thumbnailPane)
+{
+    FileStrip = std::make_unique<ThumbnailFileStrip>();
+
+    auto* treeLayout = new QVBoxLayout(treePane);
+    treeLayout->setContentsMargins(0, 0, 0, 0);
+    JamShellTreeModel = new ZqFolderTreeModel(this);
+    JamShellTree = new QTreeView(treePane);
+    JamShellTree->setObjectName(QStringLiteral("JamShellTree"));
+    JamShellTree->setModel(JamShellTreeModel);
+    for (int column = 1; column < JamShellTreeModel->columnCount(); ++column)
+        JamShellTree->hideColumn(column);
+    JamShellTree->header()->hide();
+    JamShellTree->setDragDropMode(QAbstractItemView::DropOnly);
+    JamShellTree->setAcceptDrops(true);
+    JamShellTree->setDropIndicatorShown(true);
+    JamShellTree->setDefaultDropAction(Qt::MoveAction);
+    JamShellTree->setEnabled(false);
+    treeLayout->addWidget(JamShellTree);
+    connect(JamShellTree->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this] { JamShellTreeChange(); });
+    JamShellTree->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    JamShellTreeModel->OnDropFiles = [this](Qt::DropAction action, const std::string& destination,
+                                            const std::vector<std::string>& files) {
+        if (!IsReady())
+            return;
+        const bool move = action == Qt::MoveAction;
+        auto listed = [&files](const std::string& f) { return std::find(files.begin(), files.end(), f) != files.end(); };
+        DetachFolderChangeNotifier();
+        int done = 0;
+        for (const std::string& file : files) {
+            // A companion that came along with its file travels with it.
+            const std::size_t dot = file.rfind('.');
+            if (dot != std::string::npos && listed(file.substr(0, dot)) &&
+                (file.compare(dot, std::string::npos, ".jpg") == 0 || file.compare(dot, std::string::npos, ".dat") == 0 ||
+                 file.compare(dot, std::string::npos, ".txt") == 0))
+                continue;
+            if (!ZQ_FileExists(file))
+                continue;
+            if (move) {
+                if (!CurrentFile.empty() && file == CurrentFile)
+                    ClearMediaViewer();
+                done += FileStrip->MoveOrDeleteFileWithCompanions(file, destination) ? 1 : 0;
+            } else {
+                const std::string to = destination + "/" + S(QFileInfo(Q(file)).fileName());
+                if (ZQ_CopyFileAnsi(file, to, true)) {
+                    ++done;
+                    JamShellTreeOperation(QStringLiteral("copy"), destination, {file});
+                }
+            }
+        }
+        AttachFolderChangeNotifier();
+        SetStatusText((move ? QStringLiteral("Moved ") : QStringLiteral("Copied ")) + QString::number(done) +
+                      QStringLiteral(" file(s) to ") + Q(destination) + QStringLiteral("."));
+        RefreshFilePanel();
+    };
+
+    auto* thumbLayout = new QVBoxLayout(thumbnailPane);
+    thumbLayout->setContentsMargins(0, 0, 0, 0);
+    ImageEnMView = new ThumbnailView(thumbnailPane);
+    ImageEnMView->setObjectName(QStringLiteral("ImageEnMView"));
+    thumbLayout->addWidget(ImageEnMView);
+    FileStrip->SetView(ImageEnMView);
+    ImageEnMView->OnMouseDown = [this](QMouseEvent* e) { ImageEnMViewMouseDown(e); };
+    ImageEnMView->OnMouseMove = [this](QMouseEvent* e) { ImageEnMViewMouseMove(e); };
+    ImageEnMView->OnDblClick = [this] { ImageEnMViewDblClick(); };
+    ImageEnMView->OnKeyDown = [this](QKeyEvent* e) { return ImageEnMViewKeyDown(e); };
+    ImageEnMView->OnImageSelect = [this](int index) { ImageEnMViewImageSelect(index); };
+    ImageEnMView->OnStartDrag = [this] {
+        if (IsReady())
+            FileStrip->StartDragSelectedFiles(OptionChecked("CheckBoxCopyMoveExtraFilesOnDragDrop", true));
+    };
+
+    JamShellChangeNotifier = new ZqFolderChangeNotifier(this);
+    connect(JamShellChangeNotifier, &ZqFolderChangeNotifier::Changed, this,
+            &TMainForm::JamShellChangeNotifierChange);
+
+    PopupMenuThumbnail = new QMenu(this);
+    PopupMenuThumbnail->setObjectName(QStringLiteral("PopupMenuThumbnail"));
+    PopupMenuThumbnail->addAction(QStringLiteral("Open in external program"), this, [this] {
+        const std::string file = FileStrip->GetCurrentFileName();
+        if (!file.empty())
+            OpenFileExternally(Q(file));
+    });
+    PopupMenuThumbnail->addSeparator();
+    PopupMenuThumbnail->addAction(QStringLiteral("Rename.."), this, &TMainForm::PopupMenuItem_RenameClick);
+    PopupMenuThumbnail->addSeparator();
+    PopupMenuThumbnail->addAction(QStringLiteral("Copy path(s)"), this, &TMainForm::CopySelectedPathsToClipboard);
+    PopupMenuThumbnail->addAction(QStringLiteral("Delete (move to the trash folder)"), this,
+                                  &TMainForm::TrashSelectedFiles);
+
+    connect(MMenuItem_SelectNewTopDir, &QAction::triggered, this, &TMainForm::MMenuItem_SelectNewTopDirClick);
+    connect(MMenuItem_CreateFolderHere, &QAction::triggered, this, &TMainForm::MMenuItem_CreateFolderHereClick);
+    connect(MMenuItem_ExploreAtMediaDirectory, &QAction::triggered, this,
+            &TMainForm::MMenuItem_ExploreAtMediaDirectoryClick);
+    connect(MMenuItem_RefreshThumbnails, &QAction::triggered, this, &TMainForm::MMenuItem_RefreshThumbnailsClick);
+    // The handlers set both marks themselves.
+    connect(MMenuItem_SortAlpha, &QAction::triggered, this, [this] {
+        MMenuItem_SortAlpha->setChecked(!MMenuItem_SortAlpha->isChecked());
+        MMenuItem_SortAlphaClick();
+    });
+    connect(MMenuItem_SortAge, &QAction::triggered, this, [this] {
+        MMenuItem_SortAge->setChecked(!MMenuItem_SortAge->isChecked());
+        MMenuItem_SortAgeClick();
+    });
+
+    if (acSplitterPanelLeft)
+        new EventHook(acSplitterPanelLeft, [this](QEvent* e) {
+            if (e->type() == QEvent::Resize)
+                acSplitterPanelLeftResize();
+            return false;
+        });
+    if (JamPathEditTopMediaFolderMain) {
+        QWidget* field = JamPathEditTopMediaFolderMain->LineEdit();
+        field->setAcceptDrops(true);
+        new EventHook(field, [this](QEvent* e) {
+            if (e->type() == QEvent::DragEnter || e->type() == QEvent::DragMove) {
+                auto* drag = static_cast<QDropEvent*>(e);
+                if (drag->mimeData()->hasUrls()) {
+                    drag->acceptProposedAction();
+                    return true;
+                }
+            } else if (e->type() == QEvent::Drop) {
+                auto* drop = static_cast<QDropEvent*>(e);
+                const QList<QUrl> urls = drop->mimeData()->urls();
+                if (!urls.isEmpty() && urls.first().isLocalFile()) {
+                    drop->acceptProposedAction();
+                    FileDropperTopMediaFolderDrop(urls.first().toLocalFile());
+                    return true;
+                }
+            }
+            return false;
+        });
+    }
+}
+
+// ---- accessors --------------------------------------------------------------
+
+int TMainForm::GetSelectedFileNames(std::vector<std::string>& files) const
+{
+    if (!FileStrip) {
+        files.clear();
+        return 0;
+    }
+    return FileStrip->GetSelectedFileNames(files);
+}
+
+// ---- folder and refresh -------------------------------------------------------
+
+void TMainForm::SelectFolder(const std::string& folder)
+{
+    if (folder.empty())
+        return;
+    const std::string previous = CurrentFolder;
+    CurrentFolder = folder;
+    ReloadCurrentFolder();
+    if (folder != previous)
+        ReloadSelectedFile();
+}
+
+void TMainForm::ReloadCurrentFolder()
+{
+    if (!FileStrip)
+        return;
+    FileStrip->SetVideoPlaceholderImage(VideoPlaceholderImage);
+    FileStrip->SetDirectories(CurrentFolder);
+    FileStrip->SetPatterns(MediaFilePatterns);
+    FileStrip->RememberSelection();
+    JamShellChangeNotifier->SetDirectory(Q(CurrentFolder));
+    AttachFolderChangeNotifier();
+    FileStrip->RebuildFromFolder();
+    SortThumbnails(false);
+    if (!FileStrip->RestoreSelection()) {
+        ClearMediaViewer();
+        HoverThumbnailIndex = -1;
+    }
+}
+
+void TMainForm::AttachFolderChangeNotifier()
+{
+    if (JamShellChangeNotifier)
+        JamShellChangeNotifier->SetActive(true);
+}
+
+void TMainForm::DetachFolderChangeNotifier()
+{
+    if (JamShellChangeNotifier)
+        JamShellChangeNotifier->SetActive(false);
+}
+
+void TMainForm::RequestFilePanelRefresh()
+{
+    if (!IsRecording && TimerRefreshFilePanel)
+        TimerRefreshFilePanel->start();
+}
+
+void TMainForm::RefreshFilePanel()
+{
+    static bool RefreshingFilePanel = false;
+    if (RefreshingFilePanel || !FileStrip)
+        return;
+    RefreshingFilePanel = true;
+    FileStrip->RememberSelection();
+    FileStrip->SetCurrentFile(CurrentFile);
+    if (FileStrip->RefreshFromFolder()) {
+        SortThumbnails(false);
+        if (FileStrip->GetCurrentFileChanged())
+            ReloadCurrentFileIfChanged();
+        if (!FileStrip->RestoreSelection())
+            ClearMediaViewer();
+        HoverThumbnailIndex = -1;
+    }
+    RefreshingFilePanel = false;
+}
+
+void TMainForm::RefreshFilePanelNow()
+{
+    RefreshFilePanel();
+}
+
+void TMainForm::OnMediaFileSaved(const QString&)
+{
+    RefreshFilePanel();
+}
+
+void TMainForm::ReloadCurrentFileIfChanged()
+{
+    if (CurrentFile.empty())
+        return;
+    if (ZQ_FileExists(CurrentFile)) {
+        const QString file = Q(CurrentFile);
+        OpenMediaFile(file, false);
+        SetStatusText(QStringLiteral("Refreshed current file: ") + file);
+    } else {
+        ReloadSelectedFile();
+    }
+}
+
+void TMainForm::ReloadSelectedFile()
+{
+    static bool ReloadingSelectedFile = false;
+    if (ReloadingSelectedFile || !FileStrip)
+        return;
+    ReloadingSelectedFile = true;
+    const int index = ImageEnMView->SelectedImage();
+    if (index < 0 || ImageEnMView->GetImageCount() == 0) {
+        ClearMediaViewer();
+    } else {
+        const std::string path = FileStrip->GetFileNameOfIndex(index);
+        if (path.empty()) {
+            ClearMediaViewer();
+            RequestFilePanelRefresh();
+            ClearMediaViewer();
+        } else if (ZQ_FileExists(path)) {
+            OpenMediaFile(Q(path), false);
+        } else {
+            ClearMediaViewer();
+        }
+    }
+    ReloadingSelectedFile = false;
+}
+
+void TMainForm::TimerRefreshFilePanelTimer()
+{
+    if (!IsReady())
+        return;
+    TimerRefreshFilePanel->stop();
+    RefreshFilePanel();
+}
+
+void TMainForm::JamShellChangeNotifierChange()
+{
+    if (IsReady())
+        RequestFilePanelRefresh();
+}
+
+// ---- sorting and sizing ------------------------------------------------------
+
+void TMainForm::SortThumbnails(bool keepSelection)
+{
+    if (!FileStrip)
+        return;
+    if (keepSelection)
+        FileStrip->RememberSelection();
+    const bool byName = MMenuItem_SortAlpha && MMenuItem_SortAlpha->isChecked();
+    ImageEnMView->Sort([this, byName](int a, int b) {
+        return byName ? CompareThumbnailsByName(a, b) : CompareThumbnailsByAge(a, b);
+    });
+    if (keepSelection && !FileStrip->RestoreSelection())
+        ClearMediaViewer();
+}
+
+int TMainForm::CompareThumbnailsByName(int a, int b) const
+{
+    return FileStrip->CompareByName(a, b);
+}
+
+int TMainForm::CompareThumbnailsByAge(int a, int b) const
+{
+    return FileStrip->CompareByAge(a, b);
+}
+
+void TMainForm::MMenuItem_SortAlphaClick()
+{
+    MMenuItem_SortAlpha->setChecked(!MMenuItem_SortAlpha->isChecked());
+    MMenuItem_SortAge->setChecked(!MMenuItem_SortAlpha->isChecked());
+    SortThumbnails(true);
+}
+
+void TMainForm::MMenuItem_SortAgeClick()
+{
+    MMenuItem_SortAge->setChecked(!MMenuItem_SortAge->isChecked());
+    MMenuItem_SortAlpha->setChecked(!MMenuItem_SortAge->isChecked());
+    SortThumbnails(true);
+}
+
+void TMainForm::FitThumbnailSize()
+{
+    if (!ImageEnMView || !acSplitterPanelLeft)
+        return;
+    const ZqBrowserRules::ThumbnailFit fit = ZqBrowserRules::FitThumbnail(
+        acSplitterPanelLeft->width(), ImageEnMView->HorizontalBorder(), optionIndex("ComboBox_ThumbnailAutosizing", 0),
+        optionUnsigned("acNumberEdit_ThumbnailWidthMin", 30), optionUnsigned("acNumberEdit_ThumbnailWidthMax", 400),
+        optionUnsigned("acNumberEdit_ThumbnailWidthCurrent", 190));
+    if (fit.width > ImageEnMView->ThumbWidth() || fit.height > ImageEnMView->ThumbHeight()) {
+        TimerReloadResizedThumbnails->stop();
+        TimerReloadResizedThumbnails->start();
+    }
+    ImageEnMView->SetThumbSize(fit.width, fit.height);
+    const int mode = optionIndex("ComboBox_ThumbnailAutosizing", 0);
+    if (mode == 0 || mode == 1)
+        if (QSpinBox* current = optionNumber("acNumberEdit_ThumbnailWidthCurrent")) {
+            const QSignalBlocker block(current);
+            current->setValue(fit.width);
+        }
+    ImageEnMView->SetGridColumns(fit.columns);
+}
+
+void TMainForm::ReloadAllThumbnails()
+{
+    if (ImageEnMView)
+        ImageEnMView->ReloadAllImages();
+}
+
+void TMainForm::TimerReloadResizedThumbnailsTimer()
+{
+    if (!IsReady())
+        return;
+    TimerReloadResizedThumbnails->stop();
+    ReloadAllThumbnails();
+}
+
+void TMainForm::acSplitterPanelLeftResize()
+{
+    if (IsReady())
+        FitThumbnailSize();
+}
+
+// ---- hover, selection, opening ------------------------------------------------
+
+void TMainForm::ShowHoverFileName(const QString& path)
+{
+    const int columns = std::max(1, ImageEnMView->GridColumns());
+    if (ImageEnMView->width() / columns < 320)
+        SetStatusText(QStringLiteral("File ") + path);
+}
+
+void TMainForm::ImageEnMViewMouseMove(QMouseEvent* event)
+{
+    if (!IsReady() || !OptionChecked("CheckBoxMouseOverThumbnailShowPath", true))
+        return;
+    const int index = ImageEnMView->ImageAtPos(event->position().toPoint());
+    if (index != -1 && index != HoverThumbnailIndex) {
+        HoverThumbnailIndex = index;
+        ShowHoverFileName(Q(FileStrip->GetFileNameOfIndex(index)));
+    }
+}
+
+void TMainForm::RequestDelayedSelection(int index)
+{
+    PendingSelectionIndex = index;
+    if (!TimerDelayedSelection->isActive())
+        TimerDelayedSelection->start();
+}
+
+void TMainForm::ImageEnMViewImageSelect(int index)
+{
+    if (Platform.clock->nowMs() - LastDoubleClickClock >= 4)
+        RequestDelayedSelection(index);
+}
+
+void TMainForm::TimerDelayedSelectionTimer()
+{
+    if (!IsReady())
+        return;
+    const int index = PendingSelectionIndex;
+    PendingSelectionIndex = -1;
+    TimerDelayedSelection->stop();
+    if (index < 0 || index >= ImageEnMView->GetImageCount())
+        return;
+    if (PageControlMain->currentWidget() == TabSheetMediaFileViewer) {
+        OpenThumbnail(index, true, false);
+        return;
+    }
+    switch (optionIndex("ComboBoxFileSelectedFromRecordingTab", 2)) {
+    case 0:
+        OpenThumbnail(index, false, false);
+        break;
+    case 1:
+        OpenFileExternally(Q(FileStrip->GetFileNameOfIndex(index)));
+        break;
+    case 2:
+        OpenThumbnail(index, true, false);
+        break;
+    case 3:
+        OpenThumbnail(index, true, true);
+        break;
+    default:
+        break;
+    }
+}
+
+void TMainForm::ImageEnMViewDblClick()
+{
+    PendingSelectionIndex = -1;
+    TimerDelayedSelection->stop();
+    const int index = ImageEnMView->SelectedImage();
+    if (index >= 0) {
+        switch (optionIndex("ComboBoxDoubleClickMediaFile", 1)) {
+        case 0:
+            OpenThumbnail(index, false, false);
+            break;
+        case 1:
+            OpenFileExternally(Q(FileStrip->GetFileNameOfIndex(index)));
+            break;
+        case 2:
+            OpenThumbnail(index, true, false);
+            break;
+        case 3:
+            OpenThumbnail(index, true, true);
+            break;
+        default:
+            break;
+        }
+    }
+    LastDoubleClickClock = Platform.clock->nowMs();
+}
+
+void TMainForm::OpenThumbnail(int index, bool showViewer, bool play)
+{
+    SaveNotes();
+    const std::string path = FileStrip->GetFileNameOfIndex(index);
+    if (showViewer && PageControlMain->currentWidget() != TabSheetMediaFileViewer)
+        SelectPage(TabSheetMediaFileViewer);
+    if (path.empty()) {
+        ClearMediaViewer();
+        RequestFilePanelRefresh();
+        FileStrip->DeleteIndex(index);
+        ClearMediaViewer();
+        return;
+    }
+    if (ZQ_FileExists(path))
+        OpenMediaFile(Q(path), play);
+    else
+        ClearMediaViewer();
+    ImageEnMView->UpdateImage(index);
+}
+
+void TMainForm::GoToFile(const QString& file, bool showViewer, bool play)
+{
+    if (!FileStrip)
+        return;
+    const std::string path = S(file);
+    if (!path.empty() && OptionChecked("CheckBoxAutoChangeToCapturedSubDir", true)) {
+        const std::string folder = folderOf(path);
+        if (folder != CurrentFolder && isInsideFolder(folder, TopMediaFolder)) {
+            RefreshFolderTree();
+            SelectFolderInTree(Q(folder));
+            SelectFolder(folder);
+        }
+    }
+    FileStrip->SelectFile(path);
+    if (showViewer)
+        SelectPage(TabSheetMediaFileViewer);
+    if (!path.empty())
+        OpenMediaFile(file, play);
+}
+
+void TMainForm::SelectAndOpenFile(const QString& file)
+{
+    OpenMediaFile(file, false);
+    FileStrip->SelectFile(S(file));
+}
+
+void TMainForm::ImageEnMViewMouseDown(QMouseEvent* event)
+{
+    if (!IsReady())
+        return;
+    const QPoint at = event->position().toPoint();
+    const int index = ImageEnMView->ImageAtPos(at);
+    if (event->button() == Qt::LeftButton && index >= 0 && ImageEnMView->IsSelected(index)) {
+        ImageEnMViewImageSelect(index);
+        TimerDelayedSelectionTimer();
+    } else if (event->button() == Qt::RightButton && index >= 0 && ImageEnMView->rect().contains(at)) {
+        ShowThumbnailContextMenu();
+    }
+}
+
+bool TMainForm::ImageEnMViewKeyDown(QKeyEvent* event)
+{
+    if (!IsReady())
+        return false;
+    const bool ctrl = event->modifiers() & Qt::ControlModifier;
+    const bool alt = event->modifiers() & Qt::AltModifier;
+    switch (event->key()) {
+    case Qt::Key_Delete:
+        TrashSelectedFiles();
+        return true;
+    case Qt::Key_F2:
+        RenameSelectedFile();
+        return true;
+    default:
+        break;
+    }
+    if (!ctrl)
+        return false;
+    switch (event->key()) {
+    case Qt::Key_A:
+        ImageEnMView->SelectAllItems();
+        return true;
+    case Qt::Key_N:
+        CreateSubFolder();
+        return true;
+    case Qt::Key_W:
+        ImageEnMView->DeSelect();
+        return true;
+    case Qt::Key_R:
+        RenameSelectedFile();
+        return true;
+    case Qt::Key_E:
+        ShowThumbnailContextMenu();
+        return true;
+    case Qt::Key_S:
+        MoveSelectedFiles(CurrentFolder + "/Storage");
+        return true;
+    case Qt::Key_C:
+        if (alt)
+            CopyCurrentPathToClipboard();
+        else
+            CopySelectedPathsToClipboard();
+        return true;
+    default:
+        return false;
+    }
+}
+
+void TMainForm::ShowThumbnailContextMenu()
+{
+    std::vector<std::string> files;
+    if (FileStrip->GetSelectedFileNames(files) > 0)
+        PopupMenuThumbnail->popup(QCursor::pos());
+}
+
+void TMainForm::CopyCurrentPathToClipboard()
+{
+    QGuiApplication::clipboard()->setText(Q(FileStrip->GetCurrentFileName()));
+}
+
+void TMainForm::CopySelectedPathsToClipboard()
+{
+    QGuiApplication::clipboard()->setText(Q(FileStrip->GetSelectedFileNamesText()));
+}
+
+void TMainForm::OpenFileExternally(const QString& file)
+{
+    if (file.isEmpty())
+        return;
+    const MediaKind kind = ThumbnailFileStrip::GetMediaKind(S(file));
+    const QString command = kind == MediaKindImage   ? OptionPath("JamPathEdit_ViewImage")
+                            : kind == MediaKindVideo ? OptionPath("JamPathEdit_PlayVideo")
+                                                     : QString();
+    const std::vector<std::string> args = ZqBrowserRules::ExternalCommand(S(command), S(file));
+    if (args.empty()) {
+        Platform.opener->openFile(file);
+        return;
+    }
+    QStringList rest;
+    for (std::size_t i = 1; i < args.size(); ++i)
+        rest.append(Q(args[i]));
+    QProcess::startDetached(Q(args[0]), rest);
+}
+
+// ---- folder tree and top folder ------------------------------------------------
+
+void TMainForm::RerootFolderTree(const QString& topFolder)
+{
+    if (!JamShellTree)
+        return;
+    const QModelIndex root = JamShellTreeModel->setRootPath(topFolder);
+    // The top folder itself is the tree's one top item.
+    JamShellTree->setRootIndex(root.parent());
+    const QModelIndex parent = root.parent();
+    for (int row = 0; row < JamShellTreeModel->rowCount(parent); ++row) {
+        const QModelIndex child = JamShellTreeModel->index(row, 0, parent);
+        JamShellTree->setRowHidden(row, parent, child != root);
+    }
+    JamShellTree->expand(root);
+}
+
+void TMainForm::SelectFolderInTree(const QString& folder)
+{
+    if (!JamShellTree)
+        return;
+    const QModelIndex index = JamShellTreeModel->index(folder);
+    if (!index.isValid())
+        return;
+    JamShellTree->setCurrentIndex(index);
+    JamShellTree->scrollTo(index);
+}
+
+void TMainForm::EnableAndRefreshFolderTree()
+{
+    if (!JamShellTree)
+        return;
+    JamShellTree->setEnabled(true);
+    RefreshFolderTree();
+}
+
+void TMainForm::RefreshFolderTree()
+{
+    // The file-system model follows the folders by itself; a selection that
+    // vanished leaves the tree on the top folder.
+    if (JamShellTree)
+        JamShellTree->viewport()->update();
+}
+
+void TMainForm::JamShellTreeChange()
+{
+    if (!IsReady() || ApplyingFolderOptions)
+        return;
+    const QModelIndex index = JamShellTree->currentIndex();
+    if (index.isValid())
+        SelectFolder(S(JamShellTreeModel->filePath(index)));
+}
+
+void TMainForm::CreateSubFolder()
+{
+    if (CurrentFolder.empty())
+        return;
+    const QString base = Q(CurrentFolder) + QStringLiteral("/New Folder");
+    QString name = base;
+    for (int n = 2; QFileInfo::exists(name); ++n)
+        name = base + QStringLiteral(" (%1)").arg(n);
+    if (!QDir().mkdir(name)) {
+        ErrorBeep(QStringLiteral("folder"));
+        SetStatusText(QStringLiteral("Could not create the folder ") + name);
+        return;
+    }
+    JamShellTreeModel->setReadOnly(false);
+    QTimer::singleShot(200, this, [this, name] {
+        const QModelIndex index = JamShellTreeModel->index(name);
+        if (!index.isValid())
+            return;
+        JamShellTree->scrollTo(index);
+        JamShellTree->edit(index);
+    });
+}
+
+void TMainForm::BrowseTopFolder()
+{
+    const QString start = Q(TopMediaFolder);
+    const QString folder = QFileDialog::getExistingDirectory(this, QStringLiteral("Select the top-level media folder"),
+                                                             start);
+    if (folder.isEmpty())
+        return;
+    SetOptionPath("JamPathEdit_MediaDirectory", folder);
+    ApplyOptions();
+}
+
+void TMainForm::FileDropperTopMediaFolderDrop(const QString& name)
+{
+    const QFileInfo info(name);
+    const QString folder = info.isFile() ? info.absolutePath() : name;
+    SetOptionPath("JamPathEdit_MediaDirectory", folder);
+    ApplyOptions();
+}
+
+void TMainForm::MMenuItem_RefreshThumbnailsClick()
+{
+    ReloadCurrentFolder();
+}
+
+void TMainForm::MMenuItem_CreateFolderHereClick()
+{
+    CreateSubFolder();
+}
+
+void TMainForm::MMenuItem_SelectNewTopDirClick()
+{
+    BrowseTopFolder();
+}
+
+void TMainForm::MMenuItem_ExploreAtMediaDirectoryClick()
+{
+    ExploreCurrentFolder();
+}
+
+void TMainForm::PopupMenuItem_RenameClick()
+{
+    RenameSelectedFile();
+}
+
+// ---- file operations with companions ----------------------------------------------
+
+std::string TMainForm::GetTrashFolder() const
+{
+    return ZqBrowserRules::TrashFolder(OptionChecked("CheckBoxUseSystemRecycleBinForDeleting", false),
+                                       S(OptionPath("JamPathEditTrashFolder")), CurrentFolder, TopMediaFolder,
+                                       ConfigFolder);
+}
+
+bool TMainForm::MoveOrDeleteFileWithCompanions(const QString& file, const QString& folder)
+{
+    if (!FileStrip)
+        return false;
+    // The viewer lets go of a file that leaves (its notes and data file saved).
+    if (!CurrentFile.empty() && S(file) == CurrentFile)
+        ClearMediaViewer();
+    DetachFolderChangeNotifier();
+    const bool done = FileStrip->MoveOrDeleteFileWithCompanions(S(file), S(folder));
+    AttachFolderChangeNotifier();
+    RequestFilePanelRefresh();
+    return done;
+}
+
+void TMainForm::TrashSelectedFiles()
+{
+    DetachFolderChangeNotifier();
+    MoveSelectedFiles(GetTrashFolder());
+}
+
+void TMainForm::MoveSelectedFiles(const std::string& target)
+{
+    SaveNotes();
+    std::vector<std::string> files;
+    FileStrip->GetSelectedFileNames(files);
+    // The open file leaves the folder: its notes and data file are saved first.
+    if (!CurrentFile.empty() && std::find(files.begin(), files.end(), CurrentFile) != files.end())
+        ClearMediaViewer();
+    DetachFolderChangeNotifier();
+    const int n = FileStrip->MoveOrDeleteSelectedFiles(target, true);
+    RefreshFilePanel();
+    AttachFolderChangeNotifier();
+    if (target.empty())
+        SetStatusText(QStringLiteral("Deleted ") + QString::number(n) + QStringLiteral(" file(s)."));
+    else if (n > 0)
+        SetStatusText(QStringLiteral("Moved ") + QString::number(n) + QStringLiteral(" file(s) to ") + Q(target) +
+                      QStringLiteral("."));
+    else
+        SetStatusText(QStringLiteral("No files were deleted or moved."));
+    RefreshFolderTree();
+}
+
+void TMainForm::RenameSelectedFile()
+{
+    SaveNotes();
+    std::vector<std::string> files;
+    FileStrip->GetSelectedFileNames(files);
+    ImageEnMView->DeSelect();
+    std::string lastNewName;
+    for (const std::string& path : files) {
+        const QFileInfo info(Q(path));
+        const QString extension = info.suffix();
+        FileStrip->SelectFile(path);
+        OpenMediaFile(Q(path), false);
+        for (;;) {
+            const QString chosen = AskRenameTarget ? AskRenameTarget(info.absolutePath(), info.fileName(), extension)
+                                                   : QString();
+            if (chosen.isEmpty())
+                break;
+            const std::string target = S(chosen);
+            if (ZQ_FileExists(target) || target == path) {
+                ErrorBeep(QStringLiteral("exists"));
+                continue;
+            }
+            // The viewer lets go of the file (notes and data file saved) and
+            // follows it to the new name.
+            ClearMediaViewer();
+            std::string used;
+            DetachFolderChangeNotifier();
+            if (ZqBrowserRules::RenameWithCompanions(path, target, used)) {
+                lastNewName = used;
+                OpenMediaFile(Q(used), false);
+            }
+            AttachFolderChangeNotifier();
+            break;
+        }
+    }
+    RefreshFilePanel();
+    if (!lastNewName.empty())
+        SelectAndOpenFile(Q(lastNewName));
+}
+
+void TMainForm::ExploreCurrentFolder()
+{
+    if (!CurrentFolder.empty())
+        Platform.opener->openFile(Q(CurrentFolder));
+}
+
+void TMainForm::JamShellTreeOperation(const QString& kind, const std::string& destination,
+                                      const std::vector<std::string>& files)
+{
+    if (!IsReady())
+        return;
+    const std::vector<std::string> companions = ZqBrowserRules::CompanionsToCarry(files);
+    for (const std::string& companion : companions) {
+        if (kind == QLatin1String("copy")) {
+            const std::string to = destination + "/" + S(QFileInfo(Q(companion)).fileName());
+            ZQ_CopyFileAnsi(companion, to, true);
+        } else if (kind == QLatin1String("move")) {
+            ZQ_MoveFileToFolder(companion, destination);
+        } else if (kind == QLatin1String("delete")) {
+            ZQ_RecycleFile(companion, true);
+        }
+    }
+}

@@ -1,0 +1,300 @@
+// The Tools menu, tool runs from the menu and from button actions, and the
+// menu filler shared with the Configurations menu. The tool files and the
+// runner live in media/tools.
+#include "app/mainform/TMainForm.h"
+
+#include "foundation/ZqTemplates.h"
+#include "foundation/Zqutils_mini.h"
+#include "media/tools/TZqProcessToolLauncher.h"
+
+#include <QAction>
+#include <QFileInfo>
+#include <QIcon>
+#include <QImage>
+#include <QImageReader>
+#include <QMenu>
+#include <QPixmap>
+
+
+namespace {
+
+QString Q(const std::string& s)
+{
+    return QString::fromStdString(s);
+}
+
+std::string Std(const QString& s)
+{
+    return s.toStdString();
+}
+
+// Generated items remember the handler they were made with; that, and
+// nothing else, tells a filler which items are its own.
+const char* const kClickHandlerProperty = "orvantaClickHandler";
+
+constexpr qint64 kMaxIconFileSize = 4 << 20;
+
+QByteArray HandlerKey(const TMainForm* form, TMainForm::TMenuItemClick handler)
+{
+    QByteArray key(reinterpret_cast<const char*>(&form), sizeof form);
+    key.append(reinterpret_cast<const char*>(&handler), sizeof handler);
+    return key;
+}
+
+// The image list of the menus is the icon theme here.
+QIcon ImageIndexIcon(int imageIndex)
+{
+    switch (imageIndex) {
+    case TMainForm::kToolImageIndex:
+        return QIcon::fromTheme(QStringLiteral("application-x-executable"));
+    case TMainForm::kConfigurationImageIndex:
+        return QIcon::fromTheme(QStringLiteral("document-properties"));
+    default:
+        return QIcon();
+    }
+}
+
+// Removes the items that carry key, from the last to the first.
+void RemoveGeneratedItems(QMenu* menu, const QByteArray& key)
+{
+    const QList<QAction*> actions = menu->actions();
+    for (auto it = actions.rbegin(); it != actions.rend(); ++it) {
+        if ((*it)->property(kClickHandlerProperty).toByteArray() == key) {
+            menu->removeAction(*it);
+            // A menu item may be rebuilding the menu from its own click.
+            (*it)->deleteLater();
+        }
+    }
+}
+
+QAction* InsertGeneratedItem(TMainForm* form, QMenu* menu, const QByteArray& key,
+                             TMainForm::TMenuItemClick handler, const QString& caption, int tag,
+                             const QIcon& icon)
+{
+    auto* item = new QAction(icon, caption, menu);
+    item->setProperty(TMainForm::kMenuItemTagProperty, tag);
+    item->setProperty(kClickHandlerProperty, key);
+    QObject::connect(item, &QAction::triggered, form, [form, handler, item] { (form->*handler)(item); });
+    menu->insertAction(menu->actions().value(tag, nullptr), item);
+    return item;
+}
+
+} // namespace
+
+void TMainForm::RebuildToolsMenu()
+{
+    ToolManager.SetLauncher(ToolLauncher());
+    ZqConfigManager<ConfigEntry>& lister = ToolManager.GetLister();
+    lister.SetPatterns("*.tool", false, true);
+    lister.SetDirectories(ToolsFolder);
+    ToolManager.RescanToolDirectory();
+    if (MMenuItem_RunTool)
+        FillToolsMenu(ToolManager, MMenuItem_RunTool, &TMainForm::MMenuItem_ToolClick, kToolImageIndex);
+}
+
+void TMainForm::FillMenuFromConfigEntries(const std::vector<ConfigEntry*>& entries, QMenu* menu,
+                                          TMenuItemClick handler, int imageIndex)
+{
+    if (!menu)
+        return;
+    const QByteArray key = HandlerKey(this, handler);
+    RemoveGeneratedItems(menu, key);
+    for (int i = 0; i < int(entries.size()) && entries[std::size_t(i)]; ++i) {
+        // A '&' in a file name is text, not a mnemonic.
+        QString caption = Q(entries[std::size_t(i)]->GetName());
+        caption.replace(QLatin1Char('&'), QStringLiteral("&&"));
+        InsertGeneratedItem(this, menu, key, handler, caption, i, ImageIndexIcon(imageIndex));
+    }
+}
+
+void TMainForm::FillToolsMenu(TZqFileToolManager& manager, QMenu* menu, TMenuItemClick handler,
+                              int defaultImageIndex)
+{
+    if (!menu)
+        return;
+    const QByteArray key = HandlerKey(this, handler);
+    RemoveGeneratedItems(menu, key);
+    for (int i = 0; i < manager.GetToolCount(); ++i) {
+        const TZqFileTool* tool = manager.GetTool(i);
+        if (!tool)
+            break;
+        const std::string folder = tool->GetFileFolder();
+        QIcon icon = ImageIndexIcon(defaultImageIndex);
+        QString iconFile;
+        const std::string iconName = tool->GetIconFileName(false);
+        if (!iconName.empty()) {
+            iconFile = Q(ZQ_ResolveFolderPath(iconName, std::string(), folder, ConfigFolder, folder,
+                                              ToolsFolder, false));
+            // Only a picture that loads replaces the default: a missing name,
+            // a folder, a pipe or a damaged file keeps it.
+            const QFileInfo info(iconFile);
+            QImage picture;
+            if (info.isFile() && info.size() <= kMaxIconFileSize)
+                picture = QImageReader(iconFile).read();
+            if (!picture.isNull())
+                icon = QIcon(QPixmap::fromImage(picture));
+            else
+                iconFile.clear();
+        }
+        QAction* item = InsertGeneratedItem(this, menu, key, handler, Q(tool->GetLabel()), i, icon);
+        item->setProperty("IconFile", iconFile);
+    }
+}
+
+void TMainForm::MMenuItem_RunToolClick()
+{
+    UpdateToolsMenuEnabled();
+}
+
+void TMainForm::UpdateToolsMenuEnabled()
+{
+    if (!MMenuItem_RunTool)
+        return;
+    const QByteArray key = HandlerKey(this, &TMainForm::MMenuItem_ToolClick);
+    const QList<QAction*> actions = MMenuItem_RunTool->actions();
+    for (auto it = actions.rbegin(); it != actions.rend(); ++it)
+        if ((*it)->property(kClickHandlerProperty).toByteArray() == key)
+            (*it)->setEnabled(IsToolEnabled((*it)->property(kMenuItemTagProperty).toInt()));
+}
+
+bool TMainForm::IsToolEnabled(int) const
+{
+    return true;
+}
+
+void TMainForm::MMenuItem_ToolClick(QAction* sender)
+{
+    Quantity = 0;
+    if (sender)
+        RunToolOnSelectedFiles(sender->property(kMenuItemTagProperty).toInt());
+}
+
+void TMainForm::MMenuItem_RescanToolsClick()
+{
+    RebuildToolsMenu();
+    Platform.messages->show(
+        this, ZqMessageBoxes::Information, AppName,
+        QStringLiteral("Rescan of Tool directory is complete.\n\nNumber of Tools discovered: ") +
+            QString::number(ToolManager.GetToolCount()));
+}
+
+void TMainForm::RunToolOnSelectedFiles(int toolIndex)
+{
+    TZqFileTool* tool = ToolManager.GetTool(toolIndex);
+    if (!tool)
+        return;
+    // The tool finds the viewed file's newest markers in its data file.
+    SaveCurrentInfoFile();
+    const std::vector<std::string> files = SelectedFilesForTools();
+    const std::string text =
+        "Running tool " + tool->GetValue("label") + " on " + ZQ_IntToText(int(files.size())) + " file(s).";
+    SetStatusText(Q(text));
+
+    Tstrstrmap variables;
+    const ToolMarkers markers = MenuToolMarkers();
+    variables["%V_STARTFRAME%"] = ZQ_LongToText(markers.start);
+    variables["%V_ENDFRAME%"] = ZQ_LongToText(markers.end);
+    variables["%V_DEINTERLACE%"] = markers.deinterlace ? "1" : "0";
+    StartToolRun(ToolManager, *tool, files, variables);
+    OperationsLog.WriteLine(text);
+}
+
+void TMainForm::RunCustomToolFile(const QString& toolFileName, const QString& file, int itemIndex)
+{
+    TZqFileToolManager manager(ToolLauncher());
+    const std::string path = ZQ_ResolveFolderPath(Std(toolFileName), ToolsFolder, ToolsFolder, ConfigFolder,
+                                                  ToolsFolder, ToolsFolder, false);
+    if (!manager.LoadToolFile(path)) {
+        OperationsLog.WriteLine("FAILED to load custom tool file (" + path + ")");
+        return;
+    }
+    TZqFileTool* tool = manager.GetTool(itemIndex);
+    if (!tool) {
+        OperationsLog.WriteLine("FAILED to find indexed item in custom tool file (" + path + " index " +
+                                ZQ_IntToText(itemIndex) + ")");
+        return;
+    }
+    RunToolItemOnFile(manager, *tool, file, itemIndex, path);
+}
+
+void TMainForm::RunToolItemOnFile(TZqFileToolManager& manager, TZqFileTool& tool, const QString& file,
+                                  int itemIndex, const std::string& toolFileText)
+{
+    std::vector<std::string> files;
+    if (!file.isEmpty())
+        files.push_back(Std(file));
+    else
+        files = SelectedFilesForTools();
+    if (files.empty())
+        return;
+
+    TFieldFile dataFile;
+    if (!file.isEmpty())
+        dataFile.LoadFromFile(Std(file) + ".dat");
+    Tstrstrmap variables;
+    variables["%V_STARTFRAME%"] = ZQ_LongToText(dataFile.GetValueInt("mark.start", -1));
+    variables["%V_ENDFRAME%"] = ZQ_LongToText(dataFile.GetValueInt("mark.end", -1));
+    variables["%V_DEINTERLACE%"] = dataFile.GetValueBool("playback.deinterlace", false) ? "1" : "0";
+    variables["%QUANTITY%"] = ZQ_IntToText(Quantity);
+
+    const std::string label = tool.GetValue("label");
+    SetStatusText(Q("Running tool " + label + " on " + ZQ_IntToText(int(files.size())) + " file(s)."));
+    StartToolRun(manager, tool, files, variables);
+    OperationsLog.WriteLine("Running custom tool " + label + " (" + toolFileText + " index " +
+                                ZQ_IntToText(itemIndex) + ") on file " + files.front() + ".",
+                            true, false);
+}
+
+void TMainForm::RunCommandLineAsTool(const QString& program, const QString& arguments, int windowState,
+                                     const QString& file)
+{
+    TZqFileToolManager manager(ToolLauncher());
+    TZqFileTool tool;
+    tool.SetValueInt("windowstate", windowState, false);
+    tool.SetValue("commandlineapp", Std(program), false);
+    tool.SetValue("commandlinearg", Std(arguments), false);
+    tool.SetValue("label", Std(program), false);
+    SetStatusText(QStringLiteral("Running ") + program + QStringLiteral("."));
+    RunToolItemOnFile(manager, tool, file, 0, "directly");
+}
+
+int TMainForm::InternalToolHook(const std::string&, const std::string&, const std::string&)
+{
+    return 0;
+}
+
+std::shared_ptr<TZqToolLauncher> TMainForm::ToolLauncher()
+{
+    if (!Setup.toolLauncher)
+        Setup.toolLauncher = std::make_shared<TZqProcessToolLauncher>();
+    return Setup.toolLauncher;
+}
+
+void TMainForm::StartToolRun(TZqFileToolManager& manager, TZqFileTool& tool,
+                             const std::vector<std::string>& files, const Tstrstrmap& variables)
+{
+    // Only a refused list is told to the user; a command that needs a file
+    // and has none is skipped quietly, as the menu has always done.
+    std::string refusal;
+    const bool ran = manager.RunToolOnFiles(
+        tool, files, TempFolder, variables,
+        [this](const std::string& op, const std::string& program, const std::string& args) {
+            return InternalToolHook(op, program, args);
+        },
+        [&refusal](const std::string& message) { refusal = message; });
+    if (!ran) {
+        SetStatusText(Q(refusal));
+        OperationsLog.WriteStampLine(refusal);
+        Platform.messages->show(this, ZqMessageBoxes::Warning, AppName, Q(refusal));
+    }
+}
+
+std::vector<std::string> TMainForm::SelectedFilesForTools()
+{
+    return {};
+}
+
+TMainForm::ToolMarkers TMainForm::MenuToolMarkers()
+{
+    return {PlayerStartMarkerFrame(), PlayerEndMarkerFrame(), PlaybackDeinterlaceChecked()};
+}

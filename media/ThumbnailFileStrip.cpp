@@ -1,0 +1,497 @@
+#include "media/ThumbnailFileStrip.h"
+
+#include "foundation/ZqCommandParse.h"
+#include "foundation/Zqutils.h"
+#include "foundation/Zqutils_mini.h"
+#include "media/ThumbnailView.h"
+#include "platform/ZqFileOperations.h"
+
+#include <QDrag>
+#include <QMimeData>
+#include <QUrl>
+
+#include <algorithm>
+#include <array>
+#include <sys/stat.h>
+
+bool ThumbnailFileStrip::DragInProgress = false;
+const char* const ThumbnailFileStrip::CompanionExtensions[3] = {".jpg", ".dat", ".txt"};
+
+namespace {
+
+QString Q(const std::string& s)
+{
+    return QString::fromStdString(s);
+}
+
+const std::array<const char*, 10> kVideoExtensions = {"avi", "mpg", "mp4", "mpeg", "wmv",
+                                                      "asf", "webm", "mkv", "flv", "dv"};
+const std::array<const char*, 5> kImageExtensions = {"jpg", "png", "gif", "bmp", "tif"};
+
+template <std::size_t N> bool isOneOf(const std::string& ext, const std::array<const char*, N>& list)
+{
+    return std::any_of(list.begin(), list.end(), [&](const char* e) { return ext == e; });
+}
+
+// The lower-cased extension of a file name without its dot ("" for none).
+std::string lastExtension(const std::string& name)
+{
+    const std::size_t slash = name.rfind('/');
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return std::string();
+    return ZQ_LowerCase(name.substr(dot + 1));
+}
+
+std::string fileNameOf(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string folderOf(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return std::string();
+    return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+// Last-write time of a file, 0 when it cannot be read.
+qint64 pictureTime(const std::string& path)
+{
+    ZqFileTime time = 0;
+    return ZQ_GetFileLastWriteTime(path, time) ? time : 0;
+}
+
+// Anything at all under that name (a dangling link too): a companion that is
+// gone needs no moving.
+bool anythingAt(const std::string& path)
+{
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+} // namespace
+
+ThumbnailFileStrip::ThumbnailFileStrip() : ListingPtr(std::make_unique<Listing>()) {}
+
+ThumbnailFileStrip::~ThumbnailFileStrip() = default;
+
+void ThumbnailFileStrip::SetCurrentFile(const std::string& path)
+{
+    CurrentFile = path;
+    CurrentFileChanged = false;
+}
+
+MediaKind ThumbnailFileStrip::GetMediaKind(const std::string& path)
+{
+    const std::string ext = lastExtension(fileNameOf(path));
+    if (isOneOf(ext, kImageExtensions))
+        return MediaKindImage;
+    if (isOneOf(ext, kVideoExtensions))
+        return MediaKindVideo;
+    return MediaKindOther;
+}
+
+std::string ThumbnailFileStrip::GetVideoOfThumbnail(const std::string& path)
+{
+    const std::string name = fileNameOf(path);
+    if (lastExtension(name) != "jpg")
+        return std::string();
+    const std::string video = path.substr(0, path.size() - 4);
+    if (!isOneOf(lastExtension(fileNameOf(video)), kVideoExtensions))
+        return std::string();
+    return video;
+}
+
+void ThumbnailFileStrip::RebuildFromFolder()
+{
+    ClearEntries();
+    RescanFolder();
+    FillView();
+}
+
+bool ThumbnailFileStrip::RefreshFromFolder()
+{
+    if (ListingPtr->GetEntryCount() == 0) {
+        RebuildFromFolder();
+        return true;
+    }
+    return MergeRescan();
+}
+
+void ThumbnailFileStrip::RescanFolder()
+{
+    ListingPtr->SetKeepFileTimes(true);
+    ListingPtr->SetDirectories(Directories);
+    ListingPtr->SetPatterns(Patterns, false, false);
+    ListingPtr->Rescan(true);
+    ListingPtr->SortEntriesByPath();
+    IndexListing();
+}
+
+void ThumbnailFileStrip::IndexListing()
+{
+    Known.clear();
+    Known.reserve(std::size_t(ListingPtr->GetEntryCount()));
+    for (const ConfigEntry* entry : ListingPtr->GetEntries())
+        Known.insert(entry);
+}
+
+void ThumbnailFileStrip::FillView()
+{
+    if (!View)
+        return;
+    View->Clear();
+    for (ConfigEntry* entry : ListingPtr->GetEntries())
+        AddFileToView(entry->GetPath(), entry);
+}
+
+int ThumbnailFileStrip::AddFileToView(const std::string& path, ConfigEntry* entry)
+{
+    const MediaKind kind = GetMediaKind(path);
+    if (kind == MediaKindOther || !View)
+        return -1;
+    int index = -1;
+    if (kind == MediaKindImage) {
+        if (!GetVideoOfThumbnail(path).empty())
+            return -1;
+        index = View->AppendImage();
+        View->SetImageFileName(index, Q(path), entry ? entry->lastWriteTime : 0);
+    } else {
+        index = View->AppendImage();
+        const std::string thumb = path + ".jpg";
+        if (ZQ_FileExists(thumb))
+            View->SetImageFileName(index, Q(thumb), pictureTime(thumb));
+        else
+            View->SetImageFileName(index, Q(VideoPlaceholderImage), 0);
+    }
+    View->SetCaption(index, Q(fileNameOf(path)), kind == MediaKindImage);
+    View->SetImageTag(index, entry);
+    return index;
+}
+
+void ThumbnailFileStrip::ClearEntries()
+{
+    ListingPtr->ClearEntries();
+    Known.clear();
+}
+
+ConfigEntry* ThumbnailFileStrip::EntryOfIndex(int index) const
+{
+    if (!View || index < 0 || index >= View->GetImageCount())
+        return nullptr;
+    auto* entry = static_cast<ConfigEntry*>(View->GetImageTag(index));
+    return Known.count(entry) ? entry : nullptr;
+}
+
+std::string ThumbnailFileStrip::GetFileNameOfIndex(int index) const
+{
+    const ConfigEntry* entry = EntryOfIndex(index);
+    return entry ? entry->GetPath() : std::string();
+}
+
+std::string ThumbnailFileStrip::GetTagPath(int index) const
+{
+    return GetFileNameOfIndex(index);
+}
+
+int ThumbnailFileStrip::FindIndexOfEntry(const ConfigEntry* entry) const
+{
+    if (!View || !entry)
+        return -1;
+    if (MergeIndex) {
+        const auto found = MergeIndex->find(entry);
+        return found == MergeIndex->end() ? -1 : found->second;
+    }
+    for (int i = 0; i < View->GetImageCount(); ++i)
+        if (View->GetImageTag(i) == entry)
+            return i;
+    return -1;
+}
+
+int ThumbnailFileStrip::FindIndexOfPath(const Listing* listing, const std::string& path) const
+{
+    const ConfigEntry* entry = (listing ? listing : ListingPtr.get())->FindEntryByPath(path);
+    return entry ? FindIndexOfEntry(entry) : -1;
+}
+
+void ThumbnailFileStrip::SetTagOfIndex(int index, ConfigEntry* entry)
+{
+    if (View && index >= 0 && index < View->GetImageCount())
+        View->SetImageTag(index, entry);
+}
+
+void ThumbnailFileStrip::DeleteIndex(int index)
+{
+    if (!View || index < 0 || index >= View->GetImageCount())
+        return;
+    View->UnSelectImage(index);
+    View->DeleteImage(index);
+}
+
+void ThumbnailFileStrip::ReloadIndex(int index)
+{
+    if (!View || index < 0 || index >= View->GetImageCount())
+        return;
+    // An image item shows the file itself: its new time comes with the entry.
+    if (const ConfigEntry* entry = EntryOfIndex(index); entry && GetMediaKind(entry->GetPath()) == MediaKindImage)
+        View->SetImageFileName(index, Q(entry->GetPath()), entry->lastWriteTime);
+    View->ReloadImage(index);
+}
+
+void ThumbnailFileStrip::SetThumbnailOfIndex(int index, const std::string& picture)
+{
+    if (!View || index < 0 || index >= View->GetImageCount())
+        return;
+    if (ZQ_FileExists(picture))
+        View->SetImageFileName(index, Q(picture), pictureTime(picture));
+    else
+        View->SetImageFileName(index, Q(VideoPlaceholderImage), 0);
+    View->ReloadImage(index);
+}
+
+void ThumbnailFileStrip::UpdateVideoThumbnailFor(const std::string& path, const Listing* listing)
+{
+    const std::string video = GetVideoOfThumbnail(path);
+    if (video.empty())
+        return;
+    int index = FindIndexOfPath(listing, video);
+    if (index < 0 && listing != ListingPtr.get())
+        index = FindIndexOfPath(ListingPtr.get(), video);
+    if (index >= 0)
+        SetThumbnailOfIndex(index, path);
+}
+
+bool ThumbnailFileStrip::MergeRescan()
+{
+    std::unique_ptr<Listing> old = std::move(ListingPtr);
+    ListingPtr = std::make_unique<Listing>();
+    RescanFolder();
+    // Items are found through a map while the walk runs; removed items go at
+    // its end, so the indexes in the map stay right.
+    std::unordered_map<const ConfigEntry*, int> indexOf;
+    if (View)
+        for (int k = 0; k < View->GetImageCount(); ++k)
+            indexOf[static_cast<const ConfigEntry*>(View->GetImageTag(k))] = k;
+    MergeIndex = &indexOf;
+    std::vector<int> removed;
+    const std::vector<ConfigEntry*>& was = old->GetEntries();
+    const std::vector<ConfigEntry*>& now = ListingPtr->GetEntries();
+    std::size_t i = 0, j = 0;
+    bool changed = false;
+    while (i < was.size() || j < now.size()) {
+        ConfigEntry* o = i < was.size() ? was[i] : nullptr;
+        ConfigEntry* n = j < now.size() ? now[j] : nullptr;
+        // Below 0 removed, above 0 added; paths compare as unsigned bytes, like the sort.
+        const int order = o && n ? o->fullPath.compare(n->fullPath) : (o ? -1 : 1);
+        if (order == 0) {
+            const int index = FindIndexOfEntry(o);
+            SetTagOfIndex(index, n);
+            if (index >= 0) {
+                indexOf.erase(o);
+                indexOf[n] = index;
+            }
+            if (ZQ_CompareEntryWriteTimes(*o, *n) != 0) {
+                changed = true;
+                ReloadIndex(index);
+                UpdateVideoThumbnailFor(o->fullPath, old.get());
+                if (o->fullPath == CurrentFile)
+                    CurrentFileChanged = true;
+            }
+            ++i;
+            ++j;
+        } else if (order < 0) {
+            changed = true;
+            const int index = FindIndexOfEntry(o);
+            if (index >= 0) {
+                removed.push_back(index);
+                SetTagOfIndex(index, nullptr);
+                indexOf.erase(o);
+            }
+            UpdateVideoThumbnailFor(o->fullPath, old.get());
+            if (o->fullPath == CurrentFile)
+                CurrentFileChanged = true;
+            ++i;
+        } else {
+            changed = true;
+            const int index = AddFileToView(n->fullPath, n);
+            if (index >= 0)
+                indexOf[n] = index;
+            UpdateVideoThumbnailFor(n->fullPath, old.get());
+            ++j;
+        }
+    }
+    MergeIndex = nullptr;
+    std::sort(removed.rbegin(), removed.rend());
+    for (int index : removed)
+        DeleteIndex(index);
+    old.reset();
+    return changed;
+}
+
+int ThumbnailFileStrip::CompareByName(int a, int b) const
+{
+    const int c = GetTagPath(a).compare(GetTagPath(b));
+    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
+int ThumbnailFileStrip::CompareByAge(int a, int b) const
+{
+    const ConfigEntry* ea = EntryOfIndex(a);
+    const ConfigEntry* eb = EntryOfIndex(b);
+    const ZqFileTime ta = ea ? ea->lastWriteTime : 0;
+    const ZqFileTime tb = eb ? eb->lastWriteTime : 0;
+    if (ta != tb)
+        return ta < tb ? -1 : 1;
+    return CompareByName(a, b);
+}
+
+void ThumbnailFileStrip::RememberSelection()
+{
+    RememberedSelection = GetCurrentFileName();
+}
+
+bool ThumbnailFileStrip::RestoreSelection()
+{
+    if (RememberedSelection.empty() || !View)
+        return false;
+    const int index = FindIndexOfPath(nullptr, RememberedSelection);
+    if (index < 0)
+        return false;
+    View->SetSelectedItem(index);
+    View->CenterSelected();
+    return true;
+}
+
+bool ThumbnailFileStrip::SelectFile(const std::string& path)
+{
+    if (!View)
+        return false;
+    if (path.empty()) {
+        View->DeSelect();
+        return false;
+    }
+    const int index = FindIndexOfPath(nullptr, path);
+    if (index < 0)
+        return false;
+    View->SetSelectedItem(index);
+    View->CenterSelected();
+    return true;
+}
+
+std::string ThumbnailFileStrip::GetCurrentFileName() const
+{
+    return View ? GetFileNameOfIndex(View->SelectedImage()) : std::string();
+}
+
+int ThumbnailFileStrip::GetSelectedFileNames(std::vector<std::string>& files) const
+{
+    files.clear();
+    if (!View)
+        return 0;
+    for (int index : View->GetMultiSelectedImages()) {
+        std::string path = GetFileNameOfIndex(index);
+        if (!path.empty())
+            files.push_back(std::move(path));
+    }
+    return int(files.size());
+}
+
+std::string ThumbnailFileStrip::GetSelectedFileNamesText() const
+{
+    std::vector<std::string> files;
+    GetSelectedFileNames(files);
+    std::string text;
+    for (const std::string& f : files) {
+        if (!text.empty())
+            text += "\n";
+        text += f;
+    }
+    return text;
+}
+
+std::vector<std::string> ThumbnailFileStrip::GetDragFileList(bool withCompanions) const
+{
+    std::vector<std::string> selected, list;
+    GetSelectedFileNames(selected);
+    for (const std::string& path : selected) {
+        list.push_back(path);
+        if (!withCompanions)
+            continue;
+        for (const char* ext : CompanionExtensions)
+            if (ZQ_FileExists(path + ext))
+                list.push_back(path + ext);
+    }
+    return list;
+}
+
+bool ThumbnailFileStrip::StartDragSelectedFiles(bool withCompanions)
+{
+    if (DragInProgress || !View)
+        return false;
+    const std::vector<std::string> files = GetDragFileList(withCompanions);
+    if (files.empty())
+        return false;
+    DragInProgress = true;
+    QList<QUrl> urls;
+    for (const std::string& f : files)
+        urls.append(QUrl::fromLocalFile(Q(f)));
+    auto* mime = new QMimeData;
+    mime->setUrls(urls);
+    auto* drag = new QDrag(View);
+    drag->setMimeData(mime);
+    drag->exec(Qt::CopyAction, Qt::CopyAction);
+    DragInProgress = false;
+    return true;
+}
+
+int ThumbnailFileStrip::MoveOrDeleteSelectedFiles(const std::string& targetFolder, bool sameFolderMeansDelete)
+{
+    std::vector<std::string> files;
+    GetSelectedFileNames(files);
+    int done = 0;
+    for (const std::string& path : files) {
+        std::string target = targetFolder;
+        if (!target.empty() && sameFolderMeansDelete &&
+            ZQ_LowerCase(ZQ_StripOuterSlashes(target)) == ZQ_LowerCase(ZQ_StripOuterSlashes(folderOf(path))))
+            target.clear();
+        if (MoveOrDeleteFileWithCompanions(path, target))
+            ++done;
+    }
+    return done;
+}
+
+bool ThumbnailFileStrip::MoveOrDeleteFileWithCompanions(const std::string& path, const std::string& targetFolder)
+{
+    std::string movedTo;
+    const bool done = MoveOrDeleteFile(path, targetFolder, &movedTo);
+    // A file still in place keeps its companions beside it.
+    if (!done && anythingAt(path))
+        return false;
+    for (const char* ext : {".jpg", ".txt", ".dat"}) {
+        const std::string companion = path + ext;
+        if (!ZQ_FileExists(companion))
+            continue;
+        if (targetFolder.empty() || movedTo.empty()) {
+            if (targetFolder.empty())
+                ZQ_RecycleFile(companion, true);
+            else
+                MoveOrDeleteFile(companion, targetFolder);
+            continue;
+        }
+        // Follow the name the file got; a stale companion there is kept.
+        std::string to = movedTo + ext;
+        ZQ_RenameFileToUnusedName(companion, to);
+    }
+    return done;
+}
+
+bool ThumbnailFileStrip::MoveOrDeleteFile(const std::string& path, const std::string& targetFolder,
+                                          std::string* movedTo)
+{
+    if (targetFolder.empty())
+        return ZQ_FileExists(path) && ZQ_RecycleFile(path, true);
+    return ZQ_MoveFileToFolder(path, targetFolder, movedTo);
+}

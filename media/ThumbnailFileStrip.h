@@ -1,0 +1,116 @@
+#pragma once
+
+#include "foundation/ConfigEntry.h"
+#include "foundation/ZqConfigManager.h"
+
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+class ThumbnailView;
+
+// Media kinds by extension (lower-cased, with its dot).
+enum MediaKind { MediaKindImage = 0, MediaKindVideo = 1, MediaKindOther = 2 };
+
+// Binds the thumbnail view to the media files of one folder: one item per
+// image or video (a video's own thumbnail picture is never an item), kept in
+// step with the folder by a merge refresh that touches only what changed.
+// Also moves, trashes and drags files together with their companions (the
+// full name followed by ".jpg", ".dat" or ".txt").
+class ThumbnailFileStrip {
+public:
+    using Listing = ZqConfigManager<ConfigEntry>;
+
+    ThumbnailFileStrip();
+    ~ThumbnailFileStrip();
+    ThumbnailFileStrip(const ThumbnailFileStrip&) = delete;
+    ThumbnailFileStrip& operator=(const ThumbnailFileStrip&) = delete;
+
+    void SetView(ThumbnailView* view) { View = view; }
+    ThumbnailView* GetView() const { return View; }
+    void SetDirectories(const std::string& folders) { Directories = folders; }
+    void SetPatterns(const std::string& patterns) { Patterns = patterns; }
+    void SetVideoPlaceholderImage(const std::string& path) { VideoPlaceholderImage = path; }
+    void SetCurrentFile(const std::string& path);
+    bool GetCurrentFileChanged() const { return CurrentFileChanged; }
+    const Listing& GetListing() const { return *ListingPtr; }
+
+    static MediaKind GetMediaKind(const std::string& path);
+    // The video of a video's thumbnail picture ("clip.avi.jpg" -> "clip.avi"),
+    // else the empty text.
+    static std::string GetVideoOfThumbnail(const std::string& path);
+
+    void RebuildFromFolder();
+    bool RefreshFromFolder();
+    bool MergeRescan();
+    void RescanFolder();
+    void FillView();
+    int AddFileToView(const std::string& path, ConfigEntry* entry);
+    void ClearEntries();
+
+    std::string GetFileNameOfIndex(int index) const;
+    std::string GetTagPath(int index) const;
+    int FindIndexOfEntry(const ConfigEntry* entry) const;
+    int FindIndexOfPath(const Listing* listing, const std::string& path) const;
+    void SetTagOfIndex(int index, ConfigEntry* entry);
+    void DeleteIndex(int index);
+    void ReloadIndex(int index);
+    void SetThumbnailOfIndex(int index, const std::string& picture);
+    void UpdateVideoThumbnailFor(const std::string& path, const Listing* listing);
+
+    // Sort comparisons of two item indexes (-1, 0, 1): full paths as unsigned
+    // bytes; listed last-write times (older first, unreadable as 0) with the
+    // path breaking ties, so the order is strict and needs no disk access.
+    int CompareByName(int a, int b) const;
+    int CompareByAge(int a, int b) const;
+
+    void RememberSelection();
+    bool RestoreSelection();
+    bool SelectFile(const std::string& path);
+    std::string GetCurrentFileName() const;
+    int GetSelectedFileNames(std::vector<std::string>& files) const;
+    std::string GetSelectedFileNamesText() const;
+
+    // The files a drag of the selection carries, in order: each selected
+    // file, with companions followed by those of its companions that exist.
+    std::vector<std::string> GetDragFileList(bool withCompanions) const;
+    // Runs a copy drag of the selection; false when none was carried out.
+    bool StartDragSelectedFiles(bool withCompanions);
+
+    // Moves every selected file with its companions into targetFolder; an
+    // empty target (or, with sameFolderMeansDelete, the files' own folder)
+    // sends them to the desktop trash. Returns how many selected files went.
+    int MoveOrDeleteSelectedFiles(const std::string& targetFolder, bool sameFolderMeansDelete);
+    // The file, then its existing companions, which follow the name the file
+    // got (a taken name is never replaced: the file gets a numbered one).
+    // Companions stay when the file could not be moved and still exists.
+    bool MoveOrDeleteFileWithCompanions(const std::string& path, const std::string& targetFolder);
+    // Moves into targetFolder (never onto a taken name, never onto itself) or,
+    // with an empty target, into the desktop trash; movedTo gets the new path.
+    bool MoveOrDeleteFile(const std::string& path, const std::string& targetFolder,
+                          std::string* movedTo = nullptr);
+
+    static const char* const CompanionExtensions[3]; // ".jpg", ".dat", ".txt"
+
+    // The listing entry an item stands for, nullptr for none.
+    ConfigEntry* EntryOfIndex(int index) const;
+
+private:
+    void IndexListing();
+
+    std::string Directories;
+    std::string Patterns;
+    ThumbnailView* View = nullptr;
+    std::string VideoPlaceholderImage;
+    std::unique_ptr<Listing> ListingPtr;
+    // The listing's entries, for constant-time tag checks.
+    std::unordered_set<const ConfigEntry*> Known;
+    // While a merge runs: item index of each entry (old and new).
+    std::unordered_map<const ConfigEntry*, int>* MergeIndex = nullptr;
+    std::string RememberedSelection;
+    std::string CurrentFile;
+    bool CurrentFileChanged = false;
+    static bool DragInProgress;
+};

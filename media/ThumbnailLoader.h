@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QHash>
+#include <QSet>
+#include <QImage>
+#include <QObject>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <list>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+// Produces thumbnails on a pool of worker threads and keeps them in a cache
+// by path, last-write time and size. Requests come in order of need (visible
+// items first); a new request list replaces the waiting one, so items that
+// scrolled away or belong to a previous folder are never decoded.
+class ThumbnailLoader : public QObject {
+    Q_OBJECT
+public:
+    struct Cached {
+        QImage image;
+        QSize box;            // the box it was decoded for
+        std::int64_t time = 0; // last-write time of what was decoded
+        std::int64_t size = -1;
+    };
+
+    explicit ThumbnailLoader(int threads, QObject* parent = nullptr);
+    ~ThumbnailLoader() override;
+
+    // Replaces the waiting requests by these paths, decoded to fit box.
+    void Request(const QStringList& paths, QSize box);
+    void DropPending();
+    // The cached thumbnail of path, or nullptr.
+    const Cached* Find(const QString& path);
+    void Forget(const QString& path);
+    void ForgetAll();
+    // Requests waiting or being decoded.
+    int Busy() const;
+    void SetCacheBudget(std::int64_t bytes) { m_budget = bytes; }
+
+Q_SIGNALS:
+    // A thumbnail (or the failure to make one: a null image) has arrived.
+    void Loaded(const QString& path);
+
+private:
+    struct Job {
+        QString path;
+        QSize box;
+    };
+    void Work();
+    void Store(const QString& path, Cached cached);
+
+    mutable std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<Job> m_queue;
+    QSet<QString> m_inFlight;
+    int m_working = 0;
+    bool m_stopping = false;
+    std::vector<std::thread> m_threads;
+
+    // GUI-thread side: the cache with its least-recently-used order.
+    struct Slot {
+        Cached cached;
+        std::list<QString>::iterator use;
+    };
+    QHash<QString, Slot> m_cache;
+    std::list<QString> m_uses;
+    std::int64_t m_bytes = 0;
+    std::int64_t m_budget = 192LL * 1024 * 1024;
+};

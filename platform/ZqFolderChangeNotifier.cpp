@@ -1,0 +1,86 @@
+#include "platform/ZqFolderChangeNotifier.h"
+
+#include <QSocketNotifier>
+
+#include <cerrno>
+#include <sys/inotify.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr uint32_t kEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_CLOSE_WRITE | IN_MODIFY |
+                             IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF;
+
+} // namespace
+
+ZqFolderChangeNotifier::ZqFolderChangeNotifier(QObject* parent) : QObject(parent) {}
+
+ZqFolderChangeNotifier::~ZqFolderChangeNotifier()
+{
+    Detach();
+}
+
+void ZqFolderChangeNotifier::SetDirectory(const QString& folder)
+{
+    if (folder == m_folder)
+        return;
+    m_folder = folder;
+    if (m_active) {
+        Detach();
+        Attach();
+    }
+}
+
+void ZqFolderChangeNotifier::SetActive(bool active)
+{
+    if (active == m_active)
+        return;
+    m_active = active;
+    if (active)
+        Attach();
+    else
+        Detach();
+}
+
+void ZqFolderChangeNotifier::Attach()
+{
+    if (m_folder.isEmpty())
+        return;
+    m_fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (m_fd < 0)
+        return;
+    m_watch = ::inotify_add_watch(m_fd, m_folder.toLocal8Bit().constData(), kEvents | IN_ONLYDIR);
+    if (m_watch < 0) {
+        ::close(m_fd);
+        m_fd = -1;
+        return;
+    }
+    m_notifier = new QSocketNotifier(qintptr(m_fd), QSocketNotifier::Read, this);
+    connect(m_notifier, &QSocketNotifier::activated, this, &ZqFolderChangeNotifier::ReadEvents);
+}
+
+void ZqFolderChangeNotifier::Detach()
+{
+    delete m_notifier;
+    m_notifier = nullptr;
+    if (m_fd >= 0)
+        ::close(m_fd); // also drops the watch and any unread events
+    m_fd = -1;
+    m_watch = -1;
+}
+
+void ZqFolderChangeNotifier::ReadEvents()
+{
+    alignas(inotify_event) char buffer[16384];
+    bool any = false;
+    for (;;) {
+        const ssize_t n = ::read(m_fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        any = true;
+    }
+    if (any)
+        Q_EMIT Changed();
+}

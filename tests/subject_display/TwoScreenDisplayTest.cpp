@@ -1,0 +1,196 @@
+#include "app/ApplicationInfo.h"
+#include "app/mainform/TMainForm.h"
+#include "app/options/TOptionsForm.h"
+#include "forms/TOverlayForm.h"
+#include "forms/TQuantityForm.h"
+#include "platform/ZqFakePlatform.h"
+#include "platform/capture/DualDisplay.h"
+#include "platform/capture/GstCaptureEngine.h"
+#include "platform/capture/VideoView.h"
+#include "tests/support/SubjectWindows.h"
+#include "tests/support/TempDir.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QPixmap>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using orvanta::test::TempDir;
+
+std::string FindProgram(const char* name)
+{
+    const char* path = std::getenv("PATH");
+    std::string dirs = path ? path : "/usr/bin:/bin";
+    size_t start = 0;
+    while (start <= dirs.size()) {
+        const size_t end = dirs.find(':', start);
+        const std::string dir =
+            dirs.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        const std::string candidate = dir + "/" + name;
+        if (!dir.empty() && ::access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+        if (end == std::string::npos)
+            break;
+        start = end + 1;
+    }
+    return {};
+}
+
+// An Xvfb with two screens on the first free display number from 50 up.
+class TwoScreenXvfb {
+public:
+    bool Start()
+    {
+        const std::string xvfb = FindProgram("Xvfb");
+        if (xvfb.empty())
+            return false;
+        for (int n = 50; n < 100; ++n) {
+            const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
+            if (fs::exists(socket) || fs::exists("/tmp/.X" + std::to_string(n) + "-lock"))
+                continue;
+            const std::string display = ":" + std::to_string(n);
+            const char* argv[] = {xvfb.c_str(), display.c_str(), "-screen",   "0",   "800x600x24", "-screen",
+                                  "1",          "1280x720x24",   "-nolisten", "tcp", nullptr};
+            pid_t pid = 0;
+            if (posix_spawn(&pid, xvfb.c_str(), nullptr, nullptr, const_cast<char**>(argv), environ) != 0)
+                return false;
+            // Up to 5 s for the server's socket; an early exit means the number was taken.
+            for (int i = 0; i < 100; ++i) {
+                int status = 0;
+                if (waitpid(pid, &status, WNOHANG) == pid) {
+                    pid = 0;
+                    break;
+                }
+                if (fs::exists(socket)) {
+                    m_pid = pid;
+                    m_display = display;
+                    return true;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+            if (pid) {
+                kill(pid, SIGTERM);
+                waitpid(pid, nullptr, 0);
+            }
+        }
+        return false;
+    }
+    ~TwoScreenXvfb()
+    {
+        if (m_pid) {
+            kill(m_pid, SIGTERM);
+            waitpid(m_pid, nullptr, 0);
+        }
+    }
+    const std::string& Display() const { return m_display; }
+
+private:
+    pid_t m_pid = 0;
+    std::string m_display;
+};
+
+} // namespace
+
+TEST(TwoScreenDisplay, SubjectWindowShowsTheLiveTestPatternOnTheSecondScreen)
+{
+    TwoScreenXvfb xvfb;
+    if (!xvfb.Start())
+        GTEST_SKIP() << "no Xvfb to run";
+    setenv("DISPLAY", xvfb.Display().c_str(), 1);
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    int argc = 1;
+    char name[] = "test_subject_display";
+    char* argv[] = {name, nullptr};
+    QApplication app(argc, argv);
+    app.setQuitOnLastWindowClosed(false);
+    ASSERT_EQ(QGuiApplication::screens().size(), 2);
+
+    ApplicationInfo::Fill();
+    TempDir program, config;
+    ZqFakePlatform fakes{};
+    orvanta::test::SubjectWindows windows;
+    {
+        TMainFormSetup setup = orvanta::test::FakeMainFormSetup(program, config, fakes);
+        setup.services.screens = std::make_unique<ZqQtScreens>();
+        setup.makeCaptureEngine = [](QObject* parent) {
+            return new orvanta::capture::GstCaptureEngine(parent);
+        };
+        auto form = std::make_unique<TMainForm>(std::move(setup));
+        MainForm = form.get();
+        form->DoInitialize();
+        form->FinishStartup();
+        form->FillMonitorList();
+        ASSERT_EQ(form->ComboBoxSecondaryMonitorId->count(), 2);
+
+        orvanta::capture::CaptureEngine* camera = form->VideoGrabber;
+        ASSERT_NE(camera, nullptr);
+        if (camera->state() == orvanta::capture::CaptureState::Down) {
+            camera->refreshDeviceLists();
+            const int pattern =
+                static_cast<int>(camera->videoDevices().indexOf(QStringLiteral("Test Pattern (built-in)")));
+            ASSERT_GE(pattern, 0);
+            camera->setVideoDevice(pattern);
+            camera->setAudioDevice(-1);
+            camera->setAudioRecording(false);
+            QSignalSpy started(camera, &orvanta::capture::CaptureEngine::previewStarted);
+            ASSERT_TRUE(camera->startPreview());
+            ASSERT_TRUE(started.wait(10000));
+        }
+
+        // The shipped default background.
+        form->BackgroundsFolder =
+            std::string(ORVANTA_TEST_SOURCE_DIR) + "/resources/program/Etc/backgrounds/";
+        form->ApplySubjectBackground();
+        EXPECT_TRUE(OverlayForm->HasBackgroundImage());
+
+        form->ComboBoxSecondaryMonitorId->setCurrentIndex(1);
+        form->CheckBoxShowSecondaryDisplay->setChecked(true);
+        QScreen* second = QGuiApplication::screens().at(1);
+        ASSERT_TRUE(OverlayForm->isVisible());
+        EXPECT_EQ(OverlayForm->screen(), second);
+        QTRY_COMPARE_WITH_TIMEOUT(OverlayForm->geometry(), second->geometry(), 5000);
+
+        // The live picture reaches the panel of the subject window.
+        orvanta::capture::VideoView* view = camera->dualDisplay()->view();
+        EXPECT_EQ(view->parentWidget(), OverlayForm->VidPanel);
+        QTRY_VERIFY_WITH_TIMEOUT(!view->image().isNull(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(OverlayForm->VidPanel->isVisible(), 2000);
+        const QRect panel = OverlayForm->VidPanel->geometry();
+        QImage shot;
+        const auto pictureShown = [&] {
+            shot = second->grabWindow(0).toImage();
+            const QColor centre = shot.pixelColor(panel.center());
+            return centre != QColor(Qt::white) && centre != QColor(Qt::black);
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(pictureShown(), 5000);
+        if (const char* file = std::getenv("ORVANTA_SUBJECT_SHOT"))
+            shot.save(QString::fromLocal8Bit(file));
+
+        form->CheckBoxShowSecondaryDisplay->setChecked(false);
+        EXPECT_FALSE(OverlayForm->isVisible());
+        EXPECT_NE(view->parentWidget(), OverlayForm->VidPanel);
+
+        camera->stopPreview();
+        form->ShutdownSecondaryDisplay();
+        form.reset();
+        MainForm = nullptr;
+    }
+}
