@@ -52,12 +52,12 @@ class TQuantityForm;
 class TKeyboardForm;
 class TOptionsController;
 class TMainFormOptionsHost;
-class CaptureOptionValues;
 class TMainFormButtonHost;
 class TMainFormCameraDevice;
 class TZqButtonActionRunner;
 class TZqCameraControl;
 class TFieldFile;
+class CaptureOptionValues;
 class QPushButton;
 class QVBoxLayout;
 namespace orvanta::capture {
