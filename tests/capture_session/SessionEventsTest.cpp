@@ -84,6 +84,9 @@ TEST_F(SessionEventsTest, NormalRecordingEndsSavedWithThumbnailAndDataFile)
     // The synchronous thumbnail is no snapshot.
     EXPECT_TRUE(form->LastCapturedFile.isEmpty());
 
+    // Leave the saved clip where it is, so its report stays on the status bar.
+    setIndex("ComboBoxAferRecordingDo", 0);
+    form->PageControlMain->setCurrentWidget(form->TabSheetMediaFileViewer);
     fake()->clearCalls();
     form->Button_RecordToggleClick();
     EXPECT_FALSE(form->IsRecording);
