@@ -116,7 +116,7 @@ struct TMainFormSetup {
 //   TMainForm_timed.cpp    timed recordings and the recording data file
 //   TMainForm_snapshots.cpp snapshots and bursts
 //   TMainForm_browser.cpp  folder tree, thumbnail strip, file operations
-//   TMainForm_pending.cpp  entry points of work that has not arrived yet
+
 // Folder members are UTF-8 standard strings ('/' separated) because they feed
 // the foundation helpers; texts shown to the user are QString.
 class TMainForm : public QMainWindow, private ZqShellHost {

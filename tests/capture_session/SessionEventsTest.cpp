@@ -2,6 +2,7 @@
 
 #include "foundation/TFieldFile.h"
 
+#include <QComboBox>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -89,6 +90,10 @@ TEST_F(SessionEventsTest, NormalRecordingEndsSavedWithThumbnailAndDataFile)
     EXPECT_FALSE(form->IsRecording);
     EXPECT_EQ(fake()->calls().mid(0, 2), (QStringList{"stopRecording", "stopPreview"}));
     EXPECT_EQ(status(), QStringLiteral("Done capturing video, saving output file.."));
+    // On the viewer page with "Do nothing" after a recording the new clip is not
+    // opened, so the saved line stays in the status bar.
+    OptionsForm->findChild<QComboBox*>(QStringLiteral("ComboBoxAferRecordingDo"))->setCurrentIndex(0);
+    form->PageControlMain->setCurrentWidget(form->TabSheetMediaFileViewer);
     fake()->emitRecordingCompleted(file, true);
     drain();
     EXPECT_TRUE(status().startsWith(QStringLiteral("Saved: ") + file + " (")) << status().toStdString();

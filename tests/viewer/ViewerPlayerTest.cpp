@@ -34,6 +34,14 @@ protected:
         if (auto* gst = qobject_cast<orvanta::capture::GstCaptureEngine*>(form->VideoGrabberPlayer))
             gst->setPlayerAudioOutput(false);
         clip = orvanta::test::ViewerTestClip();
+        form->SelectFolder(media.str());
+    }
+    // Opens a file from the strip, as the operator does, so that refreshes
+    // after a thumbnail is written find it selected.
+    void Open(const QString& path, bool play)
+    {
+        form->RefreshFilePanel();
+        form->GoToFile(path, false, play);
     }
     // A copy of the test clip in the media folder, with optional companions.
     QString Clip(const std::string& name, const std::string& dat = {}, bool thumbnail = false)
@@ -86,7 +94,7 @@ TEST_F(ViewerPlayerTest, AClipOpensAsPreviewOrInThePlayer)
     REQUIRE_CLIP();
     // With its thumbnail: the thumbnail, and the player stays closed.
     const QString withThumb = Clip("a.avi", {}, true);
-    form->OpenMediaFile(withThumb, false);
+    Open(withThumb, false);
     EXPECT_EQ(form->PageControlMediaFile->currentWidget(), form->TabSheetMFile_Image);
     EXPECT_TRUE(form->ButtonImageVideLoadPlay->isVisibleTo(form.get()));
     EXPECT_EQ(form->VideoGrabberPlayer->state(), CaptureState::Down);
@@ -97,7 +105,7 @@ TEST_F(ViewerPlayerTest, AClipOpensAsPreviewOrInThePlayer)
     form->VideoPlaceholderImage = Picture("placeholder.jpg").toStdString();
     PlayImmediately(false);
     const QString noThumb = Clip("b.avi");
-    form->OpenMediaFile(noThumb, false);
+    Open(noThumb, false);
     EXPECT_EQ(form->PageControlMediaFile->currentWidget(), form->TabSheetMFile_Image);
     EXPECT_TRUE(status().startsWith("No thumbnail found, will be generated on load: " + noThumb + " ("))
         << status().toStdString();
@@ -106,12 +114,13 @@ TEST_F(ViewerPlayerTest, AClipOpensAsPreviewOrInThePlayer)
     // With the option on: the player opens at once.
     PlayImmediately(true);
     const QString direct = Clip("c.avi");
-    form->OpenMediaFile(direct, false);
+    Open(direct, false);
     EXPECT_EQ(form->PageControlMediaFile->currentWidget(), form->TabSheetMFile_Video);
     ASSERT_TRUE(form->PlayerIsOpen);
     EXPECT_GE(form->PlayerFrameCount, 30);
-    EXPECT_TRUE(status().startsWith("Ready. Loaded video " + direct + " (")) << status().toStdString();
-    EXPECT_TRUE(status().endsWith(QStringLiteral(" (%1 frames).").arg(form->PlayerFrameCount)));
+    // The thumbnail is made from the opened player, and says so last.
+    EXPECT_TRUE(QFile::exists(direct + ".jpg"));
+    EXPECT_EQ(status(), "'" + direct + ".jpg'..");
     EXPECT_EQ(form->SpinEditStartFrame->value(), 1);
     EXPECT_EQ(form->SpinEditEndFrame->value(), form->PlayerFrameCount);
     EXPECT_FALSE(form->HasFrameSelection());
@@ -120,7 +129,7 @@ TEST_F(ViewerPlayerTest, AClipOpensAsPreviewOrInThePlayer)
         << form->LabelVideoFileInfo->text().toStdString();
 
     // "Load Video and Play" on a previewed clip loads it into the player.
-    form->OpenMediaFile(withThumb, false);
+    Open(withThumb, false);
     form->ButtonImageVideLoadPlay->click();
     EXPECT_EQ(form->PageControlMediaFile->currentWidget(), form->TabSheetMFile_Video);
     EXPECT_TRUE(form->PlayerIsOpen);
@@ -133,7 +142,7 @@ TEST_F(ViewerPlayerTest, MarkersComeFromTheDataFileAndGoBackToIt)
     REQUIRE_CLIP();
     PlayImmediately(true);
     const QString m = Clip("m.avi", "@mark.start=200\n@mark.end=800\n");
-    form->OpenMediaFile(m, false);
+    Open(m, false);
     ASSERT_TRUE(form->PlayerIsOpen);
     const int start = form->MsToFrame(200), end = form->MsToFrame(800);
     EXPECT_GT(start, 1);
@@ -156,13 +165,15 @@ TEST_F(ViewerPlayerTest, MarkersComeFromTheDataFileAndGoBackToIt)
     form->SpinEditStartFrame->setValue(10);
     EXPECT_EQ(form->CurrentInfoFile.GetValueInt("mark.start"), form->FrameToMs(10));
     const int storedMs = form->FrameToMs(10);
-    form->OpenMediaFile(Picture("other.jpg"), false);
+    Open(Picture("other.jpg"), false);
     TFieldFile saved;
     ASSERT_TRUE(saved.LoadFromFile(media.file("m.avi.dat")));
     EXPECT_EQ(saved.GetValueInt("mark.start"), storedMs);
     EXPECT_EQ(saved.GetValueInt("mark.end"), 800);
     EXPECT_FALSE(std::filesystem::exists(media.file("other.jpg.dat")));
-    form->OpenMediaFile(m, false);
+    // Without its thumbnail the clip goes straight into the player again.
+    ASSERT_TRUE(QFile::remove(m + ".jpg"));
+    Open(m, false);
     ASSERT_TRUE(form->PlayerIsOpen);
     EXPECT_EQ(form->SpinEditStartFrame->value(), 10);
 }
@@ -172,7 +183,7 @@ TEST_F(ViewerPlayerTest, PlayRewindAndFastForwardFollowTheMarkers)
     REQUIRE_CLIP();
     PlayImmediately(true);
     const QString m = Clip("p.avi", "@mark.start=200\n@mark.end=800\n");
-    form->OpenMediaFile(m, false);
+    Open(m, false);
     ASSERT_TRUE(form->PlayerIsOpen);
     const int s = form->SpinEditStartFrame->value(), e = form->SpinEditEndFrame->value();
     const int last = form->PlayerFrameCount;
@@ -217,21 +228,21 @@ TEST_F(ViewerPlayerTest, DeinterlacingFollowsTheViewedFile)
     REQUIRE_CLIP();
     PlayImmediately(true);
     const QString d = Clip("d.avi", "@playback.deinterlace=1\n");
-    form->OpenMediaFile(d, false);
+    Open(d, false);
     EXPECT_TRUE(form->CheckBoxDeInterlacePlayback->isChecked());
     EXPECT_TRUE(form->PlaybackDeinterlaceChecked());
     EXPECT_EQ(form->VideoGrabberPlayer->config().deinterlacing, orvanta::capture::Deinterlacing::FullSize);
 
     // An image after it turns the box off and writes no data file for it.
     const QString pic = Picture("x.jpg");
-    form->OpenMediaFile(pic, false);
+    Open(pic, false);
     EXPECT_FALSE(form->CheckBoxDeInterlacePlayback->isChecked());
     EXPECT_FALSE(std::filesystem::exists(media.file("x.jpg.dat")));
     EXPECT_EQ(form->VideoGrabberPlayer->config().deinterlacing, orvanta::capture::Deinterlacing::Disabled);
 
     // The operator's click is stored with the clip.
     const QString plain = Clip("e.avi");
-    form->OpenMediaFile(plain, false);
+    Open(plain, false);
     form->CheckBoxDeInterlacePlayback->click();
     form->ClearMediaViewer();
     TFieldFile saved;
