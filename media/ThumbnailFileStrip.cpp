@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <array>
+#include <filesystem>
 #include <sys/stat.h>
 
 bool ThumbnailFileStrip::DragInProgress = false;
@@ -62,6 +63,15 @@ qint64 pictureTime(const std::string& path)
 {
     ZqFileTime time = 0;
     return ZQ_GetFileLastWriteTime(path, time) ? time : 0;
+}
+
+// Folder names compare exactly (Linux names are case-sensitive), or as the
+// same folder reached through another path.
+bool sameFolder(const std::string& a, const std::string& b)
+{
+    const std::string x = ZQ_StripOuterSlashes(a), y = ZQ_StripOuterSlashes(b);
+    std::error_code ec;
+    return x == y || std::filesystem::equivalent(x, y, ec);
 }
 
 // Anything at all under that name (a dangling link too): a companion that is
@@ -454,8 +464,7 @@ int ThumbnailFileStrip::MoveOrDeleteSelectedFiles(const std::string& targetFolde
     int done = 0;
     for (const std::string& path : files) {
         std::string target = targetFolder;
-        if (!target.empty() && sameFolderMeansDelete &&
-            ZQ_LowerCase(ZQ_StripOuterSlashes(target)) == ZQ_LowerCase(ZQ_StripOuterSlashes(folderOf(path))))
+        if (!target.empty() && sameFolderMeansDelete && sameFolder(target, folderOf(path)))
             target.clear();
         if (MoveOrDeleteFileWithCompanions(path, target))
             ++done;

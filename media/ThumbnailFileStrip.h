@@ -68,6 +68,7 @@ public:
 
     void RememberSelection();
     bool RestoreSelection();
+    bool HasRememberedSelection() const { return !RememberedSelection.empty(); }
     bool SelectFile(const std::string& path);
     std::string GetCurrentFileName() const;
     int GetSelectedFileNames(std::vector<std::string>& files) const;

@@ -803,6 +803,10 @@ public:
     // The file the settings store reads and writes (normally the settings file).
     std::string SettingsStoreFile;
 
+Q_SIGNALS:
+    // The player was closed: whoever waits for it stops waiting.
+    void PlayerClosed();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;

@@ -304,7 +304,9 @@ void TMainForm::RefreshFilePanel()
         SortThumbnails(false);
         if (FileStrip->GetCurrentFileChanged())
             ReloadCurrentFileIfChanged();
-        if (!FileStrip->RestoreSelection())
+        // Only a selected item that went away takes the viewer with it: a
+        // file opened without a selection (another folder, say) stays open.
+        if (!FileStrip->RestoreSelection() && FileStrip->HasRememberedSelection())
             ClearMediaViewer();
         HoverThumbnailIndex = -1;
     }
@@ -342,7 +344,9 @@ void TMainForm::ReloadSelectedFile()
     ReloadingSelectedFile = true;
     const int index = ImageEnMView->SelectedImage();
     if (index < 0 || ImageEnMView->GetImageCount() == 0) {
-        ClearMediaViewer();
+        // Without a selection the viewer keeps a file that is still there.
+        if (CurrentFile.empty() || !ZQ_FileExists(CurrentFile))
+            ClearMediaViewer();
     } else {
         const std::string path = FileStrip->GetFileNameOfIndex(index);
         if (path.empty()) {
@@ -384,7 +388,7 @@ void TMainForm::SortThumbnails(bool keepSelection)
     ImageEnMView->Sort([this, byName](int a, int b) {
         return byName ? CompareThumbnailsByName(a, b) : CompareThumbnailsByAge(a, b);
     });
-    if (keepSelection && !FileStrip->RestoreSelection())
+    if (keepSelection && !FileStrip->RestoreSelection() && FileStrip->HasRememberedSelection())
         ClearMediaViewer();
 }
 
@@ -695,13 +699,22 @@ void TMainForm::RerootFolderTree(const QString& topFolder)
     if (!JamShellTree)
         return;
     const QModelIndex root = JamShellTreeModel->setRootPath(topFolder);
-    // The top folder itself is the tree's one top item.
-    JamShellTree->setRootIndex(root.parent());
-    const QModelIndex parent = root.parent();
-    for (int row = 0; row < JamShellTreeModel->rowCount(parent); ++row) {
-        const QModelIndex child = JamShellTreeModel->index(row, 0, parent);
-        JamShellTree->setRowHidden(row, parent, child != root);
+    JamShellTree->setProperty("orvantaTopFolder", topFolder);
+    // The top folder itself is the tree's one top item: its siblings, which
+    // the model lists as they load, are hidden.
+    const auto hideSiblings = [this] {
+        const QModelIndex top = JamShellTreeModel->index(JamShellTree->property("orvantaTopFolder").toString());
+        const QModelIndex parent = top.parent();
+        for (int row = 0; row < JamShellTreeModel->rowCount(parent); ++row)
+            JamShellTree->setRowHidden(row, parent, JamShellTreeModel->index(row, 0, parent) != top);
+    };
+    if (!JamShellTree->property("orvantaSiblingsHooked").toBool()) {
+        JamShellTree->setProperty("orvantaSiblingsHooked", true);
+        connect(JamShellTreeModel, &QAbstractItemModel::rowsInserted, this, hideSiblings);
+        connect(JamShellTreeModel, &QAbstractItemModel::layoutChanged, this, hideSiblings);
     }
+    JamShellTree->setRootIndex(root.parent());
+    hideSiblings();
     JamShellTree->expand(root);
 }
 

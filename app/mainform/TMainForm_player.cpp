@@ -60,7 +60,8 @@ bool TMainForm::OpenPlayerOnFile(const QString& file)
 bool TMainForm::WaitForPlayerOpened(const QString& file)
 {
     auto same = [this, &file] {
-        return PlayerFile == file && VideoGrabberPlayer->config().playerFileName == file;
+        return PlayerFile == file && VideoGrabberPlayer->config().playerFileName == file &&
+               CurrentFile == S(file);
     };
     if (!PlayerIsOpen && VideoGrabberPlayer->state() == CaptureState::Player && same()) {
         QPointer<TMainForm> alive(this);
@@ -70,6 +71,7 @@ bool TMainForm::WaitForPlayerOpened(const QString& file)
         connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
         connect(VideoGrabberPlayer, &CaptureEngine::playerOpened, &loop, &QEventLoop::quit);
         connect(VideoGrabberPlayer, &CaptureEngine::playerEnded, &loop, &QEventLoop::quit);
+        connect(this, &TMainForm::PlayerClosed, &loop, &QEventLoop::quit);
         limit.start(kPlayerOpenTimeoutMs);
         loop.exec();
         if (!alive)
@@ -149,6 +151,7 @@ void TMainForm::ResetPlayer()
     VideoGrabberPlayer->closePlayer();
     VideoGrabberPlayer->setPlayerFileName(QString());
     VideoGrabberPlayer->videoWidget()->clear();
+    Q_EMIT PlayerClosed();
     CurrentPlayerFrame = -1;
     PlayerFrameCount = 0;
     PlayerDuration = 0.0;

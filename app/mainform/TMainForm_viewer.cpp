@@ -99,6 +99,8 @@ void TMainForm::LoadImageFile(const QString& path)
 {
     const QString size = SizeText(path);
     SetStatusText(QStringLiteral("Loading image ") + path + size + QStringLiteral("..."));
+    // No video is shown any more.
+    PlayerFile.clear();
     ResetPlayer();
     ButtonImageVideLoadPlay->hide();
     PageControlMediaFile->setCurrentWidget(TabSheetMFile_Image);
@@ -144,7 +146,7 @@ void TMainForm::LoadVideoFile(const QString& path, bool play)
         OpenPlayerOnFile(path);
         if (!ZQ_FileExists(S(thumbnail)))
             CaptureVideoThumbnailDelayed(true);
-        if (PlayerFile != path)
+        if (PlayerFile != path || CurrentFile != S(path))
             return;
     }
     ImageInfoText = GetFileInfoText(path);

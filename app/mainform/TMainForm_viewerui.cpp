@@ -164,6 +164,9 @@ void TMainForm::BuildPlayerPanel(QWidget* page)
     LabelVideoFileInfo = new QLabel(PanelVideoPlayerButtons);
     LabelVideoFileInfo->setObjectName(QStringLiteral("LabelVideoFileInfo"));
     LabelVideoFileInfo->setTextFormat(Qt::PlainText);
+    // A long duration line wraps rather than widening the window's right side.
+    LabelVideoFileInfo->setWordWrap(true);
+    LabelVideoFileInfo->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     row->addWidget(LabelVideoFileInfo, 1);
 
     // The markers reach the player from the data file; the panel stays hidden.

@@ -15,6 +15,7 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include <filesystem>
@@ -248,6 +249,23 @@ TEST_F(ViewerPlayerTest, DeinterlacingFollowsTheViewedFile)
     TFieldFile saved;
     ASSERT_TRUE(saved.LoadFromFile(media.file("e.avi.dat")));
     EXPECT_EQ(saved.GetValue("playback.deinterlace"), "1");
+}
+
+TEST_F(ViewerPlayerTest, AFileOpenedWhileThePlayerIsAwaitedWins)
+{
+    REQUIRE_CLIP();
+    PlayImmediately(true);
+    const QString slow = Clip("slow.avi");
+    const QString pic = Picture("later.jpg");
+    media.write("later.jpg.txt", "later notes\r\n");
+    // Opened from a handler that runs while the viewer waits for the player.
+    QTimer::singleShot(0, form.get(), [&] { form->OpenMediaFile(pic, false); });
+    form->OpenMediaFile(slow, true);
+    EXPECT_EQ(form->CurrentFile, pic.toStdString());
+    EXPECT_EQ(form->PageControlMediaFile->currentWidget(), form->TabSheetMFile_Image);
+    EXPECT_EQ(form->VideoGrabberPlayer->state(), CaptureState::Down);
+    EXPECT_EQ(form->RichEditMediaFileNotes->toPlainText(), "later notes");
+    EXPECT_TRUE(form->LabelImageViewerInfo->text().startsWith("Name:\t \"later.jpg\""));
 }
 
 TEST_F(ViewerPlayerTest, TheLastRecordingPlaysInTheLiveComponentBetweenItsMarkers)

@@ -1,0 +1,155 @@
+#include "media/ThumbnailFileStrip.h"
+#include "media/ThumbnailModel.h"
+#include "media/ThumbnailView.h"
+#include "platform/ZqFolderChangeNotifier.h"
+#include "tests/foundation/ScopedEnv.h"
+#include "tests/support/RealMainWindowTest.h"
+
+#include <QLabel>
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using orvanta::test::ScopedEnv;
+using orvanta::test::TempDir;
+
+class BrowserWindowTest : public orvanta::test::RealMainWindowTest {
+protected:
+    void SetUp() override
+    {
+        env.set("XDG_DATA_HOME", data.str());
+        RealMainWindowTest::SetUp();
+        form->TopMediaFolder = media.str();
+        fs::create_directories(media.file("Trips"));
+        Show(media.file("Trips"));
+    }
+    void Show(const std::string& folder)
+    {
+        form->CurrentFolder = folder;
+        form->ReloadCurrentFolder();
+    }
+    void Select(const std::vector<std::string>& files)
+    {
+        form->ImageEnMView->DeSelect();
+        for (const std::string& f : files) {
+            const int index = form->GetFileStrip()->FindIndexOfPath(nullptr, f);
+            ASSERT_GE(index, 0) << f;
+            form->ImageEnMView->selectionModel()->select(form->ImageEnMView->Model()->index(index),
+                                                        QItemSelectionModel::Select);
+        }
+    }
+    QString status() const { return form->StatusBarPanel0->text(); }
+
+    ScopedEnv env;
+    TempDir media, data;
+};
+
+TEST_F(BrowserWindowTest, DeleteMovesSelectionWithCompanionsToTheTrashFolder)
+{
+    const std::string a = media.write("Trips/a.avi", "A");
+    media.write("Trips/a.avi.jpg", "AJ");
+    media.write("Trips/a.avi.dat", "AD");
+    const std::string b = media.write("Trips/b.jpg", "B");
+    media.write("Trash/b.jpg", "older b"); // a taken name in the trash is kept
+    form->ReloadCurrentFolder();
+    ASSERT_EQ(form->ImageEnMView->GetImageCount(), 2);
+    Select({a, b});
+    form->TrashSelectedFiles();
+    const std::string trash = media.file("Trash");
+    EXPECT_EQ(status().toStdString(), "Moved 2 file(s) to " + trash + ".");
+    EXPECT_EQ(TempDir::read(trash + "/a.avi"), "A");
+    EXPECT_EQ(TempDir::read(trash + "/a.avi.jpg"), "AJ");
+    EXPECT_EQ(TempDir::read(trash + "/a.avi.dat"), "AD");
+    EXPECT_EQ(TempDir::read(trash + "/b.jpg"), "older b");
+    EXPECT_EQ(TempDir::read(trash + "/b001.jpg"), "B");
+    EXPECT_EQ(form->ImageEnMView->GetImageCount(), 0);
+    EXPECT_TRUE(form->JamShellChangeNotifier->IsActive());
+
+    // Inside the trash folder itself, Delete uses the desktop trash.
+    Show(trash);
+    Select({trash + "/a.avi"});
+    form->TrashSelectedFiles();
+    EXPECT_EQ(status(), QStringLiteral("Deleted 1 file(s)."));
+    EXPECT_EQ(TempDir::read(data.file("Trash/files/a.avi")), "A");
+    EXPECT_EQ(TempDir::read(data.file("Trash/files/a.avi.jpg")), "AJ");
+    EXPECT_FALSE(fs::exists(trash + "/a.avi.dat"));
+
+    form->ImageEnMView->DeSelect();
+    form->MoveSelectedFiles(media.file("Elsewhere"));
+    EXPECT_EQ(status(), QStringLiteral("No files were deleted or moved."));
+}
+
+TEST_F(BrowserWindowTest, RenameAsksAgainForATakenNameAndCarriesCompanions)
+{
+    const std::string a = media.write("Trips/a.avi", "A");
+    media.write("Trips/a.avi.txt", "notes");
+    media.write("Trips/taken.avi", "T");
+    form->ReloadCurrentFolder();
+    Select({a});
+    QStringList asked;
+    QStringList answers = {QString::fromStdString(media.file("Trips/taken.avi")),
+                           QString::fromStdString(media.file("Trips/b.avi"))};
+    form->AskRenameTarget = [&](const QString& folder, const QString& name, const QString& extension) {
+        asked << folder + "|" + name + "|" + extension;
+        return answers.isEmpty() ? QString() : answers.takeFirst();
+    };
+    const int beeps = int(fakes.beeper->reasons.size());
+    form->RenameSelectedFile();
+    EXPECT_EQ(asked.size(), 2);
+    EXPECT_EQ(asked.first().toStdString(), media.file("Trips") + "|a.avi|avi");
+    EXPECT_EQ(int(fakes.beeper->reasons.size()), beeps + 1);
+    EXPECT_EQ(TempDir::read(media.file("Trips/b.avi")), "A");
+    EXPECT_EQ(TempDir::read(media.file("Trips/b.avi.txt")), "notes");
+    EXPECT_EQ(TempDir::read(media.file("Trips/taken.avi")), "T");
+    EXPECT_FALSE(fs::exists(a));
+    EXPECT_EQ(form->CurrentFile, media.file("Trips/b.avi"));
+    EXPECT_EQ(form->GetFileStrip()->GetCurrentFileName(), media.file("Trips/b.avi"));
+}
+
+TEST_F(BrowserWindowTest, GoToFileChangesFolderOnlyInsideTheTopFolder)
+{
+    fs::create_directories(media.file("Day2"));
+    const std::string shot = media.write("Day2/shot.jpg", "x");
+    form->GoToFile(QString::fromStdString(shot), true, false);
+    EXPECT_EQ(form->CurrentFolder, media.file("Day2"));
+    EXPECT_EQ(form->GetFileStrip()->GetCurrentFileName(), shot);
+
+    // A sibling whose name starts like the top folder is outside it.
+    TempDir sibling;
+    const std::string outside = sibling.write("x.jpg", "x");
+    form->TopMediaFolder = media.str();
+    const std::string before = form->CurrentFolder;
+    form->GoToFile(QString::fromStdString(outside), false, false);
+    EXPECT_EQ(form->CurrentFolder, before);
+}
+
+TEST(FolderChangeNotifier, SeesFilesRewrittenInPlaceAndStopsWhenOff)
+{
+    TempDir dir;
+    const std::string file = dir.write("a.jpg", "x");
+    ZqFolderChangeNotifier notifier;
+    notifier.SetDirectory(QString::fromStdString(dir.str()));
+    QSignalSpy changed(&notifier, &ZqFolderChangeNotifier::Changed);
+    notifier.SetActive(true);
+    {
+        std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(0);
+        f << "y";
+    }
+    EXPECT_TRUE(changed.wait(2000));
+    notifier.SetActive(false);
+    changed.clear();
+    dir.write("b.jpg", "x");
+    EXPECT_FALSE(changed.wait(200));
+    notifier.SetActive(true);
+    dir.write("c.jpg", "x");
+    EXPECT_TRUE(changed.wait(2000));
+}
+
+} // namespace

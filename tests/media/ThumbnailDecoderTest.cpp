@@ -1,0 +1,90 @@
+#include "media/ThumbnailDecoder.h"
+#include "media/ThumbnailLoader.h"
+
+#include "tests/support/TempDir.h"
+
+#include <QImage>
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+using orvanta::test::TempDir;
+
+namespace {
+
+std::string writeJpeg(const TempDir& dir, const std::string& name, int w, int h)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    const std::string path = dir.file(name);
+    EXPECT_TRUE(image.save(QString::fromStdString(path), "JPG"));
+    return path;
+}
+
+TEST(ThumbnailDecoder, CameraPictureFitsTheBoxKeepingItsShape)
+{
+    TempDir tmp;
+    const std::string jpg = writeJpeg(tmp, "big.jpg", 4000, 3000);
+    ThumbnailDecoder::Stamp stamp;
+    const QImage thumb = ThumbnailDecoder::Decode(jpg, QSize(190, 118), &stamp);
+    ASSERT_FALSE(thumb.isNull());
+    EXPECT_EQ(thumb.size(), QSize(157, 118));
+    EXPECT_GT(qRed(thumb.pixel(50, 50)), 200);
+    EXPECT_GT(stamp.size, 0);
+    EXPECT_NE(stamp.time, 0);
+
+    QImage png(300, 100, QImage::Format_ARGB32);
+    png.fill(Qt::blue);
+    ASSERT_TRUE(png.save(QString::fromStdString(tmp.file("p.png"))));
+    EXPECT_EQ(ThumbnailDecoder::Decode(tmp.file("p.png"), QSize(60, 60)).size(), QSize(60, 20));
+}
+
+TEST(ThumbnailDecoder, HostileAndOddFilesGiveNothing)
+{
+    TempDir tmp;
+    // A JPEG header claiming 65000 x 65000 pixels, then nothing.
+    std::string huge = "\xFF\xD8\xFF\xC0";
+    huge += std::string("\x00\x11\x08\xFD\xE8\xFD\xE8\x03\x01\x22\x00\x02\x11\x01\x03\x11\x01", 17);
+    huge += "\xFF\xD9";
+    tmp.write("huge.jpg", huge);
+    EXPECT_TRUE(ThumbnailDecoder::Decode(tmp.file("huge.jpg"), QSize(100, 100)).isNull());
+    tmp.write("garbage.jpg", "not a picture at all");
+    EXPECT_TRUE(ThumbnailDecoder::Decode(tmp.file("garbage.jpg"), QSize(100, 100)).isNull());
+    tmp.write("empty.png", "");
+    EXPECT_TRUE(ThumbnailDecoder::Decode(tmp.file("empty.png"), QSize(100, 100)).isNull());
+    EXPECT_TRUE(ThumbnailDecoder::Decode(tmp.file("missing.jpg"), QSize(100, 100)).isNull());
+    // A named pipe is never waited on.
+    ASSERT_EQ(::mkfifo(tmp.file("pipe.jpg").c_str(), 0600), 0);
+    EXPECT_TRUE(ThumbnailDecoder::Decode(tmp.file("pipe.jpg"), QSize(100, 100)).isNull());
+    EXPECT_TRUE(ThumbnailDecoder::Decode(tmp.str(), QSize(100, 100)).isNull());
+}
+
+TEST(ThumbnailLoader, DecodesOffTheGuiThreadAndCachesByTime)
+{
+    TempDir tmp;
+    const QString a = QString::fromStdString(writeJpeg(tmp, "a.jpg", 800, 600));
+    const QString b = QString::fromStdString(writeJpeg(tmp, "b.jpg", 800, 600));
+    ThumbnailLoader loader(2);
+    QSignalSpy loaded(&loader, &ThumbnailLoader::Loaded);
+    loader.Request({a, b}, QSize(80, 80));
+    while (loaded.count() < 2)
+        ASSERT_TRUE(loaded.wait(5000));
+    const ThumbnailLoader::Cached* cached = loader.Find(a);
+    ASSERT_NE(cached, nullptr);
+    EXPECT_EQ(cached->image.size(), QSize(80, 60));
+    EXPECT_EQ(cached->box, QSize(80, 80));
+    EXPECT_NE(cached->time, 0);
+    loader.Forget(a);
+    EXPECT_EQ(loader.Find(a), nullptr);
+    EXPECT_NE(loader.Find(b), nullptr);
+
+    // A budget of one picture keeps only the most recent.
+    loader.SetCacheBudget(1);
+    loader.Request({a}, QSize(80, 80));
+    ASSERT_TRUE(loaded.wait(5000));
+    EXPECT_NE(loader.Find(a), nullptr);
+    EXPECT_EQ(loader.Find(b), nullptr);
+}
+
+} // namespace

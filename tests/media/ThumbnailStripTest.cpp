@@ -1,0 +1,265 @@
+#include "media/ThumbnailFileStrip.h"
+#include "media/ThumbnailModel.h"
+#include "media/ThumbnailView.h"
+
+#include "tests/foundation/ScopedEnv.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sys/stat.h>
+#include <sys/time.h>
+
+namespace fs = std::filesystem;
+using orvanta::test::ScopedEnv;
+using orvanta::test::TempDir;
+
+namespace {
+
+const char* const kPatterns = "*.jpg|*.png|*.bmp|*.gif|*.tif|*.tiff|*.avi|*.mpg|*.mpeg|*.wmv|*.asf|*.mp3|*.wav";
+
+// Sets a file's last-write time to a fixed second, so a "touch" is a real change.
+void setTime(const std::string& path, long seconds)
+{
+    struct timeval times[2] = {{seconds, 0}, {seconds, 0}};
+    ASSERT_EQ(::utimes(path.c_str(), times), 0);
+}
+
+class StripTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        env.set("XDG_DATA_HOME", data.str());
+        view = std::make_unique<ThumbnailView>(nullptr, 1);
+        strip.SetView(view.get());
+        strip.SetDirectories(media.str());
+        strip.SetPatterns(kPatterns);
+        strip.SetVideoPlaceholderImage("/program/Etc/videothumbnail.jpg");
+    }
+
+    // The captions of the items in view order.
+    std::vector<std::string> captions() const
+    {
+        std::vector<std::string> out;
+        for (int i = 0; i < view->GetImageCount(); ++i)
+            out.push_back(view->GetCaption(i).toStdString());
+        return out;
+    }
+    int indexOf(const std::string& name) const { return strip.FindIndexOfPath(nullptr, media.file(name)); }
+    void select(std::initializer_list<const char*> names)
+    {
+        view->DeSelect();
+        for (const char* name : names)
+            view->selectionModel()->select(view->Model()->index(indexOf(name)), QItemSelectionModel::Select);
+    }
+
+    TempDir media, data, target;
+    ScopedEnv env;
+    std::unique_ptr<ThumbnailView> view;
+    ThumbnailFileStrip strip;
+};
+
+TEST(MediaKinds, KindAndHidingTable)
+{
+    struct Case {
+        const char* name;
+        MediaKind kind;
+        bool videoThumbnail;
+    } cases[] = {
+        {"CLIP.AVI.JPG", MediaKindImage, true}, {"clip.dv.jpg", MediaKindImage, true},
+        {"clip.mp4.jpg", MediaKindImage, true}, {"photo.jpeg.jpg", MediaKindImage, false},
+        {"notes.txt.jpg", MediaKindImage, false}, {"picture.JPG", MediaKindImage, false},
+        {"scan.tiff", MediaKindOther, false},   {"photo.jpeg", MediaKindOther, false},
+        {"sound.wav", MediaKindOther, false},   {"clip.MKV", MediaKindVideo, false},
+        {"noext", MediaKindOther, false},       {"dir.avi/file", MediaKindOther, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = std::string("/m/") + c.name;
+        EXPECT_EQ(ThumbnailFileStrip::GetMediaKind(path), c.kind);
+        EXPECT_EQ(!ThumbnailFileStrip::GetVideoOfThumbnail(path).empty(), c.videoThumbnail);
+    }
+    EXPECT_EQ(ThumbnailFileStrip::GetVideoOfThumbnail("/m/CLIP.AVI.JPG"), "/m/CLIP.AVI");
+}
+
+TEST_F(StripTest, ItemsForImagesAndVideosWithTheirPictures)
+{
+    media.write("a.jpg", "x");
+    media.write("clip.avi", "v");
+    media.write("clip.avi.jpg", "t");
+    media.write("other.mp4.jpg", "t"); // a video's thumbnail without its video
+    media.write("scan.tiff", "x");
+    media.write("sound.wav", "x");
+    media.write("notes.txt", "x");
+    strip.RebuildFromFolder();
+    EXPECT_EQ(captions(), (std::vector<std::string>{"a.jpg", "clip.avi"}));
+    EXPECT_TRUE(view->HasYellowCaption(indexOf("a.jpg")));
+    EXPECT_FALSE(view->HasYellowCaption(indexOf("clip.avi")));
+    EXPECT_EQ(view->GetImageFileName(indexOf("clip.avi")).toStdString(), media.file("clip.avi.jpg"));
+    EXPECT_EQ(strip.GetListing().GetEntryCount(), 6); // the listing keeps every match
+
+    // The thumbnail goes: the placeholder; it comes back: the picture, same item.
+    fs::remove(media.file("clip.avi.jpg"));
+    EXPECT_TRUE(strip.RefreshFromFolder());
+    EXPECT_EQ(view->GetImageCount(), 2);
+    EXPECT_EQ(view->GetImageFileName(indexOf("clip.avi")).toStdString(), "/program/Etc/videothumbnail.jpg");
+    media.write("clip.avi.jpg", "t2");
+    EXPECT_TRUE(strip.RefreshFromFolder());
+    EXPECT_EQ(view->GetImageCount(), 2);
+    EXPECT_EQ(view->GetImageFileName(indexOf("clip.avi")).toStdString(), media.file("clip.avi.jpg"));
+}
+
+TEST_F(StripTest, MergeTouchesOnlyWhatChanged)
+{
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg"})
+        setTime(media.write(name, "x"), 1000);
+    strip.RebuildFromFolder();
+    view->SetSelectedItem(indexOf("b.jpg"));
+    strip.SetCurrentFile(media.file("b.jpg"));
+
+    EXPECT_FALSE(strip.RefreshFromFolder());
+    EXPECT_EQ(captions(), (std::vector<std::string>{"a.jpg", "b.jpg", "c.jpg"}));
+    EXPECT_EQ(view->SelectedImage(), 1);
+    EXPECT_FALSE(strip.GetCurrentFileChanged());
+
+    // Another file touched: reloaded in place, the current file is untouched.
+    setTime(media.file("c.jpg"), 2000);
+    EXPECT_TRUE(strip.RefreshFromFolder());
+    EXPECT_EQ(captions(), (std::vector<std::string>{"a.jpg", "b.jpg", "c.jpg"}));
+    EXPECT_EQ(view->SelectedImage(), 1);
+    EXPECT_FALSE(strip.GetCurrentFileChanged());
+
+    // The current file rewritten on disk.
+    setTime(media.file("b.jpg"), 3000);
+    EXPECT_TRUE(strip.RefreshFromFolder());
+    EXPECT_TRUE(strip.GetCurrentFileChanged());
+    strip.SetCurrentFile(media.file("b.jpg"));
+    EXPECT_FALSE(strip.GetCurrentFileChanged());
+
+    // Renamed outside: the old item goes, the new one comes at the end.
+    fs::rename(media.file("b.jpg"), media.file("0.jpg"));
+    EXPECT_TRUE(strip.RefreshFromFolder());
+    EXPECT_EQ(captions(), (std::vector<std::string>{"a.jpg", "c.jpg", "0.jpg"}));
+    EXPECT_TRUE(strip.GetCurrentFileChanged());
+    // Every item names an entry of the present listing.
+    for (int i = 0; i < view->GetImageCount(); ++i)
+        EXPECT_NE(strip.EntryOfIndex(i), nullptr);
+}
+
+TEST_F(StripTest, EmptyFolderAlwaysRebuilds)
+{
+    EXPECT_TRUE(strip.RefreshFromFolder());
+    EXPECT_TRUE(strip.RefreshFromFolder());
+    EXPECT_EQ(view->GetImageCount(), 0);
+}
+
+TEST_F(StripTest, SortKeysAreStrict)
+{
+    setTime(media.write("b.jpg", "x"), 500);
+    setTime(media.write("a.jpg", "x"), 500);
+    setTime(media.write("B.jpg", "x"), 100);
+    setTime(media.write("c.jpg", "x"), 900);
+    strip.RebuildFromFolder();
+    view->Sort([this](int a, int b) { return strip.CompareByName(a, b); });
+    EXPECT_EQ(captions(), (std::vector<std::string>{"B.jpg", "a.jpg", "b.jpg", "c.jpg"}));
+    view->Sort([this](int a, int b) { return strip.CompareByAge(a, b); });
+    EXPECT_EQ(captions(), (std::vector<std::string>{"B.jpg", "a.jpg", "b.jpg", "c.jpg"}));
+    setTime(media.file("B.jpg"), 1000);
+    strip.RefreshFromFolder();
+    view->Sort([this](int a, int b) { return strip.CompareByAge(a, b); });
+    EXPECT_EQ(captions(), (std::vector<std::string>{"a.jpg", "b.jpg", "c.jpg", "B.jpg"}));
+}
+
+TEST_F(StripTest, DragCarriesCompanionsInOrder)
+{
+    media.write("a.avi", "v");
+    media.write("a.avi.dat", "d");
+    media.write("a.avi.jpg", "j");
+    media.write("b.jpg", "x");
+    media.write("b.jpg.txt", "n");
+    strip.RebuildFromFolder();
+    select({"a.avi", "b.jpg"});
+    EXPECT_EQ(strip.GetDragFileList(true),
+              (std::vector<std::string>{media.file("a.avi"), media.file("a.avi.jpg"), media.file("a.avi.dat"),
+                                        media.file("b.jpg"), media.file("b.jpg.txt")}));
+    EXPECT_EQ(strip.GetDragFileList(false), (std::vector<std::string>{media.file("a.avi"), media.file("b.jpg")}));
+}
+
+TEST_F(StripTest, MovesNeverReplaceAndCompanionsFollowTheNewName)
+{
+    media.write("a.avi", "new");
+    media.write("a.avi.jpg", "newthumb");
+    media.write("a.avi.txt", "newnotes");
+    target.write("a.avi", "old");
+    target.write("a.avi.jpg", "oldthumb");
+    strip.RebuildFromFolder();
+    select({"a.avi"});
+    EXPECT_EQ(strip.MoveOrDeleteSelectedFiles(target.str(), true), 1);
+    EXPECT_EQ(TempDir::read(target.file("a.avi")), "old");
+    EXPECT_EQ(TempDir::read(target.file("a.avi.jpg")), "oldthumb");
+    EXPECT_EQ(TempDir::read(target.file("a001.avi")), "new");
+    EXPECT_EQ(TempDir::read(target.file("a001.avi.jpg")), "newthumb");
+    EXPECT_EQ(TempDir::read(target.file("a001.avi.txt")), "newnotes");
+    EXPECT_TRUE(fs::is_empty(media.path()));
+}
+
+TEST_F(StripTest, AFailedMoveKeepsTheCompanionsBesideTheFile)
+{
+    media.write("a.avi", "v");
+    media.write("a.avi.dat", "d");
+    const std::string blocker = target.write("notafolder", "x"); // a file where the folder should be
+    strip.RebuildFromFolder();
+    select({"a.avi"});
+    EXPECT_EQ(strip.MoveOrDeleteSelectedFiles(blocker, true), 0);
+    EXPECT_TRUE(fs::exists(media.file("a.avi")));
+    EXPECT_TRUE(fs::exists(media.file("a.avi.dat")));
+
+    // A file already gone still lets its companions follow.
+    fs::remove(media.file("a.avi"));
+    EXPECT_FALSE(strip.MoveOrDeleteFileWithCompanions(media.file("a.avi"), target.file("Storage")));
+    EXPECT_EQ(TempDir::read(target.file("Storage/a.avi.dat")), "d");
+}
+
+TEST_F(StripTest, OwnFolderAsTargetMeansTheDesktopTrashOnlyWithTheFlag)
+{
+    media.write("a.jpg", "x");
+    media.write("a.jpg.txt", "n");
+    strip.RebuildFromFolder();
+    select({"a.jpg"});
+    EXPECT_EQ(strip.MoveOrDeleteSelectedFiles(media.str() + "/", false), 0);
+    EXPECT_TRUE(fs::exists(media.file("a.jpg")));
+    EXPECT_TRUE(fs::exists(media.file("a.jpg.txt")));
+    // The same folder through another path still counts as the same.
+    EXPECT_EQ(strip.MoveOrDeleteSelectedFiles(media.str() + "/./", true), 1);
+    EXPECT_FALSE(fs::exists(media.file("a.jpg")));
+    EXPECT_FALSE(fs::exists(media.file("a.jpg.txt")));
+    EXPECT_EQ(TempDir::read(data.file("Trash/files/a.jpg")), "x");
+    EXPECT_EQ(TempDir::read(data.file("Trash/files/a.jpg.txt")), "n");
+}
+
+TEST_F(StripTest, TwoSameNamedFilesTrashedAreBothKept)
+{
+    TempDir other;
+    media.write("x.jpg", "first");
+    other.write("x.jpg", "second");
+    const std::string trash = target.file("Trash");
+    EXPECT_TRUE(strip.MoveOrDeleteFileWithCompanions(media.file("x.jpg"), trash));
+    EXPECT_TRUE(strip.MoveOrDeleteFileWithCompanions(other.file("x.jpg"), trash));
+    EXPECT_EQ(TempDir::read(trash + "/x.jpg"), "first");
+    EXPECT_EQ(TempDir::read(trash + "/x001.jpg"), "second");
+}
+
+TEST_F(StripTest, ANamedPipeDoesNotBlockTheListing)
+{
+    media.write("a.jpg", "x");
+    ASSERT_EQ(::mkfifo(media.file("pipe.jpg").c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo(media.file("a.jpg.txt").c_str(), 0600), 0);
+    strip.RebuildFromFolder(); // returns: nothing is opened
+    EXPECT_EQ(captions(), (std::vector<std::string>{"a.jpg"}));
+    // The pipe is not a companion to carry along.
+    select({"a.jpg"});
+    EXPECT_EQ(strip.GetDragFileList(true), (std::vector<std::string>{media.file("a.jpg")}));
+}
+
+} // namespace
