@@ -64,9 +64,9 @@ void TZqBarButton::PaintFace(QPainter& p, const QRectF& r) const
         border = Hot && enabled ? QColor(230, 170, 60) : QColor(150, 156, 170);
         break;
     case Look::Glass:
-        top = QColor(110, 150, 210);
-        bottom = QColor(30, 70, 140);
-        border = QColor(20, 40, 90);
+        top = Hot && enabled ? QColor(214, 236, 255) : QColor(200, 224, 248);
+        bottom = Hot && enabled ? QColor(140, 186, 236) : QColor(126, 168, 220);
+        border = QColor(70, 110, 165);
         radius = 5;
         break;
     case Look::Smooth:
@@ -148,8 +148,6 @@ void TZqBarButton::paintEvent(QPaintEvent*)
     if (caption.isEmpty())
         return;
     QColor colour = palette().color(foregroundRole());
-    if (ButtonLook == Look::Glass && colour.lightness() < 80)
-        colour = Qt::white;
     if (!isEnabled())
         colour.setAlpha(110);
     p.setPen(colour);

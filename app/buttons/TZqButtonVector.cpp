@@ -3,6 +3,7 @@
 #include "app/buttons/TZqBarButton.h"
 #include "app/buttons/TZqBarPanel.h"
 #include "app/buttons/ZqButtonDefinitions.h"
+#include "app/settings/ZqFontButton.h"
 #include "foundation/TFieldFile.h"
 #include "foundation/ZqTemplates.h"
 #include "foundation/Zqutils.h"
@@ -157,8 +158,15 @@ QWidget* TZqButtonVector::CreateControl(const TFieldFile& line, const std::strin
         button->SetPicture(pixmap);
         button->SetWordWrap(look == TZqBarButton::Look::Glow);
     }
-    if (ButtonFont)
+    if (auto* setting = qobject_cast<const ZqFontButton*>(ButtonFont)) {
+        // The options' font button carries the caption colour in its record.
+        button->setFont(setting->SettingFont());
+        QPalette palette = button->palette();
+        palette.setColor(button->foregroundRole(), setting->SettingColor());
+        button->setPalette(palette);
+    } else if (ButtonFont) {
         ZQ_AssignFontIfDifferent(button, ButtonFont);
+    }
     return button;
 }
 

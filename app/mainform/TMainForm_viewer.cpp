@@ -6,11 +6,11 @@
 #include "foundation/ZqTemplates.h"
 #include "foundation/Zqutils.h"
 #include "foundation/Zqutils_mini.h"
+#include "media/ThumbnailFileStrip.h"
 #include "media/viewer/ZqCompanionFile.h"
 #include "media/viewer/ZqFileInfoText.h"
 #include "media/viewer/ZqImageView.h"
 #include "media/viewer/ZqPictureWriter.h"
-#include "media/viewer/ZqViewerMediaKind.h"
 #include "platform/capture/CaptureEngine.h"
 
 #include <QFile>
@@ -68,14 +68,14 @@ void TMainForm::OpenMediaFile(const QString& path, bool play)
     ZqCompanionFile::LoadData(CurrentInfoFile, file + ".dat");
     LoadDeinterlaceFlag();
     ApplyPlaybackDeinterlace();
-    switch (ZqViewerMediaKind::Of(file)) {
-    case ZqViewerMediaKind::Image:
+    switch (ThumbnailFileStrip::GetMediaKind(file)) {
+    case MediaKindImage:
         LoadImageFile(path);
         break;
-    case ZqViewerMediaKind::Video:
+    case MediaKindVideo:
         LoadVideoFile(path, play);
         break;
-    case ZqViewerMediaKind::Other:
+    case MediaKindOther:
         // Nothing to show, but the previous file's picture must not stay as
         // if it were this one's.
         PlayerFile.clear();
@@ -195,6 +195,8 @@ void TMainForm::BlankViewer()
 void TMainForm::ClearMediaViewer()
 {
     SaveNotes();
+    if (FileStrip)
+        FileStrip->SelectFile(std::string());
     BlankViewer();
     LoadNotes(QString());
 }
@@ -244,7 +246,7 @@ void TMainForm::SaveEditedImage()
         return;
     }
     if (overwrite) {
-        const std::string target = ZqViewerMediaKind::Of(CurrentFile) == ZqViewerMediaKind::Image
+        const std::string target = ThumbnailFileStrip::GetMediaKind(CurrentFile) == MediaKindImage
                                        ? CurrentFile
                                        : CurrentFile + ".jpg";
         if (!ZqPictureWriter::Write(picture, Q(target), &error)) {
