@@ -8,6 +8,7 @@
 #include "foundation/Zqutils.h"
 #include "platform/capture/CaptureEngine.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -232,7 +233,12 @@ void TMainForm::TakePlayerSnapshot()
         return;
     }
     PlaySnapshotSound();
-    VideoGrabberPlayer->captureFrameSync(QString::fromStdString(name));
+    const QString still = QString::fromStdString(name);
+    // A synchronous capture reports by its result only.
+    const bool ok = VideoGrabberPlayer->captureFrameSync(still);
+    if (!ok)
+        QFile::remove(still); // the empty file that reserved the name
+    VideoGrabberPlayerFrameCaptureCompleted(still, ok);
 }
 
 void TMainForm::CreateVideoThumbnailFromPlayer(bool synchronous)

@@ -251,6 +251,22 @@ TEST_F(ViewerPlayerTest, DeinterlacingFollowsTheViewedFile)
     EXPECT_EQ(saved.GetValue("playback.deinterlace"), "1");
 }
 
+TEST_F(ViewerPlayerTest, APlayerStillIsNamedByItsTemplate)
+{
+    REQUIRE_CLIP();
+    PlayImmediately(true);
+    const QString v = Clip("still.avi");
+    Open(v, false);
+    ASSERT_TRUE(form->PlayerIsOpen);
+    ctrl = false;
+    form->ButtonVideoPlayerSnapshot->click();
+    const QString prefix = "Saved: " + QString::fromStdString(media.file("still_img"));
+    EXPECT_TRUE(status().startsWith(prefix)) << status().toStdString();
+    const QString file = status().mid(7).section(" (", 0, 0);
+    EXPECT_TRUE(file.endsWith(".jpg")) << file.toStdString();
+    EXPECT_FALSE(QImage(file).isNull());
+}
+
 TEST_F(ViewerPlayerTest, AFileOpenedWhileThePlayerIsAwaitedWins)
 {
     REQUIRE_CLIP();
