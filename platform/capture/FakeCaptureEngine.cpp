@@ -1,5 +1,8 @@
 #include "platform/capture/FakeCaptureEngine.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 namespace orvanta::capture {
 
 FakeCaptureEngine::FakeCaptureEngine(QObject* parent) : CaptureEngine(parent)
@@ -71,8 +74,17 @@ bool FakeCaptureEngine::startCall(const QString& call, CaptureState next)
 
 bool FakeCaptureEngine::startRecording()
 {
-    return startCall(QStringLiteral("startRecording %1").arg(m_config.recordingFileName),
-                     CaptureState::Armed);
+    // Like the real engine: a file whose folder does not exist is refused.
+    const QString file = m_config.recordingFileName;
+    if (m_startResult && (file.isEmpty() || !QFileInfo(file).absoluteDir().exists())) {
+        m_calls << QStringLiteral("startRecording %1").arg(file);
+        m_refusal = QStringLiteral("The recording file \"%1\" cannot be written: its folder does not exist.").arg(file);
+        return false;
+    }
+    m_refusal.clear();
+    // As the real engine: held ready only with extra preparation.
+    return startCall(QStringLiteral("startRecording %1").arg(file),
+                     m_config.extraPreparation ? CaptureState::Armed : CaptureState::Recording);
 }
 
 void FakeCaptureEngine::resumeRecording()
@@ -86,7 +98,7 @@ void FakeCaptureEngine::stopRecording()
 {
     m_calls << QStringLiteral("stopRecording");
     if (m_state == CaptureState::Armed || m_state == CaptureState::Recording)
-        m_state = CaptureState::Preview;
+        m_state = CaptureState::Finalizing;
 }
 
 bool FakeCaptureEngine::captureFrameTo(const QString& jpegFile)

@@ -32,9 +32,14 @@ public:
     {
         later([f](auto& e) { Q_EMIT e.recordingStarted(f); });
     }
+    // A recording being closed (Finalizing) is back in Preview when this arrives.
     void emitRecordingCompleted(const QString& f, bool ok)
     {
-        later([f, ok](auto& e) { Q_EMIT e.recordingCompleted(f, ok); });
+        later([f, ok](auto& e) {
+            if (e.m_state == CaptureState::Finalizing)
+                e.m_state = CaptureState::Preview;
+            Q_EMIT e.recordingCompleted(f, ok);
+        });
     }
     void emitDiskFull()
     {
@@ -110,7 +115,7 @@ public:
     std::int64_t lastSampleTime() const override { return m_lastSample; }
     QString lastError() const override
     {
-        return m_startResult ? QString() : QStringLiteral("scripted failure");
+        return m_startResult ? m_refusal : QStringLiteral("scripted failure");
     }
     QImage latestFrame() const override { return m_frame; }
     bool captureFrameTo(const QString& jpegFile) override;
@@ -140,6 +145,7 @@ private:
     bool startCall(const QString& call, CaptureState next);
 
     QStringList m_calls;
+    QString m_refusal;
     QStringList m_videoDevices, m_videoInputs, m_videoFormats, m_videoSubtypes, m_videoCompressors;
     QStringList m_audioDevices, m_audioInputs, m_audioFormats, m_audioCompressors;
     CaptureState m_state = CaptureState::Down;

@@ -1,6 +1,8 @@
 #include "platform/capture/AudioLevelMeter.h"
 #include "platform/capture/DualDisplay.h"
 #include "platform/capture/FakeCaptureEngine.h"
+
+#include <QDir>
 #include "platform/capture/VideoView.h"
 
 #include <QCoreApplication>
@@ -82,16 +84,17 @@ TEST(FakeCaptureEngineTest, ScriptedEventsArriveLaterInTheScriptedOrder)
         seen << "ready";
         engine.resumeRecording(); // a handler may call back into the engine
     });
-    engine.setRecordingFileName("/m/a.avi");
+    const QString file = QDir::temp().filePath(QStringLiteral("a.avi"));
+    engine.setRecordingFileName(file);
     ASSERT_TRUE(engine.startRecording());
     // Out of the usual order on purpose: the fake emits what it is told.
-    engine.emitRecordingCompleted("/m/a.avi", false);
+    engine.emitRecordingCompleted(file, false);
     engine.emitRecordingReadyToStart();
-    engine.emitRecordingStarted("/m/a.avi");
+    engine.emitRecordingStarted(file);
     EXPECT_TRUE(seen.isEmpty());
     QCoreApplication::processEvents();
-    EXPECT_EQ(seen, (QStringList{"completed /m/a.avi failed", "ready", "started /m/a.avi"}));
-    EXPECT_EQ(engine.calls(), (QStringList{"startRecording /m/a.avi", "resumeRecording"}));
+    EXPECT_EQ(seen, (QStringList{"completed " + file + " failed", "ready", "started " + file}));
+    EXPECT_EQ(engine.calls(), (QStringList{"startRecording " + file, "resumeRecording"}));
     EXPECT_EQ(engine.state(), CaptureState::Recording);
 
     engine.setStartResult(false);
