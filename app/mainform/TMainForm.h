@@ -851,7 +851,6 @@ private:
     std::shared_ptr<TZqToolLauncher> ToolLauncher();
     void StartToolRun(TZqFileToolManager& manager, TZqFileTool& tool, const std::vector<std::string>& files,
                       const Tstrstrmap& variables);
-    std::vector<std::string> SelectedFilesForTools();
     ToolMarkers MenuToolMarkers();
 
     // ZqShellHost

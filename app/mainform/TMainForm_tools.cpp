@@ -15,7 +15,6 @@
 #include <QMenu>
 #include <QPixmap>
 
-
 namespace {
 
 QString Q(const std::string& s)
@@ -185,7 +184,8 @@ void TMainForm::RunToolOnSelectedFiles(int toolIndex)
         return;
     // The tool finds the viewed file's newest markers in its data file.
     SaveCurrentInfoFile();
-    const std::vector<std::string> files = SelectedFilesForTools();
+    std::vector<std::string> files;
+    GetSelectedFileNames(files);
     const std::string text =
         "Running tool " + tool->GetValue("label") + " on " + ZQ_IntToText(int(files.size())) + " file(s).";
     SetStatusText(Q(text));
@@ -224,7 +224,7 @@ void TMainForm::RunToolItemOnFile(TZqFileToolManager& manager, TZqFileTool& tool
     if (!file.isEmpty())
         files.push_back(Std(file));
     else
-        files = SelectedFilesForTools();
+        GetSelectedFileNames(files);
     if (files.empty())
         return;
 
@@ -287,11 +287,6 @@ void TMainForm::StartToolRun(TZqFileToolManager& manager, TZqFileTool& tool,
         OperationsLog.WriteStampLine(refusal);
         Platform.messages->show(this, ZqMessageBoxes::Warning, AppName, Q(refusal));
     }
-}
-
-std::vector<std::string> TMainForm::SelectedFilesForTools()
-{
-    return {};
 }
 
 TMainForm::ToolMarkers TMainForm::MenuToolMarkers()

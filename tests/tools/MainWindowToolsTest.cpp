@@ -1,6 +1,8 @@
 #include "app/ApplicationInfo.h"
 #include "app/mainform/TMainForm.h"
 #include "app/options/TOptionsForm.h"
+#include "media/ThumbnailFileStrip.h"
+#include "media/ThumbnailView.h"
 #include "media/tools/TZqRecordingToolLauncher.h"
 #include "platform/ZqFakePlatform.h"
 #include "tests/support/RealMainWindowTest.h"
@@ -143,6 +145,27 @@ TEST_F(MainWindowTools, MenuRunsUseFramesButtonRunsUseTheDataFile)
     ASSERT_EQ(commands().size(), 4u);
     EXPECT_EQ(commands()[3].program, "/bin/second");
     EXPECT_EQ(commands()[3].arguments, Args{clip});
+}
+
+TEST_F(MainWindowTools, MenuRunOnTheSelectedThumbnails)
+{
+    const std::string a = media.write("a b.jpg", "x");
+    const std::string b = media.write("c;d.avi", "x");
+    program.write("Tools/z.tool", "@label=List\n@listfilename=sel\n@commandlineapp=/bin/cat\n"
+                                  "@commandlinearg=%LISTFILENAME%\n");
+    form->RebuildToolsMenu();
+    form->SelectFolder(media.str());
+    form->GetFileStrip()->GetView()->SelectAllItems();
+    QAction* list = nullptr;
+    for (QAction* item : form->MMenuItem_RunTool->actions())
+        if (item->text() == "List")
+            list = item;
+    ASSERT_NE(list, nullptr);
+    form->MMenuItem_ToolClick(list);
+    ASSERT_EQ(commands().size(), 1u);
+    ASSERT_EQ(commands()[0].arguments.size(), 1u);
+    EXPECT_EQ(TempDir::read(commands()[0].arguments[0]), a + "\n" + b);
+    EXPECT_EQ(form->StatusBarPanel0->text(), "Running tool List on 2 file(s).");
 }
 
 TEST_F(MainWindowTools, BadToolFilesAndIndexesOnlyWriteTheLog)
