@@ -84,7 +84,18 @@ bool anythingAt(const std::string& path)
 
 } // namespace
 
-ThumbnailFileStrip::ThumbnailFileStrip() : ListingPtr(std::make_unique<Listing>()) {}
+namespace {
+
+// The strip's listing: duplicate names are of no interest here, and marking
+// them costs a pass over every entry per file.
+class StripListing : public ThumbnailFileStrip::Listing {
+public:
+    StripListing() { markDuplicates = false; }
+};
+
+} // namespace
+
+ThumbnailFileStrip::ThumbnailFileStrip() : ListingPtr(std::make_unique<StripListing>()) {}
 
 ThumbnailFileStrip::~ThumbnailFileStrip() = default;
 
@@ -277,7 +288,7 @@ void ThumbnailFileStrip::UpdateVideoThumbnailFor(const std::string& path, const 
 bool ThumbnailFileStrip::MergeRescan()
 {
     std::unique_ptr<Listing> old = std::move(ListingPtr);
-    ListingPtr = std::make_unique<Listing>();
+    ListingPtr = std::make_unique<StripListing>();
     RescanFolder();
     // Items are found through a map while the walk runs; removed items go at
     // its end, so the indexes in the map stay right.

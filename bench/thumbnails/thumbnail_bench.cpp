@@ -1,0 +1,107 @@
+// Thumbnail benchmark. Modes:
+//   decode <folder> <w> <h>  decodes every JPEG of the folder on this thread
+//   fill <folder> <w> <h>    fills the strip: prints wall ms and the longest
+//                            GUI-thread block in ms
+//   rescan <folder>          prints the median ms of a merge refresh
+#include "media/ThumbnailDecoder.h"
+#include "media/ThumbnailFileStrip.h"
+#include "media/ThumbnailLoader.h"
+#include "media/ThumbnailModel.h"
+#include "media/ThumbnailView.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+QStringList jpegs(const QString& folder)
+{
+    QStringList out;
+    for (const QString& name : QDir(folder).entryList({QStringLiteral("*.jpg")}, QDir::Files, QDir::Name))
+        out << folder + QLatin1Char('/') + name;
+    return out;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    if (argc < 3)
+        return 2;
+    const QString mode = QString::fromLocal8Bit(argv[1]);
+    const QString folder = QString::fromLocal8Bit(argv[2]);
+    const QSize box = argc >= 5 ? QSize(atoi(argv[3]), atoi(argv[4])) : QSize(190, 118);
+    if (mode == QLatin1String("decode")) {
+        int ok = 0;
+        for (const QString& f : jpegs(folder))
+            ok += ThumbnailDecoder::Decode(f.toStdString(), box).isNull() ? 0 : 1;
+        std::printf("decoded %d\n", ok);
+        return ok > 0 ? 0 : 1;
+    }
+    // Not shown: a shown view asks for its visible items only, while the
+    // whole folder is what is measured here.
+    ThumbnailView view;
+    view.resize(400, 800);
+    ThumbnailFileStrip strip;
+    strip.SetView(&view);
+    strip.SetDirectories(folder.toStdString());
+    strip.SetPatterns("*.jpg|*.png|*.bmp|*.gif|*.tif|*.tiff|*.avi|*.mpg|*.mpeg|*.wmv|*.asf|*.mp3|*.wav");
+    if (mode == QLatin1String("rescan")) {
+        strip.RebuildFromFolder();
+        std::vector<double> runs;
+        for (int i = 0; i < 7; ++i) {
+            QElapsedTimer t;
+            t.start();
+            strip.MergeRescan();
+            runs.push_back(double(t.nsecsElapsed()) / 1e6);
+        }
+        std::sort(runs.begin(), runs.end());
+        std::printf("rescan_ms %.3f\n", runs[runs.size() / 2]);
+        return 0;
+    }
+    // fill: the strip is built, then every thumbnail is produced while the
+    // event loop runs; a 1 ms timer measures how long the loop was held.
+    view.SetThumbSize(box.width(), box.height());
+    QElapsedTimer wall;
+    wall.start();
+    QElapsedTimer tick;
+    tick.start();
+    qint64 longest = 0;
+    QTimer probe;
+    probe.setInterval(1);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        longest = std::max(longest, tick.nsecsElapsed());
+        tick.restart();
+    });
+    probe.start();
+    QTimer::singleShot(0, [&] {
+        QElapsedTimer block;
+        block.start();
+        strip.RebuildFromFolder();
+        longest = std::max(longest, block.nsecsElapsed());
+        QStringList all;
+        for (int i = 0; i < view.GetImageCount(); ++i)
+            all << view.GetImageFileName(i);
+        view.Loader()->Request(all, box);
+        tick.restart();
+    });
+    const int expected = int(jpegs(folder).size());
+    int loaded = 0;
+    QObject::connect(view.Loader(), &ThumbnailLoader::Loaded, [&] {
+        if (++loaded >= expected)
+            app.quit();
+    });
+    QTimer::singleShot(600000, &app, &QApplication::quit);
+    app.exec();
+    std::printf("fill_ms %.3f\nloaded %d\nlongest_block_ms %.3f\n", double(wall.nsecsElapsed()) / 1e6, loaded,
+                double(longest) / 1e6);
+    return loaded == expected ? 0 : 1;
+}
