@@ -150,3 +150,12 @@ int main(int argc, char** argv)
     delete MainForm;
     return 0;
 }
+
+// Under LeakSanitizer: the PulseAudio client library keeps what it allocated
+// when the capture engine's device monitor probes the sound server, which
+// would turn every clean exit of a sanitized build into a failure.
+extern "C" const char* __lsan_default_suppressions();
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libpulse.so\n";
+}
