@@ -440,6 +440,7 @@ public:
     void ImageEnMViewMouseMove(QMouseEvent* event);
     void ImageEnMViewImageSelect(int index);
     void ImageEnMViewDblClick();
+    void RunMediaFileAction(int index, int action);
     void ImageEnMViewMouseDown(QMouseEvent* event);
     bool ImageEnMViewKeyDown(QKeyEvent* event);
     void MMenuItem_SortAlphaClick();

@@ -504,7 +504,14 @@ void TMainForm::TimerDelayedSelectionTimer()
         OpenThumbnail(index, true, false);
         return;
     }
-    switch (optionIndex("ComboBoxFileSelectedFromRecordingTab", 2)) {
+    RunMediaFileAction(index, optionIndex("ComboBoxFileSelectedFromRecordingTab", 2));
+}
+
+// The actions of the media-file lists: open in the viewer, open externally,
+// switch to the viewer, switch and play.
+void TMainForm::RunMediaFileAction(int index, int action)
+{
+    switch (action) {
     case 0:
         OpenThumbnail(index, false, false);
         break;
@@ -527,24 +534,8 @@ void TMainForm::ImageEnMViewDblClick()
     PendingSelectionIndex = -1;
     TimerDelayedSelection->stop();
     const int index = ImageEnMView->SelectedImage();
-    if (index >= 0) {
-        switch (optionIndex("ComboBoxDoubleClickMediaFile", 1)) {
-        case 0:
-            OpenThumbnail(index, false, false);
-            break;
-        case 1:
-            OpenFileExternally(Q(FileStrip->GetFileNameOfIndex(index)));
-            break;
-        case 2:
-            OpenThumbnail(index, true, false);
-            break;
-        case 3:
-            OpenThumbnail(index, true, true);
-            break;
-        default:
-            break;
-        }
-    }
+    if (index >= 0)
+        RunMediaFileAction(index, optionIndex("ComboBoxDoubleClickMediaFile", 1));
     LastDoubleClickClock = Platform.clock->nowMs();
 }
 
