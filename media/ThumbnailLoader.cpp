@@ -103,6 +103,13 @@ void ThumbnailLoader::Work()
         cached.box = job.box;
         cached.time = stamp.time;
         cached.size = stamp.size;
+        // Out of flight before the result is posted: a request made once the
+        // GUI has seen it must not be skipped as already under way.
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            --m_working;
+            m_inFlight.remove(job.path);
+        }
         // Handed to the GUI thread; dropped there when the loader is gone.
         QMetaObject::invokeMethod(
             this,
@@ -111,8 +118,5 @@ void ThumbnailLoader::Work()
                 Q_EMIT Loaded(path);
             },
             Qt::QueuedConnection);
-        std::lock_guard<std::mutex> lock(m_mutex);
-        --m_working;
-        m_inFlight.remove(job.path);
     }
 }

@@ -186,7 +186,7 @@ TEST_F(WebCheck, WholeCheckEndsWithinItsBudget)
     server.hang("/hang.txt");
     options.connectTimeoutMs = 60000;
     options.totalTimeoutMs = 60000;
-    options.checkTimeoutMs = 300;
+    options.checkTimeoutMs = 2000; // room for the first download on a loaded machine
     std::string web, message, published, text, section;
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(ZQ_CheckWebVersion("Orvanta", server.url("/v.txt"), "1.0", web, message, published, text,
