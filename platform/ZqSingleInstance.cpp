@@ -75,8 +75,14 @@ QString ZqSingleInstance::defaultName()
 QStringList ZqSingleInstance::bounded(const QStringList& arguments)
 {
     QStringList result = arguments.mid(0, MaxArguments);
-    for (QString& a : result)
-        a.truncate(MaxArgumentLength);
+    for (QString& a : result) {
+        // Never half a character: a cut between the two halves of a
+        // surrogate pair would leave a broken character behind.
+        qsizetype length = MaxArgumentLength;
+        if (a.size() > length && a.at(length - 1).isHighSurrogate() && a.at(length).isLowSurrogate())
+            --length;
+        a.truncate(length);
+    }
     return result;
 }
 

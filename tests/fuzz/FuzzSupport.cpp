@@ -88,8 +88,9 @@ std::vector<std::string> SplitInput(std::string_view input, std::size_t count)
 
 const std::string& ScratchFolder()
 {
-    static const std::string folder = makeScratchFolder();
-    return folder;
+    // Never destroyed: the exit handler that removes the folder needs it.
+    static const std::string* folder = new std::string(makeScratchFolder());
+    return *folder;
 }
 
 std::string ScratchFile(const std::string& name, std::string_view bytes)

@@ -11,10 +11,19 @@ using orvanta::fuzz::Quoted;
 
 namespace {
 
+bool isWholeNumber(const TrsValue& value)
+{
+    return value.GetType() == TrsValue::Type::Integer || value.GetType() == TrsValue::Type::Int64;
+}
+
 bool sameValue(const TrsValue& a, const TrsValue& b)
 {
     if (a == b)
         return true;
+    // A 64-bit number that fits 32 bits is written plain and read back as an
+    // integer of the same value, as the file format has it.
+    if (isWholeNumber(a) && isWholeNumber(b))
+        return a.IntegerValue() == b.IntegerValue();
     // NaN never equals itself; its encoding must still survive.
     return a.GetType() == TrsValue::Type::Float && b.GetType() == TrsValue::Type::Float &&
            std::isnan(a.FloatValue()) && std::isnan(b.FloatValue());
