@@ -22,6 +22,9 @@
 #include <QTabWidget>
 #include <QTextCursor>
 
+#include <cerrno>
+#include <cstring>
+
 namespace {
 
 std::string S(const QString& s)
@@ -291,7 +294,9 @@ bool TMainForm::SaveNotes()
     }
     const std::string target = CurrentFile + ".txt";
     if (!ZqCompanionFile::SaveNotes(target, S(RichEditMediaFileNotes->toPlainText()))) {
-        SetStatusText(QStringLiteral("ERROR: the notes could not be saved to ") + Q(target));
+        const QString why = QString::fromLocal8Bit(std::strerror(errno));
+        SetStatusText(QStringLiteral("ERROR: the notes could not be saved to ") + Q(target) +
+                      QStringLiteral(": ") + why);
         // The autosave retries every second: one beep per file is enough.
         if (NotesFailureReported != target)
             ErrorBeep(QStringLiteral("notes"));
@@ -330,8 +335,9 @@ bool TMainForm::SaveCurrentInfoFile()
         return true;
     if (CurrentInfoFile.Save(true))
         return true;
+    const QString why = QString::fromLocal8Bit(std::strerror(errno));
     SetStatusText(QStringLiteral("ERROR: the data file could not be saved: ") +
-                  Q(CurrentInfoFile.GetFileName()));
+                  Q(CurrentInfoFile.GetFileName()) + QStringLiteral(": ") + why);
     ErrorBeep(QStringLiteral("data file"));
     return false;
 }

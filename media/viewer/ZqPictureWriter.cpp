@@ -6,6 +6,9 @@
 #include <QFileInfo>
 #include <QImageWriter>
 
+#include <cerrno>
+#include <cstring>
+
 bool ZqPictureWriter::Write(const QImage& picture, const QString& path, QString* error)
 {
     auto fail = [error](const QString& text) {
@@ -30,6 +33,6 @@ bool ZqPictureWriter::Write(const QImage& picture, const QString& path, QString*
         return fail(writer.errorString());
     buffer.close();
     if (!ZQ_WriteFileAtomic(QFile::encodeName(path).toStdString(), bytes.toStdString()))
-        return fail(QStringLiteral("the file could not be written"));
+        return fail(QString::fromLocal8Bit(std::strerror(errno)));
     return true;
 }
