@@ -23,6 +23,8 @@
 #include <QTabWidget>
 #include <QTextCursor>
 
+#include <cerrno>
+#include <cstring>
 #include <sys/stat.h>
 
 namespace {
@@ -300,7 +302,9 @@ bool TMainForm::SaveNotes()
     }
     const std::string target = CurrentFile + ".txt";
     if (!ZqCompanionFile::SaveNotes(target, S(RichEditMediaFileNotes->toPlainText()))) {
-        SetStatusText(QStringLiteral("ERROR: the notes could not be saved to ") + Q(target));
+        const QString why = QString::fromLocal8Bit(std::strerror(errno));
+        SetStatusText(QStringLiteral("ERROR: the notes could not be saved to ") + Q(target) +
+                      QStringLiteral(": ") + why);
         // The autosave retries every second: one beep per file is enough.
         if (NotesFailureReported != target)
             ErrorBeep(QStringLiteral("notes"));
@@ -339,8 +343,9 @@ bool TMainForm::SaveCurrentInfoFile()
         return true;
     if (CurrentInfoFile.Save(true))
         return true;
+    const QString why = QString::fromLocal8Bit(std::strerror(errno));
     SetStatusText(QStringLiteral("ERROR: the data file could not be saved: ") +
-                  Q(CurrentInfoFile.GetFileName()));
+                  Q(CurrentInfoFile.GetFileName()) + QStringLiteral(": ") + why);
     ErrorBeep(QStringLiteral("data file"));
     return false;
 }

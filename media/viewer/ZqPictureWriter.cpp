@@ -7,6 +7,9 @@
 #include <QFileInfo>
 #include <QImageWriter>
 
+#include <cerrno>
+#include <cstring>
+
 bool ZqPictureWriter::Write(const QImage& picture, const QString& path, QString* error)
 {
     auto fail = [error](const QString& text) {
@@ -31,6 +34,6 @@ bool ZqPictureWriter::Write(const QImage& picture, const QString& path, QString*
         return fail(writer.errorString());
     buffer.close();
     if (!ZQ_WriteFileAtomic(ZqPathFromQString(path), bytes.toStdString()))
-        return fail(QStringLiteral("the file could not be written"));
+        return fail(QString::fromLocal8Bit(std::strerror(errno)));
     return true;
 }
