@@ -6,6 +6,7 @@
 #include "foundation/ZqTemplates.h"
 #include "foundation/Zqutils.h"
 #include "foundation/Zqutils_mini.h"
+#include "foundation/qt/ZqPathText.h"
 #include "media/ThumbnailFileStrip.h"
 #include "media/viewer/ZqCompanionFile.h"
 #include "media/viewer/ZqFileInfoText.h"
@@ -24,17 +25,18 @@
 
 #include <cerrno>
 #include <cstring>
+#include <sys/stat.h>
 
 namespace {
 
 std::string S(const QString& s)
 {
-    return s.toStdString();
+    return ZqPathFromQString(s);
 }
 
 QString Q(const std::string& s)
 {
-    return QString::fromStdString(s);
+    return ZqPathToQString(s);
 }
 
 // " (1.50kb)"
@@ -62,6 +64,12 @@ void TMainForm::OpenMediaFile(const QString& path, bool play)
     if (!ZQ_FileExists(file)) {
         SetStatusText(QString());
         ReloadSelectedFile();
+        // Something is there that cannot be opened (a pipe, a device, a link
+        // to nowhere): say so instead of showing nothing.
+        struct stat st {};
+        if (::lstat(file.c_str(), &st) == 0)
+            SetStatusText(QStringLiteral("ERROR: could not open ") + path +
+                          QStringLiteral(": not a regular file."));
         return;
     }
     SaveNotes();

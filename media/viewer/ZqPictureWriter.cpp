@@ -1,6 +1,7 @@
 #include "media/viewer/ZqPictureWriter.h"
 
 #include "foundation/ZqAtomicFile.h"
+#include "foundation/qt/ZqPathText.h"
 
 #include <QBuffer>
 #include <QFileInfo>
@@ -32,7 +33,7 @@ bool ZqPictureWriter::Write(const QImage& picture, const QString& path, QString*
     if (!writer.write(picture))
         return fail(writer.errorString());
     buffer.close();
-    if (!ZQ_WriteFileAtomic(QFile::encodeName(path).toStdString(), bytes.toStdString()))
+    if (!ZQ_WriteFileAtomic(ZqPathFromQString(path), bytes.toStdString()))
         return fail(QString::fromLocal8Bit(std::strerror(errno)));
     return true;
 }

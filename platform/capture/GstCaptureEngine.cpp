@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QThreadPool>
 
+#include <cerrno>
 #include <cmath>
 #include <condition_variable>
 #include <fcntl.h>
@@ -67,6 +68,22 @@ quint32 readLe32(const QByteArray& b, qsizetype at)
 {
     return quint32(uchar(b[at])) | quint32(uchar(b[at + 1])) << 8 | quint32(uchar(b[at + 2])) << 16 |
            quint32(uchar(b[at + 3])) << 24;
+}
+
+// A write error that means the file cannot grow any more: the disk is full,
+// the quota is used up, or the file reached the largest size allowed. Only the
+// first is its own error code; the others come as a write error with the
+// system's text as the detail.
+bool fileCannotGrow(const GError* err, const gchar* debug)
+{
+    if (g_error_matches(err, GST_RESOURCE_ERROR, GST_RESOURCE_ERROR_NO_SPACE_LEFT))
+        return true;
+    if (!g_error_matches(err, GST_RESOURCE_ERROR, GST_RESOURCE_ERROR_WRITE) || !debug)
+        return false;
+    for (int code : {ENOSPC, EDQUOT, EFBIG})
+        if (g_str_has_suffix(debug, g_strerror(code)))
+            return true;
+    return false;
 }
 
 // An AVI whose RIFF header was completed at the end of the stream and whose
@@ -1208,7 +1225,7 @@ void GstCaptureEngine::onBusMessage(GstMessage* msg, int generation, bool player
         GError* err = nullptr;
         gchar* debug = nullptr;
         gst_message_parse_error(msg, &err, &debug);
-        const bool noSpace = g_error_matches(err, GST_RESOURCE_ERROR, GST_RESOURCE_ERROR_NO_SPACE_LEFT);
+        const bool noSpace = fileCannotGrow(err, debug);
         const QString text =
             QStringLiteral("%1: %2").arg(QString::fromUtf8(GST_OBJECT_NAME(GST_MESSAGE_SRC(msg))),
                                          QString::fromUtf8(err ? err->message : "error"));

@@ -491,3 +491,23 @@ TEST(GstCaptureEngineTest, PlayerRefusesAMissingFile)
     QCoreApplication::processEvents();
     EXPECT_EQ(ended.count(), 0);
 }
+
+TEST(GstCaptureEngineTest, PlayerEndsWithAFailureOnAnEmptyOrBrokenClip)
+{
+    ORVANTA_REQUIRE_ELEMENTS("playbin", "avidemux");
+    orvanta::test::TempDir dir;
+    for (const std::string& bytes : {std::string(), std::string("RIFF\x10\0\0\0AVI LIST", 16)}) {
+        SCOPED_TRACE(bytes.size());
+        auto engine = makeTestEngine();
+        QSignalSpy ended(engine.get(), &CaptureEngine::playerEnded);
+        QSignalSpy opened(engine.get(), &CaptureEngine::playerOpened);
+        engine->setPlayerFileName(q(dir.write("broken.avi", bytes)));
+        if (engine->openPlayer()) {
+            ASSERT_TRUE(ended.wait(10000));
+            EXPECT_FALSE(ended.first().at(0).toBool());
+            EXPECT_FALSE(engine->lastError().isEmpty());
+        }
+        EXPECT_EQ(opened.count(), 0);
+        EXPECT_NE(engine->state(), CaptureState::Player);
+    }
+}
