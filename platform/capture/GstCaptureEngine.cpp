@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QThreadPool>
 
+#include <cerrno>
 #include <cmath>
 #include <condition_variable>
 #include <fcntl.h>
@@ -67,6 +68,22 @@ quint32 readLe32(const QByteArray& b, qsizetype at)
 {
     return quint32(uchar(b[at])) | quint32(uchar(b[at + 1])) << 8 | quint32(uchar(b[at + 2])) << 16 |
            quint32(uchar(b[at + 3])) << 24;
+}
+
+// A write error that means the file cannot grow any more: the disk is full,
+// the quota is used up, or the file reached the largest size allowed. Only the
+// first is its own error code; the others come as a write error with the
+// system's text as the detail.
+bool fileCannotGrow(const GError* err, const gchar* debug)
+{
+    if (g_error_matches(err, GST_RESOURCE_ERROR, GST_RESOURCE_ERROR_NO_SPACE_LEFT))
+        return true;
+    if (!g_error_matches(err, GST_RESOURCE_ERROR, GST_RESOURCE_ERROR_WRITE) || !debug)
+        return false;
+    for (int code : {ENOSPC, EDQUOT, EFBIG})
+        if (g_str_has_suffix(debug, g_strerror(code)))
+            return true;
+    return false;
 }
 
 // An AVI whose RIFF header was completed at the end of the stream and whose
@@ -694,9 +711,12 @@ void GstCaptureEngine::onFrame(GstElement* appsink, bool preroll)
                 const int digits = m_config.autoFileNameMinDigits;
                 m_jpegPool->start([this, shared = m_shared, image, folder, prefix, digits] {
                     int counter = m_burstCounter.load(); // the single worker keeps it in order
-                    const QString name = JpegFile::writeNumbered(folder, prefix, digits, counter, image);
+                    QString error;
+                    const QString name =
+                        JpegFile::writeNumbered(folder, prefix, digits, counter, image, &error);
                     m_burstCounter = counter;
-                    shared->post([this, name] { postFrameCapture(name, !name.isEmpty(), true); });
+                    shared->post(
+                        [this, name, error] { postFrameCapture(name, !name.isEmpty(), true, error); });
                 });
             });
         }
@@ -714,8 +734,9 @@ QImage GstCaptureEngine::latestFrame() const
     return m_shared->frames.latest();
 }
 
-void GstCaptureEngine::postFrameCapture(const QString& file, bool ok, bool burst)
+void GstCaptureEngine::postFrameCapture(const QString& file, bool ok, bool burst, const QString& error)
 {
+    m_frameCaptureError = ok ? QString() : error;
     // Always runs as a posted call, so emitting here is never inside a caller.
     Q_EMIT frameCaptureCompleted(file, ok);
     if (burst && m_burstOutstanding > 0 && --m_burstOutstanding == 0)
@@ -729,21 +750,23 @@ bool GstCaptureEngine::captureFrameTo(const QString& jpegFile)
     std::shared_ptr<Shared> shared = m_shared;
     m_jpegPool->start([this, shared, jpegFile] {
         bool ok = false;
+        QString error;
         if (shared->frames.waitForFrame(kFirstFrameWaitMs))
-            ok = JpegFile::writeReplacing(jpegFile, shared->frames.latest());
+            ok = JpegFile::writeReplacing(jpegFile, shared->frames.latest(), &error);
         if (!ok)
-            qCWarning(lcCapture) << "frame capture failed:" << jpegFile;
-        shared->post([this, jpegFile, ok] { postFrameCapture(jpegFile, ok, false); });
+            qCWarning(lcCapture) << "frame capture failed:" << jpegFile << error;
+        shared->post([this, jpegFile, ok, error] { postFrameCapture(jpegFile, ok, false, error); });
     });
     return true;
 }
 
 bool GstCaptureEngine::captureFrameSync(const QString& jpegFile)
 {
+    m_frameCaptureError.clear();
     if (jpegFile.isEmpty() || m_state == CaptureState::Down ||
         !m_shared->frames.waitForFrame(kSyncFirstFrameWaitMs))
         return false;
-    return JpegFile::writeReplacing(jpegFile, m_shared->frames.latest());
+    return JpegFile::writeReplacing(jpegFile, m_shared->frames.latest(), &m_frameCaptureError);
 }
 
 void GstCaptureEngine::setBurstMode(bool on)
@@ -1202,7 +1225,7 @@ void GstCaptureEngine::onBusMessage(GstMessage* msg, int generation, bool player
         GError* err = nullptr;
         gchar* debug = nullptr;
         gst_message_parse_error(msg, &err, &debug);
-        const bool noSpace = g_error_matches(err, GST_RESOURCE_ERROR, GST_RESOURCE_ERROR_NO_SPACE_LEFT);
+        const bool noSpace = fileCannotGrow(err, debug);
         const QString text =
             QStringLiteral("%1: %2").arg(QString::fromUtf8(GST_OBJECT_NAME(GST_MESSAGE_SRC(msg))),
                                          QString::fromUtf8(err ? err->message : "error"));
