@@ -713,9 +713,12 @@ void GstCaptureEngine::onFrame(GstElement* appsink, bool preroll)
                 const int digits = m_config.autoFileNameMinDigits;
                 m_jpegPool->start([this, shared = m_shared, image, folder, prefix, digits] {
                     int counter = m_burstCounter.load(); // the single worker keeps it in order
-                    const QString name = JpegFile::writeNumbered(folder, prefix, digits, counter, image);
+                    QString error;
+                    const QString name =
+                        JpegFile::writeNumbered(folder, prefix, digits, counter, image, &error);
                     m_burstCounter = counter;
-                    shared->post([this, name] { postFrameCapture(name, !name.isEmpty(), true); });
+                    shared->post(
+                        [this, name, error] { postFrameCapture(name, !name.isEmpty(), true, error); });
                 });
             });
         }
@@ -733,8 +736,9 @@ QImage GstCaptureEngine::latestFrame() const
     return m_shared->frames.latest();
 }
 
-void GstCaptureEngine::postFrameCapture(const QString& file, bool ok, bool burst)
+void GstCaptureEngine::postFrameCapture(const QString& file, bool ok, bool burst, const QString& error)
 {
+    m_frameCaptureError = ok ? QString() : error;
     // Always runs as a posted call, so emitting here is never inside a caller.
     Q_EMIT frameCaptureCompleted(file, ok);
     if (burst && m_burstOutstanding > 0 && --m_burstOutstanding == 0)
@@ -748,21 +752,23 @@ bool GstCaptureEngine::captureFrameTo(const QString& jpegFile)
     std::shared_ptr<Shared> shared = m_shared;
     m_jpegPool->start([this, shared, jpegFile] {
         bool ok = false;
+        QString error;
         if (shared->frames.waitForFrame(kFirstFrameWaitMs))
-            ok = JpegFile::writeReplacing(jpegFile, shared->frames.latest());
+            ok = JpegFile::writeReplacing(jpegFile, shared->frames.latest(), &error);
         if (!ok)
-            qCWarning(lcCapture) << "frame capture failed:" << jpegFile;
-        shared->post([this, jpegFile, ok] { postFrameCapture(jpegFile, ok, false); });
+            qCWarning(lcCapture) << "frame capture failed:" << jpegFile << error;
+        shared->post([this, jpegFile, ok, error] { postFrameCapture(jpegFile, ok, false, error); });
     });
     return true;
 }
 
 bool GstCaptureEngine::captureFrameSync(const QString& jpegFile)
 {
+    m_frameCaptureError.clear();
     if (jpegFile.isEmpty() || m_state == CaptureState::Down ||
         !m_shared->frames.waitForFrame(kSyncFirstFrameWaitMs))
         return false;
-    return JpegFile::writeReplacing(jpegFile, m_shared->frames.latest());
+    return JpegFile::writeReplacing(jpegFile, m_shared->frames.latest(), &m_frameCaptureError);
 }
 
 void GstCaptureEngine::setBurstMode(bool on)
