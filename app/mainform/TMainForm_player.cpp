@@ -438,7 +438,8 @@ void TMainForm::ButtonVideoPlayerSnapshotClick()
 void TMainForm::VideoGrabberPlayerFrameCaptureCompleted(const QString& file, bool ok)
 {
     if (!ok) {
-        SetStatusText(QStringLiteral("EROR, Failed to save image: ") + file);
+        SetStatusText(QStringLiteral("EROR, Failed to save image: ") + file +
+                      (VideoGrabberPlayer ? VideoGrabberPlayer->frameCaptureFailureNote() : QString()));
         ErrorBeep(QStringLiteral("player still"));
         return;
     }
