@@ -1,5 +1,6 @@
 #include "platform/capture/GstCaptureEngine.h"
 
+#include "foundation/qt/ZqPathText.h"
 #include "platform/capture/CaptureLog.h"
 #include "platform/capture/FrameStore.h"
 #include "platform/capture/GstPtr.h"
@@ -22,6 +23,7 @@
 #include <fcntl.h>
 #include <linux/videodev2.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -1457,7 +1459,10 @@ bool GstCaptureEngine::openPlayerImpl(bool frames, std::int64_t a, std::int64_t 
     teardownLive();
     closePlayer();
     const QString file = m_config.playerFileName;
-    if (file.isEmpty() || !QFileInfo(file).isFile()) {
+    // The name's own bytes: a clip need not have a UTF-8 name.
+    const std::string path = ZqPathFromQString(file);
+    struct stat st {};
+    if (file.isEmpty() || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
         m_lastError = QStringLiteral("The video file \"%1\" does not exist.").arg(file);
         qCWarning(lcCapture).noquote() << m_lastError;
         return false;
@@ -1480,8 +1485,7 @@ bool GstCaptureEngine::openPlayerImpl(bool frames, std::int64_t a, std::int64_t 
         return false;
     }
     GError* uriError = nullptr;
-    GCharPtr uri(
-        gst_filename_to_uri(QFile::encodeName(QFileInfo(file).absoluteFilePath()).constData(), &uriError));
+    GCharPtr uri(gst_filename_to_uri(path.c_str(), &uriError));
     g_clear_error(&uriError);
     GstCaps* caps = gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "BGRx", nullptr);
     g_object_set(sink, "caps", caps, "sync", TRUE, "max-buffers", 2, "enable-last-sample", FALSE, nullptr);

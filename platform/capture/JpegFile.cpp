@@ -2,6 +2,7 @@
 
 #include "foundation/ZqAtomicFile.h"
 #include "foundation/ZqFileIo.h"
+#include "foundation/qt/ZqPathText.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -35,7 +36,7 @@ bool JpegFile::writeReplacing(const QString& path, const QImage& image, QString*
             *error = QStringLiteral("the picture could not be encoded");
         return false;
     }
-    if (ZQ_WriteFileAtomic(QFile::encodeName(path).toStdString(), bytes.toStdString()))
+    if (ZQ_WriteFileAtomic(ZqPathFromQString(path), bytes.toStdString()))
         return true;
     if (error)
         *error = QString::fromLocal8Bit(std::strerror(errno));
@@ -60,7 +61,7 @@ QString JpegFile::writeNumbered(const QString& folder, const QString& prefix, in
             prefix + QStringLiteral("%1.jpg").arg(counter, std::max(1, minDigits), 10, QLatin1Char('0')));
     };
     std::string tmp;
-    const int fd = ZqCreateTemporaryBeside(QFile::encodeName(numbered()).toStdString(), tmp);
+    const int fd = ZqCreateTemporaryBeside(ZqPathFromQString(numbered()), tmp);
     if (fd < 0)
         return fail(errno);
     bool ok =
@@ -73,7 +74,7 @@ QString JpegFile::writeNumbered(const QString& folder, const QString& prefix, in
     for (int tries = 0; ok && tries < 100000; ++tries, ++counter) {
         const QString name = numbered();
         // A taken number is skipped, never replaced.
-        if (ZqRenameNoReplace(tmp, QFile::encodeName(name).toStdString())) {
+        if (ZqRenameNoReplace(tmp, ZqPathFromQString(name))) {
             ++counter;
             return name;
         }

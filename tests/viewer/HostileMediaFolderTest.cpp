@@ -6,6 +6,7 @@
 #include "media/viewer/ZqImageView.h"
 #include "platform/capture/GstCaptureEngine.h"
 #include "tests/support/RealMainWindowTest.h"
+#include "tests/viewer/ViewerClips.h"
 
 #include <QBuffer>
 #include <QElapsedTimer>
@@ -18,6 +19,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <map>
 
 namespace {
@@ -228,6 +230,23 @@ TEST_F(HostileMediaFolderTest, EmptyClipIsRefusedWithAMessage)
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return status().startsWith("ERROR: could not play video " + clip + ": "); }, 10000))
         << status().toStdString();
+}
+
+TEST_F(HostileMediaFolderTest, ClipWithANameThatIsNotUtf8PlaysAndGetsItsThumbnail)
+{
+    const QString recorded = orvanta::test::ViewerTestClip();
+    if (recorded.isEmpty())
+        GTEST_SKIP() << "no test clip (GStreamer elements missing)";
+    const std::string clip = media.file("clip\xE9.avi");
+    ASSERT_TRUE(std::filesystem::copy_file(recorded.toStdString(), clip));
+    form->SetOptionChecked("CheckBoxSelectVideoNoThumbnailPlayImmediately", true);
+    form->RefreshFilePanelNow();
+    form->GoToFile(ZqPathToQString(clip), true, false);
+    ASSERT_TRUE(form->PlayerIsOpen) << status().toStdString();
+    EXPECT_GE(form->PlayerFrameCount, 30);
+    EXPECT_FALSE(TempDir::read(clip + ".jpg").empty()) << "the thumbnail is not beside the clip";
+    EXPECT_EQ(form->CurrentFile, clip);
+    form->StopPlayback();
 }
 
 TEST_F(HostileMediaFolderTest, NameThatIsNotUtf8IsMovedWithItsCompanionsUnderItsOwnName)
