@@ -3,6 +3,7 @@
 #include "foundation/ZqCommandParse.h"
 #include "foundation/Zqutils.h"
 #include "foundation/Zqutils_mini.h"
+#include "foundation/qt/ZqPathText.h"
 #include "media/ThumbnailView.h"
 #include "platform/ZqFileOperations.h"
 
@@ -22,7 +23,7 @@ namespace {
 
 QString Q(const std::string& s)
 {
-    return QString::fromStdString(s);
+    return ZqPathToQString(s);
 }
 
 const std::array<const char*, 10> kVideoExtensions = {"avi", "mpg", "mp4", "mpeg", "wmv",
@@ -468,7 +469,7 @@ bool ThumbnailFileStrip::StartDragSelectedFiles(bool withCompanions)
     DragInProgress = true;
     QList<QUrl> urls;
     for (const std::string& f : files)
-        urls.append(QUrl::fromLocalFile(Q(f)));
+        urls.append(ZqPathToFileUrl(f));
     auto* mime = new QMimeData;
     mime->setUrls(urls);
     auto* drag = new QDrag(View);

@@ -1,5 +1,6 @@
 #include "media/ThumbnailLoader.h"
 
+#include "foundation/qt/ZqPathText.h"
 #include "media/ThumbnailDecoder.h"
 
 #include <QMetaObject>
@@ -112,7 +113,7 @@ void ThumbnailLoader::Work()
         }
         ThumbnailDecoder::Stamp stamp;
         Cached cached;
-        cached.image = ThumbnailDecoder::Decode(job.path.toStdString(), job.box, &stamp);
+        cached.image = ThumbnailDecoder::Decode(ZqPathFromQString(job.path), job.box, &stamp);
         cached.box = job.box;
         cached.time = stamp.time;
         cached.size = stamp.size;

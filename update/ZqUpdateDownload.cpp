@@ -24,6 +24,10 @@ struct CurlDeleter {
     void operator()(char* s) const { curl_free(s); }
 };
 
+struct MultiDeleter {
+    void operator()(CURLM* m) const { curl_multi_cleanup(m); }
+};
+
 std::string urlPart(CURLU* url, CURLUPart part)
 {
     char* raw = nullptr;
@@ -98,6 +102,44 @@ bool resetSink(Sink& sink)
     return ::ftruncate(::fileno(sink.file), 0) == 0;
 }
 
+bool cancelled(const ZqDownloadOptions& options)
+{
+    return options.cancel && options.cancel->load();
+}
+
+// One transfer, run in short slices so that a cancel from another thread ends
+// it within a slice instead of at a time-out.
+CURLcode perform(CURL* c, const ZqDownloadOptions& options, bool& wasCancelled)
+{
+    wasCancelled = false;
+    std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
+    if (!multi || curl_multi_add_handle(multi.get(), c) != CURLM_OK)
+        return CURLE_FAILED_INIT;
+    CURLcode result = CURLE_FAILED_INIT;
+    for (;;) {
+        if (cancelled(options)) {
+            wasCancelled = true;
+            result = CURLE_ABORTED_BY_CALLBACK;
+            break;
+        }
+        int running = 0;
+        if (curl_multi_perform(multi.get(), &running) != CURLM_OK)
+            break;
+        if (running == 0) {
+            int left = 0;
+            while (CURLMsg* msg = curl_multi_info_read(multi.get(), &left)) {
+                if (msg->msg == CURLMSG_DONE && msg->easy_handle == c)
+                    result = msg->data.result;
+            }
+            break;
+        }
+        if (curl_multi_poll(multi.get(), nullptr, 0, 50, nullptr) != CURLM_OK)
+            break;
+    }
+    curl_multi_remove_handle(multi.get(), c);
+    return result;
+}
+
 } // namespace
 
 bool ZQ_IsHttpsAddress(const std::string& address)
@@ -169,6 +211,10 @@ bool ZQ_DownloadToTempFile(const std::string& address, std::int64_t maxBytes,
     std::string current = address;
     bool ok = false;
     for (int hop = 0; curl && !ok; ++hop) {
+        if (cancelled(options)) {
+            error = kZqDownloadCancelled;
+            break;
+        }
         if (hop > options.maxHttpRedirects) {
             error = "too many server redirects";
             break;
@@ -203,7 +249,12 @@ bool ZQ_DownloadToTempFile(const std::string& address, std::int64_t maxBytes,
         curl_easy_setopt(c, CURLOPT_WRITEDATA, &sink);
         curl_easy_setopt(c, CURLOPT_SOCKOPTFUNCTION, &closeSocketOnExec);
 
-        const CURLcode rc = curl_easy_perform(c);
+        bool wasCancelled = false;
+        const CURLcode rc = perform(c, options, wasCancelled);
+        if (wasCancelled) {
+            error = kZqDownloadCancelled;
+            break;
+        }
         long status = 0;
         curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
         if (rc != CURLE_OK && !(rc == CURLE_WRITE_ERROR && sink.capped)) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -17,13 +18,17 @@ struct ZqDownloadOptions {
     // Only https is fetched; set once a chain of downloads began on https, so
     // neither the server nor an override can send it on to plain http.
     bool secureOnly = false;
+    // Set from another thread to end the downloads at once; null for none.
+    const std::atomic<bool>* cancel = nullptr;
 };
 
 // Fetches address fresh from the server (no cached copy) into a new temporary
 // file and gives its path in localFile; the caller removes it. At most maxBytes
 // are kept: a longer body is cut there. Only https, or http to this machine,
 // is fetched, and server redirects are followed only under the same rule.
-// On failure no file is left and error says why (without credentials).
+// On failure no file is left and error says why (without credentials);
+// a cancelled download fails with kZqDownloadCancelled.
+inline constexpr const char* kZqDownloadCancelled = "cancelled";
 bool ZQ_DownloadToTempFile(const std::string& address, std::int64_t maxBytes,
                            const ZqDownloadOptions& options, std::string& localFile, std::string& error);
 

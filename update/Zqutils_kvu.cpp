@@ -9,6 +9,8 @@
 #include "platform/ZqShellOpen.h"
 #include "update/ZqTagLines.h"
 #include "update/ZqUpdateLog.h"
+#include "update/ZqUpdateProgressDialog.h"
+#include "update/ZqUpdateResultDialog.h"
 #include "update/ZqUpdateUiQt.h"
 #include "update/Zqutils_kvuwebcheck.h"
 
@@ -213,8 +215,22 @@ void ZQ_RunBuiltInUpdateCheck(std::string name, QWidget* owner, std::string scan
     int result = ZQ_VERSION_SAME;
     std::string message, publishedVersion, whatsNewText, section;
     if (!hasSwitch(options, "-nohelperweb") && !versionFileRemote.empty()) {
-        result = ZQ_CheckWebVersion(name, versionFileRemote, installedVersion, webPage, message,
-                                    publishedVersion, whatsNewText, section, environment.download);
+        // The downloads run on a thread of their own so the window stays alive;
+        // a cancelled check shows nothing.
+        const bool quiet = title.empty() || title == ".";
+        const QString product = ZqUpdateResultDialog::displayText(name.empty() ? "the program" : name);
+        const bool finished = ZqUpdateProgressDialog::Run(
+            owner, quiet ? QString() : ZqUpdateResultDialog::displayText(title),
+            "Checking the web for a new version of " + product + "..", [&](const std::atomic<bool>& cancel) {
+                ZqDownloadOptions download = environment.download;
+                download.cancel = &cancel;
+                result = ZQ_CheckWebVersion(name, versionFileRemote, installedVersion, webPage, message,
+                                            publishedVersion, whatsNewText, section, download);
+            });
+        if (!finished) {
+            qCInfo(lcUpdate) << "update check cancelled";
+            return;
+        }
         if (result == ZQ_VERSION_SAME) {
             if (hasSwitch(options, "-shownew") || hasSwitch(options, "-nothingexit"))
                 return;

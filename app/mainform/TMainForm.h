@@ -881,6 +881,7 @@ private:
 
     friend class TMainFormOptionsHost;
     friend class TMainFormButtonHost;
+    friend class TMainFormRecordingHost;
     std::shared_ptr<TMainFormButtonHost> ButtonHost;
     std::shared_ptr<TZqButtonActionRunner> ButtonActions;
     std::shared_ptr<TMainFormCameraDevice> CameraDevice;

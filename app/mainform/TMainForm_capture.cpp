@@ -17,7 +17,6 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -93,46 +92,9 @@ void TMainForm::ConnectOrDisconnectToVideoAsNeeded()
         DoDisConnect();
 }
 
-void TMainForm::DoConnect()
-{
-    if ((PreviewConnected || IsRecording) && VideoGrabber->isGraphRunning())
-        return;
-    const QString remembered = StatusBarPanel0->text();
-    SetStatusText(QStringLiteral("Connecting to camera, please wait.."));
-    PreviewConnected = true;
-    UpdatePreviewPanel(true, IsRecording);
-    UpdateTransparentDual();
-    if (OptionsForm)
-        LabelLiveVideoHeader->setText(OptionsForm->GetDeviceSummary(false));
-    if (VideoGrabber->startPreview())
-        SetStatusText(remembered);
-    else
-        SetStatusText(QStringLiteral("The camera could not be connected: ") + VideoGrabber->lastError());
-}
-
-void TMainForm::DoDisConnect()
-{
-    UpdateOverlayColours(true);
-    if (IsRecording)
-        StopRecording();
-    VideoGrabber->stopPreview();
-    LabelLiveVideoHeader->setText(QStringLiteral("live preview\nnot connected"));
-    PreviewConnected = false;
-    UpdatePreviewPanel(false, false);
-}
-
 void TMainForm::ConnectVideo()
 {
     DoConnect();
-}
-
-void TMainForm::DisconnectVideo()
-{
-    DoDisConnect();
-    // A stopped recording reports its file once it is closed; let that report
-    // save the clip and write its data file before the program goes on (or ends).
-    if (AwaitingRecordingCompletion)
-        PumpEventsUntil([this] { return !AwaitingRecordingCompletion; }, 3000);
 }
 
 void TMainForm::VideoGrabberPreviewStarted()
@@ -140,17 +102,23 @@ void TMainForm::VideoGrabberPreviewStarted()
     UpdateOverlayColours(false);
 }
 
-void TMainForm::OnLiveVideoTabShown() {}
+void TMainForm::OnLiveVideoTabShown()
+{
+}
 
 bool TMainForm::PumpEventsUntil(const std::function<bool()>& done, int timeoutMs)
 {
+    // Sleeps in the event loop between events; the beat bounds every sleep so
+    // that done() and the deadline are looked at again. (processEvents with a
+    // time limit never sleeps: it would spin the CPU for the whole wait.)
     QDeadlineTimer deadline(timeoutMs);
+    QTimer beat;
+    beat.setInterval(10);
+    beat.start();
     while (!done()) {
         if (deadline.hasExpired())
             return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        if (!done())
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     return true;
 }
@@ -172,117 +140,6 @@ void TMainForm::ToggleRecording()
     StopRecording();
 }
 
-void TMainForm::StartRecording(bool timed)
-{
-    TimerPreRecordCountdown->stop();
-    RecordingAborted = false;
-    RecordingStopping = false;
-
-    const std::string identifier = GetFileIdentifier().toStdString();
-    const unsigned number = NextRecordingNumber(true);
-    CurrentRecordingFile = ZQ_BuildFileNameFromTemplate(
-        ConfigFolder, CurrentFolder, TopMediaFolder, NewRecordingsFolder, "avi",
-        GetVideoFileNameTemplate().toStdString(), identifier, static_cast<int>(number), true, true, true);
-    const QString file = QString::fromStdString(CurrentRecordingFile);
-    if (!file.isEmpty())
-        SessionRecordingFiles << file;
-
-    ClearTimedRecordingValues();
-    Quantity = 0;
-    UpdateOverlayColours(true);
-    Button_RecordToggle->setEnabled(false);
-
-    const bool fixedRate = CaptureOptions().Checked("CheckGroupBoxFrameRate");
-    VideoGrabber->setFrameRate(fixedRate ? CaptureOptions().Number("SpinEditFrameRate", 15) : 0.0);
-    CaptureFrameRate = GetCaptureFrameRate();
-
-    if (IsRecording) {
-        SetStatusText(QStringLiteral("Closing current recording session and starting a new one.."));
-        VideoGrabber->stopRecording();
-        IsRecording = false;
-        VideoGrabber->stopPreview();
-        PreviewConnected = false;
-    }
-
-    IsRecording = true;
-    RecordingStarting = true;
-    ShowCaptureAlert(QString(), QString(), false, true);
-    UpdateRecordButton();
-    if (OptionsForm)
-        OptionsForm->ApplyRecordingDeinterlacing();
-
-    if (timed) {
-        TimedRecording = true;
-        PrepareTimedPreRoll();
-    } else {
-        TimedRecording = false;
-    }
-
-    // The nested handlers that run while we wait may stop or abort this start.
-    const auto cameraUp = [this] { return PreviewConnected && VideoGrabber->state() != CaptureState::Down; };
-    const auto startGone = [this] { return RecordingAborted || !IsRecording; };
-    if (!PreviewConnected) {
-        DoConnect();
-        VideoGrabber->setFrameGrabber(FrameGrabberMode::PreviewStream);
-        PumpEventsUntil([&] { return cameraUp() || startGone(); }, CameraFirstWaitMs);
-        if (startGone())
-            return;
-    }
-    if (!cameraUp()) {
-        PumpEventsUntil([&] { return cameraUp() || startGone(); }, CameraSecondWaitMs);
-        if (startGone())
-            return;
-    }
-    if (file.isEmpty() || !cameraUp()) {
-        for (int i = 0; i < 3; ++i)
-            ErrorBeep(QStringLiteral("camera not ready"));
-        if (file.isEmpty())
-            SetStatusText(QStringLiteral("No free file name for the recording; check the file name template."));
-        AbortRecordingFromGrabEvent();
-        return;
-    }
-
-    CaptureRecordingThumbnail(file, false, true);
-    ShowCaptureAlert(QStringLiteral("Preparing for video capture.."), QString(), true, true);
-    if (OptionsForm)
-        OptionsForm->ApplyRecordingFrameGrabber();
-    UpdatePreviewPanel(true, true);
-
-    VideoGrabber->setRecordingFileName(file);
-    if (CaptureOptions().Checked("acCheckGroupBoxPreallocateVideoFiles")) {
-        int size = CaptureOptions().Number("acNumberEditPreAllocatedFileSize", 100);
-        if (size <= 1) {
-            size = 1;
-            CaptureOptions().SetNumber("acNumberEditPreAllocatedFileSize", 1);
-        }
-        VideoGrabber->setPreallocCapFileSizeInMB(size);
-        VideoGrabber->setPreallocCapFileName(QDir(QString::fromStdString(TempFolder)).filePath(QStringLiteral("tempfile.avi")));
-        VideoGrabber->setPreallocCapFileEnabled(true);
-    } else {
-        VideoGrabber->setPreallocCapFileEnabled(false);
-    }
-    VideoGrabber->setExtraPreparation(CaptureOptions().Checked("CheckBoxDoExtraRecordingPrepare"));
-
-    ShowCaptureAlert(QStringLiteral("Preparing to capture video.."), QString(), true, true);
-    if (!VideoGrabber->startRecording()) {
-        // A refused start sends no events: end it here, as a failed start.
-        SetStatusText(QStringLiteral("Error during recording, file not saved: ") + file + QStringLiteral(" (") +
-                      VideoGrabber->lastError() + QStringLiteral(")"));
-        ErrorBeep(QStringLiteral("recording refused"));
-        AbortRecordingFromGrabEvent();
-        return;
-    }
-    AwaitingRecordingCompletion = true;
-    CaptureFrameRate = GetCaptureFrameRate();
-
-    if (OptionsForm)
-        LabelLiveVideoHeader->setText(OptionsForm->GetDeviceSummary(true));
-    if (CaptureOptions().Checked("CheckBoxHideVideoDuringRecording"))
-        VideoGrabber->setDisplayVisible(false);
-    if (CaptureOptions().Checked("CheckBoxHideSubjectVideoDuringRecording"))
-        HideSubjectVideo();
-}
-
 void TMainForm::CaptureRecordingThumbnail(const QString& file, bool onlyIfMissing, bool synchronous)
 {
     const QString target = file + QStringLiteral(".jpg");
@@ -294,186 +151,12 @@ void TMainForm::CaptureRecordingThumbnail(const QString& file, bool onlyIfMissin
         VideoGrabber->captureFrameTo(target);
 }
 
-double TMainForm::GetCaptureFrameRate() const
-{
-    const double rate = VideoGrabber->currentFrameRate();
-    if (rate > 0)
-        return rate;
-    const int fixed = CaptureOptions().Number("SpinEditFrameRate", 15);
-    if (CaptureOptions().Checked("CheckGroupBoxFrameRate") && fixed > 0)
-        return fixed;
-    return 29.97;
-}
-
-void TMainForm::VideoGrabberRecordingReadyToStart()
-{
-    if (RecordingStopping) {
-        AbortRecordingFromGrabEvent();
-        return;
-    }
-    ShowCaptureAlert(QStringLiteral("Initiating capture.. almost there.."), QString(), true, true);
-    VideoGrabber->resumeRecording();
-}
-
-void TMainForm::VideoGrabberRecordingStarted(const QString&)
-{
-    if (RecordingStopping) {
-        AbortRecordingFromGrabEvent();
-        return;
-    }
-    RecordingStarting = false;
-    UpdateRecordButton();
-    const bool hideSubject = CaptureOptions().Checked("CheckBoxHideSubjectVideoDuringRecording");
-    if (TimedRecording) {
-        TimedRecording = false;
-        TimerPreRecordCountdown->stop();
-        TimerPreRecordCountdown->start();
-        if (CaptureOptions().Checked("CheckBoxShowGiantTimer") && CheckBoxShowSecondaryDisplay->isChecked())
-            HideSubjectVideo();
-        else if (!hideSubject)
-            UpdateOverlayColours(false);
-        return;
-    }
-    if (!hideSubject)
-        UpdateOverlayColours(false);
-    SetAlertRecordingColour();
-    ShowCaptureAlert(QStringLiteral("Recording now."), QString(), true, false);
-    PlayRecordingSound();
-}
-
-void TMainForm::TimerEverySecondTimer()
-{
-    if (IsRecording && !RecordingStarting) {
-        const std::int64_t kb = VideoGrabber->recordedSizeKB();
-        const QString size = QString::fromStdString(ZQ_FileSizeToText(static_cast<double>(kb) * 1000.0, false));
-        DroppedFrames = static_cast<int>(VideoGrabber->framesDropped());
-        const QString dropped =
-            DroppedFrames > 0 ? QStringLiteral(" (dropped %1 frames)").arg(DroppedFrames) : QString();
-        if (kb / 1000 > MaxFileSizeMB) {
-            ShowCaptureAlert(QStringLiteral("Stopping recording automatically after ") + size +
-                                 QStringLiteral(" captured."),
-                             QString(), true, true);
-            StopRecording();
-        } else if (kb / 1000 > WarningFileSizeMB) {
-            SetStatusText(QStringLiteral("Recording.. WARNING! Captured ") + size +
-                          QStringLiteral(" so far -- approaching max limit set in options."));
-            ErrorBeep(QStringLiteral("size warning"));
-        } else {
-            SetStatusText(QStringLiteral("Recording.. Captured ") + size + QStringLiteral(" so far") + dropped +
-                          QStringLiteral(".."));
-        }
-    }
-    if (++SecondTickCounter > 99999)
-        SecondTickCounter = 0;
-    if (!IsRecording && !RecordingStarting && SecondTickCounter % 5 != 0 && NotesDirty)
-        SaveNotes();
-}
-
-void TMainForm::VideoGrabberDiskFull()
-{
-    if (!IsRecording)
-        return;
-    ShowCaptureAlert(QStringLiteral("Stopping recording because disk is near full."), QString(), true, true);
-    StopRecording();
-}
-
-void TMainForm::StopRecording()
-{
-    if (!IsRecording)
-        return;
-    PlayRecordingSound();
-    RecordingStopping = true;
-    TimerPreRecordCountdown->stop();
-    Button_RecordToggle->setEnabled(false);
-    IsRecording = RecordingStarting = TimedRealPhase = false;
-    SetStatusText(QStringLiteral("Done capturing video, saving output file.."));
-    DroppedFrames = static_cast<int>(VideoGrabber->framesDropped());
-    UpdateOverlayColours(true);
-    VideoGrabber->stopRecording();
-    DoDisConnect();
-    ResetAfterRecording(false);
-    RequestFilePanelRefresh();
-}
-
-void TMainForm::ResetAfterRecording(bool full)
-{
-    if (full) {
-        TimerPreRecordCountdown->stop();
-        Button_RecordToggle->setEnabled(false);
-        IsRecording = RecordingStarting = TimedRealPhase = false;
-    }
-    if (OptionsForm)
-        OptionsForm->RestorePreviewFrameGrabber();
-    UpdateRecordButton();
-    if (OptionsForm)
-        LabelLiveVideoHeader->setText(OptionsForm->GetDeviceSummary(false));
-    ApplyOverlayFonts();
-    RefreshOverlayTexts();
-    ConnectOrDisconnectToVideoAsNeeded();
-}
-
-void TMainForm::AbortRecordingFromGrabEvent()
-{
-    IsRecording = false;
-    RecordingStopping = true;
-    if (AbortInProgress || RecordingAborted)
-        return;
-    AbortInProgress = true;
-    RecordingAborted = true;
-    VideoGrabber->stopRecording();
-    QCoreApplication::processEvents();
-    ResetAfterRecording(true);
-    VideoGrabber->stopRecording();
-    ConnectOrDisconnectToVideoAsNeeded();
-    AbortInProgress = false;
-}
-
-void TMainForm::VideoGrabberRecordingCompleted(const QString& file, bool success)
-{
-    const bool ownFile = SessionRecordingFiles.contains(file);
-    if (file != QString::fromStdString(CurrentRecordingFile)) {
-        // A recording replaced by a newer one: save or drop that clip only.
-        if (success) {
-            OnRecordingSaved(file);
-        } else {
-            SetStatusText(QStringLiteral("Error during recording, file not saved: ") + file);
-            if (ownFile && QFileInfo(file).isFile())
-                QFile::remove(file);
-        }
-        SessionRecordingFiles.removeAll(file);
-        return;
-    }
-    AwaitingRecordingCompletion = false;
-    // The engine ended the take by itself (a lost source): the session stops too.
-    const bool endedByEngine = IsRecording;
-    if (endedByEngine) {
-        TimerPreRecordCountdown->stop();
-        IsRecording = RecordingStarting = TimedRealPhase = false;
-        RecordingStopping = true;
-    }
-    if (success && !RecordingAborted) {
-        UpdateOverlayColours(true);
-        OnRecordingSaved(file);
-        if (endedByEngine) {
-            DoDisConnect();
-            ResetAfterRecording(false);
-        }
-    } else {
-        if (!success)
-            SetStatusText(QStringLiteral("Error during recording, file not saved: ") + file);
-        if (ownFile && QFileInfo(file).isFile())
-            QFile::remove(file);
-        AbortRecordingFromGrabEvent();
-        SetLastRecordingFile(QString());
-    }
-    SessionRecordingFiles.removeAll(file);
-}
-
 void TMainForm::OnRecordingSaved(const QString& file)
 {
     const std::string path = file.toStdString();
-    SetStatusText(QStringLiteral("Saved: ") + file +
-                  QString::fromStdString(ZQ_FileSizeToText(static_cast<double>(ZQ_GetFileSize(path.c_str())), true)));
+    SetStatusText(
+        QStringLiteral("Saved: ") + file +
+        QString::fromStdString(ZQ_FileSizeToText(static_cast<double>(ZQ_GetFileSize(path.c_str())), true)));
     OnMediaFileSaved(file);
     SetLastRecordingFile(file);
     WriteRecordingInfoFile(file);
@@ -519,8 +202,8 @@ void TMainForm::VideoGrabberRawVideoSample(int64_t sampleTime)
 
 void TMainForm::VideoGrabberReencodingStarted(const QString& source, const QString& destination)
 {
-    SetStatusText(QStringLiteral("Re-encoding initiated from ") + source + QStringLiteral(" to ") + destination +
-                  QStringLiteral(" -- please wait.."));
+    SetStatusText(QStringLiteral("Re-encoding initiated from ") + source + QStringLiteral(" to ") +
+                  destination + QStringLiteral(" -- please wait.."));
 }
 
 void TMainForm::VideoGrabberReencodingProgress(int)
@@ -528,7 +211,8 @@ void TMainForm::VideoGrabberReencodingProgress(int)
     SetStatusText(QStringLiteral("Re-encoding -- please wait.."));
 }
 
-void TMainForm::VideoGrabberReencodingCompleted(const QString& source, const QString& destination, bool success)
+void TMainForm::VideoGrabberReencodingCompleted(const QString& source, const QString& destination,
+                                                bool success)
 {
     SetStatusText((success ? QStringLiteral("Re-encoding completed successfully from ")
                            : QStringLiteral("Re-encoding failed from ")) +
@@ -539,8 +223,7 @@ void TMainForm::VideoGrabberReencodingCompleted(const QString& source, const QSt
 
 QString TMainForm::GetFileIdentifier() const
 {
-    const bool projectTab =
-        PageControlMain->isTabVisible(PageControlMain->indexOf(TabSheetProjectOptions));
+    const bool projectTab = PageControlMain->isTabVisible(PageControlMain->indexOf(TabSheetProjectOptions));
     const QString quick = projectTab ? ComboBoxQuickIdentifier->currentText() : QString();
     const QString live = PanelLiveIdentifier->isHidden() ? QString() : ComboBoxLiveIdentifier->currentText();
     return QString::fromStdString(CaptureNaming::ComposeIdentifier(quick.toStdString(), live.toStdString()));
@@ -728,9 +411,9 @@ void PlayCaptureSound(TMainForm& form, const char* group, const char* pathContro
     const QString raw = options.Text(pathControl).trimmed();
     if (raw.isEmpty() || raw.contains(QStringLiteral("://")))
         return;
-    const QString path = QString::fromStdString(ZQ_ResolveFolderPath(raw.toStdString(), std::string(), form.ProgramFolder + "Etc",
-                                                 form.ConfigFolder, form.ProgramFolder, form.TopMediaFolder,
-                                                 false));
+    const QString path = QString::fromStdString(
+        ZQ_ResolveFolderPath(raw.toStdString(), std::string(), form.ProgramFolder + "Etc", form.ConfigFolder,
+                             form.ProgramFolder, form.TopMediaFolder, false));
     if (path.isEmpty() || !QFileInfo(path).isFile())
         return;
     ZqSoundPlayer& player = *form.Platform.captureSound;

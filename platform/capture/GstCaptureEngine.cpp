@@ -1,5 +1,6 @@
 #include "platform/capture/GstCaptureEngine.h"
 
+#include "foundation/qt/ZqPathText.h"
 #include "platform/capture/CaptureLog.h"
 #include "platform/capture/FrameStore.h"
 #include "platform/capture/GstPtr.h"
@@ -16,11 +17,13 @@
 #include <QFileInfo>
 #include <QThreadPool>
 
+#include <cerrno>
 #include <cmath>
 #include <condition_variable>
 #include <fcntl.h>
 #include <linux/videodev2.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -67,6 +70,22 @@ quint32 readLe32(const QByteArray& b, qsizetype at)
 {
     return quint32(uchar(b[at])) | quint32(uchar(b[at + 1])) << 8 | quint32(uchar(b[at + 2])) << 16 |
            quint32(uchar(b[at + 3])) << 24;
+}
+
+// A write error that means the file cannot grow any more: the disk is full,
+// the quota is used up, or the file reached the largest size allowed. Only the
+// first is its own error code; the others come as a write error with the
+// system's text as the detail.
+bool fileCannotGrow(const GError* err, const gchar* debug)
+{
+    if (g_error_matches(err, GST_RESOURCE_ERROR, GST_RESOURCE_ERROR_NO_SPACE_LEFT))
+        return true;
+    if (!g_error_matches(err, GST_RESOURCE_ERROR, GST_RESOURCE_ERROR_WRITE) || !debug)
+        return false;
+    for (int code : {ENOSPC, EDQUOT, EFBIG})
+        if (g_str_has_suffix(debug, g_strerror(code)))
+            return true;
+    return false;
 }
 
 // An AVI whose RIFF header was completed at the end of the stream and whose
@@ -694,9 +713,12 @@ void GstCaptureEngine::onFrame(GstElement* appsink, bool preroll)
                 const int digits = m_config.autoFileNameMinDigits;
                 m_jpegPool->start([this, shared = m_shared, image, folder, prefix, digits] {
                     int counter = m_burstCounter.load(); // the single worker keeps it in order
-                    const QString name = JpegFile::writeNumbered(folder, prefix, digits, counter, image);
+                    QString error;
+                    const QString name =
+                        JpegFile::writeNumbered(folder, prefix, digits, counter, image, &error);
                     m_burstCounter = counter;
-                    shared->post([this, name] { postFrameCapture(name, !name.isEmpty(), true); });
+                    shared->post(
+                        [this, name, error] { postFrameCapture(name, !name.isEmpty(), true, error); });
                 });
             });
         }
@@ -714,8 +736,9 @@ QImage GstCaptureEngine::latestFrame() const
     return m_shared->frames.latest();
 }
 
-void GstCaptureEngine::postFrameCapture(const QString& file, bool ok, bool burst)
+void GstCaptureEngine::postFrameCapture(const QString& file, bool ok, bool burst, const QString& error)
 {
+    m_frameCaptureError = ok ? QString() : error;
     // Always runs as a posted call, so emitting here is never inside a caller.
     Q_EMIT frameCaptureCompleted(file, ok);
     if (burst && m_burstOutstanding > 0 && --m_burstOutstanding == 0)
@@ -729,21 +752,23 @@ bool GstCaptureEngine::captureFrameTo(const QString& jpegFile)
     std::shared_ptr<Shared> shared = m_shared;
     m_jpegPool->start([this, shared, jpegFile] {
         bool ok = false;
+        QString error;
         if (shared->frames.waitForFrame(kFirstFrameWaitMs))
-            ok = JpegFile::writeReplacing(jpegFile, shared->frames.latest());
+            ok = JpegFile::writeReplacing(jpegFile, shared->frames.latest(), &error);
         if (!ok)
-            qCWarning(lcCapture) << "frame capture failed:" << jpegFile;
-        shared->post([this, jpegFile, ok] { postFrameCapture(jpegFile, ok, false); });
+            qCWarning(lcCapture) << "frame capture failed:" << jpegFile << error;
+        shared->post([this, jpegFile, ok, error] { postFrameCapture(jpegFile, ok, false, error); });
     });
     return true;
 }
 
 bool GstCaptureEngine::captureFrameSync(const QString& jpegFile)
 {
+    m_frameCaptureError.clear();
     if (jpegFile.isEmpty() || m_state == CaptureState::Down ||
         !m_shared->frames.waitForFrame(kSyncFirstFrameWaitMs))
         return false;
-    return JpegFile::writeReplacing(jpegFile, m_shared->frames.latest());
+    return JpegFile::writeReplacing(jpegFile, m_shared->frames.latest(), &m_frameCaptureError);
 }
 
 void GstCaptureEngine::setBurstMode(bool on)
@@ -1202,7 +1227,7 @@ void GstCaptureEngine::onBusMessage(GstMessage* msg, int generation, bool player
         GError* err = nullptr;
         gchar* debug = nullptr;
         gst_message_parse_error(msg, &err, &debug);
-        const bool noSpace = g_error_matches(err, GST_RESOURCE_ERROR, GST_RESOURCE_ERROR_NO_SPACE_LEFT);
+        const bool noSpace = fileCannotGrow(err, debug);
         const QString text =
             QStringLiteral("%1: %2").arg(QString::fromUtf8(GST_OBJECT_NAME(GST_MESSAGE_SRC(msg))),
                                          QString::fromUtf8(err ? err->message : "error"));
@@ -1434,7 +1459,10 @@ bool GstCaptureEngine::openPlayerImpl(bool frames, std::int64_t a, std::int64_t 
     teardownLive();
     closePlayer();
     const QString file = m_config.playerFileName;
-    if (file.isEmpty() || !QFileInfo(file).isFile()) {
+    // The name's own bytes: a clip need not have a UTF-8 name.
+    const std::string path = ZqPathFromQString(file);
+    struct stat st {};
+    if (file.isEmpty() || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
         m_lastError = QStringLiteral("The video file \"%1\" does not exist.").arg(file);
         qCWarning(lcCapture).noquote() << m_lastError;
         return false;
@@ -1457,8 +1485,7 @@ bool GstCaptureEngine::openPlayerImpl(bool frames, std::int64_t a, std::int64_t 
         return false;
     }
     GError* uriError = nullptr;
-    GCharPtr uri(
-        gst_filename_to_uri(QFile::encodeName(QFileInfo(file).absoluteFilePath()).constData(), &uriError));
+    GCharPtr uri(gst_filename_to_uri(path.c_str(), &uriError));
     g_clear_error(&uriError);
     GstCaps* caps = gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "BGRx", nullptr);
     g_object_set(sink, "caps", caps, "sync", TRUE, "max-buffers", 2, "enable-last-sample", FALSE, nullptr);

@@ -7,6 +7,7 @@
 #include "platform/capture/DualDisplay.h"
 #include "platform/capture/GstCaptureEngine.h"
 #include "platform/capture/VideoView.h"
+#include "tests/support/FindProgram.h"
 #include "tests/support/SubjectWindows.h"
 #include "tests/support/TempDir.h"
 
@@ -35,24 +36,7 @@ namespace {
 namespace fs = std::filesystem;
 using orvanta::test::TempDir;
 
-std::string FindProgram(const char* name)
-{
-    const char* path = std::getenv("PATH");
-    std::string dirs = path ? path : "/usr/bin:/bin";
-    size_t start = 0;
-    while (start <= dirs.size()) {
-        const size_t end = dirs.find(':', start);
-        const std::string dir =
-            dirs.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        const std::string candidate = dir + "/" + name;
-        if (!dir.empty() && ::access(candidate.c_str(), X_OK) == 0)
-            return candidate;
-        if (end == std::string::npos)
-            break;
-        start = end + 1;
-    }
-    return {};
-}
+using orvanta::test::FindProgram;
 
 // An Xvfb with two screens on the first free display number from 50 up.
 class TwoScreenXvfb {

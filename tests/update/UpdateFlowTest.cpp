@@ -2,6 +2,7 @@
 #include "ScopedEnv.h"
 #include "TestHttpServer.h"
 #include "tests/support/TempDir.h"
+#include "update/ZqUpdateProgressDialog.h"
 #include "update/ZqUpdateResultDialog.h"
 #include "update/Zqutils_kvu.h"
 
@@ -10,9 +11,12 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 
 #include <gtest/gtest.h>
+
+#include <chrono>
 
 using orvanta::test::FakeUpdateUi;
 using orvanta::test::ScopedEnv;
@@ -147,6 +151,58 @@ TEST_F(UpdateFlow, CheckForUpdatesCommandEndToEnd)
                          environment);
     ASSERT_EQ(ui.dialogs.size(), 1u);
     EXPECT_EQ(ui.dialogs[0].title, "Update Check");
+}
+
+TEST_F(UpdateFlow, ServerThatNeverAnswersLeavesTheWindowAliveAndCancelEndsTheCheck)
+{
+    using Clock = std::chrono::steady_clock;
+    server.hang("/hang.txt");
+    updateInfo("/hang.txt");
+    environment.download.connectTimeoutMs = 20000;
+    environment.download.totalTimeoutMs = 20000;
+
+    // Runs on the window's event loop during the check: it ticks, asks for a
+    // second check (refused while one runs), then presses Cancel.
+    int ticks = 0;
+    bool secondCheckReturned = false;
+    Clock::time_point cancelledAt{};
+    QString caption, text;
+    QTimer ticker;
+    ticker.setInterval(5);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        ++ticks;
+        ZqUpdateProgressDialog* progress = ZqUpdateProgressDialog::current();
+        if (cancelledAt != Clock::time_point{} || !progress || !progress->isVisible() ||
+            server.requestedPaths().empty() || ticks < 10)
+            return;
+        caption = progress->windowTitle();
+        text = progress->findChild<QLabel*>("progressText")->text();
+        ZQ_RunBuiltInUpdateCheck("Orvanta", nullptr, scan.str(), "T", "", environment);
+        secondCheckReturned = true;
+        cancelledAt = Clock::now();
+        QTest::mouseClick(progress->cancelButton(), Qt::LeftButton);
+    });
+    ticker.start();
+    const auto started = Clock::now();
+    ZQ_RunBuiltInUpdateCheck("Orvanta", nullptr, scan.str(), "T", "", environment);
+    const auto ended = Clock::now();
+    ticker.stop();
+
+    ASSERT_NE(cancelledAt, Clock::time_point{}) << "the progress window never showed";
+    EXPECT_TRUE(secondCheckReturned);
+    EXPECT_EQ(server.requestedPaths(), std::vector<std::string>{"/hang.txt"});
+    EXPECT_EQ(caption, "T");
+    EXPECT_EQ(text, "Checking the web for a new version of Orvanta..");
+    EXPECT_LT(ended - cancelledAt, std::chrono::seconds(2));
+    EXPECT_LT(ended - started, std::chrono::seconds(10));
+    EXPECT_TRUE(ui.nothingShown());
+    EXPECT_FALSE(ZqUpdateProgressDialog::current());
+
+    // The next check runs normally and shows its outcome.
+    updateInfo("/same.txt");
+    ZQ_RunBuiltInUpdateCheck("Orvanta", nullptr, scan.str(), "T", "", environment);
+    ASSERT_EQ(ui.informations.size(), 1u);
+    EXPECT_EQ(ui.informations[0].text, "Orvanta is up to date (v1.03.01).\r\n\r\n Update check complete.");
 }
 
 TEST(UpdateText, LfToCrLf)

@@ -1,0 +1,354 @@
+#include "app/capture/RecordingSession.h"
+
+#include "foundation/ZqCommandParse.h"
+#include "platform/capture/CaptureEngine.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+using orvanta::capture::CaptureEngine;
+using orvanta::capture::CaptureState;
+using orvanta::capture::FrameGrabberMode;
+using LiveHeader = RecordingSessionHost::LiveHeader;
+
+namespace {
+
+const QString ErrorSaving = QStringLiteral("Error during recording, file not saved: ");
+
+} // namespace
+
+// ---------------------------------------------------------------- preview
+
+void RecordingSession::Connect()
+{
+    CaptureEngine& e = h.engine();
+    if ((s.PreviewConnected || s.IsRecording) && e.isGraphRunning())
+        return;
+    const QString remembered = h.statusText();
+    h.setStatus(QStringLiteral("Connecting to camera, please wait.."));
+    s.PreviewConnected = true;
+    h.updatePreviewPanel(true, s.IsRecording);
+    h.updateTransparentDual();
+    h.setLiveHeader(LiveHeader::Preview);
+    if (e.startPreview())
+        h.setStatus(remembered);
+    else
+        h.setStatus(QStringLiteral("The camera could not be connected: ") + e.lastError());
+}
+
+void RecordingSession::Disconnect()
+{
+    h.updateOverlayColours(true);
+    if (s.IsRecording)
+        Stop();
+    h.engine().stopPreview();
+    h.setLiveHeader(LiveHeader::NotConnected);
+    s.PreviewConnected = false;
+    h.updatePreviewPanel(false, false);
+}
+
+void RecordingSession::AwaitStoppedFile(int timeoutMs)
+{
+    if (s.AwaitingRecordingCompletion)
+        h.pumpEventsUntil([this] { return !s.AwaitingRecordingCompletion; }, timeoutMs);
+}
+
+// ---------------------------------------------------------------- start
+
+bool RecordingSession::CameraUp() const
+{
+    return s.PreviewConnected && h.engine().state() != CaptureState::Down;
+}
+
+// The handlers that run nested inside a wait may stop or abort the start.
+bool RecordingSession::StartGone() const
+{
+    return s.RecordingAborted || !s.IsRecording;
+}
+
+void RecordingSession::Start(bool timed)
+{
+    CaptureEngine& e = h.engine();
+    h.stopCountdown();
+    s.RecordingAborted = false;
+    s.RecordingStopping = false;
+
+    const QString file = h.nameNextRecording();
+    s.CurrentRecordingFile = file.toStdString();
+    if (!file.isEmpty())
+        s.SessionRecordingFiles << file;
+
+    h.clearPerRecordingValues();
+    h.updateOverlayColours(true);
+    h.disableRecordButton();
+
+    RecordingSessionHost::Options o = h.options();
+    e.setFrameRate(o.fixedFrameRate ? o.frameRate : 0.0);
+    s.CaptureFrameRate = FrameRate();
+
+    if (s.IsRecording) {
+        h.setStatus(QStringLiteral("Closing current recording session and starting a new one.."));
+        e.stopRecording();
+        s.IsRecording = false;
+        e.stopPreview();
+        s.PreviewConnected = false;
+    }
+
+    s.IsRecording = true;
+    s.RecordingStarting = true;
+    h.showAlert(QString(), false, true);
+    h.updateRecordButton();
+    h.applyRecordingDeinterlacing();
+
+    s.TimedRecording = timed;
+    if (timed)
+        h.prepareTimedPreRoll();
+
+    const auto upOrGone = [this] { return CameraUp() || StartGone(); };
+    if (!s.PreviewConnected) {
+        Connect();
+        e.setFrameGrabber(FrameGrabberMode::PreviewStream);
+        h.pumpEventsUntil(upOrGone, o.cameraFirstWaitMs);
+        if (StartGone())
+            return;
+    }
+    if (!CameraUp()) {
+        h.pumpEventsUntil(upOrGone, o.cameraSecondWaitMs);
+        if (StartGone())
+            return;
+    }
+    if (file.isEmpty() || !CameraUp()) {
+        for (int i = 0; i < 3; ++i)
+            h.errorBeep(QStringLiteral("camera not ready"));
+        if (file.isEmpty())
+            h.setStatus(QStringLiteral("No free file name for the recording; check the file name template."));
+        Abort();
+        return;
+    }
+
+    // The thumbnail companion, from the preview before the recording starts.
+    // The synchronous capture never reports as a snapshot.
+    e.captureFrameSync(file + QStringLiteral(".jpg"));
+    h.showAlert(QStringLiteral("Preparing for video capture.."), true, true);
+    h.applyRecordingFrameGrabber();
+    h.updatePreviewPanel(true, true);
+
+    e.setRecordingFileName(file);
+    o = h.options();
+    if (o.preallocate) {
+        if (o.preallocateMB <= 1) {
+            o.preallocateMB = 1;
+            h.setPreallocateOption(1);
+        }
+        e.setPreallocCapFileSizeInMB(o.preallocateMB);
+        e.setPreallocCapFileName(o.preallocateFile);
+        e.setPreallocCapFileEnabled(true);
+    } else {
+        e.setPreallocCapFileEnabled(false);
+    }
+    e.setExtraPreparation(o.extraPreparation);
+
+    h.showAlert(QStringLiteral("Preparing to capture video.."), true, true);
+    if (!e.startRecording()) {
+        // A refused start sends no events: end it here, as a failed start.
+        h.setStatus(ErrorSaving + file + QStringLiteral(" (") + e.lastError() + QStringLiteral(")"));
+        h.errorBeep(QStringLiteral("recording refused"));
+        Abort();
+        return;
+    }
+    s.AwaitingRecordingCompletion = true;
+    s.CaptureFrameRate = FrameRate();
+
+    h.setLiveHeader(LiveHeader::Recording);
+    if (o.hideVideoDuringRecording)
+        e.setDisplayVisible(false);
+    if (o.hideSubjectVideoDuringRecording)
+        h.hideSubjectVideo();
+}
+
+double RecordingSession::FrameRate() const
+{
+    return FrameRate(h.engine().currentFrameRate(), h.options());
+}
+
+double RecordingSession::FrameRate(double engineRate, const RecordingSessionHost::Options& options)
+{
+    if (engineRate > 0)
+        return engineRate;
+    if (options.fixedFrameRate && options.frameRate > 0)
+        return options.frameRate;
+    return 29.97;
+}
+
+void RecordingSession::OnReadyToStart()
+{
+    if (s.RecordingStopping) {
+        Abort();
+        return;
+    }
+    h.showAlert(QStringLiteral("Initiating capture.. almost there.."), true, true);
+    h.engine().resumeRecording();
+}
+
+void RecordingSession::OnStarted()
+{
+    if (s.RecordingStopping) {
+        Abort();
+        return;
+    }
+    s.RecordingStarting = false;
+    h.updateRecordButton();
+    const RecordingSessionHost::Options o = h.options();
+    if (s.TimedRecording) {
+        // The countdown begins; the file is written from now on.
+        s.TimedRecording = false;
+        h.restartCountdown();
+        if (o.giantTimerOnSubject)
+            h.hideSubjectVideo();
+        else if (!o.hideSubjectVideoDuringRecording)
+            h.updateOverlayColours(false);
+        return;
+    }
+    if (!o.hideSubjectVideoDuringRecording)
+        h.updateOverlayColours(false);
+    h.setAlertRecordingColour();
+    h.showAlert(QStringLiteral("Recording now."), true, false);
+    h.playRecordingSound();
+}
+
+// ---------------------------------------------------------------- while recording
+
+void RecordingSession::CheckRecordedSize()
+{
+    if (!s.IsRecording || s.RecordingStarting)
+        return;
+    CaptureEngine& e = h.engine();
+    const RecordingSessionHost::Options o = h.options();
+    const std::int64_t kb = e.recordedSizeKB();
+    const QString size = QString::fromStdString(ZQ_FileSizeToText(static_cast<double>(kb) * 1000.0, false));
+    s.DroppedFrames = static_cast<int>(e.framesDropped());
+    const QString dropped =
+        s.DroppedFrames > 0 ? QStringLiteral(" (dropped %1 frames)").arg(s.DroppedFrames) : QString();
+    if (kb / 1000 > o.maxFileSizeMB) {
+        h.showAlert(QStringLiteral("Stopping recording automatically after ") + size +
+                        QStringLiteral(" captured."),
+                    true, true);
+        Stop();
+    } else if (kb / 1000 > o.warningFileSizeMB) {
+        h.setStatus(QStringLiteral("Recording.. WARNING! Captured ") + size +
+                    QStringLiteral(" so far -- approaching max limit set in options."));
+        h.errorBeep(QStringLiteral("size warning"));
+    } else {
+        h.setStatus(QStringLiteral("Recording.. Captured ") + size + QStringLiteral(" so far") + dropped +
+                    QStringLiteral(".."));
+    }
+}
+
+void RecordingSession::OnDiskFull()
+{
+    if (!s.IsRecording)
+        return;
+    h.showAlert(QStringLiteral("Stopping recording because disk is near full."), true, true);
+    Stop();
+}
+
+// ---------------------------------------------------------------- the end
+
+void RecordingSession::EndFlags()
+{
+    s.IsRecording = s.RecordingStarting = s.TimedRealPhase = false;
+}
+
+void RecordingSession::Stop()
+{
+    if (!s.IsRecording)
+        return;
+    CaptureEngine& e = h.engine();
+    h.playRecordingSound();
+    s.RecordingStopping = true;
+    h.stopCountdown();
+    h.disableRecordButton();
+    EndFlags();
+    h.setStatus(QStringLiteral("Done capturing video, saving output file.."));
+    s.DroppedFrames = static_cast<int>(e.framesDropped());
+    h.updateOverlayColours(true);
+    e.stopRecording();
+    Disconnect();
+    Reset(false);
+    h.requestFilePanelRefresh();
+}
+
+void RecordingSession::Reset(bool full)
+{
+    if (full) {
+        h.stopCountdown();
+        h.disableRecordButton();
+        EndFlags();
+    }
+    h.restorePreviewFrameGrabber();
+    h.updateRecordButton();
+    h.setLiveHeader(LiveHeader::Preview);
+    h.restoreSubjectTexts();
+    h.connectOrDisconnectAsNeeded();
+}
+
+void RecordingSession::Abort()
+{
+    s.IsRecording = false;
+    s.RecordingStopping = true;
+    // Once per recording, and not again from the events it pumps.
+    if (s.AbortInProgress || s.RecordingAborted)
+        return;
+    s.AbortInProgress = true;
+    s.RecordingAborted = true;
+    h.engine().stopRecording();
+    h.processEvents();
+    Reset(true);
+    h.engine().stopRecording();
+    h.connectOrDisconnectAsNeeded();
+    s.AbortInProgress = false;
+}
+
+void RecordingSession::DeleteOwnFile(const QString& file) const
+{
+    if (s.SessionRecordingFiles.contains(file) && QFileInfo(file).isFile())
+        QFile::remove(file);
+}
+
+void RecordingSession::OnCompleted(const QString& file, bool success)
+{
+    if (file != QString::fromStdString(s.CurrentRecordingFile)) {
+        // A recording replaced by a newer one: save or drop that clip only.
+        if (success) {
+            h.recordingSaved(file);
+        } else {
+            h.setStatus(ErrorSaving + file);
+            DeleteOwnFile(file);
+        }
+        s.SessionRecordingFiles.removeAll(file);
+        return;
+    }
+    s.AwaitingRecordingCompletion = false;
+    // The engine ended the take by itself (a lost source): the session stops too.
+    const bool endedByEngine = s.IsRecording;
+    if (endedByEngine) {
+        h.stopCountdown();
+        EndFlags();
+        s.RecordingStopping = true;
+    }
+    if (success && !s.RecordingAborted) {
+        h.updateOverlayColours(true);
+        h.recordingSaved(file);
+        if (endedByEngine) {
+            Disconnect();
+            Reset(false);
+        }
+    } else {
+        if (!success)
+            h.setStatus(ErrorSaving + file);
+        DeleteOwnFile(file);
+        Abort();
+        h.forgetLastRecording();
+    }
+    s.SessionRecordingFiles.removeAll(file);
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "app/capture/RecordingSessionHost.h"
+
+#include <QStringList>
+
+#include <string>
+
+// One recording from the start request to the saved or deleted file, and the
+// preview connection it needs. The flags live in the main window, where the
+// other handlers read them; this class works on them by reference, so a
+// handler that runs nested inside a wait sees the same values. It keeps no
+// state of its own and may be made afresh for every call.
+class RecordingSession {
+public:
+    struct State {
+        bool& PreviewConnected;
+        bool& IsRecording;
+        bool& RecordingStarting;
+        bool& TimedRecording;
+        bool& RecordingStopping;
+        bool& RecordingAborted;
+        bool& AbortInProgress;
+        // A recording was handed to the engine and its file is not reported yet.
+        bool& AwaitingRecordingCompletion;
+        bool& TimedRealPhase;
+        std::string& CurrentRecordingFile;
+        // Files this session named: the only ones it ever deletes.
+        QStringList& SessionRecordingFiles;
+        double& CaptureFrameRate;
+        int& DroppedFrames;
+    };
+
+    RecordingSession(RecordingSessionHost& host, State state) : h(host), s(state) {}
+
+    void Connect();
+    void Disconnect();
+    // Waits (bounded) for the file of a stopped recording, so that a closing
+    // program leaves it finished with its data file.
+    void AwaitStoppedFile(int timeoutMs);
+
+    void Start(bool timed);
+    void OnReadyToStart();
+    void OnStarted();
+    void OnCompleted(const QString& file, bool success);
+    void Stop();
+    void Abort();
+    void Reset(bool full);
+    void OnDiskFull();
+    // The once-a-second look at the file size: status, warning, limit.
+    void CheckRecordedSize();
+
+    // The engine's rate, else the fixed rate of the options, else 29.97.
+    double FrameRate() const;
+    static double FrameRate(double engineRate, const RecordingSessionHost::Options& options);
+
+private:
+    bool CameraUp() const;
+    bool StartGone() const;
+    void DeleteOwnFile(const QString& file) const;
+    void EndFlags();
+
+    RecordingSessionHost& h;
+    State s;
+};

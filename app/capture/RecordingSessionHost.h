@@ -1,0 +1,82 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+namespace orvanta::capture {
+class CaptureEngine;
+}
+
+// What a recording session asks of the window that runs it: the engine, the
+// capture options, the naming of a new file, the texts, sounds and controls
+// the operator sees, and the event loop for the waits that let other handlers
+// run nested.
+class RecordingSessionHost {
+public:
+    struct Options {
+        bool fixedFrameRate = false;
+        int frameRate = 15;
+        bool preallocate = false;
+        int preallocateMB = 100;
+        QString preallocateFile;
+        bool extraPreparation = false;
+        bool hideVideoDuringRecording = false;
+        bool hideSubjectVideoDuringRecording = false;
+        // The giant timer is on and the secondary display is switched on.
+        bool giantTimerOnSubject = false;
+        int maxFileSizeMB = 0;
+        int warningFileSizeMB = 0;
+        // How long a start waits for the camera, in two steps.
+        int cameraFirstWaitMs = 500;
+        int cameraSecondWaitMs = 1000;
+    };
+    enum class LiveHeader { Preview, Recording, NotConnected };
+
+    virtual ~RecordingSessionHost() = default;
+
+    virtual orvanta::capture::CaptureEngine& engine() = 0;
+    virtual Options options() const = 0;
+    virtual void setPreallocateOption(int megabytes) = 0;
+    // Names the next recording (identifier, running number, template); empty
+    // when the template leaves no free name.
+    virtual QString nameNextRecording() = 0;
+
+    virtual QString statusText() const = 0;
+    virtual void setStatus(const QString& text) = 0;
+    virtual void showAlert(const QString& text, bool toStatusBar, bool resetColours) = 0;
+    virtual void setAlertRecordingColour() = 0;
+    virtual void playRecordingSound() = 0;
+    virtual void errorBeep(const QString& reason) = 0;
+
+    virtual void updateRecordButton() = 0;
+    virtual void disableRecordButton() = 0;
+    virtual void updateOverlayColours(bool hideVideo) = 0;
+    virtual void updatePreviewPanel(bool connected, bool recording) = 0;
+    virtual void updateTransparentDual() = 0;
+    virtual void setLiveHeader(LiveHeader header) = 0;
+    virtual void hideSubjectVideo() = 0;
+    // The subject window gets its own fonts and texts back.
+    virtual void restoreSubjectTexts() = 0;
+    virtual void requestFilePanelRefresh() = 0;
+    // Applies the preview rule (connects or disconnects through the session).
+    virtual void connectOrDisconnectAsNeeded() = 0;
+
+    virtual void applyRecordingDeinterlacing() = 0;
+    virtual void applyRecordingFrameGrabber() = 0;
+    virtual void restorePreviewFrameGrabber() = 0;
+
+    // The timed-recording values and the quantity of the last action.
+    virtual void clearPerRecordingValues() = 0;
+    virtual void prepareTimedPreRoll() = 0;
+    virtual void stopCountdown() = 0;
+    virtual void restartCountdown() = 0;
+
+    // A clip is saved: status, thumbnail strip, last file, data file, viewer.
+    virtual void recordingSaved(const QString& file) = 0;
+    virtual void forgetLastRecording() = 0;
+
+    virtual void processEvents() = 0;
+    // Processes events until done() or the time-out; false on time-out.
+    virtual bool pumpEventsUntil(const std::function<bool()>& done, int timeoutMs) = 0;
+};

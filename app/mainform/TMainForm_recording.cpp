@@ -1,0 +1,221 @@
+// The recording session's entry points. The steps live in
+// app/capture/RecordingSession; this file binds them to the window.
+#include "app/mainform/TMainForm.h"
+
+#include "app/capture/CaptureOptionValues.h"
+#include "app/capture/RecordingSession.h"
+#include "app/options/TOptionsForm.h"
+#include "foundation/ZqTemplates.h"
+#include "platform/capture/CaptureEngine.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+
+namespace {
+
+RecordingSessionHost::Options RecordingOptionsOf(const TMainForm& m)
+{
+    const CaptureOptionValues options = m.CaptureOptions();
+    RecordingSessionHost::Options o;
+    o.fixedFrameRate = options.Checked("CheckGroupBoxFrameRate");
+    o.frameRate = options.Number("SpinEditFrameRate", 15);
+    o.preallocate = options.Checked("acCheckGroupBoxPreallocateVideoFiles");
+    o.preallocateMB = options.Number("acNumberEditPreAllocatedFileSize", 100);
+    o.preallocateFile = QDir(QString::fromStdString(m.TempFolder)).filePath(QStringLiteral("tempfile.avi"));
+    o.extraPreparation = options.Checked("CheckBoxDoExtraRecordingPrepare");
+    o.hideVideoDuringRecording = options.Checked("CheckBoxHideVideoDuringRecording");
+    o.hideSubjectVideoDuringRecording = options.Checked("CheckBoxHideSubjectVideoDuringRecording");
+    o.giantTimerOnSubject = options.Checked("CheckBoxShowGiantTimer") && m.CheckBoxShowSecondaryDisplay &&
+                            m.CheckBoxShowSecondaryDisplay->isChecked();
+    o.maxFileSizeMB = m.MaxFileSizeMB;
+    o.warningFileSizeMB = m.WarningFileSizeMB;
+    o.cameraFirstWaitMs = m.CameraFirstWaitMs;
+    o.cameraSecondWaitMs = m.CameraSecondWaitMs;
+    return o;
+}
+
+} // namespace
+
+// The main window as a recording session sees it.
+class TMainFormRecordingHost : public RecordingSessionHost {
+public:
+    explicit TMainFormRecordingHost(TMainForm& form) : m(form) {}
+
+    RecordingSession Session()
+    {
+        return RecordingSession(*this,
+                                {m.PreviewConnected, m.IsRecording, m.RecordingStarting, m.TimedRecording,
+                                 m.RecordingStopping, m.RecordingAborted, m.AbortInProgress,
+                                 m.AwaitingRecordingCompletion, m.TimedRealPhase, m.CurrentRecordingFile,
+                                 m.SessionRecordingFiles, m.CaptureFrameRate, m.DroppedFrames});
+    }
+
+    orvanta::capture::CaptureEngine& engine() override { return *m.VideoGrabber; }
+    Options options() const override { return RecordingOptionsOf(m); }
+    void setPreallocateOption(int megabytes) override
+    {
+        m.CaptureOptions().SetNumber("acNumberEditPreAllocatedFileSize", megabytes);
+    }
+    QString nameNextRecording() override
+    {
+        const std::string identifier = m.GetFileIdentifier().toStdString();
+        const unsigned number = m.NextRecordingNumber(true);
+        return QString::fromStdString(ZQ_BuildFileNameFromTemplate(
+            m.ConfigFolder, m.CurrentFolder, m.TopMediaFolder, m.NewRecordingsFolder, "avi",
+            m.GetVideoFileNameTemplate().toStdString(), identifier, static_cast<int>(number), true, true,
+            true));
+    }
+
+    QString statusText() const override { return m.StatusBarPanel0->text(); }
+    void setStatus(const QString& text) override { m.SetStatusText(text); }
+    void showAlert(const QString& text, bool toStatusBar, bool resetColours) override
+    {
+        m.ShowCaptureAlert(text, QString(), toStatusBar, resetColours);
+    }
+    void setAlertRecordingColour() override { m.SetAlertRecordingColour(); }
+    void playRecordingSound() override { m.PlayRecordingSound(); }
+    void errorBeep(const QString& reason) override { m.ErrorBeep(reason); }
+
+    void updateRecordButton() override { m.UpdateRecordButton(); }
+    void disableRecordButton() override { m.Button_RecordToggle->setEnabled(false); }
+    void updateOverlayColours(bool hideVideo) override { m.UpdateOverlayColours(hideVideo); }
+    void updatePreviewPanel(bool connected, bool recording) override
+    {
+        m.UpdatePreviewPanel(connected, recording);
+    }
+    void updateTransparentDual() override { m.UpdateTransparentDual(); }
+    void setLiveHeader(LiveHeader header) override
+    {
+        if (header == LiveHeader::NotConnected)
+            m.LabelLiveVideoHeader->setText(QStringLiteral("live preview\nnot connected"));
+        else if (OptionsForm)
+            m.LabelLiveVideoHeader->setText(OptionsForm->GetDeviceSummary(header == LiveHeader::Recording));
+    }
+    void hideSubjectVideo() override { m.HideSubjectVideo(); }
+    void restoreSubjectTexts() override
+    {
+        m.ApplyOverlayFonts();
+        m.RefreshOverlayTexts();
+    }
+    void requestFilePanelRefresh() override { m.RequestFilePanelRefresh(); }
+    void connectOrDisconnectAsNeeded() override { m.ConnectOrDisconnectToVideoAsNeeded(); }
+
+    void applyRecordingDeinterlacing() override
+    {
+        if (OptionsForm)
+            OptionsForm->ApplyRecordingDeinterlacing();
+    }
+    void applyRecordingFrameGrabber() override
+    {
+        if (OptionsForm)
+            OptionsForm->ApplyRecordingFrameGrabber();
+    }
+    void restorePreviewFrameGrabber() override
+    {
+        if (OptionsForm)
+            OptionsForm->RestorePreviewFrameGrabber();
+    }
+
+    void clearPerRecordingValues() override
+    {
+        m.ClearTimedRecordingValues();
+        m.Quantity = 0;
+    }
+    void prepareTimedPreRoll() override { m.PrepareTimedPreRoll(); }
+    void stopCountdown() override { m.TimerPreRecordCountdown->stop(); }
+    void restartCountdown() override
+    {
+        m.TimerPreRecordCountdown->stop();
+        m.TimerPreRecordCountdown->start();
+    }
+
+    void recordingSaved(const QString& file) override { m.OnRecordingSaved(file); }
+    void forgetLastRecording() override { m.SetLastRecordingFile(QString()); }
+
+    void processEvents() override { QCoreApplication::processEvents(); }
+    bool pumpEventsUntil(const std::function<bool()>& done, int timeoutMs) override
+    {
+        return m.PumpEventsUntil(done, timeoutMs);
+    }
+
+private:
+    TMainForm& m;
+};
+
+void TMainForm::DoConnect()
+{
+    TMainFormRecordingHost(*this).Session().Connect();
+}
+
+void TMainForm::DoDisConnect()
+{
+    TMainFormRecordingHost(*this).Session().Disconnect();
+}
+
+void TMainForm::DisconnectVideo()
+{
+    TMainFormRecordingHost host(*this);
+    RecordingSession session = host.Session();
+    session.Disconnect();
+    // A stopped recording reports its file once it is closed; let that report
+    // save the clip and write its data file before the program goes on (or ends).
+    session.AwaitStoppedFile(3000);
+}
+
+void TMainForm::StartRecording(bool timed)
+{
+    TMainFormRecordingHost(*this).Session().Start(timed);
+}
+
+double TMainForm::GetCaptureFrameRate() const
+{
+    return RecordingSession::FrameRate(VideoGrabber->currentFrameRate(), RecordingOptionsOf(*this));
+}
+
+void TMainForm::VideoGrabberRecordingReadyToStart()
+{
+    TMainFormRecordingHost(*this).Session().OnReadyToStart();
+}
+
+void TMainForm::VideoGrabberRecordingStarted(const QString&)
+{
+    TMainFormRecordingHost(*this).Session().OnStarted();
+}
+
+void TMainForm::TimerEverySecondTimer()
+{
+    TMainFormRecordingHost(*this).Session().CheckRecordedSize();
+    if (++SecondTickCounter > 99999)
+        SecondTickCounter = 0;
+    if (!IsRecording && !RecordingStarting && SecondTickCounter % 5 != 0 && NotesDirty)
+        SaveNotes();
+}
+
+void TMainForm::VideoGrabberDiskFull()
+{
+    TMainFormRecordingHost(*this).Session().OnDiskFull();
+}
+
+void TMainForm::StopRecording()
+{
+    TMainFormRecordingHost(*this).Session().Stop();
+}
+
+void TMainForm::ResetAfterRecording(bool full)
+{
+    TMainFormRecordingHost(*this).Session().Reset(full);
+}
+
+void TMainForm::AbortRecordingFromGrabEvent()
+{
+    TMainFormRecordingHost(*this).Session().Abort();
+}
+
+void TMainForm::VideoGrabberRecordingCompleted(const QString& file, bool success)
+{
+    TMainFormRecordingHost(*this).Session().OnCompleted(file, success);
+}

@@ -1,0 +1,393 @@
+// The recording session on its own: a fake window that logs what it is asked
+// to do, the scripted engine, and a table of event orders.
+#include "app/capture/RecordingSession.h"
+#include "platform/capture/FakeCaptureEngine.h"
+#include "tests/support/TempDir.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <map>
+
+namespace {
+
+using orvanta::capture::CaptureEngine;
+using orvanta::capture::FakeCaptureEngine;
+
+struct Flags {
+    bool PreviewConnected = false, IsRecording = false, RecordingStarting = false, TimedRecording = false;
+    bool RecordingStopping = false, RecordingAborted = false, AbortInProgress = false;
+    bool AwaitingRecordingCompletion = false, TimedRealPhase = false;
+    std::string CurrentRecordingFile;
+    QStringList SessionRecordingFiles;
+    double CaptureFrameRate = 0;
+    int DroppedFrames = 0;
+};
+
+// Logs every request in one list with the engine's own calls, in order.
+class FakeHost : public RecordingSessionHost {
+public:
+    explicit FakeHost(const orvanta::test::TempDir& dir) : folder(QString::fromStdString(dir.str()))
+    {
+        opts.cameraFirstWaitMs = 500;
+        opts.cameraSecondWaitMs = 1000;
+        opts.maxFileSizeMB = 500;
+        opts.warningFileSizeMB = 400;
+        QObject::connect(&fake, &CaptureEngine::recordingReadyToStart,
+                         [this] { Session().OnReadyToStart(); });
+        QObject::connect(&fake, &CaptureEngine::recordingStarted, [this] { Session().OnStarted(); });
+        QObject::connect(&fake, &CaptureEngine::recordingCompleted,
+                         [this](const QString& file, bool ok) { Session().OnCompleted(file, ok); });
+    }
+
+    RecordingSession Session()
+    {
+        return RecordingSession(*this,
+                                {f.PreviewConnected, f.IsRecording, f.RecordingStarting, f.TimedRecording,
+                                 f.RecordingStopping, f.RecordingAborted, f.AbortInProgress,
+                                 f.AwaitingRecordingCompletion, f.TimedRealPhase, f.CurrentRecordingFile,
+                                 f.SessionRecordingFiles, f.CaptureFrameRate, f.DroppedFrames});
+    }
+    QString current() const { return QString::fromStdString(f.CurrentRecordingFile); }
+    void drain()
+    {
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+    }
+    // The whole log, engine calls merged in.
+    QStringList takeLog()
+    {
+        sync();
+        return log;
+    }
+
+    CaptureEngine& engine() override
+    {
+        sync();
+        return fake;
+    }
+    Options options() const override { return opts; }
+    void setPreallocateOption(int mb) override { note(QStringLiteral("preallocate option %1").arg(mb)); }
+    QString nameNextRecording() override
+    {
+        ++number;
+        return noFreeName ? QString() : folder + QStringLiteral("/clip%1.avi").arg(number);
+    }
+    QString statusText() const override { return status; }
+    void setStatus(const QString& text) override
+    {
+        status = text;
+        note(QStringLiteral("status ") + text);
+    }
+    void showAlert(const QString& text, bool toStatusBar, bool) override
+    {
+        note(QStringLiteral("alert ") + text);
+        if (toStatusBar)
+            status = text;
+    }
+    void setAlertRecordingColour() override { note(QStringLiteral("red")); }
+    void playRecordingSound() override { note(QStringLiteral("sound")); }
+    void errorBeep(const QString& reason) override { note(QStringLiteral("beep ") + reason); }
+    void updateRecordButton() override
+    {
+        note(f.RecordingStarting ? QStringLiteral("button preparing")
+             : f.IsRecording     ? QStringLiteral("button stop")
+                                 : QStringLiteral("button start"));
+    }
+    void disableRecordButton() override {}
+    void updateOverlayColours(bool) override {}
+    void updatePreviewPanel(bool, bool) override {}
+    void updateTransparentDual() override {}
+    void setLiveHeader(LiveHeader) override {}
+    void hideSubjectVideo() override { note(QStringLiteral("hide subject")); }
+    void restoreSubjectTexts() override {}
+    void requestFilePanelRefresh() override {}
+    // The "keep connected" rule, or "never" when keepConnected is off.
+    void connectOrDisconnectAsNeeded() override
+    {
+        if (f.IsRecording || keepConnected)
+            Session().Connect();
+        else
+            Session().Disconnect();
+    }
+    void applyRecordingDeinterlacing() override {}
+    void applyRecordingFrameGrabber() override {}
+    void restorePreviewFrameGrabber() override {}
+    void clearPerRecordingValues() override {}
+    void prepareTimedPreRoll() override { note(QStringLiteral("pre-roll")); }
+    void stopCountdown() override {}
+    void restartCountdown() override { note(QStringLiteral("countdown")); }
+    void recordingSaved(const QString& file) override { note(QStringLiteral("saved ") + file); }
+    void forgetLastRecording() override { note(QStringLiteral("forget last")); }
+    void processEvents() override
+    {
+        note(QStringLiteral("process"));
+        QCoreApplication::processEvents();
+    }
+    // Runs what the case scripts for this wait, then the queued events.
+    bool pumpEventsUntil(const std::function<bool()>& done, int timeoutMs) override
+    {
+        note(QStringLiteral("wait %1").arg(timeoutMs));
+        if (auto it = duringWait.find(++waits); it != duringWait.end())
+            it->second(*this);
+        drain();
+        return done();
+    }
+
+    FakeCaptureEngine fake;
+    Flags f;
+    Options opts;
+    bool keepConnected = true;
+    bool noFreeName = false;
+    std::map<int, std::function<void(FakeHost&)>> duringWait;
+
+private:
+    void sync()
+    {
+        for (const QString& c : fake.calls())
+            log << c;
+        fake.clearCalls();
+    }
+    void note(const QString& line)
+    {
+        sync();
+        log << line;
+    }
+
+    QString folder;
+    QString status;
+    QStringList log;
+    int number = 0;
+    int waits = 0;
+};
+
+void writeClip(const QString& file)
+{
+    std::ofstream(file.toStdString()) << std::string(1024, 'x');
+}
+
+// Start, ready and started, as the engine reports them; returns the file.
+QString record(FakeHost& h)
+{
+    h.Session().Start(false);
+    const QString file = h.current();
+    writeClip(file);
+    h.fake.emitRecordingReadyToStart();
+    h.fake.emitRecordingStarted(file);
+    h.drain();
+    return file;
+}
+
+// True when want appears in log in this order (other lines may come between).
+::testing::AssertionResult inOrder(const QStringList& log, const QStringList& want)
+{
+    qsizetype at = 0;
+    for (const QString& w : want) {
+        while (at < log.size() && log[at] != w)
+            ++at;
+        if (at == log.size())
+            return ::testing::AssertionFailure()
+                   << "missing or out of order: " << w.toStdString() << "\nlog:\n"
+                   << log.join('\n').toStdString();
+        ++at;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+TEST(RecordingSessionTest, EventOrders)
+{
+    struct End {
+        bool recording;
+        bool aborted;
+        bool fileKept;
+    };
+    struct Case {
+        const char* name;
+        // Drives the session; returns the file the case is about ($F in the lists).
+        std::function<QString(FakeHost&)> run;
+        QStringList inOrder;
+        QStringList never;
+        End end;
+    };
+    const Case cases[] = {
+        {"normal",
+         [](FakeHost& h) {
+             const QString file = record(h);
+             h.Session().Stop();
+             h.fake.emitRecordingCompleted(file, true);
+             h.drain();
+             return file;
+         },
+         {"button preparing", "startPreview", "captureFrameSync $F.jpg", "alert Preparing to capture video..",
+          "startRecording $F", "alert Initiating capture.. almost there..", "resumeRecording", "button stop",
+          "red", "alert Recording now.", "sound", "sound",
+          "status Done capturing video, saving output file..", "stopRecording", "stopPreview", "button start",
+          "startPreview", "saved $F"},
+         {"forget last", "beep camera not ready"},
+         {false, false, true}},
+        {"stop before ready",
+         [](FakeHost& h) {
+             h.Session().Start(false);
+             const QString file = h.current();
+             writeClip(file);
+             h.Session().Stop();
+             h.fake.emitRecordingReadyToStart();
+             h.drain();
+             h.fake.emitRecordingCompleted(file, true);
+             h.drain();
+             return file;
+         },
+         {"startRecording $F", "stopRecording", "process", "stopRecording", "forget last"},
+         {"resumeRecording", "saved $F", "alert Recording now."},
+         {false, true, false}},
+        {"failure",
+         [](FakeHost& h) {
+             const QString file = record(h);
+             h.fake.emitRecordingCompleted(file, false);
+             h.drain();
+             return file;
+         },
+         {"alert Recording now.", "status Error during recording, file not saved: $F", "stopRecording",
+          "button start", "forget last"},
+         {"saved $F"},
+         {false, true, false}},
+        {"late completion of a replaced recording",
+         [](FakeHost& h) {
+             const QString first = record(h);
+             const QString second = record(h);
+             h.fake.emitRecordingCompleted(first, true);
+             h.drain();
+             // A failed old clip is dropped; the newest still records.
+             record(h);
+             h.fake.emitRecordingCompleted(second, false);
+             h.drain();
+             EXPECT_FALSE(QFileInfo::exists(second));
+             return first;
+         },
+         {"startRecording $F", "status Closing current recording session and starting a new one..",
+          "stopRecording", "stopPreview", "startPreview", "saved $F"},
+         {"forget last", "process"},
+         {true, false, true}},
+        {"camera never comes up",
+         [](FakeHost& h) {
+             h.keepConnected = false;
+             h.fake.setStartResult(false);
+             h.Session().Start(false);
+             return h.current();
+         },
+         {"startPreview", "wait 500", "wait 1000", "beep camera not ready", "beep camera not ready",
+          "beep camera not ready", "stopRecording", "button start"},
+         {"captureFrameSync $F.jpg", "startRecording $F", "forget last"},
+         {false, true, false}},
+        {"no free name",
+         [](FakeHost& h) {
+             h.noFreeName = true;
+             h.Session().Start(false);
+             return QStringLiteral("-");
+         },
+         {"beep camera not ready", "beep camera not ready", "beep camera not ready",
+          "status No free file name for the recording; check the file name template.", "stopRecording"},
+         {"startRecording ", "captureFrameSync .jpg"},
+         {false, true, false}},
+        {"stopped during the first wait",
+         [](FakeHost& h) {
+             h.keepConnected = false;
+             h.fake.setStartResult(false);
+             h.duringWait[1] = [](FakeHost& x) { x.Session().Stop(); };
+             h.Session().Start(false);
+             return h.current();
+         },
+         {"wait 500", "stopRecording"},
+         {"wait 1000", "beep camera not ready", "startRecording $F"},
+         {false, false, false}},
+        {"aborted during the second wait",
+         [](FakeHost& h) {
+             h.keepConnected = false;
+             h.fake.setStartResult(false);
+             h.duringWait[2] = [](FakeHost& x) { x.Session().Abort(); };
+             h.Session().Start(false);
+             return h.current();
+         },
+         {"wait 500", "wait 1000", "stopRecording"},
+         {"beep camera not ready", "captureFrameSync $F.jpg", "startRecording $F"},
+         {false, true, false}},
+        {"exit while recording",
+         [](FakeHost& h) {
+             const QString file = record(h);
+             // The engine reports the file once it has closed it.
+             h.fake.emitRecordingCompleted(file, true);
+             h.keepConnected = false;
+             h.Session().Disconnect();
+             h.Session().AwaitStoppedFile(3000);
+             EXPECT_FALSE(h.f.AwaitingRecordingCompletion);
+             return file;
+         },
+         {"stopRecording", "stopPreview", "wait 3000", "saved $F"},
+         {"forget last"},
+         {false, false, true}},
+        {"timed recording",
+         [](FakeHost& h) {
+             h.opts.giantTimerOnSubject = true;
+             h.Session().Start(true);
+             const QString file = h.current();
+             writeClip(file);
+             h.fake.emitRecordingStarted(file);
+             h.drain();
+             EXPECT_FALSE(h.f.TimedRecording);
+             EXPECT_FALSE(h.f.RecordingStarting);
+             return file;
+         },
+         {"pre-roll", "startRecording $F", "button stop", "countdown", "hide subject"},
+         {"alert Recording now.", "sound"},
+         {true, false, true}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        orvanta::test::TempDir dir;
+        FakeHost h(dir);
+        const QString file = c.run(h);
+        const QStringList log = h.takeLog();
+        QStringList want, never;
+        for (const QString& w : c.inOrder)
+            want << QString(w).replace(QStringLiteral("$F"), file);
+        for (const QString& n : c.never)
+            never << QString(n).replace(QStringLiteral("$F"), file);
+        EXPECT_TRUE(inOrder(log, want));
+        for (const QString& n : never)
+            EXPECT_FALSE(log.contains(n)) << n.toStdString() << "\nlog:\n" << log.join('\n').toStdString();
+        EXPECT_EQ(h.f.IsRecording, c.end.recording);
+        EXPECT_EQ(h.f.RecordingAborted, c.end.aborted);
+        EXPECT_EQ(QFileInfo(file).isFile(), c.end.fileKept);
+        EXPECT_FALSE(h.f.AbortInProgress);
+    }
+}
+
+TEST(RecordingSessionTest, OnlyFilesTheSessionNamedAreDeleted)
+{
+    orvanta::test::TempDir dir;
+    FakeHost h(dir);
+    const QString foreign = QString::fromStdString(dir.write("foreign.avi", "data"));
+    record(h);
+    // A failed report for a file this session never named leaves it alone.
+    h.Session().OnCompleted(foreign, false);
+    EXPECT_TRUE(QFileInfo::exists(foreign));
+    EXPECT_TRUE(h.f.IsRecording);
+}
+
+TEST(RecordingSessionTest, FrameRateFallsBackToTheFixedRateThenToNtsc)
+{
+    RecordingSessionHost::Options o;
+    EXPECT_DOUBLE_EQ(RecordingSession::FrameRate(25, o), 25);
+    EXPECT_DOUBLE_EQ(RecordingSession::FrameRate(0, o), 29.97);
+    o.fixedFrameRate = true;
+    o.frameRate = 12;
+    EXPECT_DOUBLE_EQ(RecordingSession::FrameRate(0, o), 12);
+    o.frameRate = 0;
+    EXPECT_DOUBLE_EQ(RecordingSession::FrameRate(0, o), 29.97);
+}
+
+} // namespace

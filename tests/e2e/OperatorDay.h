@@ -1,0 +1,68 @@
+#pragma once
+
+#include "app/mainform/TMainForm.h"
+#include "platform/ZqFakePlatform.h"
+#include "tests/e2e/E2eDesktop.h"
+#include "tests/support/TempDir.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <string>
+
+namespace orvanta::e2e {
+
+// One start of the program in this process, made and ended as the process
+// entry does: the real camera engine and screens, the shipped program folder;
+// only the desktop services that would block or make noise are fakes (message
+// boxes, sounds, tray, autostart, the desktop opener, global hot keys).
+class ProgramRun {
+public:
+    ProgramRun();
+    ~ProgramRun();
+    ProgramRun(const ProgramRun&) = delete;
+    ProgramRun& operator=(const ProgramRun&) = delete;
+
+    TMainForm& Form() { return *m_form; }
+    ZqFakePlatform fakes{};
+
+private:
+    std::unique_ptr<TMainForm> m_form;
+};
+
+// The steps of the day; each checks the files on disk and what the windows show.
+class OperatorDay {
+public:
+    explicit OperatorDay(const std::string& home);
+    ~OperatorDay();
+
+    void FirstStartPicksTheTestDevices();
+    void RecordsClipsAndStills();
+    void BrowsesAndPlaysBetweenMarkers();
+    void SubjectWindowOnTheSecondScreen();
+    void ToolsAndFileOperations();
+    void ExitAndStartAgain();
+
+private:
+    TMainForm& Form() { return m_run->Form(); }
+    void ClickTab(QWidget* page);
+    // Waits for the clip the session saves after a stop.
+    void AwaitSavedRecording(const QString& file);
+    // Files below the media folder, as paths relative to it, sorted.
+    QStringList MediaFiles() const;
+
+    std::string m_home;
+    QString m_media;
+    std::unique_ptr<ProgramRun> m_run;
+    // What the day made.
+    QString m_clip;
+    QString m_timedClip;
+    QString m_snapshot;
+    QStringList m_burst;
+    int m_markStart = 0;
+    int m_markEnd = 0;
+    QRect m_mainGeometry;
+};
+
+} // namespace orvanta::e2e
