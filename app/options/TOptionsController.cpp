@@ -248,11 +248,17 @@ void TOptionsController::ConfigurationsSaveAs()
 
 void TOptionsController::SaveTemporaryOptions()
 {
-    SaveConfigurationFile(GetTemporaryOptionsFile(), false);
+    m_temporaryOptionsSaved = SaveConfigurationFile(GetTemporaryOptionsFile(), false);
 }
 
 void TOptionsController::RevertOptions()
 {
+    // A copy from an earlier opening holds other options than this one's.
+    if (!m_temporaryOptionsSaved) {
+        m_host.SetStatusText(QStringLiteral("ERROR: the previous settings cannot be brought back: their copy "
+                                            "could not be saved when the options were opened."));
+        return;
+    }
     m_host.SetStatusText(QStringLiteral("Reverting back to previous settings.."));
     LoadConfigurationFile(GetTemporaryOptionsFile(), false);
     m_host.SetStatusText(QStringLiteral("Reverted back to previous settings."));
