@@ -53,7 +53,8 @@ public:
     // Writes all fields to "filename" through a temporary file. With
     // onlyIfModified and an unmodified store nothing is written (false).
     // A failed write, or a store without "filename", returns false and keeps
-    // the modified flag, so a later save tries again; success clears it.
+    // the modified flag, so a later save tries again (errno says why a
+    // write failed); success clears it.
     bool Save(bool onlyIfModified);
     // The field-file text of all fields but "filename", lines ended by LF.
     std::string SaveToString() const;

@@ -112,7 +112,15 @@ bool appendToArchive(const std::string& log, const std::string& archive, std::in
     bool ok = out >= 0;
     if (ok && (limit <= 0 || archiveSize + logSize <= limit)) {
         std::int64_t copied = 0;
-        ok = ZqCopyAll(in, out, 65536, copied);
+        // The archive holds the old lines on disk before the log loses them.
+        ok = ZqCopyAll(in, out, 65536, copied) && ZqSyncFile(out) == 0;
+        // A half-written append is taken back, so a later trim never archives
+        // the same lines twice.
+        if (!ok) {
+            const int err = errno;
+            [[maybe_unused]] const int rc = ::ftruncate(out, static_cast<off_t>(archiveSize));
+            errno = err;
+        }
     } else if (ok) {
         // Only the newest limit bytes of archive and log are read and kept.
         const std::int64_t fromLog = std::min(logSize, limit);

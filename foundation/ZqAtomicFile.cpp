@@ -97,13 +97,13 @@ bool ZQ_WriteFileAtomic(const std::string& path, const std::string& bytes, std::
         return fail(path, error, errno);
     // Keep the permissions of the file being replaced; new files get the usual ones.
     const mode_t mode = (exists && S_ISREG(st.st_mode)) ? (st.st_mode & 07777) : newFileMode();
-    bool ok = fchmod(fd, mode) == 0 && ZqWriteAll(fd, bytes.data(), bytes.size()) && fsync(fd) == 0;
+    bool ok = fchmod(fd, mode) == 0 && ZqWriteAll(fd, bytes.data(), bytes.size()) && ZqSyncFile(fd) == 0;
     int err = ok ? 0 : errno;
-    if (::close(fd) != 0 && ok) {
+    if (ZqCloseFile(fd) != 0 && ok) {
         ok = false;
         err = errno;
     }
-    if (ok && ::rename(tmp.c_str(), target.c_str()) != 0) {
+    if (ok && !ZqRenameFile(tmp, target)) {
         ok = false;
         err = errno;
     }

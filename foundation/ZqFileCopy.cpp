@@ -15,7 +15,7 @@ namespace {
 bool placeFile(const std::string& tmp, const std::string& to, bool replace)
 {
     if (replace)
-        return ::rename(tmp.c_str(), to.c_str()) == 0;
+        return ZqRenameFile(tmp, to);
     return ZqRenameNoReplace(tmp, to);
 }
 
@@ -44,7 +44,9 @@ bool ZQ_CopyFileContents(const std::string& from, const std::string& to, bool fa
     // A copy keeps the original's times, so a moved recording keeps its date.
     const struct timespec times[2] = {st.st_atim, st.st_mtim};
     ok = ok && ::futimens(out, times) == 0;
-    ok = ::close(out) == 0 && ok;
+    // A move to another file system removes the original after this copy.
+    ok = ok && ZqSyncFile(out) == 0;
+    ok = ZqCloseFile(out) == 0 && ok;
     ::close(in);
     ok = ok && placeFile(tmp, to, !failIfExists);
     if (!ok)

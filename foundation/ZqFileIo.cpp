@@ -1,5 +1,7 @@
 #include "foundation/ZqFileIo.h"
 
+#include "foundation/ZqWriteFaults.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -13,6 +15,13 @@
 
 bool ZqWriteAll(int fd, const char* data, std::size_t size)
 {
+    if (const int err = ZqWriteFaults::Take(ZqWriteStep::Write)) {
+        // A disk that fills up does so part-way through.
+        if (size > 1)
+            ZqWriteAll(fd, data, size / 2);
+        errno = err;
+        return false;
+    }
     while (size > 0) {
         const ssize_t n = ::write(fd, data, size);
         if (n < 0 && errno == EINTR)
@@ -23,6 +32,36 @@ bool ZqWriteAll(int fd, const char* data, std::size_t size)
         size -= static_cast<std::size_t>(n);
     }
     return true;
+}
+
+int ZqSyncFile(int fd)
+{
+    if (const int err = ZqWriteFaults::Take(ZqWriteStep::Fsync)) {
+        errno = err;
+        return -1;
+    }
+    return ::fsync(fd);
+}
+
+int ZqCloseFile(int fd)
+{
+    // The descriptor is gone even when close reports an error (EINTR too):
+    // never close it a second time.
+    const int rc = ::close(fd);
+    if (const int err = ZqWriteFaults::Take(ZqWriteStep::Close)) {
+        errno = err;
+        return -1;
+    }
+    return rc;
+}
+
+bool ZqRenameFile(const std::string& from, const std::string& to)
+{
+    if (const int err = ZqWriteFaults::Take(ZqWriteStep::Rename)) {
+        errno = err;
+        return false;
+    }
+    return ::rename(from.c_str(), to.c_str()) == 0;
 }
 
 bool ZqCopyAll(int in, int out, std::size_t chunkSize, std::int64_t& copied, std::int64_t limit)
@@ -172,6 +211,10 @@ int ZqRemoveStaleTemporaryFiles(const std::string& folder, int minimumAgeSeconds
 
 bool ZqRenameNoReplace(const std::string& from, const std::string& to)
 {
+    if (const int err = ZqWriteFaults::Take(ZqWriteStep::Rename)) {
+        errno = err;
+        return false;
+    }
     if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
         return true;
     if (errno != EINVAL && errno != ENOSYS)

@@ -11,6 +11,13 @@
 // Writes all size bytes, completing short writes; false on the first error.
 bool ZqWriteAll(int fd, const char* data, std::size_t size);
 
+// fsync(2), close(2) and rename(2) as every writer of ours calls them, so
+// that the test hook (ZqWriteFaults) reaches each step. 0 / true on success,
+// otherwise -1 / false with errno set; ZqCloseFile closes fd either way.
+int ZqSyncFile(int fd);
+int ZqCloseFile(int fd);
+bool ZqRenameFile(const std::string& from, const std::string& to);
+
 // Copies everything from in to out in chunks of chunkSize bytes, but never
 // more than limit bytes when limit is not negative; copied receives the number
 // of bytes written. False on a read or write error.

@@ -184,6 +184,26 @@ std::string ZQ_CombinePaths(std::string relativePath, std::string baseFolder)
     return ZqJoinPath(baseFolder, relativePath);
 }
 
+namespace {
+
+std::function<bool(const std::string&)>& folderCreator()
+{
+    static std::function<bool(const std::string&)> creator;
+    return creator;
+}
+
+bool createFolder(const std::string& folder)
+{
+    return folderCreator() ? folderCreator()(folder) : ZQ_CreateDirectoryPath(folder);
+}
+
+} // namespace
+
+void ZQ_SetTemplateFolderCreator(std::function<bool(const std::string& folder)> creator)
+{
+    folderCreator() = std::move(creator);
+}
+
 std::string ZQ_ResolveFolderPath(std::string path, const std::string& defaultPath,
                                  const std::string& baseFolder, const std::string& configFolder,
                                  const std::string& currentFolder, const std::string& topFolder, bool create)
@@ -198,7 +218,7 @@ std::string ZQ_ResolveFolderPath(std::string path, const std::string& defaultPat
         std::string folder = path;
         if (folder.find('%') != std::string::npos)
             folder = ZQ_ExpandDateTokens(ZQ_ExpandEnvVars(folder));
-        if (!ZQ_DirectoryExists(folder) && !ZQ_CreateDirectoryPath(folder))
+        if (!ZQ_DirectoryExists(folder) && !createFolder(folder))
             ZQ_ReportError("Error creating non-existing directory: '" + folder + "'.", "Error");
     }
     return path;
@@ -271,7 +291,7 @@ std::string ZQ_BuildFileNameFromTemplate(const std::string& configFolder, const 
     if (!folder.empty()) {
         if (ZQ_IsRelativePath(folder.c_str()))
             folder = ZQ_CombinePaths(folder, std::string());
-        if (!ZQ_DirectoryExists(folder) && !ZQ_CreateDirectoryPath(folder))
+        if (!ZQ_DirectoryExists(folder) && !createFolder(folder))
             ZQ_ReportError("Error creating non-existing directory: '" + folder + "'.", "Error");
     }
 

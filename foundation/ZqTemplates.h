@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 // Resolves a folder or file path from the options, a tool file or a button
@@ -52,3 +53,8 @@ std::string ZQ_ReplaceNumToken(const std::string& pathWithoutExtension, const st
 // First free numbered variant of a file path (name001.ext, ...), or the empty
 // text when there is none.
 std::string ZQ_FindUnusedNumberedFileName(const std::string& path);
+
+// Tests and fuzzing replace the folder creation of ZQ_ResolveFolderPath and
+// ZQ_BuildFileNameFromTemplate (true: the folder exists now); an empty
+// function restores ZQ_CreateDirectoryPath.
+void ZQ_SetTemplateFolderCreator(std::function<bool(const std::string& folder)> creator);

@@ -3,6 +3,7 @@
 #include "foundation/ZqCommandParse.h"
 #include "foundation/Zqutils.h"
 #include "foundation/Zqutils_mini.h"
+#include "foundation/qt/ZqPathText.h"
 #include "media/ThumbnailView.h"
 #include "platform/ZqFileOperations.h"
 
@@ -22,7 +23,7 @@ namespace {
 
 QString Q(const std::string& s)
 {
-    return QString::fromStdString(s);
+    return ZqPathToQString(s);
 }
 
 const std::array<const char*, 10> kVideoExtensions = {"avi", "mpg", "mp4", "mpeg", "wmv",
@@ -165,8 +166,10 @@ void ThumbnailFileStrip::FillView()
     if (!View)
         return;
     View->Clear();
+    View->BeginAppend();
     for (ConfigEntry* entry : ListingPtr->GetEntries())
         AddFileToView(entry->GetPath(), entry);
+    View->EndAppend();
 }
 
 int ThumbnailFileStrip::AddFileToView(const std::string& path, ConfigEntry* entry)
@@ -297,6 +300,8 @@ bool ThumbnailFileStrip::MergeRescan()
         for (int k = 0; k < View->GetImageCount(); ++k)
             indexOf[static_cast<const ConfigEntry*>(View->GetImageTag(k))] = k;
     MergeIndex = &indexOf;
+    if (View)
+        View->BeginAppend();
     std::vector<int> removed;
     const std::vector<ConfigEntry*>& was = old->GetEntries();
     const std::vector<ConfigEntry*>& now = ListingPtr->GetEntries();
@@ -345,6 +350,8 @@ bool ThumbnailFileStrip::MergeRescan()
         }
     }
     MergeIndex = nullptr;
+    if (View)
+        View->EndAppend();
     std::sort(removed.rbegin(), removed.rend());
     for (int index : removed)
         DeleteIndex(index);
@@ -354,7 +361,11 @@ bool ThumbnailFileStrip::MergeRescan()
 
 int ThumbnailFileStrip::CompareByName(int a, int b) const
 {
-    const int c = GetTagPath(a).compare(GetTagPath(b));
+    // By reference: a sort makes this call n log n times.
+    static const std::string none;
+    const ConfigEntry* ea = EntryOfIndex(a);
+    const ConfigEntry* eb = EntryOfIndex(b);
+    const int c = (ea ? ea->fullPath : none).compare(eb ? eb->fullPath : none);
     return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 
@@ -458,7 +469,7 @@ bool ThumbnailFileStrip::StartDragSelectedFiles(bool withCompanions)
     DragInProgress = true;
     QList<QUrl> urls;
     for (const std::string& f : files)
-        urls.append(QUrl::fromLocalFile(Q(f)));
+        urls.append(ZqPathToFileUrl(f));
     auto* mime = new QMimeData;
     mime->setUrls(urls);
     auto* drag = new QDrag(View);

@@ -1,5 +1,7 @@
 #include "media/ZqFolderTreeModel.h"
 
+#include "foundation/qt/ZqPathText.h"
+
 #include <QMimeData>
 #include <QUrl>
 
@@ -36,7 +38,7 @@ bool ZqFolderTreeModel::dropMimeData(const QMimeData* data, Qt::DropAction actio
     std::vector<std::string> files;
     for (const QUrl& url : data->urls())
         if (url.isLocalFile())
-            files.push_back(url.toLocalFile().toStdString());
+            files.push_back(ZqPathFromFileUrl(url));
     if (files.empty())
         return false;
     OnDropFiles(action, filePath(parent).toStdString(), files);

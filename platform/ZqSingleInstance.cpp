@@ -1,5 +1,7 @@
 #include "platform/ZqSingleInstance.h"
 
+#include "platform/ZqInstanceFrame.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -22,56 +24,8 @@ Q_LOGGING_CATEGORY(lcInstance, "orvanta.instance")
 
 namespace {
 
-// Frame: count (quint32), then per argument its UTF-8 length (quint32) and bytes.
-constexpr quint32 kMaxArgumentBytes = ZqSingleInstance::MaxArgumentLength * 4;
-constexpr qint64 kMaxFrameBytes = 4 + ZqSingleInstance::MaxArguments * (4 + kMaxArgumentBytes);
 constexpr int kReadTimeoutMs = 3000;
 const char kReceipt = '1';
-
-quint32 readU32(const QByteArray& bytes, qsizetype at)
-{
-    const auto* p = reinterpret_cast<const uchar*>(bytes.constData() + at);
-    return (quint32(p[0]) << 24) | (quint32(p[1]) << 16) | (quint32(p[2]) << 8) | quint32(p[3]);
-}
-
-void appendU32(QByteArray& bytes, quint32 value)
-{
-    bytes.append(char((value >> 24) & 0xff));
-    bytes.append(char((value >> 16) & 0xff));
-    bytes.append(char((value >> 8) & 0xff));
-    bytes.append(char(value & 0xff));
-}
-
-// Whether the frame is complete; false with error set when it can never be valid.
-bool parseFrame(const QByteArray& bytes, QStringList& out, bool& error)
-{
-    error = false;
-    if (bytes.size() < 4)
-        return false;
-    const quint32 count = readU32(bytes, 0);
-    if (count > quint32(ZqSingleInstance::MaxArguments)) {
-        error = true;
-        return false;
-    }
-    qsizetype at = 4;
-    QStringList args;
-    for (quint32 i = 0; i < count; ++i) {
-        if (bytes.size() < at + 4)
-            return false;
-        const quint32 length = readU32(bytes, at);
-        if (length > kMaxArgumentBytes) {
-            error = true;
-            return false;
-        }
-        at += 4;
-        if (bytes.size() < at + qsizetype(length))
-            return false;
-        args << QString::fromUtf8(bytes.constData() + at, qsizetype(length));
-        at += length;
-    }
-    out = ZqSingleInstance::bounded(args);
-    return true;
-}
 
 bool peerIsSameUser(QLocalSocket* socket)
 {
@@ -121,8 +75,14 @@ QString ZqSingleInstance::defaultName()
 QStringList ZqSingleInstance::bounded(const QStringList& arguments)
 {
     QStringList result = arguments.mid(0, MaxArguments);
-    for (QString& a : result)
-        a.truncate(MaxArgumentLength);
+    for (QString& a : result) {
+        // Never half a character: a cut between the two halves of a
+        // surrogate pair would leave a broken character behind.
+        qsizetype length = MaxArgumentLength;
+        if (a.size() > length && a.at(length - 1).isHighSurrogate() && a.at(length).isLowSurrogate())
+            --length;
+        a.truncate(length);
+    }
     return result;
 }
 
@@ -206,16 +166,17 @@ void ZqSingleInstance::acceptConnection()
 
 void ZqSingleInstance::readFrom(QLocalSocket* socket)
 {
+    const qint64 maxFrameBytes = ZqInstanceFrame::maxBytes();
     QByteArray buffer = socket->property("orvantaBuffer").toByteArray();
-    buffer += socket->read(kMaxFrameBytes + 1 - buffer.size());
+    buffer += socket->read(maxFrameBytes + 1 - buffer.size());
     QStringList args;
     bool error = false;
-    if (buffer.size() > kMaxFrameBytes || (!parseFrame(buffer, args, error) && error)) {
+    if (buffer.size() > maxFrameBytes || (!ZqInstanceFrame::parse(buffer, args, error) && error)) {
         qCWarning(lcInstance) << "dropped a malformed message from a second copy";
         socket->abort();
         return;
     }
-    if (!parseFrame(buffer, args, error)) {
+    if (!ZqInstanceFrame::parse(buffer, args, error)) {
         socket->setProperty("orvantaBuffer", buffer);
         return;
     }
@@ -263,14 +224,7 @@ bool ZqSingleInstance::sendArgumentsTo(const QString& name, const QStringList& a
         ok = ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &size) == 0 && cred.uid == ::getuid();
     }
 
-    const QStringList args = bounded(arguments);
-    QByteArray frame;
-    appendU32(frame, quint32(args.size()));
-    for (const QString& a : args) {
-        const QByteArray utf8 = a.toUtf8();
-        appendU32(frame, quint32(utf8.size()));
-        frame += utf8;
-    }
+    const QByteArray frame = ZqInstanceFrame::encode(arguments);
     qsizetype sent = 0;
     while (ok && sent < frame.size()) {
         const ssize_t n = ::send(fd, frame.constData() + sent, size_t(frame.size() - sent), MSG_NOSIGNAL);

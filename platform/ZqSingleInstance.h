@@ -46,7 +46,8 @@ public:
     // $XDG_RUNTIME_DIR/orvanta-instance; without a runtime folder, "instance"
     // in the private folder orvanta-<uid> of the temporary folder.
     static QString defaultName();
-    // The arguments cut to MaxArguments, each to MaxArgumentLength characters.
+    // The arguments cut to MaxArguments, each to MaxArgumentLength UTF-16
+    // units (one fewer where the cut would split a surrogate pair).
     static QStringList bounded(const QStringList& arguments);
 
 Q_SIGNALS:

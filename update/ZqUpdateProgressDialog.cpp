@@ -56,6 +56,7 @@ bool ZqUpdateProgressDialog::Run(QWidget* owner, const QString& caption, const Q
     s_running = true;
 
     std::atomic<bool> cancel{false};
+    std::atomic<bool> done{false};
     QEventLoop loop;
     // The window belongs to the owner, which may go while we wait.
     QPointer<ZqUpdateProgressDialog> dialog = new ZqUpdateProgressDialog(owner);
@@ -74,12 +75,17 @@ bool ZqUpdateProgressDialog::Run(QWidget* owner, const QString& caption, const Q
 
     std::thread worker([&] {
         work(cancel);
+        done = true;
         // Queued to the loop, which outlives the thread: it is joined below.
         QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
     });
     if (!caption.isEmpty())
         dialog->show();
     loop.exec();
+    // Left early (Cancel, the owner closed, the application quitting): the
+    // downloads stop at once and their outcome is not used.
+    if (!done)
+        cancel = true;
     worker.join();
 
     const bool finished = !cancel.load();

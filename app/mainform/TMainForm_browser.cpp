@@ -6,6 +6,7 @@
 #include "app/options/TOptionsForm.h"
 #include "app/settings/ZqPathEdit.h"
 #include "foundation/Zqutils_mini.h"
+#include "foundation/qt/ZqPathText.h"
 #include "media/ThumbnailFileStrip.h"
 #include "media/ThumbnailView.h"
 #include "media/ZqBrowserRules.h"
@@ -39,12 +40,12 @@ namespace {
 
 QString Q(const std::string& s)
 {
-    return QString::fromStdString(s);
+    return ZqPathToQString(s);
 }
 
 std::string S(const QString& s)
 {
-    return s.toStdString();
+    return ZqPathFromQString(s);
 }
 
 // The rename dialog: a save dialog in the file's folder with its name, for
@@ -100,7 +101,7 @@ unsigned optionUnsigned(const char* name, unsigned fallback)
 
 std::string folderOf(const std::string& path)
 {
-    std::string folder = QFileInfo(Q(path)).absolutePath().toStdString();
+    std::string folder = S(QFileInfo(Q(path)).absolutePath());
     return folder;
 }
 

@@ -108,13 +108,17 @@ void TMainForm::OnLiveVideoTabShown()
 
 bool TMainForm::PumpEventsUntil(const std::function<bool()>& done, int timeoutMs)
 {
+    // Sleeps in the event loop between events; the beat bounds every sleep so
+    // that done() and the deadline are looked at again. (processEvents with a
+    // time limit never sleeps: it would spin the CPU for the whole wait.)
     QDeadlineTimer deadline(timeoutMs);
+    QTimer beat;
+    beat.setInterval(10);
+    beat.start();
     while (!done()) {
         if (deadline.hasExpired())
             return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        if (!done())
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     return true;
 }

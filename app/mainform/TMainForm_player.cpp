@@ -6,6 +6,7 @@
 #include "foundation/ZqCommandParse.h"
 #include "foundation/Zqutils.h"
 #include "foundation/Zqutils_mini.h"
+#include "foundation/qt/ZqPathText.h"
 #include "media/viewer/ZqCompanionFile.h"
 #include "media/viewer/ZqMediaDataFields.h"
 #include "media/viewer/ZqPlayerMath.h"
@@ -33,7 +34,7 @@ namespace {
 
 std::string S(const QString& s)
 {
-    return s.toStdString();
+    return ZqPathFromQString(s);
 }
 
 // How long the viewer waits for the player to open a clip.
@@ -437,7 +438,8 @@ void TMainForm::ButtonVideoPlayerSnapshotClick()
 void TMainForm::VideoGrabberPlayerFrameCaptureCompleted(const QString& file, bool ok)
 {
     if (!ok) {
-        SetStatusText(QStringLiteral("EROR, Failed to save image: ") + file);
+        SetStatusText(QStringLiteral("EROR, Failed to save image: ") + file +
+                      (VideoGrabberPlayer ? VideoGrabberPlayer->frameCaptureFailureNote() : QString()));
         ErrorBeep(QStringLiteral("player still"));
         return;
     }

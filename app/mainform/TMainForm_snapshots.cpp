@@ -143,7 +143,8 @@ void TMainForm::TakeVideoSnapshotBurst(int count, int intervalOverride)
 void TMainForm::VideoGrabberFrameCaptureCompleted(const QString& file, bool success)
 {
     if (!success) {
-        SetStatusText(QStringLiteral("EROR, Failed to save snapshot image: ") + file);
+        SetStatusText(QStringLiteral("EROR, Failed to save snapshot image: ") + file +
+                      VideoGrabber->frameCaptureFailureNote());
         // Drop the empty file that reserved the name.
         if (!file.isEmpty() && QFileInfo(file).isFile() && QFileInfo(file).size() == 0)
             QFile::remove(file);

@@ -9,6 +9,9 @@
 
 #include <QTimer>
 
+#include <cerrno>
+#include <cstring>
+
 namespace {
 
 TimedCountdown CountdownOf(TMainForm& f)
@@ -101,7 +104,8 @@ bool TMainForm::WriteRecordingInfoFile(const QString& file)
     v.endBiasMs = GetMarkerEndBiasMs();
     v.deinterlace = CaptureOptions().Index("ComboBoxDeInterlate", 0) == 1;
     if (!RecordingInfoFile::Write(file.toStdString(), v))
-        SetStatusText(QStringLiteral("The data file of ") + file + QStringLiteral(" could not be written."));
+        SetStatusText(QStringLiteral("The data file of ") + file + QStringLiteral(" could not be written: ") +
+                      QString::fromLocal8Bit(std::strerror(errno)) + QStringLiteral("."));
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include "foundation/ZqTemplates.h"
 #include "foundation/Zqutils.h"
 #include "foundation/Zqutils_mini.h"
+#include "foundation/qt/ZqPathText.h"
 #include "media/ThumbnailFileStrip.h"
 #include "media/viewer/ZqCompanionFile.h"
 #include "media/viewer/ZqFileInfoText.h"
@@ -22,16 +23,20 @@
 #include <QTabWidget>
 #include <QTextCursor>
 
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+
 namespace {
 
 std::string S(const QString& s)
 {
-    return s.toStdString();
+    return ZqPathFromQString(s);
 }
 
 QString Q(const std::string& s)
 {
-    return QString::fromStdString(s);
+    return ZqPathToQString(s);
 }
 
 // " (1.50kb)"
@@ -59,6 +64,12 @@ void TMainForm::OpenMediaFile(const QString& path, bool play)
     if (!ZQ_FileExists(file)) {
         SetStatusText(QString());
         ReloadSelectedFile();
+        // Something is there that cannot be opened (a pipe, a device, a link
+        // to nowhere): say so instead of showing nothing.
+        struct stat st {};
+        if (::lstat(file.c_str(), &st) == 0)
+            SetStatusText(QStringLiteral("ERROR: could not open ") + path +
+                          QStringLiteral(": not a regular file."));
         return;
     }
     SaveNotes();
@@ -291,7 +302,9 @@ bool TMainForm::SaveNotes()
     }
     const std::string target = CurrentFile + ".txt";
     if (!ZqCompanionFile::SaveNotes(target, S(RichEditMediaFileNotes->toPlainText()))) {
-        SetStatusText(QStringLiteral("ERROR: the notes could not be saved to ") + Q(target));
+        const QString why = QString::fromLocal8Bit(std::strerror(errno));
+        SetStatusText(QStringLiteral("ERROR: the notes could not be saved to ") + Q(target) +
+                      QStringLiteral(": ") + why);
         // The autosave retries every second: one beep per file is enough.
         if (NotesFailureReported != target)
             ErrorBeep(QStringLiteral("notes"));
@@ -330,8 +343,9 @@ bool TMainForm::SaveCurrentInfoFile()
         return true;
     if (CurrentInfoFile.Save(true))
         return true;
+    const QString why = QString::fromLocal8Bit(std::strerror(errno));
     SetStatusText(QStringLiteral("ERROR: the data file could not be saved: ") +
-                  Q(CurrentInfoFile.GetFileName()));
+                  Q(CurrentInfoFile.GetFileName()) + QStringLiteral(": ") + why);
     ErrorBeep(QStringLiteral("data file"));
     return false;
 }

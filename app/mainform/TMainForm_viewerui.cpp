@@ -225,8 +225,14 @@ void TMainForm::BuildPlayerPanel(QWidget* page)
             &TMainForm::VideoGrabberPlayerPlayerOpened);
     connect(VideoGrabberPlayer, &CaptureEngine::playerPosition, this,
             &TMainForm::VideoGrabberPlayerPlayerUpdateTrackbarPosition);
-    connect(VideoGrabberPlayer, &CaptureEngine::playerEnded, this,
-            [this](bool) { VideoGrabberPlayerPlayerEndOfStream(); });
+    connect(VideoGrabberPlayer, &CaptureEngine::playerEnded, this, [this](bool ok) {
+        // An empty or damaged clip ends with a failure, often before it ever
+        // opened: say so rather than leave "Loading video..." standing.
+        if (!ok)
+            SetStatusText(QStringLiteral("ERROR: could not play video ") + PlayerFile + QStringLiteral(": ") +
+                          VideoGrabberPlayer->lastError());
+        VideoGrabberPlayerPlayerEndOfStream();
+    });
     connect(VideoGrabberPlayer, &CaptureEngine::frameCaptureCompleted, this,
             &TMainForm::VideoGrabberPlayerFrameCaptureCompleted);
 }

@@ -3,6 +3,7 @@
 #include "foundation/ZqAtomicFile.h"
 #include "foundation/ZqConfigDir.h"
 #include "foundation/ZqFileCopy.h"
+#include "foundation/ZqFileIo.h"
 #include "foundation/Zqutils_win.h"
 
 #include <filesystem>
@@ -59,6 +60,7 @@ ZqStartupFolders ZqStartupFolders::Settle(std::string programFolder, std::string
     ZQ_CopyDefaultFolderToConfigDir("SavedConfigurations", f.ConfigFolder, f.ProgramFolder);
 
     f.SavedConfigurationsFolder = f.ConfigFolder + "SavedConfigurations";
+    ZqRemoveStaleTemporaryFiles(f.SavedConfigurationsFolder);
     f.InitialDefaultConfigFile = f.SavedConfigurationsFolder + "/InitialDefaultConfig.cfg";
     if (f.ProgramFolder != f.ConfigFolder)
         copyIfMissing(f.ProgramFolder + "SavedConfigurations/InitialDefaultConfig.cfg", f.InitialDefaultConfigFile);

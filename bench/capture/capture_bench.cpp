@@ -1,5 +1,7 @@
 // Drives the capture engine on the built-in test devices for the benchmark
 // script: a timed recording, or the time to the first preview frame.
+#include "bench/capture/ProcessCpu.h"
+#include "bench/capture/StallMeter.h"
 #include "platform/capture/CaptureDevices.h"
 #include "platform/capture/GstCaptureEngine.h"
 
@@ -8,19 +10,10 @@
 #include <QTimer>
 
 #include <cstdio>
-#include <sys/resource.h>
 
 using namespace orvanta::capture;
 
 namespace {
-
-double cpuSeconds()
-{
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-           double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
 
 void setUp(GstCaptureEngine& engine, const QString& format)
 {
@@ -65,13 +58,30 @@ int main(int argc, char** argv)
     }
 
     if (args.value(1) == QLatin1String("record") && args.size() >= 4) {
-        // record <file> <format> <seconds>: prints dropped frames, captured frames, CPU seconds.
+        // record <file> <format> <seconds> [heartbeat]: prints dropped frames,
+        // captured frames, CPU seconds in all and from the start of the
+        // recording. With heartbeat a 1 ms timer runs on the GUI thread, as
+        // the session benchmark runs one to find stalls, and its longest gap
+        // is printed.
         const double seconds = args.value(4, QStringLiteral("10")).toDouble();
         engine.setRecordingFileName(args.at(2));
+        StallMeter stalls;
+        const bool heartbeat = args.value(5) == QLatin1String("heartbeat");
+        if (heartbeat)
+            stalls.start();
+        // Phases: 0 starting, 1 recording, 2 stopping; the figure is phase 1's.
+        QObject::connect(&engine, &CaptureEngine::recordingStarted, &app, [&] { stalls.setPhase(1); });
+        double cpuStart = 0;
+        double cpuAtStop = 0;
         QObject::connect(&engine, &CaptureEngine::recordingCompleted, &app, [&](const QString&, bool ok) {
-            std::printf("dropped %lld\ncaptured %lld\ncpu %.3f\nok %d\n",
+            const double cpu = processCpuSeconds();
+            std::printf("dropped %lld\ncaptured %lld\ncpu %.3f\ncpu-recording %.3f\nok %d\n",
                         static_cast<long long>(engine.framesDropped()),
-                        static_cast<long long>(engine.framesCaptured()), cpuSeconds(), ok ? 1 : 0);
+                        static_cast<long long>(engine.framesCaptured()), cpu, cpu - cpuStart, ok ? 1 : 0);
+            if (heartbeat) {
+                stalls.stop();
+                std::printf("stall-ms %.1f\ncpu-at-stop %.3f\n", stalls.longestMs(1), cpuAtStop - cpuStart);
+            }
             rc = ok ? 0 : 1;
             app.quit();
         });
@@ -80,10 +90,13 @@ int main(int argc, char** argv)
         QObject::connect(&poll, &QTimer::timeout, &app, [&] {
             if (engine.lastSampleTime() >= std::int64_t(seconds * 1e7)) {
                 poll.stop();
+                stalls.setPhase(2);
+                cpuAtStop = processCpuSeconds();
                 engine.stopRecording();
             }
         });
         QTimer::singleShot(0, &app, [&] {
+            cpuStart = processCpuSeconds();
             if (!engine.startRecording()) {
                 std::fprintf(stderr, "%s\n", qPrintable(engine.lastError()));
                 app.quit();

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Capture benchmark: records 1280x720 at 30 fps to MJPEG AVI from the test
 # pattern for 10 s with the engine and with the same pipeline run by
-# gst-launch-1.0, and compares the start-up to the first preview frame.
-# Prints one figure per line and "capture-bench: ok" when all targets hold.
+# gst-launch-1.0, and compares the start-up to the first preview frame. Then
+# the same recording through the real main window's session.
+# Prints one figure per line, "capture-bench: ok" and
+# "capture-session-bench: ok" when all targets hold.
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 bench="$here/capture_bench"
@@ -72,10 +74,57 @@ first_ratio=$(awk -v a="$engine_first" -v b="$ref_first" 'BEGIN { printf "%.3f",
 echo "frames dropped: ${dropped:-unknown} (of ${captured:-0} captured; target 0)"
 echo "cpu ratio: $cpu_ratio (engine ${engine_cpu} s, gst-launch ${ref_cpu} s; target <= 1.15)"
 echo "first frame ratio: $first_ratio (engine ${engine_first} ms, gst-launch ${ref_first} ms; target <= 1.2)"
+status=0
 if [ "$engine_ok" = 1 ] && [ "${dropped:-1}" = 0 ] \
     && awk -v c="$cpu_ratio" -v f="$first_ratio" 'BEGIN { exit !(c <= 1.15 && f <= 1.2) }'; then
     echo "capture-bench: ok"
 else
     echo "capture-bench: targets missed"
-    exit 1
+    status=1
 fi
+
+# ---- the session: the same recording started and stopped with the record
+# button of the real main window, its preview on. CPU time from the press of
+# the button to the saved file against the engine's own from its start, both
+# with the 1 ms GUI-thread heartbeat that finds stalls; as above, each keeps
+# its least disturbed run (two more runs than above: the session's own run is
+# longer and meets more of a shared machine). Dropped frames count in every run.
+session_bench="$here/capture_session_bench"
+[ -x "$session_bench" ] || { echo "capture-session-bench: $session_bench not built"; exit 2; }
+field() { awk -v k="$1" '$1 == k { print $2 }'; }
+s_cpu=() e_cpu=() s_stall=() e_stall=() s_start=() s_stop=()
+s_dropped=0
+s_ok=1
+session_runs=${CAPTURE_SESSION_BENCH_RUNS:-$((cpu_runs + 2))}
+for _ in $(seq "$session_runs"); do
+    e=$("$bench" record "$work/engine-hb.avi" "$format" "$seconds" heartbeat 2>/dev/null)
+    s=$(cd "$work" && TMPDIR="$work" "$session_bench" "$format" "$seconds" 2>/dev/null)
+    [ "$(field ok <<<"$s")" = 1 ] && [ "$(field ok <<<"$e")" = 1 ] || s_ok=0
+    e_cpu+=("$(field cpu-recording <<<"$e")")
+    e_stall+=("$(field stall-ms <<<"$e")")
+    s_cpu+=("$(field cpu-recording <<<"$s")")
+    s_stall+=("$(field stall-ms <<<"$s")")
+    s_start+=("$(field start-stall-ms <<<"$s")")
+    s_stop+=("$(field stop-stall-ms <<<"$s")")
+    d=$(field dropped <<<"$s")
+    s_dropped=$(( ${d:-1} > s_dropped ? ${d:-1} : s_dropped ))
+done
+lowest() { printf '%s\n' "$@" | sort -g | head -1; }
+session_cpu=$(lowest "${s_cpu[@]}")
+engine_hb_cpu=$(lowest "${e_cpu[@]}")
+session_ratio=$(awk -v a="$session_cpu" -v b="$engine_hb_cpu" 'BEGIN { printf "%.3f", (b > 0 ? a / b : 99) }')
+session_stall=$(lowest "${s_stall[@]}")
+engine_stall=$(lowest "${e_stall[@]}")
+
+echo "session cpu ratio: $session_ratio (session ${session_cpu} s, engine ${engine_hb_cpu} s; target <= 1.10)"
+echo "session frames dropped: $s_dropped (most in $session_runs runs; target 0)"
+echo "session GUI stall while recording: ${session_stall} ms (engine alone ${engine_stall} ms; target <= 16)"
+echo "session GUI stall at the start: $(lowest "${s_start[@]}") ms, at the stop and save: $(lowest "${s_stop[@]}") ms (no target)"
+if [ "$s_ok" = 1 ] && [ "$s_dropped" = 0 ] \
+    && awk -v c="$session_ratio" -v s="$session_stall" 'BEGIN { exit !(c <= 1.10 && s <= 16) }'; then
+    echo "capture-session-bench: ok"
+else
+    echo "capture-session-bench: targets missed"
+    status=1
+fi
+exit $status

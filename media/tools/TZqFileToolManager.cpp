@@ -1,6 +1,7 @@
 #include "media/tools/TZqFileToolManager.h"
 
 #include "foundation/ZqAtomicFile.h"
+#include "foundation/ZqFileCopy.h"
 #include "foundation/ZqPathTokens.h"
 #include "foundation/ZqTemplates.h"
 #include "foundation/Zqutils.h"
@@ -267,7 +268,14 @@ bool TZqFileToolManager::RunListMode(TZqFileTool& tool, const std::vector<std::s
                                      extension, listName, std::string(), -1, true, false, true, true);
     if (!path.empty()) {
         CleanOldListFiles(ZQ_GetParentFolder(path));
-        ZQ_WriteFileAtomic(path, text);
+        // A tool must never work on a list that is missing or cut short.
+        std::string error;
+        if (!ZQ_WriteFileAtomic(path, text, &error)) {
+            ZQ_DeleteFile(path); // the empty file that reserved the name
+            if (reporter)
+                reporter("The tool \"" + tool.GetLabel() + "\" was not run: " + error);
+            return false;
+        }
     }
     arguments.Replace("%LISTFILENAME%", path);
     arguments.ReplaceVariables(variables);

@@ -18,7 +18,8 @@ public:
 
     // The notes text with LF line ends and no line end after the last line.
     static Read LoadNotes(const std::string& path, std::string& text);
-    // Every line ended by CR LF; an empty text writes an empty file.
+    // Every line ended by CR LF; an empty text writes an empty file. A
+    // failure leaves the old file and errno says why.
     static bool SaveNotes(const std::string& path, const std::string& text);
     // Loads data from path when it is a readable data file; otherwise the
     // store is emptied. Either way it is named after path and unmodified.

@@ -1,8 +1,17 @@
 #include "media/viewer/ZqEditableImage.h"
 
-#include <QFileInfo>
+#include "foundation/qt/ZqPathText.h"
+#include "media/ThumbnailDecoder.h"
+
+#include <QFile>
 #include <QImageIOHandler>
 #include <QImageReader>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -17,21 +26,50 @@ bool Turned(QImageIOHandler::Transformations t)
     return t.testFlag(QImageIOHandler::TransformationRotate90);
 }
 
+// Opens a picture for a reader: only a regular file (a pipe or a device would
+// block the window), named by its bytes (a name need not be UTF-8).
+bool OpenPicture(const QString& path, QFile& file, QString* error)
+{
+    const std::string name = ZqPathFromQString(path);
+    const int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        SetError(error, QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        SetError(error, QStringLiteral("not a file"));
+        return false;
+    }
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        SetError(error, file.errorString());
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 bool ZqEditableImage::Load(const QString& path, QSize bound, QString* error)
 {
     Clear();
-    // Pipes and devices would block the window; folders are not pictures.
-    if (!QFileInfo(path).isFile()) {
-        SetError(error, QStringLiteral("not a file"));
+    QFile file;
+    if (!OpenPicture(path, file, error))
         return false;
-    }
-    QImageReader reader(path);
+    QImageReader reader(&file);
     reader.setAutoTransform(true);
     QSize size = reader.size();
     if (!size.isValid()) {
         SetError(error, reader.errorString());
+        return false;
+    }
+    // A header can claim any size; no real picture is this large.
+    if (qint64(size.width()) * size.height() > ThumbnailDecoder::MaxPixels) {
+        SetError(error, QStringLiteral("the picture claims to be %1 x %2 pixels, too large to show")
+                            .arg(size.width())
+                            .arg(size.height()));
         return false;
     }
     if (Turned(reader.transformation()))
@@ -59,7 +97,10 @@ void ZqEditableImage::Clear()
 
 QImage ZqEditableImage::Decode(const QRect& sourceRect, QSize bound, int limitMB, QString* error) const
 {
-    QImageReader reader(m_path);
+    QFile file;
+    if (!OpenPicture(m_path, file, error))
+        return QImage();
+    QImageReader reader(&file);
     reader.setAutoTransform(true);
     reader.setAllocationLimit(limitMB);
     const bool whole = sourceRect == QRect(QPoint(0, 0), m_sourceSize);

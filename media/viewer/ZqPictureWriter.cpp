@@ -1,10 +1,14 @@
 #include "media/viewer/ZqPictureWriter.h"
 
 #include "foundation/ZqAtomicFile.h"
+#include "foundation/qt/ZqPathText.h"
 
 #include <QBuffer>
 #include <QFileInfo>
 #include <QImageWriter>
+
+#include <cerrno>
+#include <cstring>
 
 bool ZqPictureWriter::Write(const QImage& picture, const QString& path, QString* error)
 {
@@ -29,7 +33,7 @@ bool ZqPictureWriter::Write(const QImage& picture, const QString& path, QString*
     if (!writer.write(picture))
         return fail(writer.errorString());
     buffer.close();
-    if (!ZQ_WriteFileAtomic(QFile::encodeName(path).toStdString(), bytes.toStdString()))
-        return fail(QStringLiteral("the file could not be written"));
+    if (!ZQ_WriteFileAtomic(ZqPathFromQString(path), bytes.toStdString()))
+        return fail(QString::fromLocal8Bit(std::strerror(errno)));
     return true;
 }

@@ -111,6 +111,15 @@ public:
     // Synchronous JPEG capture (waits a bounded time for a first frame);
     // reports by its result only.
     virtual bool captureFrameSync(const QString& jpegFile) = 0;
+    // Why the frame capture just reported as failed could not be written
+    // (the system's error text), or empty when the engine does not know.
+    virtual QString lastFrameCaptureError() const { return {}; }
+    // " (why)" for the message of a failed frame capture, when it is known.
+    QString frameCaptureFailureNote() const
+    {
+        const QString why = lastFrameCaptureError();
+        return why.isEmpty() ? QString() : QStringLiteral(" (") + why + QStringLiteral(")");
+    }
     // Device burst: on starts taking every burstInterval-th frame.
     virtual void setBurstMode(bool on) = 0;
     virtual bool burstMode() const = 0;

@@ -1,5 +1,7 @@
 #include "platform/capture/FakeCaptureEngine.h"
 
+#include "platform/capture/JpegFile.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -110,7 +112,7 @@ bool FakeCaptureEngine::captureFrameTo(const QString& jpegFile)
 bool FakeCaptureEngine::captureFrameSync(const QString& jpegFile)
 {
     m_calls << QStringLiteral("captureFrameSync %1").arg(jpegFile);
-    return !jpegFile.isEmpty() && !m_frame.isNull() && m_frame.save(jpegFile, "jpeg");
+    return !jpegFile.isEmpty() && !m_frame.isNull() && JpegFile::writeReplacing(jpegFile, m_frame);
 }
 
 void FakeCaptureEngine::setBurstMode(bool on)

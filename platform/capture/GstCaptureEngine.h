@@ -65,6 +65,7 @@ public:
     QImage latestFrame() const override;
     bool captureFrameTo(const QString& jpegFile) override;
     bool captureFrameSync(const QString& jpegFile) override;
+    QString lastFrameCaptureError() const override { return m_frameCaptureError; }
     void setBurstMode(bool on) override;
     bool burstMode() const override { return m_burstMode; }
 
@@ -120,11 +121,12 @@ private:
     void emitPlayerPosition();
     QString videoDevicePath() const;
     void ensureDevices() const;
-    void postFrameCapture(const QString& file, bool ok, bool burst);
+    void postFrameCapture(const QString& file, bool ok, bool burst, const QString& error = {});
 
     mutable CaptureDevices m_devices;
     CaptureState m_state = CaptureState::Down;
     QString m_lastError;
+    QString m_frameCaptureError;
     std::shared_ptr<Shared> m_shared;
     std::unique_ptr<QThreadPool> m_jpegPool;
 

@@ -1,15 +1,16 @@
 #include "platform/capture/JpegFile.h"
 
 #include "foundation/ZqAtomicFile.h"
+#include "foundation/ZqFileIo.h"
+#include "foundation/qt/ZqPathText.h"
 
 #include <QBuffer>
 #include <QDir>
+#include <QFile>
 #include <QImageWriter>
-#include <QTemporaryFile>
 
 #include <cerrno>
-#include <cstdio>
-#include <fcntl.h>
+#include <cstring>
 #include <unistd.h>
 
 namespace orvanta::capture {
@@ -27,42 +28,63 @@ bool JpegFile::encode(const QImage& image, QByteArray& out, int quality)
     return writer.write(image.hasAlphaChannel() ? image.convertToFormat(QImage::Format_RGB32) : image);
 }
 
-bool JpegFile::writeReplacing(const QString& path, const QImage& image)
+bool JpegFile::writeReplacing(const QString& path, const QImage& image, QString* error)
 {
     QByteArray bytes;
-    if (path.isEmpty() || !encode(image, bytes))
+    if (path.isEmpty() || !encode(image, bytes)) {
+        if (error)
+            *error = QStringLiteral("the picture could not be encoded");
         return false;
-    return ZQ_WriteFileAtomic(path.toStdString(), bytes.toStdString());
+    }
+    if (ZQ_WriteFileAtomic(ZqPathFromQString(path), bytes.toStdString()))
+        return true;
+    if (error)
+        *error = QString::fromLocal8Bit(std::strerror(errno));
+    return false;
 }
 
 QString JpegFile::writeNumbered(const QString& folder, const QString& prefix, int minDigits, int& counter,
-                                const QImage& image)
+                                const QImage& image, QString* error)
 {
+    const auto fail = [error](int err) {
+        if (error)
+            *error = err ? QString::fromLocal8Bit(std::strerror(err))
+                         : QStringLiteral("the picture could not be encoded");
+        return QString();
+    };
     QByteArray bytes;
     if (!encode(image, bytes))
-        return {};
+        return fail(0);
     QDir dir(folder.isEmpty() ? QStringLiteral(".") : folder);
-    QTemporaryFile temp(dir.filePath(QStringLiteral(".orvanta-burst-XXXXXX")));
-    if (!temp.open() || temp.write(bytes) != bytes.size() || !temp.flush())
-        return {};
-    ::fsync(temp.handle());
-    const QByteArray tempName = QFile::encodeName(temp.fileName());
-    for (int tries = 0; tries < 100000; ++tries, ++counter) {
-        const QString name = dir.filePath(
+    const auto numbered = [&] {
+        return dir.filePath(
             prefix + QStringLiteral("%1.jpg").arg(counter, std::max(1, minDigits), 10, QLatin1Char('0')));
-        const QByteArray target = QFile::encodeName(name);
-        // Both refuse an existing name, so a taken number is skipped, never replaced.
-        int rc = ::renameat2(AT_FDCWD, tempName.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE);
-        if (rc != 0 && (errno == EINVAL || errno == ENOSYS))
-            rc = ::link(tempName.constData(), target.constData());
-        if (rc == 0) {
+    };
+    std::string tmp;
+    const int fd = ZqCreateTemporaryBeside(ZqPathFromQString(numbered()), tmp);
+    if (fd < 0)
+        return fail(errno);
+    bool ok =
+        ZqWriteAll(fd, bytes.constData(), static_cast<std::size_t>(bytes.size())) && ZqSyncFile(fd) == 0;
+    int err = ok ? 0 : errno;
+    if (ZqCloseFile(fd) != 0 && ok) {
+        ok = false;
+        err = errno;
+    }
+    for (int tries = 0; ok && tries < 100000; ++tries, ++counter) {
+        const QString name = numbered();
+        // A taken number is skipped, never replaced.
+        if (ZqRenameNoReplace(tmp, ZqPathFromQString(name))) {
             ++counter;
             return name;
         }
-        if (errno != EEXIST)
-            return {};
+        if (errno != EEXIST) {
+            ok = false;
+            err = errno;
+        }
     }
-    return {};
+    ::unlink(tmp.c_str());
+    return fail(ok ? EEXIST : err);
 }
 
 } // namespace orvanta::capture

@@ -1,5 +1,6 @@
 #include "tests/capture/CaptureTestSupport.h"
 
+#include "foundation/ZqWriteFaults.h"
 #include "platform/capture/CaptureDevices.h"
 #include "platform/capture/VideoView.h"
 #include "tests/support/TempDir.h"
@@ -15,6 +16,8 @@
 #include <gst/gst.h>
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <set>
 
 using namespace orvanta::capture;
@@ -333,6 +336,42 @@ TEST(GstCaptureEngineTest, SnapshotRightAfterPreviewStartIsAValidJpeg)
         << "no temporary file left";
 }
 
+TEST(GstCaptureEngineTest, AFrameCaptureThatCannotBeWrittenKeepsTheOldFileAndSaysWhy)
+{
+    ORVANTA_REQUIRE_ELEMENTS(kLiveElements);
+    orvanta::test::TempDir dir;
+    const std::string old = dir.write("snap.jpg", "old");
+    auto engine = makeTestEngine();
+    QSignalSpy done(engine.get(), &CaptureEngine::frameCaptureCompleted);
+    ASSERT_TRUE(engine->startPreview());
+    struct Disarm {
+        ~Disarm() { ZqWriteFaults::Disarm(); }
+    } disarm;
+    const QString diskFull = QString::fromLocal8Bit(std::strerror(ENOSPC));
+
+    ZqWriteFaults::Arm(ZqWriteStep::Rename, 1, ENOSPC);
+    ASSERT_TRUE(engine->captureFrameTo(q(old)));
+    ASSERT_TRUE(done.wait(10000));
+    EXPECT_FALSE(done.at(0).at(1).toBool());
+    EXPECT_EQ(engine->frameCaptureFailureNote(), " (" + diskFull + ")");
+
+    ZqWriteFaults::Arm(ZqWriteStep::Write, 1, ENOSPC);
+    EXPECT_FALSE(engine->captureFrameSync(q(old)));
+    EXPECT_EQ(engine->lastFrameCaptureError(), diskFull);
+
+    ZqWriteFaults::Arm(ZqWriteStep::Fsync, 1, ENOSPC);
+    engine->setStoragePath(q(dir.str()));
+    engine->setAutoFilePrefix("shot_");
+    engine->setBurstCount(1);
+    engine->setBurstMode(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done.count() == 2; }, 10000));
+    EXPECT_FALSE(done.at(1).at(1).toBool());
+    EXPECT_EQ(engine->lastFrameCaptureError(), diskFull);
+
+    EXPECT_EQ(orvanta::test::TempDir::read(old), "old");
+    EXPECT_EQ(QDir(q(dir.str())).entryList(QDir::Files | QDir::Hidden), QStringList{"snap.jpg"});
+}
+
 TEST(GstCaptureEngineTest, BurstOfThreeGivesThreeNewFilesAndNeverOverwrites)
 {
     ORVANTA_REQUIRE_ELEMENTS(kLiveElements);
@@ -451,4 +490,24 @@ TEST(GstCaptureEngineTest, PlayerRefusesAMissingFile)
     EXPECT_EQ(engine->state(), CaptureState::Down);
     QCoreApplication::processEvents();
     EXPECT_EQ(ended.count(), 0);
+}
+
+TEST(GstCaptureEngineTest, PlayerEndsWithAFailureOnAnEmptyOrBrokenClip)
+{
+    ORVANTA_REQUIRE_ELEMENTS("playbin", "avidemux");
+    orvanta::test::TempDir dir;
+    for (const std::string& bytes : {std::string(), std::string("RIFF\x10\0\0\0AVI LIST", 16)}) {
+        SCOPED_TRACE(bytes.size());
+        auto engine = makeTestEngine();
+        QSignalSpy ended(engine.get(), &CaptureEngine::playerEnded);
+        QSignalSpy opened(engine.get(), &CaptureEngine::playerOpened);
+        engine->setPlayerFileName(q(dir.write("broken.avi", bytes)));
+        if (engine->openPlayer()) {
+            ASSERT_TRUE(ended.wait(10000));
+            EXPECT_FALSE(ended.first().at(0).toBool());
+            EXPECT_FALSE(engine->lastError().isEmpty());
+        }
+        EXPECT_EQ(opened.count(), 0);
+        EXPECT_NE(engine->state(), CaptureState::Player);
+    }
 }

@@ -61,6 +61,14 @@ TEST(SingleInstance, SecondCopyHandsOverBoundedArguments)
     EXPECT_EQ(got[9], QStringLiteral("-arg9"));
 }
 
+TEST(SingleInstance, BoundingNeverSplitsACharacter)
+{
+    const QString face = QString::fromUtf8("\xF0\x9F\x98\x80"); // two UTF-16 units
+    const QString cut = ZqSingleInstance::bounded({QStringLiteral("x") + face.repeated(200)}).at(0);
+    EXPECT_EQ(cut, QStringLiteral("x") + face.repeated(149));
+    EXPECT_EQ(ZqSingleInstance::bounded({face.repeated(200)}).at(0), face.repeated(150));
+}
+
 TEST(SingleInstance, NoArgumentsArriveAsAnEmptyList)
 {
     TempDir dir;

@@ -1,3 +1,4 @@
+#include "foundation/ZqWriteFaults.h"
 #include "media/tools/TZqFileToolManager.h"
 #include "media/tools/TZqRecordingToolLauncher.h"
 #include "tests/support/TempDir.h"
@@ -5,8 +6,10 @@
 #include <QStandardPaths>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 namespace {
@@ -183,6 +186,20 @@ TEST_F(ToolRunner, ListFilesAreNamedUniquelyAndHoldOneNamePerLine)
     EXPECT_TRUE(commands().empty());
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_NE(messages[0].find("line break"), std::string::npos);
+}
+
+TEST_F(ToolRunner, AListFileThatCannotBeWrittenRunsNothing)
+{
+    for (const ZqWriteStep step : {ZqWriteStep::Write, ZqWriteStep::Rename}) {
+        ZqWriteFaults::Arm(step, 1, ENOSPC);
+        EXPECT_FALSE(
+            run("@listfilename=sel\n@commandlineapp=/bin/p\n@commandlinearg=%LISTFILENAME%\n", {"/m/a"}));
+        ZqWriteFaults::Disarm();
+    }
+    EXPECT_TRUE(commands().empty());
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_NE(messages[1].find(std::strerror(ENOSPC)), std::string::npos) << messages[1];
+    EXPECT_TRUE(std::filesystem::is_empty(temp.file("ToolLists")));
 }
 
 TEST_F(ToolRunner, ProgramsVerbsFoldersAndWindowStates)

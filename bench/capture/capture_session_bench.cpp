@@ -1,0 +1,175 @@
+// Drives the capture session through the real main window, offscreen, on the
+// built-in test devices for the benchmark script: the preview, then a
+// recording of the given length started and stopped with the record button.
+// Prints the frames dropped and captured, the process CPU seconds from the
+// press of the button to the saved file, and the longest GUI-thread stall
+// while it records, while it starts and while it stops and saves.
+#include "app/ApplicationInfo.h"
+#include "app/mainform/TMainForm.h"
+#include "app/options/TOptionsForm.h"
+#include "bench/capture/ProcessCpu.h"
+#include "bench/capture/StallMeter.h"
+#include "platform/ZqFakePlatform.h"
+#include "platform/capture/CaptureDevices.h"
+#include "platform/capture/GstCaptureEngine.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QEventLoop>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+
+using orvanta::capture::CaptureDevices;
+using orvanta::capture::CaptureEngine;
+using orvanta::capture::GstCaptureEngine;
+
+namespace {
+
+bool select(const char* name, const QString& item)
+{
+    auto* c = OptionsForm->findChild<QComboBox*>(QLatin1String(name));
+    const int i = c ? c->findText(item) : -1;
+    if (i < 0) {
+        std::fprintf(stderr, "%s lacks %s\n", name, qPrintable(item));
+        return false;
+    }
+    c->setCurrentIndex(i);
+    return true;
+}
+
+void setIndex(const char* name, int index)
+{
+    if (auto* c = OptionsForm->findChild<QComboBox*>(QLatin1String(name)))
+        c->setCurrentIndex(index);
+}
+
+// Runs the event loop until done() (looked at every 20 ms, as the engine
+// benchmark polls) or the time-out.
+bool waitFor(const std::function<bool()>& done, int ms)
+{
+    if (done())
+        return true;
+    QEventLoop loop;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done())
+            loop.quit();
+    });
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    poll.start();
+    loop.exec();
+    return done();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() < 2) {
+        std::fprintf(stderr, "usage: capture_session_bench <format> [seconds]\n");
+        return 2;
+    }
+    const QString format = args.at(1);
+    const double seconds = args.value(2, QStringLiteral("10")).toDouble();
+
+    QTemporaryDir program, config;
+    ApplicationInfo::Fill();
+    OptionsForm = new TOptionsForm();
+    TMainFormSetup setup;
+    ZqFakePlatform::install(setup.services);
+    setup.programFolder = program.path().toStdString();
+    setup.configFolder = config.path().toStdString();
+    setup.writeUpdaterRedirectFile = [](const std::string&, const std::string&) {};
+    setup.arguments = QStringList();
+    setup.makeCaptureEngine = [](QObject* parent) {
+        auto* e = new GstCaptureEngine(parent);
+        e->setPlayerAudioOutput(false);
+        return e;
+    };
+    auto form = std::make_unique<TMainForm>(std::move(setup));
+    MainForm = form.get();
+    form->DoInitialize();
+    form->FinishStartup();
+    form->ShowAtStart();
+
+    // The engine benchmark's recording: MJPEG on the fly, stereo PCM.
+    if (!select("ComboBox_VideoDevice", CaptureDevices::testPatternName()) ||
+        !select("ComboBox_VideoFormat", format) ||
+        !select("ComboBox_AudioDevice", CaptureDevices::testToneName()) ||
+        !select("ComboBox_VideoCompressor", QStringLiteral("MJPEG")))
+        return 1;
+    setIndex("ComboBoxCompressionMode", 1);
+    setIndex("ComboBox_AudioRecordMode", 2);
+    if (auto* q = OptionsForm->findChild<QSpinBox*>(QStringLiteral("SpinEditCompressionQuality")))
+        q->setValue(85);
+    OptionsForm->ApplyDevices(true);
+    CaptureEngine* engine = form->VideoGrabber;
+    if (!waitFor([&] { return form->PreviewConnected && !engine->latestFrame().isNull(); }, 10000)) {
+        std::fprintf(stderr, "no preview: %s\n", qPrintable(engine->lastError()));
+        return 1;
+    }
+
+    // Phases of the stall meter.
+    enum { Idle, Starting, Recording, Stopping };
+    StallMeter stalls;
+    bool stopping = false;
+    stalls.afterBeat([&] {
+        if (!stopping && form->IsRecording && !form->RecordingStarting)
+            stalls.setPhase(Recording);
+    });
+
+    long long dropped = -1, captured = 0;
+    bool saved = false;
+    QObject::connect(engine, &CaptureEngine::recordingCompleted, &app, [&](const QString&, bool ok) {
+        dropped = engine->framesDropped();
+        captured = engine->framesCaptured();
+        saved = ok;
+    });
+
+    stalls.start();
+    const double cpuStart = processCpuSeconds();
+    stalls.setPhase(Starting);
+    form->Button_RecordToggleClick();
+    const QString file = QString::fromStdString(form->CurrentRecordingFile);
+    const bool started = waitFor(
+        [&] {
+            return (form->IsRecording && !form->RecordingStarting &&
+                    engine->lastSampleTime() >= std::int64_t(seconds * 1e7)) ||
+                   !form->IsRecording;
+        },
+        int(seconds * 1000) + 20000);
+    if (!started || !form->IsRecording) {
+        std::fprintf(stderr, "recording did not run: %s\n", qPrintable(form->StatusBarPanel0->text()));
+        return 1;
+    }
+    stopping = true;
+    const double cpuAtStop = processCpuSeconds();
+    stalls.setPhase(Stopping);
+    form->Button_RecordToggleClick();
+    const bool done = waitFor([&] { return form->LastRecordingFile == file || dropped >= 0; }, 20000) &&
+                      waitFor([&] { return form->LastRecordingFile == file; }, 5000);
+    const double cpu = processCpuSeconds() - cpuStart;
+    stalls.stop();
+
+    std::printf("dropped %lld\ncaptured %lld\ncpu-recording %.3f\nstall-ms %.1f\nstart-stall-ms %.1f\n"
+                "stop-stall-ms %.1f\ncpu-at-stop %.3f\nok %d\n",
+                dropped, captured, cpu, stalls.longestMs(Recording), stalls.longestMs(Starting),
+                stalls.longestMs(Stopping), cpuAtStop - cpuStart, done && saved ? 1 : 0);
+    form.reset();
+    MainForm = nullptr;
+    delete OptionsForm;
+    OptionsForm = nullptr;
+    return done && saved ? 0 : 1;
+}
