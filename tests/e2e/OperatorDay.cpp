@@ -443,6 +443,7 @@ void OperatorDay::SubjectWindowOnTheSecondScreen()
     };
     EXPECT_TRUE(QTest::qWaitFor([&] { return PictureShare(panelPicture()) > 0.5; }, kLongWait))
         << "no live picture on the subject window";
+    m_subjectPanel = OverlayForm->VidPanel->geometry();
     // With a last clip the bar offers to record it again instead of a new one.
     QWidget* bar = OverlayForm->PanelInnerButtons;
     QAbstractButton* fresh = ButtonWithText(bar, QStringLiteral("Start New Recording"));
@@ -691,6 +692,15 @@ void OperatorDay::ExitAndStartAgain()
     // The camera comes back by itself.
     ASSERT_NO_FATAL_FAILURE(ClickTab(again.TabSheetLiveVideo));
     EXPECT_TRUE(QTest::qWaitFor([&] { return again.PreviewConnected; }, kLongWait));
+    // The subject window, left on, is back on the second screen with the live
+    // picture at the size and place it had.
+    QScreen* second = QGuiApplication::screens().at(1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return OverlayForm->isVisible() && OverlayForm->screen() == second; },
+                                kShortWait));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return OverlayForm->VidPanel->geometry() == m_subjectPanel; }, kLongWait))
+        << "subject video panel at " << OverlayForm->VidPanel->geometry().width() << "x"
+        << OverlayForm->VidPanel->geometry().height();
     QWidget* live = again.VideoGrabber->videoWidget();
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return live->isVisible() && PictureShare(live->grab().toImage()) > 0.5; }, kLongWait))

@@ -66,7 +66,7 @@ private:
     QString m_storage;
     int m_markStart = 0;
     int m_markEnd = 0;
-    QRect m_mainGeometry;
+    QRect m_subjectPanel;
 };
 
 } // namespace orvanta::e2e
