@@ -415,6 +415,8 @@ void OperatorDay::BrowsesAndPlaysBetweenMarkers()
     // Half a second more would take an unchecked player well past the marker.
     QTest::qWait(500);
     EXPECT_LE(f.CurrentPlayerFrame, 52);
+    EXPECT_TRUE(f.LabelVideoFileInfo->text().startsWith(QStringLiteral("Duration: ")))
+        << f.LabelVideoFileInfo->text().toStdString();
     orvanta::e2e::SaveWindowShots(QStringLiteral("3c-played"));
 }
 
