@@ -1,6 +1,7 @@
 #include "app/ApplicationInfo.h"
 #include "app/mainform/TMainForm.h"
 #include "app/shell/ZqApplicationSetup.h"
+#include "app/shell/ZqStartupProbe.h"
 #include "forms/TKeyboardForm.h"
 #include "forms/TOptionsForm.h"
 #include "forms/TOverlayForm.h"
@@ -130,6 +131,7 @@ int main(int argc, char** argv)
                 if (!MainForm->IsClosed())
                     MainForm->EndSession();
             });
+            ZQ_InstallStartupProbe(MainForm);
             MainForm->ShowAtStart();
             QApplication::exec();
         }

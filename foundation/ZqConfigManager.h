@@ -161,7 +161,18 @@ protected:
                 return offered + 1;
             }
             OnScanDirectory(item);
-            const std::vector<ZqFolderItem> listing = ZqListFolder(item);
+            // Files no pattern takes are left out before they cost a stat.
+            std::vector<std::string> patternsHere;
+            std::string each, all = patternList;
+            while (ZQ_SplitOffFirstField(all, each, '|'))
+                if (!each.empty())
+                    patternsHere.push_back(each);
+            const std::vector<ZqFolderItem> listing =
+                ZqListFolder(item, keepFileTimes, [&](const std::string& name) {
+                    return !listFoldersOnly &&
+                           std::any_of(patternsHere.begin(), patternsHere.end(),
+                                       [&](const std::string& p) { return ZqWildcardMatch(p, name); });
+                });
             std::string rest = patternList;
             std::string pattern;
             while (ZQ_SplitOffFirstField(rest, pattern, '|')) {

@@ -2,6 +2,7 @@
 
 #include "foundation/Zqutils_win.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,7 +19,13 @@ struct ZqFolderItem {
 // dangling links, pipes, sockets, devices and names that vanish while
 // reading are left out; a missing
 // or unreadable folder gives no items.
-std::vector<ZqFolderItem> ZqListFolder(const std::string& folder);
+//
+// The entry types the folder reports are trusted, so a plain file or folder
+// costs no stat unless its time is asked for (withTimes); links and entries
+// of unknown type are always examined. fileWanted, when given, decides which
+// files are listed: a plain file it refuses costs no stat either.
+std::vector<ZqFolderItem> ZqListFolder(const std::string& folder, bool withTimes = true,
+                                       const std::function<bool(const std::string&)>& fileWanted = {});
 
 // Wildcard match of a whole name: '*' any run of bytes, '?' one byte, ASCII
 // letters without regard to case; "*.*" matches every name.

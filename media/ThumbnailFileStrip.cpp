@@ -166,8 +166,10 @@ void ThumbnailFileStrip::FillView()
     if (!View)
         return;
     View->Clear();
+    View->BeginAppend();
     for (ConfigEntry* entry : ListingPtr->GetEntries())
         AddFileToView(entry->GetPath(), entry);
+    View->EndAppend();
 }
 
 int ThumbnailFileStrip::AddFileToView(const std::string& path, ConfigEntry* entry)
@@ -298,6 +300,8 @@ bool ThumbnailFileStrip::MergeRescan()
         for (int k = 0; k < View->GetImageCount(); ++k)
             indexOf[static_cast<const ConfigEntry*>(View->GetImageTag(k))] = k;
     MergeIndex = &indexOf;
+    if (View)
+        View->BeginAppend();
     std::vector<int> removed;
     const std::vector<ConfigEntry*>& was = old->GetEntries();
     const std::vector<ConfigEntry*>& now = ListingPtr->GetEntries();
@@ -346,6 +350,8 @@ bool ThumbnailFileStrip::MergeRescan()
         }
     }
     MergeIndex = nullptr;
+    if (View)
+        View->EndAppend();
     std::sort(removed.rbegin(), removed.rend());
     for (int index : removed)
         DeleteIndex(index);
@@ -355,7 +361,11 @@ bool ThumbnailFileStrip::MergeRescan()
 
 int ThumbnailFileStrip::CompareByName(int a, int b) const
 {
-    const int c = GetTagPath(a).compare(GetTagPath(b));
+    // By reference: a sort makes this call n log n times.
+    static const std::string none;
+    const ConfigEntry* ea = EntryOfIndex(a);
+    const ConfigEntry* eb = EntryOfIndex(b);
+    const int c = (ea ? ea->fullPath : none).compare(eb ? eb->fullPath : none);
     return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 

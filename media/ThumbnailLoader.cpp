@@ -6,6 +6,16 @@
 #include <QMetaObject>
 #include <QPointer>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace {
+
+// Nice value of the decoding threads (the GUI thread keeps its own).
+constexpr int kWorkerNice = 10;
+
+} // namespace
+
 ThumbnailLoader::ThumbnailLoader(int threads, QObject* parent) : QObject(parent)
 {
     for (int i = 0; i < std::max(1, threads); ++i)
@@ -86,6 +96,9 @@ void ThumbnailLoader::Store(const QString& path, Cached cached)
 
 void ThumbnailLoader::Work()
 {
+    // Background work: decoding gives way to the GUI thread whenever it wants
+    // the processor, so the window stays responsive while a folder fills.
+    ::setpriority(PRIO_PROCESS, pid_t(::gettid()), kWorkerNice);
     for (;;) {
         Job job;
         {
@@ -106,18 +119,39 @@ void ThumbnailLoader::Work()
         cached.size = stamp.size;
         // Out of flight before the result is posted: a request made once the
         // GUI has seen it must not be skipped as already under way.
+        bool post = false;
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             --m_working;
             m_inFlight.remove(job.path);
+            m_done.push_back(Done{job.path, std::move(cached)});
+            post = !m_deliveryPosted;
+            m_deliveryPosted = true;
         }
-        // Handed to the GUI thread; dropped there when the loader is gone.
-        QMetaObject::invokeMethod(
-            this,
-            [this, path = job.path, cached = std::move(cached)]() mutable {
-                Store(path, std::move(cached));
-                Q_EMIT Loaded(path);
-            },
-            Qt::QueuedConnection);
+        // One wake-up of the GUI thread for whatever finishes until it runs;
+        // dropped there when the loader is gone.
+        if (post)
+            QMetaObject::invokeMethod(this, &ThumbnailLoader::Deliver, Qt::QueuedConnection);
     }
+}
+
+void ThumbnailLoader::Deliver()
+{
+    std::vector<Done> done;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        done.swap(m_done);
+        m_deliveryPosted = false;
+    }
+    QStringList paths;
+    paths.reserve(qsizetype(done.size()));
+    for (Done& d : done) {
+        Store(d.path, std::move(d.cached));
+        paths.append(d.path);
+    }
+    if (paths.isEmpty())
+        return;
+    Q_EMIT LoadedBatch(paths);
+    for (const QString& path : paths)
+        Q_EMIT Loaded(path);
 }

@@ -45,7 +45,10 @@ public:
     void SetCacheBudget(std::int64_t bytes) { m_budget = bytes; }
 
 Q_SIGNALS:
-    // A thumbnail (or the failure to make one: a null image) has arrived.
+    // Thumbnails (or the failures to make them: null images) have arrived;
+    // what the workers finished meanwhile comes in one batch per event-loop turn.
+    void LoadedBatch(const QStringList& paths);
+    // The same, one path at a time, after the batch.
     void Loaded(const QString& path);
 
 private:
@@ -53,7 +56,12 @@ private:
         QString path;
         QSize box;
     };
+    struct Done {
+        QString path;
+        Cached cached;
+    };
     void Work();
+    void Deliver();
     void Store(const QString& path, Cached cached);
 
     mutable std::mutex m_mutex;
@@ -61,6 +69,9 @@ private:
     std::deque<Job> m_queue;
     QSet<QString> m_inFlight;
     int m_working = 0;
+    // Finished work waiting for the GUI thread, and whether it was woken for it.
+    std::vector<Done> m_done;
+    bool m_deliveryPosted = false;
     bool m_stopping = false;
     std::vector<std::thread> m_threads;
 

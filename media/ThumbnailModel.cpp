@@ -5,12 +5,12 @@
 
 int ThumbnailModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : int(m_items.size());
+    return parent.isValid() ? 0 : m_announced;
 }
 
 QVariant ThumbnailModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || !IsValid(index.row()))
+    if (!index.isValid() || index.row() >= m_announced || !IsValid(index.row()))
         return QVariant();
     const Item& item = At(index.row());
     switch (role) {
@@ -38,30 +38,59 @@ void ThumbnailModel::Clear()
 {
     beginResetModel();
     m_items.clear();
+    m_announced = 0;
     endResetModel();
 }
 
 int ThumbnailModel::Append(const Item& item)
 {
     const int row = int(m_items.size());
+    if (m_appending > 0) {
+        m_items.push_back(item);
+        return row;
+    }
+    Announce();
     beginInsertRows(QModelIndex(), row, row);
     m_items.push_back(item);
+    m_announced = int(m_items.size());
     endInsertRows();
     return row;
+}
+
+void ThumbnailModel::EndAppend()
+{
+    if (m_appending > 0 && --m_appending == 0)
+        Announce();
+}
+
+void ThumbnailModel::Announce()
+{
+    const int count = int(m_items.size());
+    if (m_announced >= count)
+        return;
+    // Waiting rows are invisible to the views (rowCount, data) until now.
+    beginInsertRows(QModelIndex(), m_announced, count - 1);
+    m_announced = count;
+    endInsertRows();
 }
 
 void ThumbnailModel::Remove(int row)
 {
     if (!IsValid(row))
         return;
+    if (row >= m_announced) {
+        m_items.erase(m_items.begin() + row);
+        return;
+    }
     beginRemoveRows(QModelIndex(), row, row);
     m_items.erase(m_items.begin() + row);
+    --m_announced;
     endRemoveRows();
 }
 
 void ThumbnailModel::Changed(int row)
 {
-    if (IsValid(row))
+    if (IsValid(row) && row < m_announced)
         Q_EMIT dataChanged(index(row), index(row));
 }
 
@@ -76,6 +105,7 @@ std::vector<int> ThumbnailModel::RowsOfPicture(const QString& path) const
 
 void ThumbnailModel::Sort(const std::function<int(int, int)>& compare)
 {
+    Announce();
     std::vector<int> order(m_items.size());
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(),

@@ -30,7 +30,13 @@ public:
 
     void Clear();
     int Append(const Item& item);
+    // Rows appended between these two are announced to the views as one
+    // insertion at the end (a folder of thousands fills in one step).
+    void BeginAppend() { ++m_appending; }
+    void EndAppend();
     void Remove(int row);
+    // Every row, those still waiting to be announced included.
+    int Count() const { return int(m_items.size()); }
     bool IsValid(int row) const { return row >= 0 && row < int(m_items.size()); }
     const Item& At(int row) const { return m_items[std::size_t(row)]; }
     Item& Edit(int row) { return m_items[std::size_t(row)]; }
@@ -42,5 +48,10 @@ public:
     void Sort(const std::function<int(int, int)>& compare);
 
 private:
+    void Announce();
+
     std::vector<Item> m_items;
+    // Rows the views know of: the first m_announced items.
+    int m_announced = 0;
+    int m_appending = 0;
 };

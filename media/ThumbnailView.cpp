@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QSet>
 #include <QThread>
 #include <QTimer>
 
@@ -41,7 +42,7 @@ ThumbnailView::ThumbnailView(QWidget* parent, int threads)
     setSpacing(0);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     verticalScrollBar()->setSingleStep(24);
-    connect(m_loader, &ThumbnailLoader::Loaded, this, &ThumbnailView::PictureLoaded);
+    connect(m_loader, &ThumbnailLoader::LoadedBatch, this, &ThumbnailView::PicturesLoaded);
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &ThumbnailView::ScheduleRequests);
     UpdateGrid();
 }
@@ -57,6 +58,16 @@ void ThumbnailView::Clear()
 int ThumbnailView::AppendImage()
 {
     return m_model->Append(ThumbnailModel::Item());
+}
+
+void ThumbnailView::BeginAppend()
+{
+    m_model->BeginAppend();
+}
+
+void ThumbnailView::EndAppend()
+{
+    m_model->EndAppend();
 }
 
 void ThumbnailView::SetImageFileName(int index, const QString& picture, qint64 time)
@@ -106,7 +117,7 @@ void* ThumbnailView::GetImageTag(int index) const
 
 int ThumbnailView::GetImageCount() const
 {
-    return m_model->rowCount();
+    return m_model->Count();
 }
 
 void ThumbnailView::UpdateImage(int index)
@@ -235,6 +246,17 @@ bool ThumbnailView::NeedsPicture(int row) const
     return cached->box.width() < m_decodeBox.width() && cached->box.height() < m_decodeBox.height();
 }
 
+bool ThumbnailView::PicturesPending() const
+{
+    if (m_requestScheduled || m_loader->Busy() > 0)
+        return true;
+    const auto [first, end] = VisibleRows();
+    for (int row = first; row < end; ++row)
+        if (NeedsPicture(row))
+            return true;
+    return false;
+}
+
 void ThumbnailView::ScheduleRequests()
 {
     if (m_requestScheduled)
@@ -243,12 +265,11 @@ void ThumbnailView::ScheduleRequests()
     QTimer::singleShot(0, this, &ThumbnailView::RequestVisiblePictures);
 }
 
-void ThumbnailView::RequestVisiblePictures()
+std::pair<int, int> ThumbnailView::VisibleRows() const
 {
-    m_requestScheduled = false;
     const int count = m_model->rowCount();
     if (count == 0)
-        return;
+        return {0, 0};
     const QRect area = viewport()->rect();
     // Rows are laid out in order, so the first visible one is found by halving.
     int low = 0, high = count - 1;
@@ -259,22 +280,36 @@ void ThumbnailView::RequestVisiblePictures()
         else
             high = mid;
     }
+    int end = low;
+    while (end < count && visualRect(m_model->index(end)).top() <= area.bottom())
+        ++end;
+    return {low, end};
+}
+
+void ThumbnailView::RequestVisiblePictures()
+{
+    m_requestScheduled = false;
+    const auto [first, visibleEnd] = VisibleRows();
     QStringList wanted;
-    int row = low;
-    for (; row < count && visualRect(m_model->index(row)).top() <= area.bottom(); ++row)
-        if (NeedsPicture(row))
-            wanted.append(m_model->At(row).picture);
-    for (const int end = std::min(count, row + kLoadAhead); row < end; ++row)
+    const int end = std::min(m_model->rowCount(), visibleEnd + kLoadAhead);
+    for (int row = first; row < end; ++row)
         if (NeedsPicture(row))
             wanted.append(m_model->At(row).picture);
     wanted.removeDuplicates();
     m_loader->Request(wanted, m_decodeBox);
 }
 
-void ThumbnailView::PictureLoaded(const QString& path)
+void ThumbnailView::PicturesLoaded(const QStringList& paths)
 {
-    for (int row : m_model->RowsOfPicture(path))
-        update(m_model->index(row));
+    // Only what is on screen needs painting; the rest is drawn from the cache
+    // when it scrolls into view.
+    const auto [first, end] = VisibleRows();
+    if (first >= end)
+        return;
+    const QSet<QString> arrived(paths.begin(), paths.end());
+    for (int row = first; row < end; ++row)
+        if (arrived.contains(m_model->At(row).picture))
+            update(m_model->index(row));
 }
 
 void ThumbnailView::paintEvent(QPaintEvent* event)

@@ -4,6 +4,7 @@
 #include <QSize>
 
 #include <functional>
+#include <utility>
 #include <vector>
 
 class ThumbnailLoader;
@@ -24,6 +25,9 @@ public:
 
     void Clear();
     int AppendImage();
+    // Items appended between these two reach the view as one insertion.
+    void BeginAppend();
+    void EndAppend();
     // The picture of an item; time is its last-write time when known (0 not).
     void SetImageFileName(int index, const QString& picture, qint64 time = 0);
     QString GetImageFileName(int index) const;
@@ -74,6 +78,8 @@ public:
 
     // The item's picture is missing, outdated or smaller than wanted.
     bool NeedsPicture(int row) const;
+    // Pictures are being made, or a visible item still waits for its own.
+    bool PicturesPending() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -85,7 +91,9 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void PictureLoaded(const QString& path);
+    void PicturesLoaded(const QStringList& paths);
+    // The rows from the first visible one to the one after the last.
+    std::pair<int, int> VisibleRows() const;
     void UpdateGrid();
     void ScheduleRequests();
     void RequestVisiblePictures();

@@ -87,10 +87,9 @@ bool TOptionsController::SaveSettings()
 {
     if (m_state.LoadingSettings)
         return false;
-    // The viewed file's data file is its own concern: its failure never keeps
-    // the settings from being written.
-    if (!m_host.SaveCurrentInfoFile())
-        m_host.SetStatusText(QStringLiteral("ERROR: the data file of the viewed file could not be saved."));
+    // The viewed file's data file is its own concern (the host reports its
+    // failure): it never keeps the settings from being written.
+    m_host.SaveCurrentInfoFile();
     if (auto* lastDir = m_options.Control<QLineEdit>(QStringLiteral("EditLastThumbnailDir")))
         lastDir->setText(Q(m_state.CurrentFolder));
     const QString failed = QStringLiteral("ERROR: settings could not be saved.");
@@ -248,11 +247,17 @@ void TOptionsController::ConfigurationsSaveAs()
 
 void TOptionsController::SaveTemporaryOptions()
 {
-    SaveConfigurationFile(GetTemporaryOptionsFile(), false);
+    m_temporaryOptionsSaved = SaveConfigurationFile(GetTemporaryOptionsFile(), false);
 }
 
 void TOptionsController::RevertOptions()
 {
+    // A copy from an earlier opening holds other options than this one's.
+    if (!m_temporaryOptionsSaved) {
+        m_host.SetStatusText(QStringLiteral("ERROR: the previous settings cannot be brought back: their copy "
+                                            "could not be saved when the options were opened."));
+        return;
+    }
     m_host.SetStatusText(QStringLiteral("Reverting back to previous settings.."));
     LoadConfigurationFile(GetTemporaryOptionsFile(), false);
     m_host.SetStatusText(QStringLiteral("Reverted back to previous settings."));

@@ -83,6 +83,7 @@ private:
     std::unique_ptr<TrsPropSaver> m_overlaySaver;
     ZqConfigManager<ConfigEntry> m_configFiles;
     bool m_closeQueued = false;
+    bool m_temporaryOptionsSaved = false;
     // A settings file that exists but could not be read, and why: it is never
     // saved over, so the user's settings are still there once it is readable.
     std::string m_unreadableSettingsFile;

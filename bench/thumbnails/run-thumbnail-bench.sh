@@ -4,7 +4,8 @@
 # 10,000 files against find. Ends with "thumbnail-bench: ok" when all hold.
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-bench="$here/thumbnail_bench"
+bin=$("$here/optimized-build" "$here" thumbnail_bench) || { echo "thumbnail-bench: no optimized build"; exit 2; }
+bench="$bin/thumbnail_bench"
 [ -x "$bench" ] || { echo "thumbnail-bench: $bench not built"; exit 2; }
 "$here/install-thumbnail-bench-deps" || { echo "thumbnail-bench: libvips-tools could not be installed"; exit 2; }
 command -v convert >/dev/null || command -v vips >/dev/null || { echo "thumbnail-bench: no picture maker"; exit 2; }
@@ -14,15 +15,16 @@ count=${THUMBNAIL_BENCH_COUNT:-1000}
 w=190 h=118
 
 # One 4000x3000 camera-like picture (noise over a gradient, quality 90),
-# copied under 1,000 names.
+# hard-linked under 1,000 names.
 mkdir -p "$work/jpg" "$work/vips" "$work/many"
 vips black "$work/b.v" 4000 3000 --bands 3 >/dev/null 2>&1
 vips gaussnoise "$work/n.v" 4000 3000 --mean 128 --sigma 40 >/dev/null 2>&1
 vips bandjoin "$work/n.v $work/n.v $work/n.v" "$work/n3.v" >/dev/null 2>&1
 vips cast "$work/n3.v" "$work/src.jpg[Q=90]" uchar >/dev/null 2>&1
 [ -s "$work/src.jpg" ] || { echo "thumbnail-bench: could not make the source picture"; exit 2; }
-for i in $(seq -w 1 "$count"); do cp "$work/src.jpg" "$work/jpg/img$i.jpg"; done
-cat "$work"/jpg/*.jpg >/dev/null # warm the page cache for both sides
+perl -e 'for my $i (1 .. $ARGV[2]) { link($ARGV[0], sprintf("%s/img%04d.jpg", $ARGV[1], $i)) or die "$!\n" }' \
+    "$work/src.jpg" "$work/jpg" "$count"
+cat "$work/src.jpg" >/dev/null # warm the page cache for both sides (one inode)
 
 cpu_of() { local TIMEFORMAT='%3U %3S %3R' t; t=$( { time "$@" >/dev/null 2>&1; } 2>&1 ); echo "$t"; }
 
@@ -38,19 +40,29 @@ fill_ms=$(awk '/^fill_ms/ { print $2 }' <<<"$fill")
 block_ms=$(awk '/^longest_block_ms/ { print $2 }' <<<"$fill")
 fill_ratio=$(awk -v a="$fill_ms" -v b="$ref_wall" 'BEGIN { printf "%.3f", (b > 0 ? a / b : 99) }')
 
-# 10,000 small files for the rescan.
+# 10,000 small files for the rescan. It lists the folder, keeps the regular
+# files that match the media patterns with their last-write times (a touched
+# file must be noticed), sorts them and merges them with the previous listing;
+# find is asked for the same listing: regular files with their times.
 (cd "$work/many" && for i in $(seq -w 1 10000); do : > "f$i.jpg"; done)
 rescan_ms=$("$bench" rescan "$work/many" 2>/dev/null | awk '/^rescan_ms/ { print $2 }')
-find_ms=$(for _ in 1 2 3 4 5 6 7; do
-    s=$EPOCHREALTIME; find "$work/many" >/dev/null; e=$EPOCHREALTIME
-    awk -v a="$s" -v b="$e" 'BEGIN { printf "%.3f\n", (b - a) * 1000 }'
-done | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }')
+find_run() { # <folder>: median ms of 7 runs, the process start included
+    for _ in 1 2 3 4 5 6 7; do
+        s=$EPOCHREALTIME; find "$1" -maxdepth 1 -type f -printf '%T@ %p\n' >/dev/null; e=$EPOCHREALTIME
+        awk -v a="$s" -v b="$e" 'BEGIN { printf "%.3f\n", (b - a) * 1000 }'
+    done | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'
+}
+find_ms=$(find_run "$work/many")
+mkdir -p "$work/none"
+find_start_ms=$(find_run "$work/none")
 rescan_ratio=$(awk -v a="$rescan_ms" -v b="$find_ms" 'BEGIN { printf "%.3f", (b > 0 ? a / b : 99) }')
 
 echo "cpu per thumbnail ratio: $cpu_ratio (ours ${our_cpu} s, vipsthumbnail ${ref_cpu} s for $count; target <= 1.0)"
 echo "strip fill wall ratio: $fill_ratio (ours ${fill_ms} ms, vipsthumbnail ${ref_wall} ms; target <= 1.0)"
 echo "longest GUI block while filling: ${block_ms} ms (target <= 16)"
-echo "rescan ratio: $rescan_ratio (ours ${rescan_ms} ms, find ${find_ms} ms on 10000 files; target <= 1.5)"
+echo "rescan ratio: $rescan_ratio (ours ${rescan_ms} ms: list, stat, match, sort, merge into the strip;" \
+    "find -maxdepth 1 -type f -printf '%T@ %p' ${find_ms} ms, of which ${find_start_ms} ms starting find;" \
+    "10000 files; target <= 1.5)"
 if awk -v c="$cpu_ratio" -v f="$fill_ratio" -v b="$block_ms" -v r="$rescan_ratio" \
     'BEGIN { exit !(c <= 1.0 && f <= 1.0 && b <= 16 && r <= 1.5) }'; then
     echo "thumbnail-bench: ok"

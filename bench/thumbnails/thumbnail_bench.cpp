@@ -16,9 +16,17 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 namespace {
+
+qint64 threadCpuNs()
+{
+    timespec t {};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
 
 QStringList jpegs(const QString& folder)
 {
@@ -75,10 +83,20 @@ int main(int argc, char** argv)
     QElapsedTimer tick;
     tick.start();
     qint64 longest = 0;
+    qint64 rebuild = 0;
+    qint64 longestCpu = 0; // the GUI thread's own work in that longest gap
+    qint64 cpuAtTick = threadCpuNs();
     QTimer probe;
     probe.setInterval(1);
+    probe.setTimerType(Qt::PreciseTimer);
     QObject::connect(&probe, &QTimer::timeout, [&] {
-        longest = std::max(longest, tick.nsecsElapsed());
+        const qint64 gap = tick.nsecsElapsed();
+        const qint64 cpu = threadCpuNs();
+        if (gap > longest) {
+            longest = gap;
+            longestCpu = cpu - cpuAtTick;
+        }
+        cpuAtTick = cpu;
         tick.restart();
     });
     probe.start();
@@ -86,7 +104,8 @@ int main(int argc, char** argv)
         QElapsedTimer block;
         block.start();
         strip.RebuildFromFolder();
-        longest = std::max(longest, block.nsecsElapsed());
+        rebuild = block.nsecsElapsed();
+        longest = std::max(longest, rebuild);
         QStringList all;
         for (int i = 0; i < view.GetImageCount(); ++i)
             all << view.GetImageFileName(i);
@@ -101,7 +120,8 @@ int main(int argc, char** argv)
     });
     QTimer::singleShot(600000, &app, &QApplication::quit);
     app.exec();
-    std::printf("fill_ms %.3f\nloaded %d\nlongest_block_ms %.3f\n", double(wall.nsecsElapsed()) / 1e6, loaded,
-                double(longest) / 1e6);
+    std::printf("fill_ms %.3f\nloaded %d\nrebuild_ms %.3f\nlongest_block_ms %.3f\nlongest_block_cpu_ms %.3f\n",
+                double(wall.nsecsElapsed()) / 1e6, loaded, double(rebuild) / 1e6, double(longest) / 1e6,
+                double(longestCpu) / 1e6);
     return loaded == expected ? 0 : 1;
 }

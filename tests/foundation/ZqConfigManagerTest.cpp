@@ -5,6 +5,9 @@
 
 #include <filesystem>
 #include <string>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <tuple>
 #include <vector>
 
 using orvanta::test::TempDir;
@@ -116,6 +119,59 @@ TEST(ConfigManager, SymlinkedFoldersAreNotEnteredSoLoopsEnd)
     EXPECT_EQ(relativePaths(lister, dir), (Texts{"top/a.jpg", "top/c.jpg"}));
 }
 
+// Plain entries are taken from the folder's own type information, links and
+// the rest are examined: a link lists with its target's kind and time, while
+// links to pipes, dangling links and pipes never appear.
+TEST(ListFolder, EntryKindsTimesAndTheFileFilter)
+{
+    TempDir dir;
+    const std::string file = dir.write("a.jpg", "x");
+    dir.write("sub/b.jpg", "x");
+    struct timeval times[2] = {{1000, 0}, {1000, 0}};
+    ASSERT_EQ(::utimes(file.c_str(), times), 0);
+    std::filesystem::create_symlink(file, dir.file("link.jpg"));
+    std::filesystem::create_directory_symlink(dir.file("sub"), dir.file("linkdir"));
+    std::filesystem::create_symlink(dir.file("gone.jpg"), dir.file("dangling.jpg"));
+    ASSERT_EQ(::mkfifo(dir.file("pipe.jpg").c_str(), 0600), 0);
+    std::filesystem::create_symlink(dir.file("pipe.jpg"), dir.file("topipe.jpg"));
+    dir.write("notes.txt", "x");
+
+    struct Row {
+        std::string name;
+        bool folder, linkedFolder;
+        ZqFileTime time;
+    };
+    const auto rows = [](const std::vector<ZqFolderItem>& items) {
+        std::vector<Row> out;
+        for (const ZqFolderItem& i : items)
+            out.push_back({i.name, i.isFolder, i.isLinkedFolder, i.lastWriteTime});
+        return out;
+    };
+    const auto jpgOnly = [](const std::string& name) { return ZqWildcardMatch("*.jpg", name); };
+    const std::vector<Row> timed = rows(ZqListFolder(dir.str(), true, jpgOnly));
+    ASSERT_EQ(timed.size(), 4u);
+    const ZqFileTime t1000 = ZqFileTimeFromTimespec(1000, 0);
+    const std::vector<std::tuple<std::string, bool, bool>> expected = {
+        {"a.jpg", false, false}, {"link.jpg", false, false}, {"linkdir", true, true}, {"sub", true, false}};
+    for (std::size_t k = 0; k < expected.size(); ++k) {
+        EXPECT_EQ(timed[k].name, std::get<0>(expected[k]));
+        EXPECT_EQ(timed[k].folder, std::get<1>(expected[k])) << timed[k].name;
+        EXPECT_EQ(timed[k].linkedFolder, std::get<2>(expected[k])) << timed[k].name;
+    }
+    EXPECT_EQ(timed[0].time, t1000);
+    EXPECT_EQ(timed[1].time, t1000); // the target's time, so a rewrite through the link is seen
+    EXPECT_NE(timed[3].time, 0);
+
+    // Without times and filter: the same kinds, no times, every file.
+    const std::vector<Row> plain = rows(ZqListFolder(dir.str(), false));
+    std::vector<std::string> names;
+    for (const Row& r : plain) {
+        names.push_back(r.name);
+        EXPECT_EQ(r.time, 0) << r.name;
+    }
+    EXPECT_EQ(names, (Texts{"a.jpg", "link.jpg", "linkdir", "notes.txt", "sub"}));
+}
+
 TEST(ConfigManager, FileItemsMissingFoldersAndLookups)
 {
     TempDir dir;
@@ -188,6 +244,9 @@ TEST(WildcardMatch, Patterns)
         {"a*b*c", "aXbYbZ", false},
         {"", "", true},
         {"*.tar.gz", "x.tar.gz", true},
+        {"*.jpg", "jpg", false},
+        {"*.jpg", ".JPG", true},
+        {"*.jpg", "a.jpg.txt", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ZqWildcardMatch(c.pattern, c.name), c.match) << c.pattern << " " << c.name;

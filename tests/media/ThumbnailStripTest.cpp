@@ -5,6 +5,8 @@
 #include "tests/foundation/ScopedEnv.h"
 #include "tests/support/TempDir.h"
 
+#include <QSignalSpy>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -145,6 +147,31 @@ TEST_F(StripTest, MergeTouchesOnlyWhatChanged)
     // Every item names an entry of the present listing.
     for (int i = 0; i < view->GetImageCount(); ++i)
         EXPECT_NE(strip.EntryOfIndex(i), nullptr);
+}
+
+// A folder of thousands must reach the view in one step, not a row at a time.
+TEST_F(StripTest, FillAndMergeReachTheViewAsOneInsertion)
+{
+    for (const char* name : {"a.jpg", "b.jpg", "c.avi", "d.png", "e.txt"})
+        setTime(media.write(name, "x"), 1000);
+    QSignalSpy inserted(view->Model(), &QAbstractItemModel::rowsInserted);
+    strip.RebuildFromFolder();
+    ASSERT_EQ(inserted.size(), 1);
+    EXPECT_EQ(inserted[0][1].toInt(), 0);
+    EXPECT_EQ(inserted[0][2].toInt(), 3);
+    EXPECT_EQ(view->Model()->rowCount(), 4);
+
+    inserted.clear();
+    media.write("f.jpg", "x");
+    media.write("g.gif", "x");
+    fs::remove(media.file("b.jpg"));
+    EXPECT_TRUE(strip.RefreshFromFolder());
+    ASSERT_EQ(inserted.size(), 1);
+    EXPECT_EQ(inserted[0][2].toInt() - inserted[0][1].toInt(), 1);
+    EXPECT_EQ(captions(), (std::vector<std::string>{"a.jpg", "c.avi", "d.png", "f.jpg", "g.gif"}));
+    EXPECT_EQ(view->Model()->rowCount(), 5);
+    for (int i = 0; i < view->GetImageCount(); ++i)
+        EXPECT_EQ(view->Model()->index(i).data().toString(), view->GetCaption(i));
 }
 
 TEST_F(StripTest, EmptyFolderAlwaysRebuilds)

@@ -3,6 +3,7 @@
 #include "app/options/TOptionsForm.h"
 #include "app/settings/ZqPathEdit.h"
 #include "forms/options/OptionControlTable.h"
+#include "foundation/ZqWriteFaults.h"
 #include "tests/options/OptionTestSupport.h"
 #include "tests/support/TempDir.h"
 
@@ -14,6 +15,8 @@
 #include <QTabWidget>
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -289,6 +292,30 @@ TEST_F(Controller, CancelBringsBackTheOptionsOfTheOpening)
 
     logic.DeleteTemporaryOptions();
     EXPECT_FALSE(fs::exists(logic.GetTemporaryOptionsFile()));
+}
+
+TEST_F(Controller, CancelNeverBringsBackAnOlderCopyThanTheOpeningsOwn)
+{
+    auto* max = Control<QSpinBox>("acNumberEditMaxFileSize");
+    logic.ShowOptionsDialog();
+    Control<QPushButton>("ButtonAccept")->click();
+    ASSERT_TRUE(fs::exists(logic.GetTemporaryOptionsFile()));
+    const std::string older = TempDir::read(logic.GetTemporaryOptionsFile());
+
+    // The disk is full when the options open again: the copy is not taken,
+    // and the user is told why.
+    max->setValue(800);
+    ZqWriteFaults::Arm(ZqWriteStep::Write, 1, ENOSPC);
+    logic.ShowOptionsDialog();
+    ZqWriteFaults::Disarm();
+    ASSERT_EQ(main.boxes.size(), 1);
+    EXPECT_TRUE(main.boxes[0].contains(std::strerror(ENOSPC))) << main.boxes[0].toStdString();
+    EXPECT_EQ(TempDir::read(logic.GetTemporaryOptionsFile()), older);
+
+    max->setValue(1234);
+    Control<QPushButton>("ButtonCancel")->click();
+    EXPECT_EQ(max->value(), 1234);
+    EXPECT_TRUE(main.status.last().startsWith("ERROR: the previous settings cannot be brought back"));
 }
 
 TEST_F(Controller, OpeningWhileOpenActsAsAccept)

@@ -1,0 +1,131 @@
+#!/usr/bin/env bash
+# Start-up benchmark of the real program (offscreen, a fresh HOME per run):
+# the time from process start to the first painted main window with an empty
+# media folder and with a media folder of 10,000 small JPEGs in 50
+# sub-folders, the window starting in the sub-folder that holds most of them;
+# and the resident memory once the thumbnail strip of that folder has
+# filled, against the empty start. The program logs both moments through
+# ORVANTA_STARTUP_LOG. Ends with "startup-bench: ok" when both targets hold.
+set -uo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+bin=$("$here/optimized-build" "$here" orvanta orvanta_resources) || { echo "startup-bench: no optimized build"; exit 2; }
+program="$bin/../program/orvanta"
+[ -x "$program" ] || { echo "startup-bench: $program not built"; exit 2; }
+"$here/install-thumbnail-bench-deps" || { echo "startup-bench: libvips-tools could not be installed"; exit 2; }
+work=$(mktemp -d "${TMPDIR:-/tmp}/startup-bench-XXXXXX")
+pid=
+cleanup() { [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null; rm -rf "$work"; }
+trap cleanup EXIT
+runs=${STARTUP_BENCH_RUNS:-7}
+folders=50 total=10000 big=${STARTUP_BENCH_BIG:-5100}
+export QT_QPA_PLATFORM=offscreen QT_LOGGING_RULES="*.info=false;*.debug=false"
+export GST_REGISTRY="$work/gst-registry.bin" # built once, not by every run
+
+# One small picture (640x480, noise, quality 85), hard-linked under every name.
+vips gaussnoise "$work/n.v" 640 480 --mean 128 --sigma 30 >/dev/null 2>&1
+vips bandjoin "$work/n.v $work/n.v $work/n.v" "$work/n3.v" >/dev/null 2>&1
+vips cast "$work/n3.v" "$work/pic.jpg[Q=85]" uchar >/dev/null 2>&1
+[ -s "$work/pic.jpg" ] || { echo "startup-bench: could not make the picture"; exit 2; }
+mkdir -p "$work/empty" "$work/media"
+start_folder="$work/media/Visit 01"
+for f in $(seq -w 1 $folders); do mkdir "$work/media/Visit $f"; done
+each=$(( (total - big) / (folders - 1) ))
+links() { # <folder> <count>: hard links named IMG_0001.jpg...
+    perl -e 'for my $i (1 .. $ARGV[2]) { link($ARGV[0], sprintf("%s/IMG_%04d.jpg", $ARGV[1], $i)) or die "$!\n" }' \
+        "$work/pic.jpg" "$1" "$2"
+}
+links "$start_folder" "$big"
+for f in $(seq -w 2 $folders); do links "$work/media/Visit $f" "$each"; done
+listed=$(find "$work/media" -name '*.jpg' | wc -l)
+
+# A seeded configuration: one start in a template HOME makes the settings file.
+now_us() { local t=$EPOCHREALTIME; echo "${t/./}"; }
+start_program() { # <home> <log>; sets pid
+    local home=$1 log=$2
+    mkdir -p "$home/run" && chmod 700 "$home/run"
+    ( echo "start $(now_us)" >"$log"
+      exec env HOME="$home" XDG_RUNTIME_DIR="$home/run" XDG_CONFIG_HOME="$home/.config" \
+          XDG_CACHE_HOME="$home/.cache" ORVANTA_STARTUP_LOG="$log" "$program" >/dev/null 2>&1 ) &
+    pid=$!
+}
+wait_for_line() { # <log> <word> <seconds>
+    local deadline=$((SECONDS + $3))
+    until grep -q "^$2 " "$1" 2>/dev/null; do
+        [ $SECONDS -ge $deadline ] && return 1
+        kill -0 "$pid" 2>/dev/null || return 1
+        sleep 0.05
+    done
+}
+stop_program() {
+    kill -TERM "$pid" 2>/dev/null
+    for _ in $(seq 1 200); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
+    kill -KILL "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+    pid=
+}
+start_program "$work/template" "$work/seed.log"
+wait_for_line "$work/seed.log" strip-filled 120 || { echo "startup-bench: the program did not start"; exit 2; }
+stop_program
+ini=$(find "$work/template" -name Orvanta.ini | head -n 1)
+[ -n "$ini" ] || { echo "startup-bench: no settings file was written"; exit 2; }
+ini_rel=${ini#"$work/template/"}
+
+# The two settings: the media folder and the folder the window starts in.
+make_home() { # <name> <top folder> <start folder>
+    cp -a "$work/template" "$work/$1"
+    sed -i -e "s|^JamPathEdit_MediaDirectory.Path=.*|JamPathEdit_MediaDirectory.Path=\"$2\"\r|" \
+        -e "s|^EditLastThumbnailDir.Text=.*|EditLastThumbnailDir.Text=\"$3\"\r|" "$work/$1/$ini_rel"
+}
+make_home empty-home "$work/empty" "$work/empty"
+make_home big-home "$work/media" "$start_folder"
+
+measure() { # <home template> <run>; prints "<first paint ms> <rss kB>"
+    local home="$work/run-$1-$2" log="$work/run-$1-$2.log"
+    cp -a "$work/$1" "$home"
+    start_program "$home" "$log"
+    if ! wait_for_line "$log" strip-filled 120; then
+        stop_program
+        echo "failed"
+        return
+    fi
+    local rss
+    rss=$(awk '/^VmRSS:/ { print $2 }' "/proc/$pid/status")
+    stop_program
+    awk -v rss="$rss" '/^start / { s = $2 } /^first-paint / { p = $2 } /^strip-filled / { n = $3 }
+        END { printf "%.1f %d %d\n", (p - s) / 1000, rss, n }' "$log"
+    rm -rf "$home"
+}
+median() { sort -g | awk '{ v[NR] = $1 } END { if (NR == 0) print "nan"; else print v[int((NR + 1) / 2)] }'; }
+
+: >"$work/empty.txt"
+: >"$work/big.txt"
+for r in $(seq 1 "$runs"); do
+    measure empty-home "$r" >>"$work/empty.txt"
+    measure big-home "$r" >>"$work/big.txt"
+done
+if grep -q failed "$work/empty.txt" "$work/big.txt"; then
+    echo "startup-bench: a start did not reach a filled thumbnail strip"
+    exit 1
+fi
+# Each start showed the folder meant for it.
+if awk '$3 != 0 { exit 1 }' "$work/empty.txt" && awk -v n="$big" '$3 != n { exit 1 }' "$work/big.txt"; then :; else
+    echo "startup-bench: the window did not start in the folders set up for it (items: empty" \
+        "$(awk '{ printf "%s ", $3 }' "$work/empty.txt")big $(awk '{ printf "%s ", $3 }' "$work/big.txt"))"
+    exit 1
+fi
+empty_ms=$(awk '{ print $1 }' "$work/empty.txt" | median)
+big_ms=$(awk '{ print $1 }' "$work/big.txt" | median)
+empty_kb=$(awk '{ print $2 }' "$work/empty.txt" | median)
+big_kb=$(awk '{ print $2 }' "$work/big.txt" | median)
+time_ratio=$(awk -v a="$big_ms" -v b="$empty_ms" 'BEGIN { printf "%.3f", (b > 0 ? a / b : 99) }')
+rss_ratio=$(awk -v a="$big_kb" -v b="$empty_kb" 'BEGIN { printf "%.3f", (b > 0 ? a / b : 99) }')
+
+echo "media folder: $listed JPEGs of 640x480 in $folders sub-folders; the window starts in one holding $big"
+echo "first paint ratio: $time_ratio (big folder ${big_ms} ms, empty folder ${empty_ms} ms, median of $runs; target <= 1.2)"
+echo "resident memory ratio: $rss_ratio (big folder strip filled ${big_kb} kB, empty start ${empty_kb} kB; target <= 3.0)"
+if awk -v t="$time_ratio" -v m="$rss_ratio" 'BEGIN { exit !(t <= 1.2 && m <= 3.0) }'; then
+    echo "startup-bench: ok"
+else
+    echo "startup-bench: targets missed"
+    exit 1
+fi
