@@ -2,8 +2,7 @@
 
 #include "foundation/Zqutils_win.h"
 
-#include <QBuffer>
-#include <QByteArray>
+#include <QFile>
 #include <QImageReader>
 
 #include <cerrno>
@@ -17,33 +16,23 @@
 
 namespace {
 
-// The whole file, opened without blocking and only when it is a regular file.
-bool readRegularFile(const std::string& path, QByteArray& bytes, ThumbnailDecoder::Stamp& stamp)
+// A regular file, opened without blocking (never waiting on a pipe or a
+// device); -1 for anything else. The decoders read from it as they go, so a
+// big file never sits in memory whole.
+int openRegularFile(const std::string& path, ThumbnailDecoder::Stamp& stamp)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
-        return false;
+        return -1;
     struct stat st {};
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
-              st.st_size <= ThumbnailDecoder::MaxFileBytes;
-    if (ok) {
-        stamp.time = ZqFileTimeFromTimespec(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
-        stamp.size = st.st_size;
-        bytes.resize(qsizetype(st.st_size));
-        qsizetype done = 0;
-        while (done < bytes.size()) {
-            const ssize_t n = ::read(fd, bytes.data() + done, std::size_t(bytes.size() - done));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                break;
-            done += n;
-        }
-        bytes.resize(done); // a file that shrank while read: decode what came
-        ok = done > 0;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0 ||
+        st.st_size > ThumbnailDecoder::MaxFileBytes) {
+        ::close(fd);
+        return -1;
     }
-    ::close(fd);
-    return ok;
+    stamp.time = ZqFileTimeFromTimespec(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
+    stamp.size = st.st_size;
+    return fd;
 }
 
 struct JpegError {
@@ -60,7 +49,7 @@ void jpegQuiet(j_common_ptr, int) {}
 
 // JPEG with DCT scaling straight into 32-bit pixels; null on any trouble (the
 // caller then tries the generic reader, which handles CMYK and the like).
-QImage decodeJpeg(const QByteArray& bytes, QSize box)
+QImage decodeJpegStream(std::FILE* file, QSize box)
 {
     jpeg_decompress_struct info {};
     JpegError error {};
@@ -76,7 +65,7 @@ QImage decodeJpeg(const QByteArray& bytes, QSize box)
     }
     jpeg_create_decompress(&info);
     info.mem->max_memory_to_use = long(ThumbnailDecoder::MaxDecoderMemory);
-    jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(bytes.constData()), (unsigned long)bytes.size());
+    jpeg_stdio_src(&info, file);
     if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK || info.image_width == 0 || info.image_height == 0 ||
         std::int64_t(info.image_width) * info.image_height > ThumbnailDecoder::MaxPixels ||
         (info.jpeg_color_space != JCS_YCbCr && info.jpeg_color_space != JCS_GRAYSCALE &&
@@ -112,12 +101,26 @@ QImage decodeJpeg(const QByteArray& bytes, QSize box)
     return image;
 }
 
-QImage decodeGeneric(const QByteArray& bytes, QSize box)
+QImage decodeJpeg(int fd, QSize box)
 {
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
+    const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    std::FILE* const file = own < 0 ? nullptr : ::fdopen(own, "rb");
+    if (!file) {
+        if (own >= 0)
+            ::close(own);
+        return QImage();
+    }
+    QImage image = decodeJpegStream(file, box);
+    std::fclose(file);
+    return image;
+}
+
+QImage decodeGeneric(int fd, QSize box)
+{
+    QFile device;
+    if (::lseek(fd, 0, SEEK_SET) != 0 || !device.open(fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
+        return QImage();
+    QImageReader reader(&device);
     reader.setAutoTransform(true);
     const QSize size = reader.size();
     if (size.isValid()) {
@@ -129,9 +132,11 @@ QImage decodeGeneric(const QByteArray& bytes, QSize box)
     return reader.read();
 }
 
-bool looksLikeJpeg(const QByteArray& bytes)
+bool looksLikeJpeg(int fd)
 {
-    return bytes.size() > 3 && uchar(bytes[0]) == 0xFF && uchar(bytes[1]) == 0xD8 && uchar(bytes[2]) == 0xFF;
+    unsigned char head[4] = {};
+    return ::pread(fd, head, sizeof head, 0) == ssize_t(sizeof head) && head[0] == 0xFF && head[1] == 0xD8 &&
+           head[2] == 0xFF;
 }
 
 } // namespace
@@ -151,17 +156,18 @@ QImage ThumbnailDecoder::Decode(const std::string& path, QSize box, Stamp* stamp
         return true;
     }();
     (void)limited;
-    QByteArray bytes;
     Stamp seen;
-    if (!readRegularFile(path, bytes, seen))
+    const int fd = openRegularFile(path, seen);
+    if (fd < 0)
         return QImage();
     if (stamp)
         *stamp = seen;
     QImage image;
-    if (looksLikeJpeg(bytes))
-        image = decodeJpeg(bytes, box);
+    if (looksLikeJpeg(fd))
+        image = decodeJpeg(fd, box);
     if (image.isNull())
-        image = decodeGeneric(bytes, box);
+        image = decodeGeneric(fd, box);
+    ::close(fd);
     if (image.isNull())
         return image;
     const QSize fit = FitSize(image.size(), box);

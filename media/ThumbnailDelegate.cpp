@@ -30,7 +30,8 @@ void ThumbnailDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     const QString picture = index.data(ThumbnailModel::PictureRole).toString();
     const ThumbnailLoader::Cached* cached = picture.isEmpty() ? nullptr : m_view->Loader()->Find(picture);
     if (cached && !cached->image.isNull()) {
-        QSize size = cached->image.size().scaled(box.size(), Qt::KeepAspectRatio);
+        // A very thin picture keeps a line of at least one pixel.
+        QSize size = cached->image.size().scaled(box.size(), Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
         if (cached->image.width() <= box.width() && cached->image.height() <= box.height() &&
             cached->box.width() <= box.width() && cached->box.height() <= box.height())
             size = cached->image.size();

@@ -454,7 +454,7 @@ public:
     void MMenuItem_ExploreAtMediaDirectoryClick();
     void PopupMenuItem_RenameClick();
     void FileDropperTopMediaFolderDrop(const QString& name);
-    // Asks for a file's new name (save dialog); empty when cancelled. Tests replace it.
+    // Asks for a file's new name; empty when cancelled. Unset: the save dialog (tests set it).
     std::function<QString(const QString& folder, const QString& name, const QString& extension)> AskRenameTarget;
     // Subject window (secondary display).
     // The subject-window half of ShowCaptureAlert: at SecondaryTimerPosition 1

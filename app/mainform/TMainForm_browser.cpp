@@ -49,6 +49,25 @@ std::string S(const QString& s)
     return ZqPathFromQString(s);
 }
 
+// The rename dialog: a save dialog in the file's folder with its name, for
+// files of its extension; the caller refuses names that exist.
+QString AskRenameTargetWithDialog(QWidget* parent, const QString& folder, const QString& name,
+                                  const QString& extension)
+{
+    QFileDialog dialog(parent, QStringLiteral("Rename file:"), folder);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    if (!extension.isEmpty()) {
+        dialog.setDefaultSuffix(extension);
+        dialog.setNameFilter(QStringLiteral("*.") + extension);
+    }
+    dialog.selectFile(name);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().constFirst();
+}
+
 // Calls a function for chosen events of a widget.
 class EventHook : public QObject {
 public:
@@ -867,9 +886,12 @@ void TMainForm::MoveSelectedFiles(const std::string& target)
     SaveNotes();
     std::vector<std::string> files;
     FileStrip->GetSelectedFileNames(files);
-    // The open file leaves the folder: its notes and data file are saved first.
-    if (!CurrentFile.empty() && std::find(files.begin(), files.end(), CurrentFile) != files.end())
-        ClearMediaViewer();
+    // The open file leaves the folder: the viewer lets go of it (notes and
+    // data file saved) but the selection that is about to move stays.
+    if (!CurrentFile.empty() && std::find(files.begin(), files.end(), CurrentFile) != files.end()) {
+        BlankViewer();
+        LoadNotes(QString());
+    }
     DetachFolderChangeNotifier();
     const int n = FileStrip->MoveOrDeleteSelectedFiles(target, true);
     RefreshFilePanel();
@@ -897,8 +919,9 @@ void TMainForm::RenameSelectedFile()
         FileStrip->SelectFile(path);
         OpenMediaFile(Q(path), false);
         for (;;) {
-            const QString chosen = AskRenameTarget ? AskRenameTarget(info.absolutePath(), info.fileName(), extension)
-                                                   : QString();
+            const QString chosen =
+                AskRenameTarget ? AskRenameTarget(info.absolutePath(), info.fileName(), extension)
+                                : AskRenameTargetWithDialog(this, info.absolutePath(), info.fileName(), extension);
             if (chosen.isEmpty())
                 break;
             const std::string target = S(chosen);

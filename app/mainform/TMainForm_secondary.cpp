@@ -94,6 +94,10 @@ void TMainForm::SetupSecondaryDisplay()
     // Monitors come and go while the program runs; the list follows them.
     connect(qApp, &QGuiApplication::screenAdded, this, [this] { FillMonitorList(); });
     connect(qApp, &QGuiApplication::screenRemoved, this, [this] { FillMonitorList(); });
+    // The picture's size is known from the camera's first frame on; a display
+    // switched on before that (at start-up) gets its video panel placed then.
+    if (VideoGrabber)
+        connect(VideoGrabber, &CaptureEngine::previewStarted, this, [this] { PlaceSubjectVideoWindow(); });
 
     if (OverlayForm) {
         OverlayForm->OnEscape = [this] {

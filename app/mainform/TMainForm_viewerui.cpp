@@ -164,10 +164,11 @@ void TMainForm::BuildPlayerPanel(QWidget* page)
     LabelVideoFileInfo = new QLabel(PanelVideoPlayerButtons);
     LabelVideoFileInfo->setObjectName(QStringLiteral("LabelVideoFileInfo"));
     LabelVideoFileInfo->setTextFormat(Qt::PlainText);
-    // A long duration line wraps rather than widening the window's right side.
+    // The duration line has a row of its own below the buttons: squeezed
+    // between them it wrapped to three lines and was cut off.
     LabelVideoFileInfo->setWordWrap(true);
     LabelVideoFileInfo->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    row->addWidget(LabelVideoFileInfo, 1);
+    row->addStretch(1);
 
     // The markers reach the player from the data file; the panel stays hidden.
     PanelStartEndMarkers = new QWidget(PanelVideoPlayerButtons);
@@ -217,6 +218,7 @@ void TMainForm::BuildPlayerPanel(QWidget* page)
     ButtonVideoPlayerSnapshot->setToolTip(
         QStringLiteral("Hold ctrl key when clicking to save current image as new thumbnail for this video"));
     row->addWidget(ButtonVideoPlayerSnapshot);
+    panel->addWidget(LabelVideoFileInfo);
     connect(ButtonVideoPlayerSnapshot, &QPushButton::clicked, this,
             &TMainForm::ButtonVideoPlayerSnapshotClick);
 

@@ -87,10 +87,9 @@ bool TOptionsController::SaveSettings()
 {
     if (m_state.LoadingSettings)
         return false;
-    // The viewed file's data file is its own concern: its failure never keeps
-    // the settings from being written.
-    if (!m_host.SaveCurrentInfoFile())
-        m_host.SetStatusText(QStringLiteral("ERROR: the data file of the viewed file could not be saved."));
+    // The viewed file's data file is its own concern (the host reports its
+    // failure): it never keeps the settings from being written.
+    m_host.SaveCurrentInfoFile();
     if (auto* lastDir = m_options.Control<QLineEdit>(QStringLiteral("EditLastThumbnailDir")))
         lastDir->setText(Q(m_state.CurrentFolder));
     const QString failed = QStringLiteral("ERROR: settings could not be saved.");

@@ -59,7 +59,8 @@ public:
     }
     virtual void OpenFolder(const QString&) {}
 
-    // Loading and saving the main window's own state.
+    // Loading and saving the main window's own state. SaveCurrentInfoFile
+    // reports its own failure, with the reason.
     virtual bool SaveCurrentInfoFile() { return true; }
     virtual void FillMonitorList() {}
     virtual void AvoidSecondaryOnMainMonitor() {}

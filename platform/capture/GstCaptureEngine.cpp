@@ -2,8 +2,7 @@
 
 #include "foundation/qt/ZqPathText.h"
 #include "platform/capture/CaptureLog.h"
-#include "platform/capture/FrameStore.h"
-#include "platform/capture/GstPtr.h"
+#include "platform/capture/GstCaptureEngineInternal.h"
 #include "platform/capture/JpegFile.h"
 #include "platform/capture/V4l2Controls.h"
 
@@ -28,6 +27,8 @@
 #include <unistd.h>
 
 namespace orvanta::capture {
+
+using namespace gstengine;
 
 namespace {
 
@@ -66,12 +67,6 @@ QImage imageFromSample(GstSample* sample)
                   GST_VIDEO_FRAME_PLANE_STRIDE(&m->frame, 0), QImage::Format_RGB32, releaseMappedFrame, m);
 }
 
-quint32 readLe32(const QByteArray& b, qsizetype at)
-{
-    return quint32(uchar(b[at])) | quint32(uchar(b[at + 1])) << 8 | quint32(uchar(b[at + 2])) << 16 |
-           quint32(uchar(b[at + 3])) << 24;
-}
-
 // A write error that means the file cannot grow any more: the disk is full,
 // the quota is used up, or the file reached the largest size allowed. Only the
 // first is its own error code; the others come as a write error with the
@@ -88,82 +83,12 @@ bool fileCannotGrow(const GError* err, const gchar* debug)
     return false;
 }
 
-// An AVI whose RIFF header was completed at the end of the stream and whose
-// data holds something (a video frame when video was recorded): a stop within
-// a frame of the start can leave the muxer with headers or sound only.
-bool aviLooksValid(const QString& path, bool needVideo)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray head = f.read(64 * 1024);
-    if (head.size() < 12 || !head.startsWith("RIFF") || head.mid(8, 4) != "AVI ")
-        return false;
-    const quint32 riffSize = readLe32(head, 4);
-    if (riffSize <= 4 || qint64(riffSize) + 8 > f.size())
-        return false;
-    const qsizetype movi = head.indexOf("movi");
-    if (movi < 8 || head.mid(movi - 8, 4) != "LIST" || readLe32(head, movi - 4) <= 4)
-        return false;
-    if (!needVideo)
-        return true;
-    const qsizetype avih = head.indexOf("avih"); // main header: total frames at +16
-    return avih > 0 && avih + 28 <= head.size() && readLe32(head, avih + 8 + 16) > 0;
-}
-
 bool inRecordingBin(GstObject* obj)
 {
     for (GstObject* o = obj; o; o = GST_OBJECT_PARENT(o))
         if (g_str_has_prefix(GST_OBJECT_NAME(o), "orvanta-rec"))
             return true;
     return false;
-}
-
-struct BusContext {
-    GstCaptureEngine* engine;
-    int generation;
-    bool player;
-};
-
-GstBusSyncReply busSync(GstBus*, GstMessage* msg, gpointer data)
-{
-    auto* ctx = static_cast<BusContext*>(data);
-    ctx->engine->onBusMessage(msg, ctx->generation, ctx->player);
-    return GST_BUS_DROP;
-}
-
-void installBusHandler(GstElement* pipeline, GstCaptureEngine* engine, int generation, bool player)
-{
-    GstPtr<GstBus> bus(gst_element_get_bus(pipeline));
-    gst_bus_set_sync_handler(bus.get(), busSync, new BusContext{engine, generation, player},
-                             [](gpointer p) { delete static_cast<BusContext*>(p); });
-}
-
-void removeBusHandler(GstElement* pipeline)
-{
-    GstPtr<GstBus> bus(gst_element_get_bus(pipeline));
-    gst_bus_set_sync_handler(bus.get(), nullptr, nullptr, nullptr);
-}
-
-GstFlowReturn onNewSample(GstAppSink* sink, gpointer self)
-{
-    static_cast<GstCaptureEngine*>(self)->onFrame(GST_ELEMENT(sink), false);
-    return GST_FLOW_OK;
-}
-
-GstFlowReturn onNewPreroll(GstAppSink* sink, gpointer self)
-{
-    static_cast<GstCaptureEngine*>(self)->onFrame(GST_ELEMENT(sink), true);
-    return GST_FLOW_OK;
-}
-
-GstPadProbeReturn unlinkAndEndBranch(GstPad* teePad, GstPadProbeInfo*, gpointer)
-{
-    if (GstPtr<GstPad> peer{gst_pad_get_peer(teePad)}) {
-        gst_pad_unlink(teePad, peer.get());
-        gst_pad_send_event(peer.get(), gst_event_new_eos());
-    }
-    return GST_PAD_PROBE_REMOVE;
 }
 
 unsigned v4l2ControlId(CameraControlProperty p)
@@ -200,82 +125,84 @@ void selectV4l2Input(const QString& path, int input)
     ::close(fd);
 }
 
+struct BusContext {
+    GstCaptureEngine* engine;
+    int generation;
+    bool player;
+};
+
+GstBusSyncReply busSync(GstBus*, GstMessage* msg, gpointer data)
+{
+    auto* ctx = static_cast<BusContext*>(data);
+    ctx->engine->onBusMessage(msg, ctx->generation, ctx->player);
+    return GST_BUS_DROP;
+}
+
 } // namespace
 
-// State the GStreamer threads and the JPEG workers share with the engine.
-struct GstCaptureEngine::Shared {
-    std::mutex ownerMutex;
-    GstCaptureEngine* owner = nullptr;
-    FrameStore frames;
-    std::atomic<bool> framePending{false};
-    std::atomic<bool> firstFrameSeen{false};
-    std::atomic<bool> levelsOn{false};
-    // Device bursts, counted on the streaming thread.
-    std::atomic<bool> burstActive{false};
-    std::atomic<int> burstEvery{15};
-    std::atomic<int> burstLeft{0};
-    std::atomic<std::int64_t> burstFrames{0};
+namespace gstengine {
 
-    // Runs fn on the GUI thread if the engine still exists.
-    void post(std::function<void()> fn)
-    {
-        std::lock_guard lock(ownerMutex);
-        if (owner)
-            QMetaObject::invokeMethod(owner, std::move(fn), Qt::QueuedConnection);
+void installBusHandler(GstElement* pipeline, GstCaptureEngine* engine, int generation, bool player)
+{
+    GstPtr<GstBus> bus(gst_element_get_bus(pipeline));
+    gst_bus_set_sync_handler(bus.get(), busSync, new BusContext{engine, generation, player},
+                             [](gpointer p) { delete static_cast<BusContext*>(p); });
+}
+
+void removeBusHandler(GstElement* pipeline)
+{
+    GstPtr<GstBus> bus(gst_element_get_bus(pipeline));
+    gst_bus_set_sync_handler(bus.get(), nullptr, nullptr, nullptr);
+}
+
+GstFlowReturn onNewSample(GstAppSink* sink, gpointer self)
+{
+    static_cast<GstCaptureEngine*>(self)->onFrame(GST_ELEMENT(sink), false);
+    return GST_FLOW_OK;
+}
+
+GstFlowReturn onNewPreroll(GstAppSink* sink, gpointer self)
+{
+    static_cast<GstCaptureEngine*>(self)->onFrame(GST_ELEMENT(sink), true);
+    return GST_FLOW_OK;
+}
+
+GstElement* addElement(GstElement* bin, const char* factory, QString& error)
+{
+    GstElement* e = gst_element_factory_make(factory, nullptr);
+    if (!e) {
+        if (error.isEmpty())
+            error = QStringLiteral("The GStreamer element \"%1\" is missing (install its plugin).")
+                        .arg(QLatin1String(factory));
+        return nullptr;
     }
-};
+    gst_bin_add(GST_BIN(bin), e);
+    return e;
+}
 
-struct GstCaptureEngine::Recording {
-    GstCaptureEngine* engine = nullptr;
-    int generation = 0;
-    QString file;
-    GstElement* bin = nullptr; // owned by the pipeline
-    GstElement* videoTee = nullptr;
-    GstPtr<GstPad> videoTeePad;
-    GstPad* videoGhost = nullptr;
-    GstElement* audioTee = nullptr;
-    GstPtr<GstPad> audioTeePad;
-    GstPad* audioGhost = nullptr;
-    GstElement* videoQueue = nullptr;
-    GstElement* videorate = nullptr;
-    bool hasVideo = false;
-    bool hasAudio = false;
-    bool linked = false;
-    bool failed = false;
-    bool diskFullReported = false;
-    qint64 stopRequestedMs = -1;
-    std::atomic<std::int64_t> base{-1};
-    std::atomic<std::int64_t> videoIn{0};
-    std::atomic<std::int64_t> videoOut{0};
-    std::atomic<std::int64_t> videoLate{0};
-    std::atomic<std::int64_t> audioOut{0};
-    std::atomic<bool> startedPosted{false};
-    GstPtr<GstPad> videoQueueSrc;
-    GstPtr<GstPad> audioQueueSrc;
-    std::atomic<bool> videoOffsetSet{false};
-    std::atomic<bool> audioOffsetSet{false};
-    int inFlightAllowance = 2; // buffers videorate and the encoder may hold
-    std::mutex eosMutex;
-    std::condition_variable eosCv;
-    bool eos = false;
-};
+GstElement* addCaps(GstElement* bin, GstCaps* caps, QString& error)
+{
+    GstElement* f = addElement(bin, "capsfilter", error);
+    if (f)
+        g_object_set(f, "caps", caps, nullptr);
+    gst_caps_unref(caps);
+    return f;
+}
 
-struct GstCaptureEngine::Player {
-    GstPtr<GstElement> playbin;
-    GstElement* deinterlace = nullptr;
-    GstElement* appsink = nullptr;
-    int generation = 0;
-    enum class Phase { Opening, SeekingRange, Ready } phase = Phase::Opening;
-    bool rangeInFrames = false;
-    std::int64_t rangeA = 0, rangeB = 0; // frames or 100 ns
-    std::int64_t startNs = 0;
-    std::int64_t stopNs = -1;
-    double fps = 0;
-    std::int64_t durationNs = 0;
-    std::int64_t seekTargetFrame = -1;
-    bool ended = false;
-    bool playing = false;
-};
+bool linkChain(std::initializer_list<GstElement*> chain)
+{
+    GstElement* prev = nullptr;
+    for (GstElement* e : chain) {
+        if (!e)
+            continue;
+        if (prev && !gst_element_link(prev, e))
+            return false;
+        prev = e;
+    }
+    return true;
+}
+
+} // namespace gstengine
 
 GstCaptureEngine::GstCaptureEngine(QObject* parent)
     : CaptureEngine(parent), m_shared(std::make_shared<Shared>()), m_jpegPool(std::make_unique<QThreadPool>())
@@ -408,46 +335,6 @@ bool GstCaptureEngine::failStart(const QString& message)
     teardownLive();
     return false;
 }
-
-namespace {
-
-// Adds a new element to bin; a missing plugin is reported by its name.
-GstElement* addElement(GstElement* bin, const char* factory, QString& error)
-{
-    GstElement* e = gst_element_factory_make(factory, nullptr);
-    if (!e) {
-        if (error.isEmpty())
-            error = QStringLiteral("The GStreamer element \"%1\" is missing (install its plugin).")
-                        .arg(QLatin1String(factory));
-        return nullptr;
-    }
-    gst_bin_add(GST_BIN(bin), e);
-    return e;
-}
-
-GstElement* addCaps(GstElement* bin, GstCaps* caps, QString& error)
-{
-    GstElement* f = addElement(bin, "capsfilter", error);
-    if (f)
-        g_object_set(f, "caps", caps, nullptr);
-    gst_caps_unref(caps);
-    return f;
-}
-
-bool linkChain(std::initializer_list<GstElement*> chain)
-{
-    GstElement* prev = nullptr;
-    for (GstElement* e : chain) {
-        if (!e)
-            continue;
-        if (prev && !gst_element_link(prev, e))
-            return false;
-        prev = e;
-    }
-    return true;
-}
-
-} // namespace
 
 bool GstCaptureEngine::buildLive()
 {
@@ -791,433 +678,6 @@ void GstCaptureEngine::setBurstMode(bool on)
     s.burstActive = true;
 }
 
-// ---------------------------------------------------------------- recording
-
-bool GstCaptureEngine::startRecording()
-{
-    if (m_state == CaptureState::Player)
-        closePlayer();
-    closeRecording();
-    const QString file = m_config.recordingFileName;
-    if (file.isEmpty() || !QFileInfo(file).absoluteDir().exists()) {
-        m_lastError =
-            QStringLiteral("The recording file \"%1\" cannot be written: its folder does not exist.")
-                .arg(file);
-        qCWarning(lcCapture).noquote() << m_lastError;
-        return false;
-    }
-    // Without a preview the whole pipeline is built before it plays, so the
-    // sources negotiate once, with the recording in place.
-    const bool fresh = !m_pipeline;
-    if (fresh && !buildLive())
-        return false;
-    if (!buildRecordingBranch()) {
-        if (fresh)
-            teardownLive();
-        return false;
-    }
-    m_lastSampleTime = 0;
-    m_finalCaptured = m_finalDropped = 0;
-    m_state = CaptureState::Armed;
-    // Queued before the first buffer can queue recordingStarted; dropped if
-    // the pipeline then refuses to play (the start is not accepted).
-    const int gen = m_recGeneration;
-    post([this, gen] {
-        if (gen != m_refusedRecGeneration)
-            Q_EMIT recordingReadyToStart();
-    });
-    if (!m_config.extraPreparation)
-        linkRecording();
-    if (fresh && !playLive()) {
-        m_refusedRecGeneration = gen;
-        return false;
-    }
-    m_diskTimer.start();
-    return true;
-}
-
-bool GstCaptureEngine::recordingFailed(GstElement* bin, const QString& error)
-{
-    gst_object_unref(bin);
-    m_lastError = error;
-    qCWarning(lcCapture).noquote() << error;
-    return false;
-}
-
-bool GstCaptureEngine::buildRecordingBranch()
-{
-    const CaptureConfig& c = m_config;
-    auto rec = std::make_unique<Recording>();
-    rec->engine = this;
-    rec->generation = ++m_recGeneration;
-    rec->file = c.recordingFileName;
-    rec->hasVideo = c.compressionType != CompressionType::AudioOnly && m_videoTee;
-    rec->hasAudio = c.compressionType != CompressionType::VideoOnly && c.audioRecording && m_audioTee;
-    if (!rec->hasVideo && !rec->hasAudio) {
-        m_lastError = QStringLiteral("Nothing to record: no video and no audio.");
-        return false;
-    }
-    QString error;
-    const QByteArray binName = "orvanta-rec-" + QByteArray::number(rec->generation);
-    GstElement* bin = gst_bin_new(binName.constData());
-    GstElement* mux = addElement(bin, "avimux", error);
-    GstElement* fsink = addElement(bin, "filesink", error);
-    if (fsink)
-        g_object_set(fsink, "location", QFile::encodeName(rec->file).constData(), "async", FALSE, nullptr);
-    if (mux && fsink && !gst_element_link(mux, fsink))
-        error = QStringLiteral("The AVI muxer cannot feed the file.");
-    const QStringList compressors = CaptureDevices::videoCompressors();
-    const bool mjpegChosen = c.compressionMode != CompressionMode::NoCompression &&
-                             compressors.value(c.videoCompressor) == QLatin1String("MJPEG");
-    const bool deinterlace = c.deinterlacing != Deinterlacing::Disabled;
-    const bool passthrough =
-        rec->hasVideo && m_sourceIsJpeg && !deinterlace &&
-        (mjpegChosen || (c.recordingInNativeFormat && c.compressionMode == CompressionMode::NoCompression));
-    if (rec->hasVideo) {
-        rec->videoTee = passthrough ? m_jpegTee : m_videoTee;
-        GstElement* q = addElement(bin, "queue", error);
-        GstElement* deint = deinterlace ? addElement(bin, "deinterlace", error) : nullptr;
-        GstElement* rate = addElement(bin, "videorate", error);
-        GstElement* conv = passthrough ? nullptr : addElement(bin, "videoconvert", error);
-        GstElement* enc = nullptr;
-        GstElement* rawCaps = nullptr;
-        if (!passthrough && mjpegChosen) {
-            enc = addElement(bin, "jpegenc", error);
-            if (enc)
-                g_object_set(enc, "quality", m_jpegQuality, nullptr);
-        } else if (!passthrough) {
-            static const QStringList aviRaw{"YUY2", "I420", "UYVY", "BGR", "BGRx", "GRAY8"};
-            const QString pix =
-                aviRaw.contains(m_sourcePixelFormat) ? m_sourcePixelFormat : QStringLiteral("I420");
-            rawCaps = addCaps(bin,
-                              gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING,
-                                                  pix.toLatin1().constData(), nullptr),
-                              error);
-        }
-        if (!error.isEmpty())
-            return recordingFailed(bin, error);
-        g_object_set(q, "leaky", 2, "max-size-buffers", 0, "max-size-bytes", 0, "max-size-time",
-                     guint64(3 * GST_SECOND), nullptr);
-        if (deint)
-            gst_util_set_object_arg(G_OBJECT(deint), "method",
-                                    c.deinterlacing == Deinterlacing::HalfSize ? "linear" : "greedyh");
-        if (deint)
-            gst_util_set_object_arg(G_OBJECT(deint), "mode", "interlaced");
-        if (!linkChain({q, deint, rate, conv, enc, rawCaps}))
-            error = QStringLiteral("The recording's video chain cannot be linked.");
-        GstElement* last = rawCaps ? rawCaps : enc ? enc : conv ? conv : rate;
-        GstPtr<GstPad> muxPad(gst_element_request_pad_simple(mux, "video_%u"));
-        GstPtr<GstPad> lastSrc(gst_element_get_static_pad(last, "src"));
-        if (!muxPad || gst_pad_link(lastSrc.get(), muxPad.get()) != GST_PAD_LINK_OK)
-            error = QStringLiteral("The recording's video stream cannot go into the AVI file.");
-        GstPtr<GstPad> qsink(gst_element_get_static_pad(q, "sink"));
-        rec->videoGhost = gst_ghost_pad_new("video", qsink.get());
-        gst_element_add_pad(bin, rec->videoGhost);
-        rec->videoQueue = q;
-        rec->videorate = rate;
-        Recording* r = rec.get();
-        addFileTimeProbes(q, r, true);
-        GstPtr<GstPad> muxIn(gst_element_get_static_pad(last, "src"));
-        gst_pad_add_probe(
-            muxIn.get(), GST_PAD_PROBE_TYPE_BUFFER,
-            [](GstPad*, GstPadProbeInfo*, gpointer d) {
-                ++static_cast<Recording*>(d)->videoOut;
-                return GST_PAD_PROBE_OK;
-            },
-            r, nullptr);
-    }
-    if (rec->hasAudio) {
-        rec->audioTee = m_audioTee;
-        GstElement* q = addElement(bin, "queue", error);
-        GstElement* conv = addElement(bin, "audioconvert", error);
-        GstElement* caps =
-            addCaps(bin,
-                    gst_caps_new_simple("audio/x-raw", "format", G_TYPE_STRING, "S16LE", "channels",
-                                        G_TYPE_INT, c.audioInputMono ? 1 : 2, nullptr),
-                    error);
-        if (!error.isEmpty())
-            return recordingFailed(bin, error);
-        g_object_set(q, "leaky", 2, "max-size-buffers", 0, "max-size-bytes", 0, "max-size-time",
-                     guint64(3 * GST_SECOND), nullptr);
-        if (!linkChain({q, conv, caps}))
-            error = QStringLiteral("The recording's audio chain cannot be linked.");
-        GstPtr<GstPad> muxPad(gst_element_request_pad_simple(mux, "audio_%u"));
-        GstPtr<GstPad> capsSrc(gst_element_get_static_pad(caps, "src"));
-        if (!muxPad || gst_pad_link(capsSrc.get(), muxPad.get()) != GST_PAD_LINK_OK)
-            error = QStringLiteral("The recording's audio stream cannot go into the AVI file.");
-        GstPtr<GstPad> qsink(gst_element_get_static_pad(q, "sink"));
-        rec->audioGhost = gst_ghost_pad_new("audio", qsink.get());
-        gst_element_add_pad(bin, rec->audioGhost);
-        addFileTimeProbes(q, rec.get(), false);
-    }
-    if (!error.isEmpty())
-        return recordingFailed(bin, error);
-    GstPtr<GstPad> fsinkPad(gst_element_get_static_pad(fsink, "sink"));
-    gst_pad_add_probe(
-        fsinkPad.get(), GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM,
-        [](GstPad*, GstPadProbeInfo* info, gpointer d) {
-            if (GST_EVENT_TYPE(GST_PAD_PROBE_INFO_EVENT(info)) == GST_EVENT_EOS) {
-                auto* rr = static_cast<Recording*>(d);
-                {
-                    std::lock_guard lock(rr->eosMutex);
-                    rr->eos = true;
-                }
-                rr->eosCv.notify_all();
-                GstCaptureEngine* engine = rr->engine;
-                const int gen = rr->generation;
-                engine->m_shared->post([engine, gen] {
-                    if (engine->m_rec && engine->m_rec->generation == gen)
-                        engine->finishRecording();
-                });
-            }
-            return GST_PAD_PROBE_OK;
-        },
-        rec.get(), nullptr);
-    rec->bin = bin;
-    gst_bin_add(GST_BIN(m_pipeline.get()), bin);
-    if (!gst_element_sync_state_with_parent(bin)) {
-        gst_element_set_state(bin, GST_STATE_NULL);
-        gst_bin_remove(GST_BIN(m_pipeline.get()), bin);
-        m_lastError = QStringLiteral("The recording file \"%1\" cannot be opened.").arg(rec->file);
-        qCWarning(lcCapture).noquote() << m_lastError;
-        return false;
-    }
-    m_rec = std::move(rec);
-    return true;
-}
-
-void GstCaptureEngine::linkRecording()
-{
-    Recording* rec = m_rec.get();
-    if (!rec || rec->linked)
-        return;
-    auto linkTee = [](GstElement* tee, GstPad* ghost) -> GstPad* {
-        GstPad* pad = gst_element_request_pad_simple(tee, "src_%u");
-        if (pad && gst_pad_link(pad, ghost) != GST_PAD_LINK_OK) {
-            gst_element_release_request_pad(tee, pad);
-            gst_object_unref(pad);
-            return nullptr;
-        }
-        return pad;
-    };
-    if (rec->hasVideo)
-        rec->videoTeePad.reset(linkTee(rec->videoTee, rec->videoGhost));
-    if (rec->hasAudio)
-        rec->audioTeePad.reset(linkTee(rec->audioTee, rec->audioGhost));
-    rec->linked = true;
-    m_state = CaptureState::Recording;
-    qCInfo(lcCapture) << "recording to" << rec->file;
-}
-
-void GstCaptureEngine::resumeRecording()
-{
-    if (m_state == CaptureState::Armed)
-        linkRecording();
-}
-
-// Buffers entering a recording branch: the file starts with the first buffer
-// of either stream and earlier ones are dropped. The file's time is set by an
-// offset on the queue's output, which moves the segment instead of the
-// buffers: the preview may still share them, and a copy would cost a fresh
-// frame allocation every time.
-void GstCaptureEngine::addFileTimeProbes(GstElement* queue, Recording* rec, bool video)
-{
-    GstPtr<GstPad> sink(gst_element_get_static_pad(queue, "sink"));
-    (video ? rec->videoQueueSrc : rec->audioQueueSrc).reset(gst_element_get_static_pad(queue, "src"));
-    gst_pad_add_probe(sink.get(), GST_PAD_PROBE_TYPE_BUFFER,
-                      video ? [](GstPad*, GstPadProbeInfo* info, gpointer d) { return static_cast<Recording*>(d)->engine->admitRecordingBuffer(static_cast<Recording*>(d), info, true); }
-                            : [](GstPad*, GstPadProbeInfo* info, gpointer d) { return static_cast<Recording*>(d)->engine->admitRecordingBuffer(static_cast<Recording*>(d), info, false); },
-                      rec, nullptr);
-}
-
-GstPadProbeReturn GstCaptureEngine::admitRecordingBuffer(Recording* rec, GstPadProbeInfo* info, bool video)
-{
-    GstBuffer* b = GST_PAD_PROBE_INFO_BUFFER(info);
-    if (video)
-        ++rec->videoIn;
-    if (!GST_BUFFER_PTS_IS_VALID(b))
-        return GST_PAD_PROBE_OK;
-    const auto pts = std::int64_t(GST_BUFFER_PTS(b));
-    std::int64_t base = -1;
-    rec->base.compare_exchange_strong(base, pts);
-    base = rec->base.load();
-    if (pts < base) {
-        if (video)
-            ++rec->videoLate;
-        return GST_PAD_PROBE_DROP;
-    }
-    std::atomic<bool>& offsetSet = video ? rec->videoOffsetSet : rec->audioOffsetSet;
-    if (!offsetSet.exchange(true))
-        gst_pad_set_offset((video ? rec->videoQueueSrc : rec->audioQueueSrc).get(), -base);
-    if (video)
-        m_lastSampleTime.store((pts - base) / 100, std::memory_order_relaxed);
-    else
-        ++rec->audioOut;
-    if (!rec->startedPosted.exchange(true)) {
-        const QString file = rec->file;
-        m_shared->post([this, file] { Q_EMIT recordingStarted(file); });
-    }
-    return GST_PAD_PROBE_OK;
-}
-
-void GstCaptureEngine::stopRecording()
-{
-    Recording* rec = m_rec.get();
-    if (!rec || m_state == CaptureState::Finalizing)
-        return;
-    m_state = CaptureState::Finalizing;
-    rec->stopRequestedMs = QDateTime::currentMSecsSinceEpoch();
-    // Each branch is cut from its tee when no buffer is in flight, then gets
-    // its end-of-stream; the muxer writes the index when both arrived.
-    for (auto [teePad, ghost] : {std::pair{rec->videoTeePad.get(), rec->videoGhost},
-                                 std::pair{rec->audioTeePad.get(), rec->audioGhost}}) {
-        if (teePad)
-            gst_pad_add_probe(teePad, GST_PAD_PROBE_TYPE_IDLE, unlinkAndEndBranch, nullptr, nullptr);
-        else if (ghost)
-            gst_pad_send_event(ghost, gst_event_new_eos());
-    }
-    const int gen = rec->generation;
-    QTimer::singleShot(m_finalizeTimeoutMs, this, [this, gen] {
-        if (m_rec && m_rec->generation == gen) {
-            qCWarning(lcCapture) << "recording did not close in time:" << m_rec->file;
-            finishRecording();
-        }
-    });
-}
-
-void GstCaptureEngine::closeRecording()
-{
-    if (m_rec && m_state != CaptureState::Finalizing)
-        stopRecording();
-    waitFinalized();
-}
-
-void GstCaptureEngine::waitFinalized()
-{
-    Recording* rec = m_rec.get();
-    if (!rec || m_state != CaptureState::Finalizing)
-        return;
-    const qint64 left =
-        std::max<qint64>(0, rec->stopRequestedMs + m_finalizeTimeoutMs - QDateTime::currentMSecsSinceEpoch());
-    {
-        std::unique_lock lock(rec->eosMutex);
-        rec->eosCv.wait_for(lock, std::chrono::milliseconds(left), [rec] { return rec->eos; });
-    }
-    finishRecording();
-}
-
-void GstCaptureEngine::finishRecording()
-{
-    std::unique_ptr<Recording> rec = std::move(m_rec);
-    if (!rec)
-        return;
-    m_diskTimer.stop();
-    for (auto [tee, pad] : {std::pair{rec->videoTee, rec->videoTeePad.get()},
-                            std::pair{rec->audioTee, rec->audioTeePad.get()}}) {
-        if (!pad)
-            continue;
-        if (GstPtr<GstPad> peer{gst_pad_get_peer(pad)})
-            gst_pad_unlink(pad, peer.get());
-        gst_element_release_request_pad(tee, pad);
-    }
-    {
-        std::lock_guard lock(rec->eosMutex);
-        if (rec->eos)
-            rec->inFlightAllowance = 0; // everything was pushed out
-    }
-    const std::int64_t dropped = droppedOf(*rec);
-    gst_element_set_state(rec->bin, GST_STATE_NULL);
-    gst_bin_remove(GST_BIN(m_pipeline.get()), rec->bin);
-    m_finalCaptured = rec->videoOut;
-    m_finalDropped = dropped;
-    bool eos;
-    {
-        std::lock_guard lock(rec->eosMutex);
-        eos = rec->eos;
-    }
-    const bool data = rec->hasVideo ? rec->videoOut > 0 : rec->audioOut > 0;
-    const bool ok = eos && !rec->failed && data && aviLooksValid(rec->file, rec->hasVideo);
-    qCInfo(lcCapture) << "recording closed:" << rec->file << "ok" << ok << "frames" << rec->videoOut << "eos"
-                      << eos;
-    const QString file = rec->file;
-    post([this, file, ok] { Q_EMIT recordingCompleted(file, ok); });
-    m_state = m_pipeline ? CaptureState::Preview : CaptureState::Down;
-    if (m_tearDownAfterRecording)
-        teardownLive();
-}
-
-void GstCaptureEngine::checkDiskSpace()
-{
-    if (!m_rec || m_rec->diskFullReported)
-        return;
-    struct statvfs st {};
-    const QByteArray folder = QFile::encodeName(QFileInfo(m_rec->file).absolutePath());
-    if (::statvfs(folder.constData(), &st) != 0)
-        return;
-    const std::int64_t freeBytes = std::int64_t(st.f_bavail) * std::int64_t(st.f_frsize);
-    if (freeBytes < m_config.diskNearFullBytes) {
-        m_rec->diskFullReported = true;
-        qCWarning(lcCapture) << "disk near full:" << freeBytes << "bytes left";
-        Q_EMIT diskFull();
-    }
-}
-
-double GstCaptureEngine::currentFrameRate() const
-{
-    if (m_player)
-        return m_player->fps;
-    if (!m_videoTee)
-        return 0;
-    GstPtr<GstPad> pad(gst_element_get_static_pad(m_videoTee, "sink"));
-    GstCapsPtr caps(gst_pad_get_current_caps(pad.get()));
-    int n = 0, d = 1;
-    if (!caps || !gst_structure_get_fraction(gst_caps_get_structure(caps.get(), 0), "framerate", &n, &d) ||
-        d == 0)
-        return 0;
-    return double(n) / d;
-}
-
-QSize GstCaptureEngine::videoSize() const
-{
-    const QImage f = m_shared->frames.latest();
-    return f.size();
-}
-
-std::int64_t GstCaptureEngine::recordedSizeKB() const
-{
-    if (!m_rec)
-        return 0;
-    return QFileInfo(m_rec->file).size() / 1000;
-}
-
-std::int64_t GstCaptureEngine::framesCaptured() const
-{
-    return m_rec ? m_rec->videoOut.load() : m_finalCaptured;
-}
-
-std::int64_t GstCaptureEngine::framesDropped() const
-{
-    return m_rec ? droppedOf(*m_rec) : m_finalDropped;
-}
-
-// Frames that reached the recording but not the file: lost by the queue (the
-// encoder fell behind) and dropped by the rate adjustment.
-std::int64_t GstCaptureEngine::droppedOf(const Recording& rec)
-{
-    if (!rec.hasVideo)
-        return 0;
-    guint level = 0;
-    guint64 rateDrops = 0;
-    if (rec.videoQueue)
-        g_object_get(rec.videoQueue, "current-level-buffers", &level, nullptr);
-    if (rec.videorate)
-        g_object_get(rec.videorate, "drop", &rateDrops, nullptr);
-    // Buffers between the queue and the muxer are in flight, not lost.
-    const std::int64_t lost = rec.videoIn - rec.videoLate - rec.videoOut - std::int64_t(level) -
-                              std::int64_t(rec.inFlightAllowance);
-    return std::max<std::int64_t>(0, lost) + std::int64_t(rateDrops);
-}
-
 // ---------------------------------------------------------------- bus
 
 void GstCaptureEngine::onBusMessage(GstMessage* msg, int generation, bool player)
@@ -1434,261 +894,6 @@ bool GstCaptureEngine::showDeviceDialog(int kind, QWidget* parent)
     ensureDevices();
     const auto* d = m_devices.videoAt(m_config.videoDevice);
     return d && V4l2Controls::showDialog(d->devicePath, d->name, parent);
-}
-
-// ---------------------------------------------------------------- player
-
-bool GstCaptureEngine::openPlayer()
-{
-    return openPlayerImpl(true, 0, 0);
-}
-
-bool GstCaptureEngine::openPlayerAtFramePositions(std::int64_t startFrame, std::int64_t stopFrame)
-{
-    return openPlayerImpl(true, startFrame, stopFrame);
-}
-
-bool GstCaptureEngine::openPlayerAtTimePositions(std::int64_t start, std::int64_t stop)
-{
-    return openPlayerImpl(false, start, stop);
-}
-
-bool GstCaptureEngine::openPlayerImpl(bool frames, std::int64_t a, std::int64_t b)
-{
-    closeRecording();
-    teardownLive();
-    closePlayer();
-    const QString file = m_config.playerFileName;
-    // The name's own bytes: a clip need not have a UTF-8 name.
-    const std::string path = ZqPathFromQString(file);
-    struct stat st {};
-    if (file.isEmpty() || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
-        m_lastError = QStringLiteral("The video file \"%1\" does not exist.").arg(file);
-        qCWarning(lcCapture).noquote() << m_lastError;
-        return false;
-    }
-    QString error;
-    GstElement* playbin = gst_element_factory_make("playbin", nullptr);
-    GstElement* sink = gst_element_factory_make("appsink", nullptr);
-    GstElement* asink = m_playerAudioOutput ? gst_element_factory_make("autoaudiosink", nullptr) : nullptr;
-    if (!asink)
-        asink = gst_element_factory_make("fakesink", nullptr);
-    GstElement* deint = gst_element_factory_make("deinterlace", nullptr);
-    const char* missing = !playbin ? "playbin" : !sink ? "appsink" : !asink ? "fakesink" : nullptr;
-    if (missing) {
-        for (GstElement* e : {playbin, sink, asink, deint})
-            if (e)
-                gst_object_unref(gst_object_ref_sink(e));
-        m_lastError = QStringLiteral("The GStreamer element \"%1\" is missing (install its plugin).")
-                          .arg(QLatin1String(missing));
-        qCWarning(lcCapture).noquote() << m_lastError;
-        return false;
-    }
-    GError* uriError = nullptr;
-    GCharPtr uri(gst_filename_to_uri(path.c_str(), &uriError));
-    g_clear_error(&uriError);
-    GstCaps* caps = gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "BGRx", nullptr);
-    g_object_set(sink, "caps", caps, "sync", TRUE, "max-buffers", 2, "enable-last-sample", FALSE, nullptr);
-    gst_caps_unref(caps);
-    GstAppSinkCallbacks callbacks{};
-    callbacks.new_sample = onNewSample;
-    callbacks.new_preroll = onNewPreroll;
-    gst_app_sink_set_callbacks(GST_APP_SINK(sink), &callbacks, this, nullptr);
-    if (g_object_class_find_property(G_OBJECT_GET_CLASS(asink), "sync"))
-        g_object_set(asink, "sync", TRUE, nullptr);
-    g_object_set(playbin, "uri", uri.get(), "video-sink", sink, "audio-sink", asink, nullptr);
-    if (deint) {
-        gst_util_set_object_arg(G_OBJECT(deint), "mode",
-                                m_config.deinterlacing == Deinterlacing::Disabled ? "disabled"
-                                                                                  : "interlaced");
-        g_object_set(playbin, "video-filter", deint, nullptr);
-    }
-    auto pl = std::make_unique<Player>();
-    pl->playbin.reset(GST_ELEMENT(gst_object_ref_sink(playbin)));
-    pl->appsink = sink;
-    pl->deinterlace = deint;
-    pl->generation = ++m_playerGeneration;
-    pl->rangeInFrames = frames;
-    pl->rangeA = a;
-    pl->rangeB = b;
-    m_player = std::move(pl);
-    m_shared->frames.reset();
-    m_shared->firstFrameSeen = true;
-    installBusHandler(playbin, this, m_player->generation, true);
-    m_state = CaptureState::Player;
-    if (gst_element_set_state(playbin, GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE) {
-        m_lastError = QStringLiteral("The video file \"%1\" cannot be played.").arg(file);
-        qCWarning(lcCapture).noquote() << m_lastError;
-        closePlayer();
-        return false;
-    }
-    return true;
-}
-
-void GstCaptureEngine::onPlayerAsyncDone(int generation)
-{
-    Player* pl = m_player.get();
-    if (!pl || pl->generation != generation)
-        return;
-    if (pl->phase == Player::Phase::Opening) {
-        gint64 dur = 0;
-        if (gst_element_query_duration(pl->playbin.get(), GST_FORMAT_TIME, &dur))
-            pl->durationNs = dur;
-        GstPtr<GstPad> pad(gst_element_get_static_pad(pl->appsink, "sink"));
-        GstCapsPtr caps(gst_pad_get_current_caps(pad.get()));
-        int n = 0, d = 1;
-        if (caps && gst_structure_get_fraction(gst_caps_get_structure(caps.get(), 0), "framerate", &n, &d) &&
-            n > 0 && d > 0)
-            pl->fps = double(n) / d;
-        else
-            pl->fps = 25;
-        if (pl->rangeInFrames) {
-            pl->startNs = pl->rangeA > 1 ? std::int64_t((pl->rangeA - 1) * 1e9 / pl->fps) : 0;
-            pl->stopNs = pl->rangeB > 0 ? std::int64_t(pl->rangeB * 1e9 / pl->fps) : -1;
-        } else {
-            pl->startNs = std::max<std::int64_t>(0, pl->rangeA) * 100;
-            pl->stopNs = pl->rangeB > 0 ? pl->rangeB * 100 : -1;
-        }
-        if (pl->startNs > 0 || pl->stopNs > 0) {
-            pl->phase = Player::Phase::SeekingRange;
-            playerSeek(pl->startNs, pl->stopNs, false);
-            return;
-        }
-    } else if (pl->phase != Player::Phase::SeekingRange) {
-        if (pl->seekTargetFrame >= 0) {
-            pl->seekTargetFrame = -1;
-            emitPlayerPosition();
-        }
-        return;
-    }
-    pl->phase = Player::Phase::Ready;
-    qCInfo(lcCapture) << "player opened" << m_config.playerFileName << "frames" << playerFrameCount();
-    Q_EMIT playerOpened();
-    emitPlayerPosition();
-    if (m_config.autoStartPlayer && m_player && m_player->generation == generation)
-        runPlayer();
-}
-
-void GstCaptureEngine::onPlayerEos(int generation)
-{
-    Player* pl = m_player.get();
-    if (!pl || pl->generation != generation)
-        return;
-    pl->ended = true;
-    pl->playing = false;
-    // A seek after the end shows its frame instead of playing on.
-    gst_element_set_state(pl->playbin.get(), GST_STATE_PAUSED);
-    m_positionTimer.stop();
-    emitPlayerPosition();
-    Q_EMIT playerEnded(true);
-}
-
-void GstCaptureEngine::playerSeek(std::int64_t startNs, std::int64_t stopNs, bool keepStop)
-{
-    Player* pl = m_player.get();
-    gst_element_seek(pl->playbin.get(), 1.0, GST_FORMAT_TIME,
-                     GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE), GST_SEEK_TYPE_SET, startNs,
-                     keepStop ? GST_SEEK_TYPE_NONE : GST_SEEK_TYPE_SET,
-                     keepStop ? GST_CLOCK_TIME_NONE : (stopNs > 0 ? stopNs : GST_CLOCK_TIME_NONE));
-}
-
-void GstCaptureEngine::runPlayer()
-{
-    Player* pl = m_player.get();
-    if (!pl || pl->phase != Player::Phase::Ready)
-        return;
-    if (pl->ended) {
-        pl->ended = false;
-        playerSeek(pl->startNs, pl->stopNs, true);
-    }
-    pl->playing = true;
-    gst_element_set_state(pl->playbin.get(), GST_STATE_PLAYING);
-    m_positionTimer.start();
-}
-
-void GstCaptureEngine::stopPlayer()
-{
-    Player* pl = m_player.get();
-    if (!pl)
-        return;
-    pl->playing = false;
-    gst_element_set_state(pl->playbin.get(), GST_STATE_PAUSED);
-    m_positionTimer.stop();
-    post([this] { emitPlayerPosition(); });
-}
-
-void GstCaptureEngine::closePlayer()
-{
-    std::unique_ptr<Player> pl = std::move(m_player);
-    m_positionTimer.stop();
-    m_lastReportedPosition = -1;
-    if (!pl)
-        return;
-    gst_element_set_state(pl->playbin.get(), GST_STATE_NULL);
-    removeBusHandler(pl->playbin.get());
-    m_shared->frames.reset();
-    if (m_state == CaptureState::Player)
-        m_state = CaptureState::Down;
-}
-
-std::int64_t GstCaptureEngine::playerFrameCount() const
-{
-    const Player* pl = m_player.get();
-    if (!pl || pl->fps <= 0)
-        return 0;
-    return std::llround(pl->durationNs / 1e9 * pl->fps);
-}
-
-std::int64_t GstCaptureEngine::playerDuration() const
-{
-    return m_player ? m_player->durationNs / 100 : 0;
-}
-
-std::int64_t GstCaptureEngine::playerFramePosition() const
-{
-    const Player* pl = m_player.get();
-    if (!pl || pl->phase == Player::Phase::Opening)
-        return 0;
-    if (pl->seekTargetFrame >= 0)
-        return pl->seekTargetFrame;
-    const std::int64_t count = playerFrameCount();
-    gint64 pos = 0;
-    if (pl->ended)
-        pos =
-            (pl->stopNs > 0 ? pl->stopNs : pl->durationNs) - gint64(0.5e9 / pl->fps); // the last frame shown
-    else if (!gst_element_query_position(pl->playbin.get(), GST_FORMAT_TIME, &pos))
-        return 0;
-    const std::int64_t frame = std::int64_t(std::floor(pos / 1e9 * pl->fps + 1e-3)) + 1;
-    return std::clamp<std::int64_t>(frame, 1, std::max<std::int64_t>(1, count));
-}
-
-void GstCaptureEngine::setPlayerFramePosition(std::int64_t frame)
-{
-    Player* pl = m_player.get();
-    if (!pl || pl->phase != Player::Phase::Ready || frame < 1)
-        return;
-    frame = std::min(frame, std::max<std::int64_t>(1, playerFrameCount()));
-    pl->seekTargetFrame = frame;
-    pl->ended = false;
-    const std::int64_t targetNs = std::int64_t((frame - 1) * 1e9 / pl->fps);
-    if (pl->stopNs > 0 && targetNs >= pl->stopNs) {
-        // A position past the end of the opened range leaves the range.
-        pl->stopNs = -1;
-        playerSeek(targetNs, -1, false);
-        return;
-    }
-    playerSeek(targetNs, -1, true);
-}
-
-void GstCaptureEngine::emitPlayerPosition()
-{
-    if (!m_player)
-        return;
-    const std::int64_t pos = playerFramePosition();
-    if (pos == m_lastReportedPosition)
-        return;
-    m_lastReportedPosition = pos;
-    Q_EMIT playerPosition(pos);
 }
 
 } // namespace orvanta::capture

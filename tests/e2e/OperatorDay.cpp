@@ -14,17 +14,25 @@
 #include "platform/capture/VideoView.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QDirIterator>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QItemSelectionModel>
 #include <QKeySequenceEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMetaObject>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QSpinBox>
 #include <QTabBar>
 #include <QTabWidget>
@@ -32,6 +40,9 @@
 #include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
 
 namespace orvanta::e2e {
 
@@ -404,23 +415,302 @@ void OperatorDay::BrowsesAndPlaysBetweenMarkers()
     // Half a second more would take an unchecked player well past the marker.
     QTest::qWait(500);
     EXPECT_LE(f.CurrentPlayerFrame, 52);
+    EXPECT_TRUE(f.LabelVideoFileInfo->text().startsWith(QStringLiteral("Duration: ")))
+        << f.LabelVideoFileInfo->text().toStdString();
     orvanta::e2e::SaveWindowShots(QStringLiteral("3c-played"));
 }
 
+// 4. F1 shows the subject window on the second screen with the live picture
+// and its buttons; its replay button plays the last clip there.
 void OperatorDay::SubjectWindowOnTheSecondScreen()
 {
+    TMainForm& f = Form();
+    ASSERT_NO_FATAL_FAILURE(ClickTab(f.TabSheetLiveVideo));
+    f.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+    QTest::keyClick(&f, Qt::Key_F1);
+    ASSERT_TRUE(QTest::qWaitFor([] { return OverlayForm->isVisible(); }, kShortWait));
+    EXPECT_TRUE(f.IsSecondaryDisplayShown());
+    QScreen* second = QGuiApplication::screens().at(1);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return OverlayForm->screen() == second && OverlayForm->geometry() == second->geometry(); },
+        kShortWait))
+        << "subject window not covering the second screen";
+    // The live picture, as the second screen shows it.
+    ASSERT_TRUE(QTest::qWaitFor([] { return OverlayForm->VidPanel->isVisible(); }, kShortWait));
+    const auto panelPicture = [&] {
+        const QRect panel(OverlayForm->VidPanel->mapTo(OverlayForm, QPoint(0, 0)),
+                          OverlayForm->VidPanel->size());
+        return second->grabWindow(0, panel.x(), panel.y(), panel.width(), panel.height()).toImage();
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return PictureShare(panelPicture()) > 0.5; }, kLongWait))
+        << "no live picture on the subject window";
+    m_subjectPanel = OverlayForm->VidPanel->geometry();
+    // With a last clip the bar offers to record it again instead of a new one.
+    QWidget* bar = OverlayForm->PanelInnerButtons;
+    QAbstractButton* fresh = ButtonWithText(bar, QStringLiteral("Start New Recording"));
+    QAbstractButton* again = ButtonWithText(bar, QStringLiteral("Erase and Re-record"));
+    QAbstractButton* replay =
+        ButtonWithText(OverlayForm->PanelInnerButtons, QStringLiteral("Preview Last Video"));
+    ASSERT_NE(replay, nullptr);
+    ASSERT_NE(again, nullptr);
+    EXPECT_TRUE(replay->isVisible() && again->isVisible());
+    EXPECT_TRUE(fresh == nullptr || !fresh->isVisible());
+    orvanta::e2e::SaveWindowShots(QStringLiteral("4a-subject"));
+
+    // The replay's line runs inside the click's waits: watch it from a timer.
+    QString replayed;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (f.OperatorPreviewActive && f.VideoGrabberSecondaryPlayer)
+            replayed = f.VideoGrabberSecondaryPlayer->config().playerFileName;
+    });
+    watch.start(20);
+    ASSERT_NO_FATAL_FAILURE(Click(replay));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !replayed.isEmpty(); }, kLongWait)) << "no replay";
+    EXPECT_EQ(replayed, f.LastRecordingFile);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !f.OperatorPreviewActive; }, kLongWait)) << "replay never ended";
+    watch.stop();
+    // Back to the live picture afterwards.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return PictureShare(panelPicture()) > 0.5; }, kLongWait));
+    orvanta::e2e::SaveWindowShots(QStringLiteral("4b-after-replay"));
 }
 
+namespace {
+
+// While it lives, answers the first modal dialog that shows with answer and
+// rejects any later one, so that an unexpected dialog fails the run instead
+// of blocking it.
+class DialogAnswerer {
+public:
+    explicit DialogAnswerer(std::function<void(QWidget*)> answer) : m_answer(std::move(answer))
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            QWidget* dialog = QApplication::activeModalWidget();
+            if (!dialog || !dialog->isVisible() || dialog == m_last)
+                return;
+            m_last = dialog;
+            m_titles << dialog->windowTitle();
+            if (m_titles.size() == 1)
+                m_answer(dialog);
+            else
+                QMetaObject::invokeMethod(dialog, "reject", Qt::QueuedConnection);
+        });
+        m_timer.start(20);
+    }
+    // Titles of the dialogs seen, in order.
+    const QStringList& Titles() const { return m_titles; }
+
+private:
+    std::function<void(QWidget*)> m_answer;
+    QTimer m_timer;
+    QPointer<QWidget> m_last;
+    QStringList m_titles;
+};
+
+QStringList Companions(const QString& file)
+{
+    QStringList found;
+    for (const char* extension : {".jpg", ".dat", ".txt"})
+        if (QFileInfo::exists(file + QLatin1String(extension)))
+            found << QLatin1String(extension);
+    return found;
+}
+
+} // namespace
+
+int OperatorDay::RowOf(const QString& file)
+{
+    for (int i = 0; i < Form().ImageEnMView->GetImageCount(); ++i)
+        if (QString::fromStdString(Form().GetFileStrip()->GetFileNameOfIndex(i)) == file)
+            return i;
+    return -1;
+}
+
+void OperatorDay::ClickThumbnail(const QString& file, Qt::KeyboardModifiers modifiers)
+{
+    ThumbnailView* view = Form().ImageEnMView;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return RowOf(file) >= 0; }, kLongWait)) << file.toStdString();
+    const QModelIndex index = view->model()->index(RowOf(file), 0);
+    view->scrollTo(index);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, modifiers, view->visualRect(index).center());
+    ASSERT_TRUE(view->IsSelected(RowOf(file))) << file.toStdString();
+    // The window's delayed work (opening the selection, refreshing the strip)
+    // is done before the operator's next key.
+    TMainForm& f = Form();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !f.TimerDelayedSelection->isActive() && !f.TimerRefreshFilePanel->isActive(); },
+        kShortWait));
+    ASSERT_TRUE(view->IsSelected(RowOf(file))) << "selection lost: " << file.toStdString();
+}
+
+// 5. A shipped tool (it copies the files into "Copies" with cp) runs on two
+// selected stills; a clip with notes is renamed, moved to "Storage" and
+// another one trashed, each time with its companions.
 void OperatorDay::ToolsAndFileOperations()
 {
+    TMainForm& f = Form();
+    ASSERT_NO_FATAL_FAILURE(ClickTab(f.TabSheetMediaFileViewer));
+    ASSERT_NO_FATAL_FAILURE(ClickThumbnail(m_snapshot, {}));
+    ASSERT_NO_FATAL_FAILURE(ClickThumbnail(m_burst.at(0), Qt::ControlModifier));
+    ASSERT_EQ(f.ImageEnMView->GetMultiSelectedImagesCount(), 2);
+    QAction* copyTool = nullptr;
+    for (QAction* a : f.MMenuItem_RunTool->actions())
+        if (a->text().contains(QStringLiteral("Copies")))
+            copyTool = a;
+    ASSERT_NE(copyTool, nullptr) << "shipped copy tool not in the Tools menu";
+    Q_EMIT f.MMenuItem_RunTool->aboutToShow();
+    ASSERT_TRUE(copyTool->isEnabled());
+    copyTool->trigger();
+    const QDir copies(QFileInfo(m_snapshot).dir().filePath(QStringLiteral("Copies")));
+    for (const QString& file : {m_snapshot, m_burst.at(0)})
+        EXPECT_TRUE(QTest::qWaitFor([&] { return copies.exists(QFileInfo(file).fileName()); }, kLongWait))
+            << "no copy of " << file.toStdString();
+    EXPECT_FALSE(copies.exists(QFileInfo(m_burst.at(1)).fileName()));
+    orvanta::e2e::SaveWindowShots(QStringLiteral("5a-tool"));
+
+    // Notes on the clip, then F2 and a new name in the rename dialog.
+    ASSERT_NO_FATAL_FAILURE(ClickThumbnail(m_clip, {}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QString::fromStdString(f.CurrentFile) == m_clip; }, kShortWait));
+    f.RichEditMediaFileNotes->setFocus();
+    QTest::keyClicks(f.RichEditMediaFileNotes, QStringLiteral("Good take"));
+    const QString renamed = QFileInfo(m_clip).dir().filePath(QStringLiteral("Best take.avi"));
+    ASSERT_EQ(f.ImageEnMView->GetMultiSelectedImagesCount(), 1);
+    {
+        DialogAnswerer answerer([](QWidget* w) {
+            auto* dialog = qobject_cast<QFileDialog*>(w);
+            if (!dialog) {
+                QMetaObject::invokeMethod(w, "reject", Qt::QueuedConnection);
+                return;
+            }
+            // Typed text replaces the dialog's preselected file only while its
+            // field has the keyboard focus, which a window without a window
+            // manager never gets; so the name is put in as the dialog's own
+            // completion would, then Save is clicked.
+            dialog->selectFile(QStringLiteral("Best take.avi"));
+            auto* buttons = dialog->findChild<QDialogButtonBox*>();
+            QPushButton* save = buttons ? buttons->button(QDialogButtonBox::Save) : nullptr;
+            if (save)
+                QTest::mouseClick(save, Qt::LeftButton);
+            else
+                dialog->reject();
+        });
+        QTest::keyClick(f.ImageEnMView, Qt::Key_F2);
+        EXPECT_EQ(answerer.Titles(), QStringList{QStringLiteral("Rename file:")});
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Exists(renamed); }, kShortWait)) << "not renamed";
+    EXPECT_FALSE(Exists(m_clip));
+    EXPECT_EQ(Companions(renamed), (QStringList{".jpg", ".dat", ".txt"}));
+    EXPECT_TRUE(Companions(m_clip).isEmpty());
+    EXPECT_EQ(
+        QString::fromStdString(orvanta::test::TempDir::read((renamed + ".txt").toStdString())).trimmed(),
+        QStringLiteral("Good take"));
+    TFieldFile data;
+    ASSERT_TRUE(data.LoadFromFile((renamed + ".dat").toStdString()));
+    EXPECT_TRUE(data.HasField("mark.start") && data.HasField("mark.end")) << "markers not saved";
+    m_clip = renamed;
+
+    // Ctrl+S moves the selection into "Storage".
+    ASSERT_NO_FATAL_FAILURE(ClickThumbnail(m_clip, {}));
+    QTest::keyClick(f.ImageEnMView, Qt::Key_S, Qt::ControlModifier);
+    m_storage = QFileInfo(m_clip).dir().filePath(QStringLiteral("Storage"));
+    const QString stored = m_storage + QStringLiteral("/Best take.avi");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Exists(stored); }, kShortWait))
+        << "not moved: " << f.StatusBarPanel0->text().toStdString() << " selected "
+        << f.ImageEnMView->GetMultiSelectedImagesCount() << " current " << f.CurrentFolder;
+    EXPECT_FALSE(Exists(m_clip));
+    EXPECT_EQ(Companions(stored), (QStringList{".jpg", ".dat", ".txt"}));
+    EXPECT_TRUE(Companions(m_clip).isEmpty());
+    EXPECT_TRUE(f.StatusBarPanel0->text().startsWith(QStringLiteral("Moved 1 file(s) to ")))
+        << f.StatusBarPanel0->text().toStdString();
+    m_clip = stored;
+
+    // Delete sends the timed clip to the media folder's trash.
+    ASSERT_NO_FATAL_FAILURE(ClickThumbnail(m_timedClip, {}));
+    QTest::keyClick(f.ImageEnMView, Qt::Key_Delete);
+    const QString trashed = m_media + QStringLiteral("/Trash/") + QFileInfo(m_timedClip).fileName();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Exists(trashed); }, kShortWait)) << "not trashed";
+    EXPECT_FALSE(Exists(m_timedClip));
+    EXPECT_EQ(Companions(trashed), (QStringList{".jpg", ".dat"}));
+    EXPECT_TRUE(Companions(m_timedClip).isEmpty());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return RowOf(m_timedClip) < 0; }, kShortWait)) << "still in the strip";
+    orvanta::e2e::SaveWindowShots(QStringLiteral("5b-file-operations"));
 }
 
+// 6. File > Exit, then a new start: the window's place, the options, the last
+// folder and the clip's markers are back.
 void OperatorDay::ExitAndStartAgain()
 {
     TMainForm& f = Form();
+    // The operator browses into Storage and moves the window.
+    f.SelectFolder(m_storage.toStdString());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return RowOf(m_clip) >= 0; }, kLongWait));
+    f.move(60, 40);
+    f.resize(900, 700);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.geometry().size() == QSize(900, 700); }, kShortWait));
+    const QRect placed = f.geometry();
+
     ASSERT_TRUE(f.MMenuFile->actions().contains(f.MMenuItem_Exit));
     f.MMenuItem_Exit->trigger();
     ASSERT_TRUE(QTest::qWaitFor([&] { return f.IsClosed(); }, kLongWait));
+    const std::string settings = f.GetSettingsFileName();
+    m_run.reset();
+    ASSERT_TRUE(QFileInfo(QString::fromStdString(settings)).size() > 0) << settings;
+    ASSERT_TRUE(QString::fromStdString(settings).startsWith(QString::fromStdString(m_home)))
+        << "settings outside the fresh home: " << settings;
+
+    m_run = std::make_unique<ProgramRun>();
+    TMainForm& again = Form();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&again));
+    EXPECT_EQ(again.geometry(), placed);
+    EXPECT_EQ(OptionControl<QComboBox>("ComboBox_VideoDevice")->currentText(),
+              CaptureDevices::testPatternName());
+    EXPECT_EQ(OptionControl<QComboBox>("ComboBox_AudioDevice")->currentText(),
+              CaptureDevices::testToneName());
+    EXPECT_EQ(OptionControl<QKeySequenceEdit>("HotKey_ImageSnapshot")->keySequence(),
+              QKeySequence(Qt::Key_F9));
+    EXPECT_EQ(OptionControl<QSpinBox>("acNumberEditTimedRecordingDuration")->value(), 1);
+    EXPECT_EQ(QString::fromStdString(again.TopMediaFolder).remove(QRegularExpression(QStringLiteral("/+$"))),
+              m_media);
+    EXPECT_EQ(QString::fromStdString(again.CurrentFolder).remove(QRegularExpression(QStringLiteral("/+$"))),
+              m_storage);
+    ASSERT_NO_FATAL_FAILURE(ClickTab(again.TabSheetMediaFileViewer));
+    ASSERT_NO_FATAL_FAILURE(ClickThumbnail(m_clip, {}));
+    // Its item shows the clip's picture at the strip's size.
+    ThumbnailView* view = again.ImageEnMView;
+    const QRect item = view->visualRect(view->model()->index(RowOf(m_clip), 0));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return PictureShare(view->viewport()->grab(item).toImage()) > 0.3; },
+                                kLongWait))
+        << "thumbnail missing or drawn small";
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return QString::fromStdString(again.CurrentFile) == m_clip; }, kShortWait));
+    ASSERT_NO_FATAL_FAILURE(Click(again.ButtonImageVideLoadPlay));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return again.PlayerIsOpen; }, kLongWait));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return again.SpinEditStartFrame->value() == 20 && again.SpinEditEndFrame->value() == 50; },
+        kShortWait))
+        << again.SpinEditStartFrame->value() << ".." << again.SpinEditEndFrame->value();
+    EXPECT_EQ(again.RichEditMediaFileNotes->toPlainText(), QStringLiteral("Good take"));
+    // The camera comes back by itself.
+    ASSERT_NO_FATAL_FAILURE(ClickTab(again.TabSheetLiveVideo));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return again.PreviewConnected; }, kLongWait));
+    // The subject window, left on, is back on the second screen with the live
+    // picture at the size and place it had.
+    QScreen* second = QGuiApplication::screens().at(1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return OverlayForm->isVisible() && OverlayForm->screen() == second; },
+                                kShortWait));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return OverlayForm->VidPanel->geometry() == m_subjectPanel; }, kLongWait))
+        << "subject video panel at " << OverlayForm->VidPanel->geometry().width() << "x"
+        << OverlayForm->VidPanel->geometry().height();
+    QWidget* live = again.VideoGrabber->videoWidget();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return live->isVisible() && PictureShare(live->grab().toImage()) > 0.5; }, kLongWait))
+        << "no live picture after the second start";
+    orvanta::e2e::SaveWindowShots(QStringLiteral("6-second-start"));
+
+    again.MMenuItem_Exit->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return again.IsClosed(); }, kLongWait));
     m_run.reset();
 }
 

@@ -49,6 +49,9 @@ private:
     void ClickTab(QWidget* page);
     // Waits for the clip the session saves after a stop.
     void AwaitSavedRecording(const QString& file);
+    // The strip's row of a file, -1 when it has none.
+    int RowOf(const QString& file);
+    void ClickThumbnail(const QString& file, Qt::KeyboardModifiers modifiers);
     // Files below the media folder, as paths relative to it, sorted.
     QStringList MediaFiles() const;
 
@@ -60,9 +63,10 @@ private:
     QString m_timedClip;
     QString m_snapshot;
     QStringList m_burst;
+    QString m_storage;
     int m_markStart = 0;
     int m_markEnd = 0;
-    QRect m_mainGeometry;
+    QRect m_subjectPanel;
 };
 
 } // namespace orvanta::e2e

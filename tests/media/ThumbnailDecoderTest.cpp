@@ -7,7 +7,9 @@
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using orvanta::test::TempDir;
 
@@ -58,6 +60,31 @@ TEST(ThumbnailDecoder, HostileAndOddFilesGiveNothing)
     ASSERT_EQ(::mkfifo(tmp.file("pipe.jpg").c_str(), 0600), 0);
     EXPECT_TRUE(ThumbnailDecoder::Decode(tmp.file("pipe.jpg"), QSize(100, 100)).isNull());
     EXPECT_TRUE(ThumbnailDecoder::Decode(tmp.str(), QSize(100, 100)).isNull());
+}
+
+TEST(ThumbnailLoader, BigFilesDecodedAtOnceDoNotTakeTheirSizeInMemory)
+{
+    // Files far beyond any picture that still pass the size cap: a JPEG start,
+    // then hundreds of megabytes (sparse, so nothing is written to disk).
+    TempDir tmp;
+    QStringList paths;
+    for (int i = 0; i < 4; ++i) {
+        const std::string path = tmp.write("big" + std::to_string(i) + ".jpg", "\xFF\xD8\xFF\xE0");
+        ASSERT_EQ(::truncate(path.c_str(), 128LL * 1024 * 1024), 0);
+        paths.append(QString::fromStdString(path));
+    }
+    rusage before{};
+    ::getrusage(RUSAGE_SELF, &before);
+    ThumbnailLoader loader(4);
+    QSignalSpy loaded(&loader, &ThumbnailLoader::Loaded);
+    loader.Request(paths, QSize(80, 80));
+    while (loaded.count() < paths.size())
+        ASSERT_TRUE(loaded.wait(20000));
+    rusage after{};
+    ::getrusage(RUSAGE_SELF, &after);
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 256L * 1024) << "kilobytes more at the peak";
+    for (const QString& p : paths)
+        EXPECT_TRUE(loader.Find(p)->image.isNull());
 }
 
 TEST(ThumbnailLoader, DecodesOffTheGuiThreadAndCachesByTime)

@@ -180,6 +180,37 @@ TEST_F(HostileMediaFolderTest, StripListsWhatItCanAndShowsThePlaceholderForTheRe
     EXPECT_LT(PeakMemoryKiB() - before, 1024L * 1024) << "decoding took more than a gigabyte";
 }
 
+TEST_F(HostileMediaFolderTest, AVeryThinPictureStillShowsInTheStrip)
+{
+    form->resize(1200, 800);
+    form->show();
+    ThumbnailView* view = form->ImageEnMView;
+    const QModelIndex item =
+        view->Model()->index(form->GetFileStrip()->FindIndexOfPath(nullptr, media.file("tall.png")));
+    ASSERT_TRUE(item.isValid());
+    view->scrollTo(item);
+    // The 1 x 65000 picture is a green line once it is decoded for the cell.
+    const auto greenPixels = [&] {
+        const QImage shot = view->viewport()->grab(view->visualRect(item)).toImage();
+        int count = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x) {
+                const QColor c = shot.pixelColor(x, y);
+                count += c.green() > c.red() + 40 && c.green() > c.blue() + 40;
+            }
+        return count;
+    };
+    // Decoded for the cell as laid out, which may be taller than the cell's picture box.
+    const QString picture = view->GetImageFileName(item.row());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const ThumbnailLoader::Cached* cached = view->Loader()->Find(picture);
+            return cached && cached->box.width() >= view->visualRect(item).width() - 10;
+        },
+        5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return greenPixels() > 0; }, 2000));
+}
+
 TEST_F(HostileMediaFolderTest, ViewerRefusesWithAMessageAndNeverBlocks)
 {
     const long before = PeakMemoryKiB();

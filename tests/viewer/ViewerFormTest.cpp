@@ -1,3 +1,4 @@
+#include "foundation/ZqWriteFaults.h"
 #include "media/viewer/ZqImageView.h"
 #include "tests/support/RealMainWindowTest.h"
 
@@ -17,8 +18,10 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 
@@ -108,7 +111,7 @@ TEST_F(ViewerFormTest, NotesFollowTheirFile)
     EXPECT_EQ(TempDir::read(a + ".txt"), "");
 }
 
-TEST_F(ViewerFormTest, AFailedNotesWriteKeepsTheOldNotesAndSaysSo)
+TEST_F(ViewerFormTest, FailedNotesAndDataFileWritesKeepTheOldFilesAndSayWhy)
 {
     const std::string a = WritePicture(media.file("a.jpg"), 40, 30);
     media.write("a.jpg.txt", "old\r\n");
@@ -129,10 +132,18 @@ TEST_F(ViewerFormTest, AFailedNotesWriteKeepsTheOldNotesAndSaysSo)
     EXPECT_FALSE(saved);
     EXPECT_EQ(TempDir::read(a + ".txt"), "old\r\n");
     EXPECT_TRUE(form->NotesDirty);
-    EXPECT_TRUE(status().startsWith("ERROR: the notes could not be saved to ")) << status().toStdString();
+    EXPECT_EQ(status(), "ERROR: the notes could not be saved to " + Q(a) + ".txt: " + std::strerror(EFBIG));
     // Once the disk takes it again, the next save writes the notes.
     EXPECT_TRUE(form->SaveNotes());
     EXPECT_EQ(TempDir::read(a + ".txt"), std::string(200, 'x') + "\r\n");
+
+    // The data file says why as well.
+    form->CurrentInfoFile.SetValue("mark.start", "5");
+    ZqWriteFaults::Arm(ZqWriteStep::Rename, 1, EIO);
+    EXPECT_FALSE(form->SaveCurrentInfoFile());
+    ZqWriteFaults::Disarm();
+    EXPECT_FALSE(std::filesystem::exists(a + ".dat"));
+    EXPECT_EQ(status(), "ERROR: the data file could not be saved: " + Q(a) + ".dat: " + std::strerror(EIO));
 }
 
 } // namespace

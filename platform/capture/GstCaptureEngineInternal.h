@@ -1,0 +1,114 @@
+#pragma once
+
+// What the source files of GstCaptureEngine share, and nothing else includes:
+// the state the GStreamer threads share with the engine, one recording, the
+// player, and the small helpers that build pipelines.
+#include "platform/capture/FrameStore.h"
+#include "platform/capture/GstCaptureEngine.h"
+#include "platform/capture/GstPtr.h"
+
+#include <gst/app/gstappsink.h>
+#include <gst/gst.h>
+
+#include <QMetaObject>
+
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <initializer_list>
+#include <mutex>
+
+namespace orvanta::capture {
+
+namespace gstengine {
+
+// Routes the pipeline's messages to the engine on the thread that posts them.
+void installBusHandler(GstElement* pipeline, GstCaptureEngine* engine, int generation, bool player);
+void removeBusHandler(GstElement* pipeline);
+// Application-sink callbacks that hand frames to the engine.
+GstFlowReturn onNewSample(GstAppSink* sink, gpointer self);
+GstFlowReturn onNewPreroll(GstAppSink* sink, gpointer self);
+// Adds a new element to bin; a missing plugin is reported by its name.
+GstElement* addElement(GstElement* bin, const char* factory, QString& error);
+GstElement* addCaps(GstElement* bin, GstCaps* caps, QString& error);
+// Links the elements in order, skipping null ones.
+bool linkChain(std::initializer_list<GstElement*> chain);
+
+} // namespace gstengine
+
+// State the GStreamer threads and the JPEG workers share with the engine.
+struct GstCaptureEngine::Shared {
+    std::mutex ownerMutex;
+    GstCaptureEngine* owner = nullptr;
+    FrameStore frames;
+    std::atomic<bool> framePending{false};
+    std::atomic<bool> firstFrameSeen{false};
+    std::atomic<bool> levelsOn{false};
+    // Device bursts, counted on the streaming thread.
+    std::atomic<bool> burstActive{false};
+    std::atomic<int> burstEvery{15};
+    std::atomic<int> burstLeft{0};
+    std::atomic<std::int64_t> burstFrames{0};
+
+    // Runs fn on the GUI thread if the engine still exists.
+    void post(std::function<void()> fn)
+    {
+        std::lock_guard lock(ownerMutex);
+        if (owner)
+            QMetaObject::invokeMethod(owner, std::move(fn), Qt::QueuedConnection);
+    }
+};
+
+struct GstCaptureEngine::Recording {
+    GstCaptureEngine* engine = nullptr;
+    int generation = 0;
+    QString file;
+    GstElement* bin = nullptr; // owned by the pipeline
+    GstElement* videoTee = nullptr;
+    GstPtr<GstPad> videoTeePad;
+    GstPad* videoGhost = nullptr;
+    GstElement* audioTee = nullptr;
+    GstPtr<GstPad> audioTeePad;
+    GstPad* audioGhost = nullptr;
+    GstElement* videoQueue = nullptr;
+    GstElement* videorate = nullptr;
+    bool hasVideo = false;
+    bool hasAudio = false;
+    bool linked = false;
+    bool failed = false;
+    bool diskFullReported = false;
+    qint64 stopRequestedMs = -1;
+    std::atomic<std::int64_t> base{-1};
+    std::atomic<std::int64_t> videoIn{0};
+    std::atomic<std::int64_t> videoOut{0};
+    std::atomic<std::int64_t> videoLate{0};
+    std::atomic<std::int64_t> audioOut{0};
+    std::atomic<bool> startedPosted{false};
+    GstPtr<GstPad> videoQueueSrc;
+    GstPtr<GstPad> audioQueueSrc;
+    std::atomic<bool> videoOffsetSet{false};
+    std::atomic<bool> audioOffsetSet{false};
+    int inFlightAllowance = 2; // buffers videorate and the encoder may hold
+    std::mutex eosMutex;
+    std::condition_variable eosCv;
+    bool eos = false;
+};
+
+struct GstCaptureEngine::Player {
+    GstPtr<GstElement> playbin;
+    GstElement* deinterlace = nullptr;
+    GstElement* appsink = nullptr;
+    int generation = 0;
+    enum class Phase { Opening, SeekingRange, Ready } phase = Phase::Opening;
+    bool rangeInFrames = false;
+    std::int64_t rangeA = 0, rangeB = 0; // frames or 100 ns
+    std::int64_t startNs = 0;
+    std::int64_t stopNs = -1;
+    double fps = 0;
+    std::int64_t durationNs = 0;
+    std::int64_t seekTargetFrame = -1;
+    bool ended = false;
+    bool playing = false;
+};
+
+} // namespace orvanta::capture

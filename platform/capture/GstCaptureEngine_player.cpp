@@ -1,0 +1,288 @@
+// The engine's player: a recorded file opened, played between two limits,
+// stepped and closed.
+#include "foundation/qt/ZqPathText.h"
+#include "platform/capture/CaptureLog.h"
+#include "platform/capture/GstCaptureEngineInternal.h"
+#include "platform/capture/JpegFile.h"
+#include "platform/capture/V4l2Controls.h"
+
+#include <gst/app/gstappsink.h>
+#include <gst/gst.h>
+#include <gst/video/video.h>
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QThreadPool>
+
+#include <cerrno>
+#include <cmath>
+#include <condition_variable>
+#include <fcntl.h>
+#include <linux/videodev2.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+namespace orvanta::capture {
+
+using namespace gstengine;
+
+// ---------------------------------------------------------------- player
+
+bool GstCaptureEngine::openPlayer()
+{
+    return openPlayerImpl(true, 0, 0);
+}
+
+bool GstCaptureEngine::openPlayerAtFramePositions(std::int64_t startFrame, std::int64_t stopFrame)
+{
+    return openPlayerImpl(true, startFrame, stopFrame);
+}
+
+bool GstCaptureEngine::openPlayerAtTimePositions(std::int64_t start, std::int64_t stop)
+{
+    return openPlayerImpl(false, start, stop);
+}
+
+bool GstCaptureEngine::openPlayerImpl(bool frames, std::int64_t a, std::int64_t b)
+{
+    closeRecording();
+    teardownLive();
+    closePlayer();
+    const QString file = m_config.playerFileName;
+    // The name's own bytes: a clip need not have a UTF-8 name.
+    const std::string path = ZqPathFromQString(file);
+    struct stat st {};
+    if (file.isEmpty() || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        m_lastError = QStringLiteral("The video file \"%1\" does not exist.").arg(file);
+        qCWarning(lcCapture).noquote() << m_lastError;
+        return false;
+    }
+    QString error;
+    GstElement* playbin = gst_element_factory_make("playbin", nullptr);
+    GstElement* sink = gst_element_factory_make("appsink", nullptr);
+    GstElement* asink = m_playerAudioOutput ? gst_element_factory_make("autoaudiosink", nullptr) : nullptr;
+    if (!asink)
+        asink = gst_element_factory_make("fakesink", nullptr);
+    GstElement* deint = gst_element_factory_make("deinterlace", nullptr);
+    const char* missing = !playbin ? "playbin" : !sink ? "appsink" : !asink ? "fakesink" : nullptr;
+    if (missing) {
+        for (GstElement* e : {playbin, sink, asink, deint})
+            if (e)
+                gst_object_unref(gst_object_ref_sink(e));
+        m_lastError = QStringLiteral("The GStreamer element \"%1\" is missing (install its plugin).")
+                          .arg(QLatin1String(missing));
+        qCWarning(lcCapture).noquote() << m_lastError;
+        return false;
+    }
+    GError* uriError = nullptr;
+    GCharPtr uri(gst_filename_to_uri(path.c_str(), &uriError));
+    g_clear_error(&uriError);
+    GstCaps* caps = gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "BGRx", nullptr);
+    g_object_set(sink, "caps", caps, "sync", TRUE, "max-buffers", 2, "enable-last-sample", FALSE, nullptr);
+    gst_caps_unref(caps);
+    GstAppSinkCallbacks callbacks{};
+    callbacks.new_sample = onNewSample;
+    callbacks.new_preroll = onNewPreroll;
+    gst_app_sink_set_callbacks(GST_APP_SINK(sink), &callbacks, this, nullptr);
+    if (g_object_class_find_property(G_OBJECT_GET_CLASS(asink), "sync"))
+        g_object_set(asink, "sync", TRUE, nullptr);
+    g_object_set(playbin, "uri", uri.get(), "video-sink", sink, "audio-sink", asink, nullptr);
+    if (deint) {
+        gst_util_set_object_arg(G_OBJECT(deint), "mode",
+                                m_config.deinterlacing == Deinterlacing::Disabled ? "disabled"
+                                                                                  : "interlaced");
+        g_object_set(playbin, "video-filter", deint, nullptr);
+    }
+    auto pl = std::make_unique<Player>();
+    pl->playbin.reset(GST_ELEMENT(gst_object_ref_sink(playbin)));
+    pl->appsink = sink;
+    pl->deinterlace = deint;
+    pl->generation = ++m_playerGeneration;
+    pl->rangeInFrames = frames;
+    pl->rangeA = a;
+    pl->rangeB = b;
+    m_player = std::move(pl);
+    m_shared->frames.reset();
+    m_shared->firstFrameSeen = true;
+    installBusHandler(playbin, this, m_player->generation, true);
+    m_state = CaptureState::Player;
+    if (gst_element_set_state(playbin, GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE) {
+        m_lastError = QStringLiteral("The video file \"%1\" cannot be played.").arg(file);
+        qCWarning(lcCapture).noquote() << m_lastError;
+        closePlayer();
+        return false;
+    }
+    return true;
+}
+
+void GstCaptureEngine::onPlayerAsyncDone(int generation)
+{
+    Player* pl = m_player.get();
+    if (!pl || pl->generation != generation)
+        return;
+    if (pl->phase == Player::Phase::Opening) {
+        gint64 dur = 0;
+        if (gst_element_query_duration(pl->playbin.get(), GST_FORMAT_TIME, &dur))
+            pl->durationNs = dur;
+        GstPtr<GstPad> pad(gst_element_get_static_pad(pl->appsink, "sink"));
+        GstCapsPtr caps(gst_pad_get_current_caps(pad.get()));
+        int n = 0, d = 1;
+        if (caps && gst_structure_get_fraction(gst_caps_get_structure(caps.get(), 0), "framerate", &n, &d) &&
+            n > 0 && d > 0)
+            pl->fps = double(n) / d;
+        else
+            pl->fps = 25;
+        if (pl->rangeInFrames) {
+            pl->startNs = pl->rangeA > 1 ? std::int64_t((pl->rangeA - 1) * 1e9 / pl->fps) : 0;
+            pl->stopNs = pl->rangeB > 0 ? std::int64_t(pl->rangeB * 1e9 / pl->fps) : -1;
+        } else {
+            pl->startNs = std::max<std::int64_t>(0, pl->rangeA) * 100;
+            pl->stopNs = pl->rangeB > 0 ? pl->rangeB * 100 : -1;
+        }
+        if (pl->startNs > 0 || pl->stopNs > 0) {
+            pl->phase = Player::Phase::SeekingRange;
+            playerSeek(pl->startNs, pl->stopNs, false);
+            return;
+        }
+    } else if (pl->phase != Player::Phase::SeekingRange) {
+        if (pl->seekTargetFrame >= 0) {
+            pl->seekTargetFrame = -1;
+            emitPlayerPosition();
+        }
+        return;
+    }
+    pl->phase = Player::Phase::Ready;
+    qCInfo(lcCapture) << "player opened" << m_config.playerFileName << "frames" << playerFrameCount();
+    Q_EMIT playerOpened();
+    emitPlayerPosition();
+    if (m_config.autoStartPlayer && m_player && m_player->generation == generation)
+        runPlayer();
+}
+
+void GstCaptureEngine::onPlayerEos(int generation)
+{
+    Player* pl = m_player.get();
+    if (!pl || pl->generation != generation)
+        return;
+    pl->ended = true;
+    pl->playing = false;
+    // A seek after the end shows its frame instead of playing on.
+    gst_element_set_state(pl->playbin.get(), GST_STATE_PAUSED);
+    m_positionTimer.stop();
+    emitPlayerPosition();
+    Q_EMIT playerEnded(true);
+}
+
+void GstCaptureEngine::playerSeek(std::int64_t startNs, std::int64_t stopNs, bool keepStop)
+{
+    Player* pl = m_player.get();
+    gst_element_seek(pl->playbin.get(), 1.0, GST_FORMAT_TIME,
+                     GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE), GST_SEEK_TYPE_SET, startNs,
+                     keepStop ? GST_SEEK_TYPE_NONE : GST_SEEK_TYPE_SET,
+                     keepStop ? GST_CLOCK_TIME_NONE : (stopNs > 0 ? stopNs : GST_CLOCK_TIME_NONE));
+}
+
+void GstCaptureEngine::runPlayer()
+{
+    Player* pl = m_player.get();
+    if (!pl || pl->phase != Player::Phase::Ready)
+        return;
+    if (pl->ended) {
+        pl->ended = false;
+        playerSeek(pl->startNs, pl->stopNs, true);
+    }
+    pl->playing = true;
+    gst_element_set_state(pl->playbin.get(), GST_STATE_PLAYING);
+    m_positionTimer.start();
+}
+
+void GstCaptureEngine::stopPlayer()
+{
+    Player* pl = m_player.get();
+    if (!pl)
+        return;
+    pl->playing = false;
+    gst_element_set_state(pl->playbin.get(), GST_STATE_PAUSED);
+    m_positionTimer.stop();
+    post([this] { emitPlayerPosition(); });
+}
+
+void GstCaptureEngine::closePlayer()
+{
+    std::unique_ptr<Player> pl = std::move(m_player);
+    m_positionTimer.stop();
+    m_lastReportedPosition = -1;
+    if (!pl)
+        return;
+    gst_element_set_state(pl->playbin.get(), GST_STATE_NULL);
+    removeBusHandler(pl->playbin.get());
+    m_shared->frames.reset();
+    if (m_state == CaptureState::Player)
+        m_state = CaptureState::Down;
+}
+
+std::int64_t GstCaptureEngine::playerFrameCount() const
+{
+    const Player* pl = m_player.get();
+    if (!pl || pl->fps <= 0)
+        return 0;
+    return std::llround(pl->durationNs / 1e9 * pl->fps);
+}
+
+std::int64_t GstCaptureEngine::playerDuration() const
+{
+    return m_player ? m_player->durationNs / 100 : 0;
+}
+
+std::int64_t GstCaptureEngine::playerFramePosition() const
+{
+    const Player* pl = m_player.get();
+    if (!pl || pl->phase == Player::Phase::Opening)
+        return 0;
+    if (pl->seekTargetFrame >= 0)
+        return pl->seekTargetFrame;
+    const std::int64_t count = playerFrameCount();
+    gint64 pos = 0;
+    if (pl->ended)
+        pos =
+            (pl->stopNs > 0 ? pl->stopNs : pl->durationNs) - gint64(0.5e9 / pl->fps); // the last frame shown
+    else if (!gst_element_query_position(pl->playbin.get(), GST_FORMAT_TIME, &pos))
+        return 0;
+    const std::int64_t frame = std::int64_t(std::floor(pos / 1e9 * pl->fps + 1e-3)) + 1;
+    return std::clamp<std::int64_t>(frame, 1, std::max<std::int64_t>(1, count));
+}
+
+void GstCaptureEngine::setPlayerFramePosition(std::int64_t frame)
+{
+    Player* pl = m_player.get();
+    if (!pl || pl->phase != Player::Phase::Ready || frame < 1)
+        return;
+    frame = std::min(frame, std::max<std::int64_t>(1, playerFrameCount()));
+    pl->seekTargetFrame = frame;
+    pl->ended = false;
+    const std::int64_t targetNs = std::int64_t((frame - 1) * 1e9 / pl->fps);
+    if (pl->stopNs > 0 && targetNs >= pl->stopNs) {
+        // A position past the end of the opened range leaves the range.
+        pl->stopNs = -1;
+        playerSeek(targetNs, -1, false);
+        return;
+    }
+    playerSeek(targetNs, -1, true);
+}
+
+void GstCaptureEngine::emitPlayerPosition()
+{
+    if (!m_player)
+        return;
+    const std::int64_t pos = playerFramePosition();
+    if (pos == m_lastReportedPosition)
+        return;
+    m_lastReportedPosition = pos;
+    Q_EMIT playerPosition(pos);
+}
+
+} // namespace orvanta::capture
