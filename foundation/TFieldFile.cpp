@@ -37,19 +37,21 @@ bool isPlainKey(const std::string& key)
            ZQ_IsValidUtf8(key);
 }
 
-// Each continuation line must read as one: not empty, not a record, not a
-// comment, and without blanks that trimming would take.
+// Each line of a value with several must read as one: not empty (the
+// reader skips empty lines, the first one too), a continuation line neither a
+// record nor a comment, and no line with blanks that trimming would take.
 bool isPlainValue(const std::string& value)
 {
     if (!ZQ_IsValidUtf8(value))
         return false;
+    const bool severalLines = value.find('\n') != std::string::npos;
     std::size_t start = 0;
     for (bool first = true;; first = false) {
         const std::size_t end = std::min(value.find('\n', start), value.size());
         const std::string_view line(value.data() + start, end - start);
-        if (!isPlainLine(line))
+        if (!isPlainLine(line) || (severalLines && line.empty()))
             return false;
-        if (!first && (line.empty() || line.front() == '@' || line.starts_with("//")))
+        if (!first && (line.front() == '@' || line.starts_with("//")))
             return false;
         if (end == value.size())
             return true;

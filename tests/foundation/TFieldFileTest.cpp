@@ -64,6 +64,7 @@ TEST(FieldFile, WhatIsSetIsWhatIsReadBack)
     const Tstrstrmap set = {
         {"note", "hello\n@admin=1"}, // no second record can be slipped in
         {"blank lines", "a\n\nb\n"},
+        {"blank first line", "\n~"},
         {"comment", "a\n// not a comment"},
         {"blanks", "  lead\n  indented\ntrail\t"},
         {"bytes", std::string("caf\xE9 \x01\r\0z", 9)},
