@@ -5,6 +5,7 @@
 #include "tests/foundation/ScopedEnv.h"
 #include "tests/support/RealMainWindowTest.h"
 
+#include <QImage>
 #include <QLabel>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
@@ -83,6 +84,27 @@ TEST_F(BrowserWindowTest, DeleteMovesSelectionWithCompanionsToTheTrashFolder)
     form->ImageEnMView->DeSelect();
     form->MoveSelectedFiles(media.file("Elsewhere"));
     EXPECT_EQ(status(), QStringLiteral("No files were deleted or moved."));
+}
+
+// Clicking a thumbnail opens it, so the file in the viewer is the usual one
+// to be trashed: the viewer lets go of it and the selection still moves.
+TEST_F(BrowserWindowTest, TheFileOpenInTheViewerMovesWithItsCompanions)
+{
+    const std::string a = media.file("Trips/a.jpg");
+    QImage picture(8, 8, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    ASSERT_TRUE(picture.save(QString::fromStdString(a)));
+    media.write("Trips/a.jpg.txt", "note");
+    form->ReloadCurrentFolder();
+    Select({a});
+    form->OpenMediaFile(QString::fromStdString(a), false);
+    ASSERT_EQ(form->CurrentFile, a);
+    form->TrashSelectedFiles();
+    EXPECT_EQ(status().toStdString(), "Moved 1 file(s) to " + media.file("Trash") + ".");
+    EXPECT_TRUE(fs::exists(media.file("Trash/a.jpg")));
+    EXPECT_EQ(TempDir::read(media.file("Trash/a.jpg.txt")), "note");
+    EXPECT_FALSE(fs::exists(a));
+    EXPECT_TRUE(form->CurrentFile.empty());
 }
 
 TEST_F(BrowserWindowTest, RenameAsksAgainForATakenNameAndCarriesCompanions)
