@@ -50,15 +50,19 @@ fill_ratio=$(awk -v a="$fill_ms" -v b="$ref_wall" 'BEGIN { printf "%.3f", (b > 0
 # find is asked for the same listing: regular files with their times.
 (cd "$work/many" && for i in $(seq -w 1 10000); do : > "f$i.jpg"; done)
 rescan_ms=$("$bench" rescan "$work/many" 2>/dev/null | awk '/^rescan_ms/ { print $2 }')
-find_run() { # <folder>: median ms of 7 runs, the process start included
+find_run() { # <folder> [find arguments]: median ms of 7 runs, the process start included
+    local folder=$1
+    shift
+    [ $# -gt 0 ] || set -- -maxdepth 1 -type f -printf '%T@ %p\n'
     for _ in 1 2 3 4 5 6 7; do
-        s=$EPOCHREALTIME; find "$1" -maxdepth 1 -type f -printf '%T@ %p\n' >/dev/null; e=$EPOCHREALTIME
+        s=$EPOCHREALTIME; find "$folder" "$@" >/dev/null; e=$EPOCHREALTIME
         awk -v a="$s" -v b="$e" 'BEGIN { printf "%.3f\n", (b - a) * 1000 }'
     done | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'
 }
 find_ms=$(find_run "$work/many")
 mkdir -p "$work/none"
 find_start_ms=$(find_run "$work/none")
+find_names_ms=$(find_run "$work/many" -maxdepth 1) # names only, for comparison
 rescan_ratio=$(awk -v a="$rescan_ms" -v b="$find_ms" 'BEGIN { printf "%.3f", (b > 0 ? a / b : 99) }')
 
 echo "cpu per thumbnail ratio: $cpu_ratio (ours ${our_cpu} s, vipsthumbnail ${ref_cpu} s for $count; target <= 1.0)"
@@ -69,7 +73,7 @@ echo "longest GUI block while filling: ${block_ms} ms, ${block_cpu_ms} ms of it 
     "load average $load on $(nproc) processors; target <= 16)"
 echo "rescan ratio: $rescan_ratio (ours ${rescan_ms} ms: list, stat, match, sort, merge into the strip;" \
     "find -maxdepth 1 -type f -printf '%T@ %p' ${find_ms} ms, of which ${find_start_ms} ms starting find;" \
-    "10000 files; target <= 1.5)"
+    "10000 files; target <= 1.5; plain find, names only: ${find_names_ms} ms)"
 if awk -v c="$cpu_ratio" -v f="$fill_ratio" -v b="$block_ms" -v r="$rescan_ratio" \
     'BEGIN { exit !(c <= 1.0 && f <= 1.0 && b <= 16 && r <= 1.5) }'; then
     echo "thumbnail-bench: ok"

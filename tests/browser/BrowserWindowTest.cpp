@@ -20,6 +20,21 @@ namespace {
 using orvanta::test::ScopedEnv;
 using orvanta::test::TempDir;
 
+// Calls back at every paint of the object it filters.
+class PaintWatch : public QObject {
+public:
+    explicit PaintWatch(std::function<void()> onPaint) : m_onPaint(std::move(onPaint)) {}
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            m_onPaint();
+        return false;
+    }
+
+private:
+    std::function<void()> m_onPaint;
+};
+
 class BrowserWindowTest : public orvanta::test::RealMainWindowTest {
 protected:
     void SetUp() override
@@ -50,6 +65,32 @@ protected:
     ScopedEnv env;
     TempDir media, data;
 };
+
+// At the program's start a big folder must not hold the window back: the
+// strip is filled in the turn after the first paint, with the folder current
+// by then.
+TEST_F(BrowserWindowTest, StartingFolderFillsAfterTheFirstPaint)
+{
+    media.write("Trips/a.jpg", "A");
+    media.write("Later/b.jpg", "B");
+    media.write("Later/c.avi", "C");
+    form->DeferFolderFillUntilPainted = true;
+    Show(media.file("Trips"));
+    Show(media.file("Later"));
+    EXPECT_EQ(form->ImageEnMView->GetImageCount(), 0);
+    int itemsAtFirstPaint = -1;
+    PaintWatch watch([&] {
+        if (itemsAtFirstPaint < 0)
+            itemsAtFirstPaint = form->ImageEnMView->GetImageCount();
+    });
+    form->installEventFilter(&watch);
+    form->show();
+    ASSERT_TRUE(form->PumpEventsUntil([&] { return form->ImageEnMView->GetImageCount() == 2; }, 10000));
+    form->removeEventFilter(&watch);
+    EXPECT_EQ(itemsAtFirstPaint, 0);
+    EXPECT_FALSE(form->DeferFolderFillUntilPainted);
+    EXPECT_TRUE(form->JamShellChangeNotifier->IsActive());
+}
 
 TEST_F(BrowserWindowTest, DeleteMovesSelectionWithCompanionsToTheTrashFolder)
 {
