@@ -113,6 +113,7 @@ int main(int argc, char** argv)
 
         ApplyDpiFont();
         MainForm->setWindowTitle(MainForm->AppName);
+        MainForm->DeferFolderFillUntilPainted = true;
         MainForm->DoInitialize();
         // "-exit" on the first start ends here, without the loop and without
         // applying the options.

@@ -5,12 +5,79 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <thread>
 
 namespace {
 
 char lowerAscii(char c)
 {
     return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+}
+
+// Folders with more names than this to examine share the stat calls out
+// among a few threads: on a big folder they are nearly all of the time.
+constexpr std::size_t kNamesPerThread = 512;
+constexpr unsigned kMaxStatThreads = 4;
+
+// An entry whose kind or time the folder's own record does not give.
+struct ToExamine {
+    ZqFolderItem item;
+    unsigned char type = DT_UNKNOWN;
+    bool keep = false;
+};
+
+// Fills in one entry from stat; keep stays false for what is not listed.
+void examine(int dirFd, ToExamine& e, bool withTimes, const std::function<bool(const std::string&)>& fileWanted)
+{
+    const char* name = e.item.name.c_str();
+    struct stat own {};
+    // Gone since the folder was read: left out like any vanished name.
+    if (::fstatat(dirFd, name, &own, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT) != 0)
+        return;
+    if (e.type == DT_REG || e.type == DT_DIR) {
+        if (S_ISREG(own.st_mode) != (e.type == DT_REG) || S_ISDIR(own.st_mode) != (e.type == DT_DIR))
+            return; // replaced by something else meanwhile
+        e.item.lastWriteTime = ZqFileTimeFromTimespec(own.st_mtim.tv_sec, own.st_mtim.tv_nsec);
+        e.keep = true;
+        return;
+    }
+    struct stat target = own;
+    if (S_ISLNK(own.st_mode) && ::fstatat(dirFd, name, &target, 0) != 0)
+        return;
+    // Pipes, sockets and devices are no media files; opening one could block.
+    if (!S_ISREG(target.st_mode) && !S_ISDIR(target.st_mode))
+        return;
+    e.item.isFolder = S_ISDIR(target.st_mode);
+    if (!e.item.isFolder && fileWanted && !fileWanted(e.item.name))
+        return;
+    e.item.isLinkedFolder = e.item.isFolder && S_ISLNK(own.st_mode);
+    if (withTimes)
+        e.item.lastWriteTime = ZqFileTimeFromTimespec(target.st_mtim.tv_sec, target.st_mtim.tv_nsec);
+    e.keep = true;
+}
+
+void examineAll(int dirFd, std::vector<ToExamine>& all, bool withTimes,
+                const std::function<bool(const std::string&)>& fileWanted)
+{
+    const auto run = [&](std::size_t from, std::size_t to) {
+        for (std::size_t k = from; k < to; ++k)
+            examine(dirFd, all[k], withTimes, fileWanted);
+    };
+    const unsigned threads = std::min<std::size_t>(
+        {kMaxStatThreads, std::max(1u, std::thread::hardware_concurrency()), all.size() / kNamesPerThread + 1});
+    if (threads <= 1) {
+        run(0, all.size());
+        return;
+    }
+    // fileWanted is only asked about links here, and it must bear calls from
+    // several threads (a pattern match does).
+    std::vector<std::thread> helpers;
+    const std::size_t share = (all.size() + threads - 1) / threads;
+    for (unsigned t = 1; t < threads; ++t)
+        helpers.emplace_back(run, std::min(all.size(), t * share), std::min(all.size(), (t + 1) * share));
+    run(0, std::min(all.size(), share));
+    for (std::thread& h : helpers)
+        h.join();
 }
 
 } // namespace
@@ -23,50 +90,29 @@ std::vector<ZqFolderItem> ZqListFolder(const std::string& folder, bool withTimes
     if (dir == nullptr)
         return items;
     const int dirFd = ::dirfd(dir);
-    std::string name;
+    std::vector<ToExamine> toExamine;
     while (const dirent* found = ::readdir(dir)) {
         const char* raw = found->d_name;
         if (raw[0] == '.' && (raw[1] == 0 || (raw[1] == '.' && raw[2] == 0)))
             continue;
-        name.assign(raw);
-        ZqFolderItem item;
         const unsigned char type = found->d_type;
-        if (type == DT_REG || type == DT_DIR) {
-            item.isFolder = type == DT_DIR;
-            if (!item.isFolder && fileWanted && !fileWanted(name))
-                continue;
-            if (withTimes) {
-                struct stat own {};
-                // Gone since the folder was read: left out like any vanished name.
-                if (::fstatat(dirFd, raw, &own, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT) != 0)
-                    continue;
-                if (S_ISREG(own.st_mode) != (type == DT_REG) || S_ISDIR(own.st_mode) != (type == DT_DIR))
-                    continue; // replaced by something else meanwhile
-                item.lastWriteTime = ZqFileTimeFromTimespec(own.st_mtim.tv_sec, own.st_mtim.tv_nsec);
-            }
-        } else if (type == DT_LNK || type == DT_UNKNOWN) {
-            struct stat own {};
-            if (::fstatat(dirFd, raw, &own, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT) != 0)
-                continue;
-            struct stat target = own;
-            if (S_ISLNK(own.st_mode) && ::fstatat(dirFd, raw, &target, 0) != 0)
-                continue;
-            // Pipes, sockets and devices are no media files; opening one could block.
-            if (!S_ISREG(target.st_mode) && !S_ISDIR(target.st_mode))
-                continue;
-            item.isFolder = S_ISDIR(target.st_mode);
-            if (!item.isFolder && fileWanted && !fileWanted(name))
-                continue;
-            item.isLinkedFolder = item.isFolder && S_ISLNK(own.st_mode);
-            if (withTimes)
-                item.lastWriteTime = ZqFileTimeFromTimespec(target.st_mtim.tv_sec, target.st_mtim.tv_nsec);
-        } else {
+        if (type != DT_REG && type != DT_DIR && type != DT_LNK && type != DT_UNKNOWN)
             continue; // pipes, sockets, devices
-        }
-        item.name = name;
-        items.push_back(std::move(item));
+        ZqFolderItem item;
+        item.name = raw;
+        item.isFolder = type == DT_DIR;
+        if (type == DT_REG && fileWanted && !fileWanted(item.name))
+            continue;
+        if ((type == DT_REG || type == DT_DIR) && !withTimes)
+            items.push_back(std::move(item));
+        else
+            toExamine.push_back(ToExamine{std::move(item), type, false});
     }
+    examineAll(dirFd, toExamine, withTimes, fileWanted);
     ::closedir(dir);
+    for (ToExamine& e : toExamine)
+        if (e.keep)
+            items.push_back(std::move(e.item));
     std::sort(items.begin(), items.end(),
               [](const ZqFolderItem& a, const ZqFolderItem& b) { return a.name < b.name; });
     return items;

@@ -22,8 +22,9 @@ struct ZqFolderItem {
 //
 // The entry types the folder reports are trusted, so a plain file or folder
 // costs no stat unless its time is asked for (withTimes); links and entries
-// of unknown type are always examined. fileWanted, when given, decides which
-// files are listed: a plain file it refuses costs no stat either.
+// of unknown type are always examined (on a big folder by a few threads at
+// once). fileWanted, when given, decides which files are listed: a plain
+// file it refuses costs no stat either; it may be called from those threads.
 std::vector<ZqFolderItem> ZqListFolder(const std::string& folder, bool withTimes = true,
                                        const std::function<bool(const std::string&)>& fileWanted = {});
 

@@ -26,7 +26,9 @@ ThumbnailView::ThumbnailView(QWidget* parent, int threads)
 {
     setModel(m_model);
     setItemDelegate(m_delegate);
-    setViewMode(QListView::IconMode);
+    // List mode lays the uniform cells out by arithmetic; icon mode places
+    // every item in a spatial index, which for thousands costs the first paint.
+    setViewMode(QListView::ListMode);
     setMovement(QListView::Static);
     setResizeMode(QListView::Adjust);
     setFlow(QListView::LeftToRight);

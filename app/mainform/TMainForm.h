@@ -401,6 +401,9 @@ public:
     int GetSelectedFileNames(std::vector<std::string>& files) const;
     void SelectFolder(const std::string& folder);
     void ReloadCurrentFolder();
+    // Set by the program's start: the first folder is listed after the
+    // window's first paint, so a big folder does not hold the window back.
+    bool DeferFolderFillUntilPainted = false;
     void RequestFilePanelRefresh();
     void RefreshFilePanel();
     void RefreshFilePanelNow();
@@ -633,6 +636,8 @@ public:
     // Processes events until done() or the time-out; false on time-out.
     bool PumpEventsUntil(const std::function<bool()>& done, int timeoutMs);
     bool ApplyingFolderOptions = false;
+    bool FolderFillDeferred = false;
+    void ReloadFolderIntoStrip(bool clearViewerWithoutSelection);
 
     // ---- viewer state ----
     std::string CurrentFile;

@@ -5,6 +5,7 @@
 
 #include "app/options/TOptionsForm.h"
 #include "app/settings/ZqPathEdit.h"
+#include "app/shell/ZqAfterFirstPaint.h"
 #include "foundation/Zqutils_mini.h"
 #include "foundation/qt/ZqPathText.h"
 #include "media/ThumbnailFileStrip.h"
@@ -280,6 +281,24 @@ void TMainForm::ReloadCurrentFolder()
 {
     if (!FileStrip)
         return;
+    if (DeferFolderFillUntilPainted) {
+        // Once, whatever folder is current by then; the strip has shown
+        // nothing yet, so the viewer is left alone.
+        if (!FolderFillDeferred) {
+            FolderFillDeferred = true;
+            ZQ_RunAfterFirstPaint(this, [this] {
+                DeferFolderFillUntilPainted = false;
+                if (!Closed && !ExitRequested)
+                    ReloadFolderIntoStrip(false);
+            });
+        }
+        return;
+    }
+    ReloadFolderIntoStrip(true);
+}
+
+void TMainForm::ReloadFolderIntoStrip(bool clearViewerWithoutSelection)
+{
     FileStrip->SetVideoPlaceholderImage(VideoPlaceholderImage);
     FileStrip->SetDirectories(CurrentFolder);
     FileStrip->SetPatterns(MediaFilePatterns);
@@ -289,7 +308,8 @@ void TMainForm::ReloadCurrentFolder()
     FileStrip->RebuildFromFolder();
     SortThumbnails(false);
     if (!FileStrip->RestoreSelection()) {
-        ClearMediaViewer();
+        if (clearViewerWithoutSelection)
+            ClearMediaViewer();
         HoverThumbnailIndex = -1;
     }
 }

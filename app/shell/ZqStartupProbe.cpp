@@ -1,8 +1,8 @@
 #include "app/shell/ZqStartupProbe.h"
 
+#include "app/shell/ZqAfterFirstPaint.h"
 #include "media/ThumbnailView.h"
 
-#include <QEvent>
 #include <QTimer>
 #include <QWidget>
 
@@ -24,52 +24,32 @@ void logLine(const QByteArray& file, const char* what, int items = -1)
     }
 }
 
-class StartupProbe : public QObject {
-public:
-    StartupProbe(QWidget* window, QByteArray file) : QObject(window), m_window(window), m_file(std::move(file))
-    {
-        window->installEventFilter(this);
-    }
-
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (watched == m_window && event->type() == QEvent::Paint && !m_painted) {
-            m_painted = true;
-            m_window->removeEventFilter(this);
-            // After this paint: the time it took is part of the start.
-            QTimer::singleShot(0, this, [this] {
-                logLine(m_file, "first-paint");
-                WatchStrip();
-            });
-        }
-        return false;
-    }
-
-private:
-    void WatchStrip()
-    {
-        auto* timer = new QTimer(this);
-        timer->setInterval(20);
-        connect(timer, &QTimer::timeout, this, [this, timer] {
-            const ThumbnailView* view = m_window->findChild<ThumbnailView*>();
-            if (view && view->isVisible() && view->PicturesPending())
-                return;
-            timer->stop();
-            logLine(m_file, "strip-filled", view ? view->GetImageCount() : 0);
-        });
-        timer->start();
-    }
-
-    QWidget* m_window;
-    QByteArray m_file;
-    bool m_painted = false;
-};
+// The strip has shown its folder when no visible item waits for a picture.
+void watchStrip(QWidget* window, const QByteArray& file)
+{
+    auto* timer = new QTimer(window);
+    timer->setInterval(20);
+    QObject::connect(timer, &QTimer::timeout, window, [window, timer, file] {
+        const ThumbnailView* view = window->findChild<ThumbnailView*>();
+        if (view && view->isVisible() && view->PicturesPending())
+            return;
+        timer->stop();
+        timer->deleteLater();
+        logLine(file, "strip-filled", view ? view->GetImageCount() : 0);
+    });
+    timer->start();
+}
 
 } // namespace
 
 void ZQ_InstallStartupProbe(QWidget* window)
 {
     const QByteArray file = qgetenv("ORVANTA_STARTUP_LOG");
-    if (window && !file.isEmpty())
-        new StartupProbe(window, file);
+    if (!window || file.isEmpty())
+        return;
+    // After this paint: the time it took is part of the start.
+    ZQ_RunAfterFirstPaint(window, [window, file] {
+        logLine(file, "first-paint");
+        watchStrip(window, file);
+    });
 }

@@ -122,6 +122,8 @@ rss_ratio=$(awk -v a="$big_kb" -v b="$empty_kb" 'BEGIN { printf "%.3f", (b > 0 ?
 
 echo "media folder: $listed JPEGs of 640x480 in $folders sub-folders; the window starts in one holding $big"
 echo "first paint ratio: $time_ratio (big folder ${big_ms} ms, empty folder ${empty_ms} ms, median of $runs; target <= 1.2)"
+echo "first paint of each run (ms): empty $(awk '{ printf "%s ", $1 }' "$work/empty.txt")big" \
+    "$(awk '{ printf "%s ", $1 }' "$work/big.txt")"
 echo "resident memory ratio: $rss_ratio (big folder strip filled ${big_kb} kB, empty start ${empty_kb} kB; target <= 3.0)"
 if awk -v t="$time_ratio" -v m="$rss_ratio" 'BEGIN { exit !(t <= 1.2 && m <= 3.0) }'; then
     echo "startup-bench: ok"

@@ -5,6 +5,7 @@
 #include "tests/foundation/ScopedEnv.h"
 #include "tests/support/RealMainWindowTest.h"
 
+#include <QImage>
 #include <QLabel>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
@@ -18,6 +19,21 @@ namespace {
 
 using orvanta::test::ScopedEnv;
 using orvanta::test::TempDir;
+
+// Calls back at every paint of the object it filters.
+class PaintWatch : public QObject {
+public:
+    explicit PaintWatch(std::function<void()> onPaint) : m_onPaint(std::move(onPaint)) {}
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            m_onPaint();
+        return false;
+    }
+
+private:
+    std::function<void()> m_onPaint;
+};
 
 class BrowserWindowTest : public orvanta::test::RealMainWindowTest {
 protected:
@@ -49,6 +65,32 @@ protected:
     ScopedEnv env;
     TempDir media, data;
 };
+
+// At the program's start a big folder must not hold the window back: the
+// strip is filled in the turn after the first paint, with the folder current
+// by then.
+TEST_F(BrowserWindowTest, StartingFolderFillsAfterTheFirstPaint)
+{
+    media.write("Trips/a.jpg", "A");
+    media.write("Later/b.jpg", "B");
+    media.write("Later/c.avi", "C");
+    form->DeferFolderFillUntilPainted = true;
+    Show(media.file("Trips"));
+    Show(media.file("Later"));
+    EXPECT_EQ(form->ImageEnMView->GetImageCount(), 0);
+    int itemsAtFirstPaint = -1;
+    PaintWatch watch([&] {
+        if (itemsAtFirstPaint < 0)
+            itemsAtFirstPaint = form->ImageEnMView->GetImageCount();
+    });
+    form->installEventFilter(&watch);
+    form->show();
+    ASSERT_TRUE(form->PumpEventsUntil([&] { return form->ImageEnMView->GetImageCount() == 2; }, 10000));
+    form->removeEventFilter(&watch);
+    EXPECT_EQ(itemsAtFirstPaint, 0);
+    EXPECT_FALSE(form->DeferFolderFillUntilPainted);
+    EXPECT_TRUE(form->JamShellChangeNotifier->IsActive());
+}
 
 TEST_F(BrowserWindowTest, DeleteMovesSelectionWithCompanionsToTheTrashFolder)
 {
@@ -83,6 +125,27 @@ TEST_F(BrowserWindowTest, DeleteMovesSelectionWithCompanionsToTheTrashFolder)
     form->ImageEnMView->DeSelect();
     form->MoveSelectedFiles(media.file("Elsewhere"));
     EXPECT_EQ(status(), QStringLiteral("No files were deleted or moved."));
+}
+
+// Clicking a thumbnail opens it, so the file in the viewer is the usual one
+// to be trashed: the viewer lets go of it and the selection still moves.
+TEST_F(BrowserWindowTest, TheFileOpenInTheViewerMovesWithItsCompanions)
+{
+    const std::string a = media.file("Trips/a.jpg");
+    QImage picture(8, 8, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    ASSERT_TRUE(picture.save(QString::fromStdString(a)));
+    media.write("Trips/a.jpg.txt", "note");
+    form->ReloadCurrentFolder();
+    Select({a});
+    form->OpenMediaFile(QString::fromStdString(a), false);
+    ASSERT_EQ(form->CurrentFile, a);
+    form->TrashSelectedFiles();
+    EXPECT_EQ(status().toStdString(), "Moved 1 file(s) to " + media.file("Trash") + ".");
+    EXPECT_TRUE(fs::exists(media.file("Trash/a.jpg")));
+    EXPECT_EQ(TempDir::read(media.file("Trash/a.jpg.txt")), "note");
+    EXPECT_FALSE(fs::exists(a));
+    EXPECT_TRUE(form->CurrentFile.empty());
 }
 
 TEST_F(BrowserWindowTest, RenameAsksAgainForATakenNameAndCarriesCompanions)

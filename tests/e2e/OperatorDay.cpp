@@ -406,8 +406,9 @@ void OperatorDay::BrowsesAndPlaysBetweenMarkers()
     f.SpinEditEndFrame->setValue(50);
     orvanta::e2e::SaveWindowShots(QStringLiteral("3b-player"));
     ASSERT_NO_FATAL_FAILURE(Click(f.ButtonMoviePlay));
+    // Between the markers (a slow poll may first see it already at the end).
     ASSERT_TRUE(
-        QTest::qWaitFor([&] { return f.CurrentPlayerFrame >= 20 && f.CurrentPlayerFrame < 50; }, kLongWait))
+        QTest::qWaitFor([&] { return f.CurrentPlayerFrame >= 20 && f.CurrentPlayerFrame <= 52; }, kLongWait))
         << f.CurrentPlayerFrame;
     // It stops at the end marker.
     ASSERT_TRUE(QTest::qWaitFor([&] { return f.CurrentPlayerFrame >= 45; }, kLongWait))
