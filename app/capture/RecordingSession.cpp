@@ -14,6 +14,8 @@ using LiveHeader = RecordingSessionHost::LiveHeader;
 namespace {
 
 const QString ErrorSaving = QStringLiteral("Error during recording, file not saved: ");
+const QString Connecting = QStringLiteral("Connecting to camera, please wait..");
+const QString ConnectFailed = QStringLiteral("The camera could not be connected: ");
 
 } // namespace
 
@@ -24,8 +26,11 @@ void RecordingSession::Connect()
     CaptureEngine& e = h.engine();
     if ((s.PreviewConnected || s.IsRecording) && e.isGraphRunning())
         return;
-    const QString remembered = h.statusText();
-    h.setStatus(QStringLiteral("Connecting to camera, please wait.."));
+    QString remembered = h.statusText();
+    // A camera that is up makes an earlier connect text stale.
+    if (remembered == Connecting || remembered.startsWith(ConnectFailed))
+        remembered.clear();
+    h.setStatus(Connecting);
     s.PreviewConnected = true;
     h.updatePreviewPanel(true, s.IsRecording);
     h.updateTransparentDual();
@@ -33,7 +38,7 @@ void RecordingSession::Connect()
     if (e.startPreview())
         h.setStatus(remembered);
     else
-        h.setStatus(QStringLiteral("The camera could not be connected: ") + e.lastError());
+        h.setStatus(ConnectFailed + e.lastError());
 }
 
 void RecordingSession::Disconnect()

@@ -10,6 +10,7 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QLabel>
+#include <QSignalBlocker>
 #include <QSlider>
 #include <QSpinBox>
 
@@ -33,6 +34,15 @@ namespace {
 QString Lines(const QStringList& items)
 {
     return items.join(QLatin1Char('\n'));
+}
+
+// The program's own refill is no choice of the operator: while the list is
+// cleared and filled again its change handlers would apply a device index of
+// -1 and reconnect for every step.
+void FillList(QComboBox* c, const QStringList& items, const QString& placeholder, const QString& preferred)
+{
+    const QSignalBlocker block(c);
+    ZQ_FillComboFromLines(c, Lines(items), 0, true, placeholder, true, preferred);
 }
 
 int SelectedIndex(const QComboBox* c)
@@ -75,10 +85,10 @@ void TOptionsForm::DoRefreshAudioVideoDevices()
     if (!e)
         return;
     e->refreshDeviceLists();
-    ZQ_FillComboFromLines(CaptureCombo("ComboBox_VideoDevice"), Lines(e->videoDevices()), 0, true,
-                          QStringLiteral("None found"), true, H().LastManuallySet(Choice::VideoDevice));
-    ZQ_FillComboFromLines(CaptureCombo("ComboBox_AudioDevice"), Lines(e->audioDevices()), 0, true,
-                          QStringLiteral("None found"), true, H().LastManuallySet(Choice::AudioDevice));
+    FillList(CaptureCombo("ComboBox_VideoDevice"), e->videoDevices(), QStringLiteral("None found"),
+             H().LastManuallySet(Choice::VideoDevice));
+    FillList(CaptureCombo("ComboBox_AudioDevice"), e->audioDevices(), QStringLiteral("None found"),
+             H().LastManuallySet(Choice::AudioDevice));
 }
 
 void TOptionsForm::FillVideoDeviceLists()
@@ -87,14 +97,13 @@ void TOptionsForm::FillVideoDeviceLists()
     CaptureEngine* e = H().HostCaptureEngine();
     if (!e)
         return;
-    ZQ_FillComboFromLines(CaptureCombo("ComboBox_VideoInput"), Lines(e->videoInputs()), 0, true,
-                          QStringLiteral("Not Used"), true, QString());
-    ZQ_FillComboFromLines(CaptureCombo("ComboBox_VideoFormat"), Lines(e->videoFormats()), 0, true,
-                          QStringLiteral("Not available"), true, H().LastManuallySet(Choice::VideoFormat));
-    ZQ_FillComboFromLines(CaptureCombo("ComboBox_VideoCompressor"), Lines(e->videoCompressors()), 0, true,
-                          QStringLiteral("Not available"), true, QString());
-    ZQ_FillComboFromLines(CaptureCombo("ComboBox_VideoSubtype"), Lines(e->videoSubtypes()), 0, true,
-                          QStringLiteral("Not available"), true, QString());
+    FillList(CaptureCombo("ComboBox_VideoInput"), e->videoInputs(), QStringLiteral("Not Used"), QString());
+    FillList(CaptureCombo("ComboBox_VideoFormat"), e->videoFormats(), QStringLiteral("Not available"),
+             H().LastManuallySet(Choice::VideoFormat));
+    FillList(CaptureCombo("ComboBox_VideoCompressor"), e->videoCompressors(), QStringLiteral("Not available"),
+             QString());
+    FillList(CaptureCombo("ComboBox_VideoSubtype"), e->videoSubtypes(), QStringLiteral("Not available"),
+             QString());
 }
 
 void TOptionsForm::FillAudioDeviceLists()
@@ -103,12 +112,12 @@ void TOptionsForm::FillAudioDeviceLists()
     CaptureEngine* e = H().HostCaptureEngine();
     if (!e)
         return;
-    ZQ_FillComboFromLines(CaptureCombo("ComboBox_AudioInput"), Lines(e->audioInputs()), 0, true,
-                          QStringLiteral("Not available"), true, QString());
-    ZQ_FillComboFromLines(CaptureCombo("ComboBox_AudioFormat"), Lines(e->audioFormats()), 0, true,
-                          QStringLiteral("Not available"), true, H().LastManuallySet(Choice::AudioFormat));
-    ZQ_FillComboFromLines(CaptureCombo("ComboBox_AudioCompressor"), Lines(e->audioCompressors()), 0, true,
-                          QStringLiteral("Not available"), true, QString());
+    FillList(CaptureCombo("ComboBox_AudioInput"), e->audioInputs(), QStringLiteral("Not available"),
+             QString());
+    FillList(CaptureCombo("ComboBox_AudioFormat"), e->audioFormats(), QStringLiteral("Not available"),
+             H().LastManuallySet(Choice::AudioFormat));
+    FillList(CaptureCombo("ComboBox_AudioCompressor"), e->audioCompressors(), QStringLiteral("Not available"),
+             QString());
 }
 
 void TOptionsForm::ApplyStoredCaptureOptions(const std::function<void()>& loadStoredValues)
@@ -128,9 +137,9 @@ void TOptionsForm::ApplyStoredCaptureOptions(const std::function<void()>& loadSt
     ZQ_ComboSetListStyle(CaptureCombo("ComboBox_AudioDevice"), 0);
     ApplyAudioDevice(false);
     FillAudioDeviceLists();
-    for (const char* name : {"ComboBox_VideoInput", "ComboBox_VideoFormat", "ComboBox_VideoCompressor",
-                             "ComboBox_VideoSubtype", "ComboBox_AudioInput", "ComboBox_AudioFormat",
-                             "ComboBox_AudioCompressor"})
+    for (const char* name :
+         {"ComboBox_VideoInput", "ComboBox_VideoFormat", "ComboBox_VideoCompressor", "ComboBox_VideoSubtype",
+          "ComboBox_AudioInput", "ComboBox_AudioFormat", "ComboBox_AudioCompressor"})
         ZQ_ComboSetListStyle(CaptureCombo(name), 0);
     ApplyVideoCaptureOptions(false);
     ApplyAudioCaptureOptions(false);
@@ -190,8 +199,9 @@ void TOptionsForm::ApplyVideoCaptureOptions(bool reconnect)
     if (const int i = SelectedIndex(CaptureCombo("ComboBox_VideoSubtype")); i >= 0)
         e->setVideoSubtype(i);
     const int type = CaptureIndex("ComboBoxCompressionType", 0);
-    e->setCompressionType(type == 1 ? CompressionType::VideoOnly
-                                    : type == 2 ? CompressionType::AudioOnly : CompressionType::AudioVideo);
+    e->setCompressionType(type == 1   ? CompressionType::VideoOnly
+                          : type == 2 ? CompressionType::AudioOnly
+                                      : CompressionType::AudioVideo);
     UpdateCompressionLabels();
     auto* quality = Control<QSpinBox>(QStringLiteral("SpinEditCompressionQuality"));
     auto* rate = Control<QSpinBox>(QStringLiteral("acNumberEditCompressionDataRate"));
@@ -202,7 +212,9 @@ void TOptionsForm::ApplyVideoCaptureOptions(bool reconnect)
                           : mode == 1                          ? CompressionMode::OnTheFly
                                                                : CompressionMode::NoCompression);
     const int sync = CaptureIndex("acLabeledComboBoxSynPreview", 2);
-    e->setSyncPreview(sync == 1 ? SyncPreview::Disabled : sync == 2 ? SyncPreview::Enabled : SyncPreview::Auto);
+    e->setSyncPreview(sync == 1   ? SyncPreview::Disabled
+                      : sync == 2 ? SyncPreview::Enabled
+                                  : SyncPreview::Auto);
     ApplyAudioRecording();
     RestorePreviewFrameGrabber();
     if (reconnect)
@@ -258,7 +270,9 @@ void TOptionsForm::ApplyDevices(bool reconnect)
         H().ConnectOrDisconnectToVideoAsNeeded();
 }
 
-void TOptionsForm::OnDevicesApplied() {}
+void TOptionsForm::OnDevicesApplied()
+{
+}
 
 void TOptionsForm::ApplyRecordingDeinterlacing()
 {
@@ -269,8 +283,9 @@ void TOptionsForm::ApplyRecordingDeinterlacing()
     e->setVideoRenderer(VideoRenderer::RecordingPriority);
     // The engine de-interlaces in half or full size; the filter modes that
     // have no Linux form de-interlace in full size.
-    e->setDeinterlacing(mode == 2 ? Deinterlacing::HalfSize : mode >= 3 && mode <= 6 ? Deinterlacing::FullSize
-                                                                                       : Deinterlacing::Disabled);
+    e->setDeinterlacing(mode == 2                ? Deinterlacing::HalfSize
+                        : mode >= 3 && mode <= 6 ? Deinterlacing::FullSize
+                                                 : Deinterlacing::Disabled);
     if (mode >= 2)
         e->setRecordingInNativeFormat(false);
 }
@@ -279,7 +294,7 @@ void TOptionsForm::ApplyRecordingFrameGrabber()
 {
     if (CaptureEngine* e = H().HostCaptureEngine())
         e->setFrameGrabber(CaptureIndex("ComboBoxDeInterlate", 0) >= 3 ? FrameGrabberMode::BothStreams
-                                                                        : FrameGrabberMode::Disabled);
+                                                                       : FrameGrabberMode::Disabled);
 }
 
 void TOptionsForm::RestorePreviewFrameGrabber()
@@ -410,7 +425,8 @@ void TOptionsForm::ShowCompressionPropertySheet(int index)
     s.quality = quality->value() > 0 ? quality->value() / 100.0 : -1.0;
     s.keyFrameRate = keyFrames->value() > 0 ? keyFrames->value() : -1;
     e->setCompressorSettings(s);
-    if (auto* spin = Control<QSpinBox>(QStringLiteral("SpinEditCompressionQuality")); spin && s.supportsQuality) {
+    if (auto* spin = Control<QSpinBox>(QStringLiteral("SpinEditCompressionQuality"));
+        spin && s.supportsQuality) {
         const QSignalBlocker block(spin);
         spin->setValue(quality->value());
     }

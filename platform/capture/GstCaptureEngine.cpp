@@ -560,6 +560,7 @@ bool GstCaptureEngine::playLive()
     }
     if (m_state == CaptureState::Down)
         m_state = CaptureState::Preview;
+    m_lastError.clear();
     qCInfo(lcCapture) << "preview started";
     return true;
 }

@@ -14,8 +14,19 @@ namespace {
 using namespace orvanta::capture;
 
 // What a test does to an engine, and the state it must be in afterwards.
-enum class Op { ExtraPreparation, NoExtraPreparation, StartPreview, StartRecording, StartRecordingNowhere, AwaitReady, Resume, AwaitStarted, Stop,
-                AwaitCompleted, StopPreview };
+enum class Op {
+    ExtraPreparation,
+    NoExtraPreparation,
+    StartPreview,
+    StartRecording,
+    StartRecordingNowhere,
+    AwaitReady,
+    Resume,
+    AwaitStarted,
+    Stop,
+    AwaitCompleted,
+    StopPreview
+};
 
 struct Step {
     Op op;
@@ -71,7 +82,8 @@ void RunTable(CaptureEngine& engine, FakeCaptureEngine* fake)
     bool ready = false, started = false, completed = false;
     QObject::connect(&engine, &CaptureEngine::recordingReadyToStart, [&] { ready = true; });
     QObject::connect(&engine, &CaptureEngine::recordingStarted, [&](const QString&) { started = true; });
-    QObject::connect(&engine, &CaptureEngine::recordingCompleted, [&](const QString&, bool) { completed = true; });
+    QObject::connect(&engine, &CaptureEngine::recordingCompleted,
+                     [&](const QString&, bool) { completed = true; });
     int take = 0;
     for (const Row& row : kRows) {
         SCOPED_TRACE(row.name);
@@ -137,6 +149,21 @@ TEST(EngineTransitionsTest, RealEngineFollowsTheTable)
     ORVANTA_REQUIRE_ELEMENTS("videotestsrc", "audiotestsrc", "avimux");
     auto engine = orvanta::capture::test::makeTestEngine();
     RunTable(*engine, nullptr);
+}
+
+// A failed start's error does not outlive the next good start.
+TEST(EngineTransitionsTest, GoodStartClearsTheLastError)
+{
+    ORVANTA_REQUIRE_ELEMENTS("videotestsrc", "audiotestsrc");
+    auto engine = orvanta::capture::test::makeTestEngine();
+    const int device = engine->config().videoDevice;
+    engine->setVideoDevice(-1);
+    EXPECT_FALSE(engine->startPreview());
+    EXPECT_FALSE(engine->lastError().isEmpty());
+    engine->setVideoDevice(device);
+    ASSERT_TRUE(engine->startPreview());
+    EXPECT_EQ(engine->lastError(), QString());
+    engine->stopPreview();
 }
 
 } // namespace

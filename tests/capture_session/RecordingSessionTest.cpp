@@ -378,6 +378,40 @@ TEST(RecordingSessionTest, OnlyFilesTheSessionNamedAreDeleted)
     EXPECT_TRUE(h.f.IsRecording);
 }
 
+// The status text a connect finds is put back once the camera is up, unless
+// it only told of an earlier connect.
+TEST(RecordingSessionTest, ConnectPutsBackTheStatusButNoStaleConnectText)
+{
+    const QString failed = QStringLiteral("The camera could not be connected: scripted failure");
+    struct Case {
+        QString before;
+        QString after;
+    } cases[] = {
+        {QStringLiteral("Saved: /m/a.jpg"), QStringLiteral("Saved: /m/a.jpg")},
+        {failed, QString()},
+        {QStringLiteral("Connecting to camera, please wait.."), QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.before.toStdString());
+        orvanta::test::TempDir dir;
+        FakeHost h(dir);
+        h.setStatus(c.before);
+        h.Session().Connect();
+        EXPECT_EQ(h.statusText(), c.after);
+    }
+
+    // First start: the connect fails, then succeeds once a device is chosen.
+    orvanta::test::TempDir dir;
+    FakeHost h(dir);
+    h.fake.setStartResult(false);
+    h.Session().Connect();
+    EXPECT_EQ(h.statusText(), failed);
+    h.Session().Disconnect();
+    h.fake.setStartResult(true);
+    h.Session().Connect();
+    EXPECT_EQ(h.statusText(), QString());
+}
+
 TEST(RecordingSessionTest, FrameRateFallsBackToTheFixedRateThenToNtsc)
 {
     RecordingSessionHost::Options o;

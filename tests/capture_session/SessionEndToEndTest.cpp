@@ -13,6 +13,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <utility>
+
 namespace {
 
 using orvanta::capture::CaptureDevices;
@@ -79,6 +81,46 @@ TEST_F(SessionEndToEndTest, OptionsListTheTestDevicesAndTheirFormats)
     EXPECT_TRUE(form->LabelLiveVideoHeader->text().startsWith(CaptureDevices::testPatternName()));
 }
 
+// The engine's messages while a test step runs.
+class CaptureLogWatch {
+public:
+    CaptureLogWatch() { m_previous = qInstallMessageHandler(&CaptureLogWatch::Collect); }
+    ~CaptureLogWatch() { qInstallMessageHandler(m_previous); }
+    QStringList Take() { return std::exchange(Lines(), {}); }
+
+private:
+    static QStringList& Lines()
+    {
+        static QStringList lines;
+        return lines;
+    }
+    static void Collect(QtMsgType, const QMessageLogContext& context, const QString& text)
+    {
+        if (context.category && QLatin1String(context.category) == QLatin1String("orvanta.capture"))
+            Lines() << text;
+    }
+    QtMessageHandler m_previous;
+};
+
+// Opening the options refills the device lists; that is no operator's choice
+// and must neither connect without a device nor drop the chosen one.
+TEST_F(SessionEndToEndTest, RefillingTheDeviceListsKeepsTheChosenDevice)
+{
+    auto* devices = option<QComboBox>("ComboBox_VideoDevice");
+    CaptureLogWatch log;
+    OptionsForm->RefreshAllOptions();
+    select("ComboBox_VideoFormat", QStringLiteral("640x480 I420 (30 fps)"));
+    const QStringList lines = log.Take();
+    EXPECT_FALSE(lines.join('\n').contains(QStringLiteral("No video device")))
+        << lines.join('\n').toStdString();
+    // Once for the refresh, once for the format picked.
+    EXPECT_EQ(lines.count(QStringLiteral("preview started")), 2) << lines.join('\n').toStdString();
+    EXPECT_EQ(devices->currentText(), CaptureDevices::testPatternName());
+    EXPECT_EQ(form->VideoGrabber->config().videoDevice, devices->currentIndex());
+    EXPECT_TRUE(form->PreviewConnected);
+    EXPECT_FALSE(form->StatusBarPanel0->text().contains(QStringLiteral("could not be connected")));
+}
+
 TEST_F(SessionEndToEndTest, RecordingGivesAValidAviWithThumbnailAndDataFile)
 {
     const QString file = record(3000, false);
@@ -134,7 +176,8 @@ TEST_F(SessionEndToEndTest, SnapshotAndDeviceBurstGiveJpegsWithTemplateNames)
     form->TakeVideoSnapshotBurst(3, -1);
     ASSERT_TRUE(QTest::qWaitFor([this] { return form->BurstRemaining == 0; }, 10000));
     const QDir folder = QFileInfo(still).dir();
-    const QStringList burst = folder.entryList({QStringLiteral("Smith_still0003_*.jpg")}, QDir::Files, QDir::Name);
+    const QStringList burst =
+        folder.entryList({QStringLiteral("Smith_still0003_*.jpg")}, QDir::Files, QDir::Name);
     ASSERT_EQ(burst.size(), 3) << burst.join(',').toStdString();
     for (const QString& name : burst)
         EXPECT_TRUE(QImageReader(folder.filePath(name)).canRead()) << name.toStdString();
