@@ -344,7 +344,9 @@ bool GstCaptureEngine::buildLive()
     ensureDevices();
     const VideoDeviceEntry* vdev = m_devices.videoAt(m_config.videoDevice);
     if (!vdev)
-        return failStart(QStringLiteral("No video device with index %1.").arg(m_config.videoDevice));
+        return failStart(m_config.videoDevice < 0
+                             ? QStringLiteral("No video device is chosen (View > Options).")
+                             : QStringLiteral("No video device with index %1.").arg(m_config.videoDevice));
     const AudioDeviceEntry* adev = nullptr;
     if (m_config.audioDevice >= 0) {
         adev = m_devices.audioAt(m_config.audioDevice);

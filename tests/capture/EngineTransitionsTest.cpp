@@ -159,7 +159,7 @@ TEST(EngineTransitionsTest, GoodStartClearsTheLastError)
     const int device = engine->config().videoDevice;
     engine->setVideoDevice(-1);
     EXPECT_FALSE(engine->startPreview());
-    EXPECT_FALSE(engine->lastError().isEmpty());
+    EXPECT_EQ(engine->lastError(), QStringLiteral("No video device is chosen (View > Options)."));
     engine->setVideoDevice(device);
     ASSERT_TRUE(engine->startPreview());
     EXPECT_EQ(engine->lastError(), QString());
