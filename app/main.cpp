@@ -142,14 +142,7 @@ int main(int argc, char** argv)
         showStartupError(QString());
     }
 
-    delete KeyboardForm;
-    KeyboardForm = nullptr;
-    delete QuantityForm;
-    QuantityForm = nullptr;
-    delete OverlayForm;
-    OverlayForm = nullptr;
-    delete OptionsForm;
-    OptionsForm = nullptr;
+    DeleteSecondaryForms();
     delete MainForm;
     return 0;
 }

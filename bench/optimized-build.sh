@@ -15,7 +15,7 @@ source_dir=$(sed -n 's/^Orvanta_SOURCE_DIR:STATIC=//p' "$cache")
 [ -d "$source_dir" ] || { echo "optimized-build: source folder not found" >&2; exit 2; }
 out="$source_dir/build-bench"
 echo "optimized-build: the $type build is not optimized; building ${*} in $out" >&2
-[ -f "$out/CMakeCache.txt" ] || env -u CI
+[ -f "$out/CMakeCache.txt" ] || env -u CI \
     cmake -S "$source_dir" -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVANTA_BUILD_TESTS=OFF >/dev/null
 env -u CI cmake --build "$out" -j "${JOBS:-$(nproc)}" --target "$@" >&2
 echo "$out/bin"

@@ -6,7 +6,10 @@
 #include "app/mainform/ZqStartupFolders.h"
 #include "app/options/TOptionsController.h"
 #include "foundation/Zqutils_win.h"
+#include "forms/TKeyboardForm.h"
 #include "forms/TOptionsForm.h"
+#include "forms/TOverlayForm.h"
+#include "forms/TQuantityForm.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -24,6 +27,18 @@ TOptionsForm* OptionsForm = nullptr;
 TOverlayForm* OverlayForm = nullptr;
 TQuantityForm* QuantityForm = nullptr;
 TKeyboardForm* KeyboardForm = nullptr;
+
+void DeleteSecondaryForms()
+{
+    delete KeyboardForm;
+    KeyboardForm = nullptr;
+    delete QuantityForm;
+    QuantityForm = nullptr;
+    delete OverlayForm;
+    OverlayForm = nullptr;
+    delete OptionsForm;
+    OptionsForm = nullptr;
+}
 
 TMainForm::TMainForm(QWidget* owner) : TMainForm(TMainFormSetup{}, owner)
 {

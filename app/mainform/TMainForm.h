@@ -71,6 +71,8 @@ extern TOptionsForm* OptionsForm;
 extern TOverlayForm* OverlayForm;
 extern TQuantityForm* QuantityForm;
 extern TKeyboardForm* KeyboardForm;
+// Deletes the four windows other than the main one, the last created first.
+void DeleteSecondaryForms();
 
 // Horizontal pixels per logical inch of the screen, -1 when there is no screen.
 int GetScreenDpi();

@@ -165,14 +165,7 @@ ProgramRun::~ProgramRun()
 {
     if (m_form && !m_form->IsClosed())
         m_form->ForceExit();
-    delete KeyboardForm;
-    KeyboardForm = nullptr;
-    delete QuantityForm;
-    QuantityForm = nullptr;
-    delete OverlayForm;
-    OverlayForm = nullptr;
-    delete OptionsForm;
-    OptionsForm = nullptr;
+    DeleteSecondaryForms();
     m_form.reset();
     MainForm = nullptr;
 }
