@@ -27,7 +27,8 @@ struct ToExamine {
 };
 
 // Fills in one entry from stat; keep stays false for what is not listed.
-void examine(int dirFd, ToExamine& e, bool withTimes, const std::function<bool(const std::string&)>& fileWanted)
+void examine(int dirFd, ToExamine& e, bool withTimes,
+             const std::function<bool(const std::string&)>& fileWanted)
 {
     const char* name = e.item.name.c_str();
     struct stat own {};
@@ -63,8 +64,9 @@ void examineAll(int dirFd, std::vector<ToExamine>& all, bool withTimes,
         for (std::size_t k = from; k < to; ++k)
             examine(dirFd, all[k], withTimes, fileWanted);
     };
-    const unsigned threads = std::min<std::size_t>(
-        {kMaxStatThreads, std::max(1u, std::thread::hardware_concurrency()), all.size() / kNamesPerThread + 1});
+    const unsigned threads =
+        std::min<std::size_t>({kMaxStatThreads, std::max(1u, std::thread::hardware_concurrency()),
+                               all.size() / kNamesPerThread + 1});
     if (threads <= 1) {
         run(0, all.size());
         return;

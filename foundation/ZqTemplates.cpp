@@ -11,8 +11,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
-#include <vector>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -47,7 +47,8 @@ std::string flatten(const Pieces& pieces)
 }
 
 // Replaces token in the template pieces by a piece of the given kind.
-int replaceInTemplate(Pieces& pieces, const std::string& token, const std::string& replacement, Piece::Kind kind)
+int replaceInTemplate(Pieces& pieces, const std::string& token, const std::string& replacement,
+                      Piece::Kind kind)
 {
     int count = 0;
     Pieces out;

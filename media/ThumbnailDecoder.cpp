@@ -45,14 +45,16 @@ void jpegFail(j_common_ptr info)
     std::longjmp(reinterpret_cast<JpegError*>(info->err)->jump, 1);
 }
 
-void jpegQuiet(j_common_ptr, int) {}
+void jpegQuiet(j_common_ptr, int)
+{
+}
 
 // JPEG with DCT scaling straight into 32-bit pixels; null on any trouble (the
 // caller then tries the generic reader, which handles CMYK and the like).
 QImage decodeJpegStream(std::FILE* file, QSize box)
 {
-    jpeg_decompress_struct info {};
-    JpegError error {};
+    jpeg_decompress_struct info{};
+    JpegError error{};
     info.err = jpeg_std_error(&error.mgr);
     error.mgr.error_exit = jpegFail;
     error.mgr.emit_message = jpegQuiet;
@@ -175,6 +177,6 @@ QImage ThumbnailDecoder::Decode(const std::string& path, QSize box, Stamp* stamp
         image = image.scaled(fit, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     if (image.format() != QImage::Format_RGB32 && image.format() != QImage::Format_ARGB32_Premultiplied)
         image = image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
-                                                               : QImage::Format_RGB32);
+                                                              : QImage::Format_RGB32);
     return image;
 }

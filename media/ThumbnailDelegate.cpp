@@ -7,7 +7,9 @@
 #include <QApplication>
 #include <QPainter>
 
-ThumbnailDelegate::ThumbnailDelegate(ThumbnailView* view) : QStyledItemDelegate(view), m_view(view) {}
+ThumbnailDelegate::ThumbnailDelegate(ThumbnailView* view) : QStyledItemDelegate(view), m_view(view)
+{
+}
 
 QSize ThumbnailDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const
 {
@@ -16,7 +18,8 @@ QSize ThumbnailDelegate::sizeHint(const QStyleOptionViewItem& option, const QMod
                  m_view->ThumbHeight() + caption + 2 * SelectionWidth);
 }
 
-void ThumbnailDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+void ThumbnailDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                              const QModelIndex& index) const
 {
     painter->save();
     const QRect cell = option.rect.adjusted(1, 1, -1, -1);
@@ -24,8 +27,8 @@ void ThumbnailDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     const bool selected = option.state & QStyle::State_Selected;
     painter->fillRect(cell, pal.color(QPalette::Base));
     const int captionHeight = option.fontMetrics.height() + 2 * CaptionGap;
-    const QRect box(cell.left() + SelectionWidth, cell.top() + SelectionWidth, cell.width() - 2 * SelectionWidth,
-                    cell.height() - 2 * SelectionWidth - captionHeight);
+    const QRect box(cell.left() + SelectionWidth, cell.top() + SelectionWidth,
+                    cell.width() - 2 * SelectionWidth, cell.height() - 2 * SelectionWidth - captionHeight);
 
     const QString picture = index.data(ThumbnailModel::PictureRole).toString();
     const ThumbnailLoader::Cached* cached = picture.isEmpty() ? nullptr : m_view->Loader()->Find(picture);
@@ -42,7 +45,8 @@ void ThumbnailDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     } else if (cached) {
         // A picture that cannot be read.
         painter->setPen(pal.color(QPalette::Mid));
-        painter->drawRect(box.adjusted(box.width() / 4, box.height() / 4, -box.width() / 4, -box.height() / 4));
+        painter->drawRect(
+            box.adjusted(box.width() / 4, box.height() / 4, -box.width() / 4, -box.height() / 4));
     }
 
     const QRect captionRect(cell.left() + SelectionWidth, box.bottom() + 1 + CaptionGap,
@@ -53,8 +57,8 @@ void ThumbnailDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     } else {
         painter->setPen(pal.color(QPalette::Text));
     }
-    const QString caption = option.fontMetrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideMiddle,
-                                                          captionRect.width());
+    const QString caption = option.fontMetrics.elidedText(index.data(Qt::DisplayRole).toString(),
+                                                          Qt::ElideMiddle, captionRect.width());
     painter->drawText(captionRect, Qt::AlignCenter | Qt::TextSingleLine, caption);
 
     if (selected) {
@@ -62,8 +66,8 @@ void ThumbnailDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
         pen.setJoinStyle(Qt::MiterJoin);
         painter->setPen(pen);
         painter->setBrush(Qt::NoBrush);
-        painter->drawRect(cell.adjusted(SelectionWidth / 2, SelectionWidth / 2, -SelectionWidth / 2,
-                                        -SelectionWidth / 2));
+        painter->drawRect(
+            cell.adjusted(SelectionWidth / 2, SelectionWidth / 2, -SelectionWidth / 2, -SelectionWidth / 2));
     } else {
         painter->setPen(pal.color(QPalette::Midlight));
         painter->setBrush(Qt::NoBrush);

@@ -26,8 +26,8 @@ QString Q(const std::string& s)
     return ZqPathToQString(s);
 }
 
-const std::array<const char*, 10> kVideoExtensions = {"avi", "mpg", "mp4", "mpeg", "wmv",
-                                                      "asf", "webm", "mkv", "flv", "dv"};
+const std::array<const char*, 10> kVideoExtensions = {"avi", "mpg",  "mp4", "mpeg", "wmv",
+                                                      "asf", "webm", "mkv", "flv",  "dv"};
 const std::array<const char*, 5> kImageExtensions = {"jpg", "png", "gif", "bmp", "tif"};
 
 template <std::size_t N> bool isOneOf(const std::string& ext, const std::array<const char*, N>& list)
@@ -96,7 +96,9 @@ public:
 
 } // namespace
 
-ThumbnailFileStrip::ThumbnailFileStrip() : ListingPtr(std::make_unique<StripListing>()) {}
+ThumbnailFileStrip::ThumbnailFileStrip() : ListingPtr(std::make_unique<StripListing>())
+{
+}
 
 ThumbnailFileStrip::~ThumbnailFileStrip() = default;
 
@@ -260,7 +262,8 @@ void ThumbnailFileStrip::ReloadIndex(int index)
     if (!View || index < 0 || index >= View->GetImageCount())
         return;
     // An image item shows the file itself: its new time comes with the entry.
-    if (const ConfigEntry* entry = EntryOfIndex(index); entry && GetMediaKind(entry->GetPath()) == MediaKindImage)
+    if (const ConfigEntry* entry = EntryOfIndex(index);
+        entry && GetMediaKind(entry->GetPath()) == MediaKindImage)
         View->SetImageFileName(index, Q(entry->GetPath()), entry->lastWriteTime);
     View->ReloadImage(index);
 }
@@ -494,7 +497,8 @@ int ThumbnailFileStrip::MoveOrDeleteSelectedFiles(const std::string& targetFolde
     return done;
 }
 
-bool ThumbnailFileStrip::MoveOrDeleteFileWithCompanions(const std::string& path, const std::string& targetFolder)
+bool ThumbnailFileStrip::MoveOrDeleteFileWithCompanions(const std::string& path,
+                                                        const std::string& targetFolder)
 {
     std::string movedTo;
     const bool done = MoveOrDeleteFile(path, targetFolder, &movedTo);

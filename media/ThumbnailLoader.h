@@ -1,9 +1,9 @@
 #pragma once
 
 #include <QHash>
-#include <QSet>
 #include <QImage>
 #include <QObject>
+#include <QSet>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -25,7 +25,7 @@ class ThumbnailLoader : public QObject {
 public:
     struct Cached {
         QImage image;
-        QSize box;            // the box it was decoded for
+        QSize box;             // the box it was decoded for
         std::int64_t time = 0; // last-write time of what was decoded
         std::int64_t size = -1;
     };

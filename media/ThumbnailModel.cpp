@@ -108,8 +108,7 @@ void ThumbnailModel::Sort(const std::function<int(int, int)>& compare)
     Announce();
     std::vector<int> order(m_items.size());
     std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(),
-                     [&](int a, int b) { return compare(a, b) < 0; });
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return compare(a, b) < 0; });
     if (std::is_sorted(order.begin(), order.end()))
         return;
     Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
@@ -126,7 +125,7 @@ void ThumbnailModel::Sort(const std::function<int(int, int)>& compare)
     to.reserve(from.size());
     for (const QModelIndex& old : from)
         to.append(old.isValid() && old.row() < int(newRowOf.size()) ? index(newRowOf[std::size_t(old.row())])
-                                                                     : QModelIndex());
+                                                                    : QModelIndex());
     changePersistentIndexList(from, to);
     Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }

@@ -22,7 +22,8 @@ constexpr int kLoadAhead = 20;
 
 ThumbnailView::ThumbnailView(QWidget* parent, int threads)
     : QListView(parent), m_model(new ThumbnailModel(this)), m_delegate(new ThumbnailDelegate(this)),
-      m_loader(new ThumbnailLoader(threads > 0 ? threads : std::clamp(QThread::idealThreadCount(), 2, 8), this))
+      m_loader(
+          new ThumbnailLoader(threads > 0 ? threads : std::clamp(QThread::idealThreadCount(), 2, 8), this))
 {
     setModel(m_model);
     setItemDelegate(m_delegate);

@@ -62,7 +62,8 @@ std::string ZqBrowserRules::TrashFolder(bool useSystemTrash, const std::string& 
         ZQ_ResolveFolderPath(option, "Trash", parent, configFolder, parent, topFolder, false);
     if (ZQ_StripOuterSlashes(fromParent) == current)
         return std::string();
-    return ZQ_ResolveFolderPath(option, "Trash", currentFolder, configFolder, currentFolder, topFolder, false);
+    return ZQ_ResolveFolderPath(option, "Trash", currentFolder, configFolder, currentFolder, topFolder,
+                                false);
 }
 
 std::vector<std::string> ZqBrowserRules::SplitArguments(const std::string& commandLine)
@@ -89,7 +90,8 @@ std::vector<std::string> ZqBrowserRules::SplitArguments(const std::string& comma
     return args;
 }
 
-std::vector<std::string> ZqBrowserRules::ExternalCommand(const std::string& commandTemplate, const std::string& path)
+std::vector<std::string> ZqBrowserRules::ExternalCommand(const std::string& commandTemplate,
+                                                         const std::string& path)
 {
     std::vector<std::string> args = SplitArguments(commandTemplate);
     if (args.empty())
@@ -138,7 +140,8 @@ std::vector<std::string> ZqBrowserRules::CompanionsToCarry(const std::vector<std
     return list;
 }
 
-bool ZqBrowserRules::RenameWithCompanions(const std::string& path, const std::string& newPath, std::string& usedPath)
+bool ZqBrowserRules::RenameWithCompanions(const std::string& path, const std::string& newPath,
+                                          std::string& usedPath)
 {
     usedPath = newPath;
     if (!ZQ_RenameFileToUnusedName(path, usedPath))

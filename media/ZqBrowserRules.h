@@ -28,7 +28,8 @@ public:
     // is split into arguments first (double quotes group, and are dropped),
     // then every "$$1" is replaced by the path inside its argument; without
     // any "$$1" the path is one more argument. Empty for an empty template.
-    static std::vector<std::string> ExternalCommand(const std::string& commandTemplate, const std::string& path);
+    static std::vector<std::string> ExternalCommand(const std::string& commandTemplate,
+                                                    const std::string& path);
     // Splits a command line into arguments the way the Windows shell does
     // for quotes: blanks separate, double quotes group and are removed.
     static std::vector<std::string> SplitArguments(const std::string& commandLine);
@@ -40,5 +41,6 @@ public:
     // Renames a file to newPath (a taken name gets a number) and its existing
     // companions (".dat", ".txt", ".jpg") after it; usedPath receives the name
     // the file got. False when the file itself could not be renamed.
-    static bool RenameWithCompanions(const std::string& path, const std::string& newPath, std::string& usedPath);
+    static bool RenameWithCompanions(const std::string& path, const std::string& newPath,
+                                     std::string& usedPath);
 };

@@ -27,7 +27,8 @@ Qt::DropActions ZqFolderTreeModel::supportedDropActions() const
 bool ZqFolderTreeModel::canDropMimeData(const QMimeData* data, Qt::DropAction action, int, int,
                                         const QModelIndex& parent) const
 {
-    return parent.isValid() && data && data->hasUrls() && (action == Qt::CopyAction || action == Qt::MoveAction);
+    return parent.isValid() && data && data->hasUrls() &&
+           (action == Qt::CopyAction || action == Qt::MoveAction);
 }
 
 bool ZqFolderTreeModel::dropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column,

@@ -21,6 +21,7 @@ public:
     bool dropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column,
                       const QModelIndex& parent) override;
 
-    std::function<void(Qt::DropAction action, const std::string& destination, const std::vector<std::string>& files)>
+    std::function<void(Qt::DropAction action, const std::string& destination,
+                       const std::vector<std::string>& files)>
         OnDropFiles;
 };

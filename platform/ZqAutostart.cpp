@@ -50,5 +50,6 @@ bool ZqXdgAutostart::apply(bool on, const QString& programPath)
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
         return false;
     const QByteArray text = entryText(programPath);
-    return ZQ_WriteFileAtomic(path.toStdString(), std::string(text.constData(), static_cast<size_t>(text.size())));
+    return ZQ_WriteFileAtomic(path.toStdString(),
+                              std::string(text.constData(), static_cast<size_t>(text.size())));
 }

@@ -8,12 +8,14 @@
 
 namespace {
 
-constexpr uint32_t kEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_CLOSE_WRITE | IN_MODIFY |
-                             IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF;
+constexpr uint32_t kEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_CLOSE_WRITE |
+                             IN_MODIFY | IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF;
 
 } // namespace
 
-ZqFolderChangeNotifier::ZqFolderChangeNotifier(QObject* parent) : QObject(parent) {}
+ZqFolderChangeNotifier::ZqFolderChangeNotifier(QObject* parent) : QObject(parent)
+{
+}
 
 ZqFolderChangeNotifier::~ZqFolderChangeNotifier()
 {

@@ -8,7 +8,9 @@ void ZqQtMessageBoxes::show(QWidget* parent, Kind kind, const QString& title, co
 {
     QMessageBox box(parent);
     box.setTextFormat(Qt::PlainText);
-    box.setIcon(kind == Error ? QMessageBox::Critical : kind == Warning ? QMessageBox::Warning : QMessageBox::Information);
+    box.setIcon(kind == Error     ? QMessageBox::Critical
+                : kind == Warning ? QMessageBox::Warning
+                                  : QMessageBox::Information);
     box.setWindowTitle(title);
     box.setText(text);
     box.setStandardButtons(QMessageBox::Ok);

@@ -57,7 +57,8 @@ void ZqSystemTrayIcon::setContextMenu(QMenu* menu)
     m_icon->setContextMenu(menu);
 }
 
-void ZqSystemTrayIcon::showBalloon(const QString& title, const QString& text, BalloonIcon icon, int timeoutSeconds)
+void ZqSystemTrayIcon::showBalloon(const QString& title, const QString& text, BalloonIcon icon,
+                                   int timeoutSeconds)
 {
     QSystemTrayIcon::MessageIcon kind = QSystemTrayIcon::NoIcon;
     switch (icon) {

@@ -21,7 +21,8 @@ public:
     virtual void setVisible(bool visible) = 0;
     virtual void setToolTip(const QString& text) = 0;
     virtual void setContextMenu(QMenu* menu) = 0;
-    virtual void showBalloon(const QString& title, const QString& text, BalloonIcon icon, int timeoutSeconds) = 0;
+    virtual void showBalloon(const QString& title, const QString& text, BalloonIcon icon,
+                             int timeoutSeconds) = 0;
 
     // The text with the characters that a balloon could read as markup
     // replaced by look-alikes.
@@ -46,7 +47,8 @@ public:
     void setVisible(bool visible) override;
     void setToolTip(const QString& text) override;
     void setContextMenu(QMenu* menu) override;
-    void showBalloon(const QString& title, const QString& text, BalloonIcon icon, int timeoutSeconds) override;
+    void showBalloon(const QString& title, const QString& text, BalloonIcon icon,
+                     int timeoutSeconds) override;
 
 private:
     QSystemTrayIcon* m_icon;

@@ -5,11 +5,11 @@
 #include "app/ApplicationInfo.h"
 #include "app/mainform/ZqStartupFolders.h"
 #include "app/options/TOptionsController.h"
-#include "foundation/Zqutils_win.h"
 #include "forms/TKeyboardForm.h"
 #include "forms/TOptionsForm.h"
 #include "forms/TOverlayForm.h"
 #include "forms/TQuantityForm.h"
+#include "foundation/Zqutils_win.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -249,8 +249,8 @@ bool TMainForm::FormCloseQuery()
     }
     // From here on nothing may go to the tray or start new work.
     ExitRequested = true;
-    for (QTimer* timer : {TimerEverySecond, TimerPreRecordCountdown, TimerDelayedStillCapture, TimerRefreshFilePanel,
-                          TimerDelayedSelection, TimerReloadResizedThumbnails})
+    for (QTimer* timer : {TimerEverySecond, TimerPreRecordCountdown, TimerDelayedStillCapture,
+                          TimerRefreshFilePanel, TimerDelayedSelection, TimerReloadResizedThumbnails})
         timer->stop();
     DisconnectVideo();
     SaveSettings();
@@ -286,8 +286,8 @@ void TMainForm::Shutdown()
     if (ShutdownDone)
         return;
     ShutdownDone = true;
-    for (QTimer* timer :
-         {TimerEverySecond, TimerPreRecordCountdown, TimerDelayedStillCapture, TimerRefreshFilePanel, TimerDelayedSelection})
+    for (QTimer* timer : {TimerEverySecond, TimerPreRecordCountdown, TimerDelayedStillCapture,
+                          TimerRefreshFilePanel, TimerDelayedSelection})
         timer->stop();
     DetachFolderChangeNotifier();
     if (OptionsForm && OptionsForm->isVisible())

@@ -253,9 +253,10 @@ public:
     static constexpr int kToolImageIndex = 13;
     static constexpr int kConfigurationImageIndex = 35;
     void RebuildToolsMenu();
-    void FillMenuFromConfigEntries(const std::vector<ConfigEntry*>& entries, QMenu* menu, TMenuItemClick handler,
-                                   int imageIndex);
-    void FillToolsMenu(TZqFileToolManager& manager, QMenu* menu, TMenuItemClick handler, int defaultImageIndex);
+    void FillMenuFromConfigEntries(const std::vector<ConfigEntry*>& entries, QMenu* menu,
+                                   TMenuItemClick handler, int imageIndex);
+    void FillToolsMenu(TZqFileToolManager& manager, QMenu* menu, TMenuItemClick handler,
+                       int defaultImageIndex);
     void MMenuItem_RunToolClick();
     void UpdateToolsMenuEnabled();
     bool IsToolEnabled(int toolIndex) const;
@@ -271,7 +272,8 @@ public:
     // Button action "runapp": a program and its argument template run as a tool.
     void RunCommandLineAsTool(const QString& program, const QString& arguments, int windowState,
                               const QString& file);
-    int InternalToolHook(const std::string& operation, const std::string& program, const std::string& arguments);
+    int InternalToolHook(const std::string& operation, const std::string& program,
+                         const std::string& arguments);
     // The tools of the Tools menu.
     TZqFileToolManager ToolManager;
 
@@ -457,14 +459,16 @@ public:
     void PopupMenuItem_RenameClick();
     void FileDropperTopMediaFolderDrop(const QString& name);
     // Asks for a file's new name; empty when cancelled. Unset: the save dialog (tests set it).
-    std::function<QString(const QString& folder, const QString& name, const QString& extension)> AskRenameTarget;
+    std::function<QString(const QString& folder, const QString& name, const QString& extension)>
+        AskRenameTarget;
     // Subject window (secondary display).
     // The subject-window half of ShowCaptureAlert: at SecondaryTimerPosition 1
     // the top label, at 2 the bottom one; with the giant timer on, the label
     // gets text and the giant timer second (shown), else the label gets the
     // whole alert and the giant timer is hidden. resetColour puts the label's
     // option font colour back.
-    void MirrorCaptureAlert(const QString& text, const QString& second, const QString& whole, bool resetColour);
+    void MirrorCaptureAlert(const QString& text, const QString& second, const QString& whole,
+                            bool resetColour);
     // The subject-window half of SetAlertRecordingColour (red label).
     void MirrorAlertRecordingColour();
     // Empties (hides) the subject window's giant timer when it is visible.
@@ -486,7 +490,8 @@ public:
     double GetCaptureFrameRate() const;
     void UpdateRecordButton();
     void UpdatePreviewPanel(bool connected, bool recording);
-    void ShowCaptureAlert(const QString& text, const QString& secondText, bool toStatusBar, bool resetColours);
+    void ShowCaptureAlert(const QString& text, const QString& secondText, bool toStatusBar,
+                          bool resetColours);
     void SetAlertRecordingColour();
     void RememberComboTexts();
     void PlaySnapshotSound();

@@ -144,14 +144,17 @@ void TMainForm::BuildBrowser(QWidget* treePane, QWidget* thumbnailPane)
         if (!IsReady())
             return;
         const bool move = action == Qt::MoveAction;
-        auto listed = [&files](const std::string& f) { return std::find(files.begin(), files.end(), f) != files.end(); };
+        auto listed = [&files](const std::string& f) {
+            return std::find(files.begin(), files.end(), f) != files.end();
+        };
         DetachFolderChangeNotifier();
         int done = 0;
         for (const std::string& file : files) {
             // A companion that came along with its file travels with it.
             const std::size_t dot = file.rfind('.');
             if (dot != std::string::npos && listed(file.substr(0, dot)) &&
-                (file.compare(dot, std::string::npos, ".jpg") == 0 || file.compare(dot, std::string::npos, ".dat") == 0 ||
+                (file.compare(dot, std::string::npos, ".jpg") == 0 ||
+                 file.compare(dot, std::string::npos, ".dat") == 0 ||
                  file.compare(dot, std::string::npos, ".txt") == 0))
                 continue;
             if (!ZQ_FileExists(file))
@@ -204,15 +207,18 @@ void TMainForm::BuildBrowser(QWidget* treePane, QWidget* thumbnailPane)
     PopupMenuThumbnail->addSeparator();
     PopupMenuThumbnail->addAction(QStringLiteral("Rename.."), this, &TMainForm::PopupMenuItem_RenameClick);
     PopupMenuThumbnail->addSeparator();
-    PopupMenuThumbnail->addAction(QStringLiteral("Copy path(s)"), this, &TMainForm::CopySelectedPathsToClipboard);
+    PopupMenuThumbnail->addAction(QStringLiteral("Copy path(s)"), this,
+                                  &TMainForm::CopySelectedPathsToClipboard);
     PopupMenuThumbnail->addAction(QStringLiteral("Delete (move to the trash folder)"), this,
                                   &TMainForm::TrashSelectedFiles);
 
     connect(MMenuItem_SelectNewTopDir, &QAction::triggered, this, &TMainForm::MMenuItem_SelectNewTopDirClick);
-    connect(MMenuItem_CreateFolderHere, &QAction::triggered, this, &TMainForm::MMenuItem_CreateFolderHereClick);
+    connect(MMenuItem_CreateFolderHere, &QAction::triggered, this,
+            &TMainForm::MMenuItem_CreateFolderHereClick);
     connect(MMenuItem_ExploreAtMediaDirectory, &QAction::triggered, this,
             &TMainForm::MMenuItem_ExploreAtMediaDirectoryClick);
-    connect(MMenuItem_RefreshThumbnails, &QAction::triggered, this, &TMainForm::MMenuItem_RefreshThumbnailsClick);
+    connect(MMenuItem_RefreshThumbnails, &QAction::triggered, this,
+            &TMainForm::MMenuItem_RefreshThumbnailsClick);
     // The handlers set both marks themselves.
     connect(MMenuItem_SortAlpha, &QAction::triggered, this, [this] {
         MMenuItem_SortAlpha->setChecked(!MMenuItem_SortAlpha->isChecked());
@@ -461,8 +467,9 @@ void TMainForm::FitThumbnailSize()
     if (!ImageEnMView || !acSplitterPanelLeft)
         return;
     const ZqBrowserRules::ThumbnailFit fit = ZqBrowserRules::FitThumbnail(
-        acSplitterPanelLeft->width(), ImageEnMView->HorizontalBorder(), optionIndex("ComboBox_ThumbnailAutosizing", 0),
-        optionUnsigned("acNumberEdit_ThumbnailWidthMin", 30), optionUnsigned("acNumberEdit_ThumbnailWidthMax", 400),
+        acSplitterPanelLeft->width(), ImageEnMView->HorizontalBorder(),
+        optionIndex("ComboBox_ThumbnailAutosizing", 0), optionUnsigned("acNumberEdit_ThumbnailWidthMin", 30),
+        optionUnsigned("acNumberEdit_ThumbnailWidthMax", 400),
         optionUnsigned("acNumberEdit_ThumbnailWidthCurrent", 190));
     if (fit.width > ImageEnMView->ThumbWidth() || fit.height > ImageEnMView->ThumbHeight()) {
         TimerReloadResizedThumbnails->stop();
@@ -734,7 +741,8 @@ void TMainForm::RerootFolderTree(const QString& topFolder)
     // The top folder itself is the tree's one top item: its siblings, which
     // the model lists as they load, are hidden.
     const auto hideSiblings = [this] {
-        const QModelIndex top = JamShellTreeModel->index(JamShellTree->property("orvantaTopFolder").toString());
+        const QModelIndex top =
+            JamShellTreeModel->index(JamShellTree->property("orvantaTopFolder").toString());
         const QModelIndex parent = top.parent();
         for (int row = 0; row < JamShellTreeModel->rowCount(parent); ++row)
             JamShellTree->setRowHidden(row, parent, JamShellTreeModel->index(row, 0, parent) != top);
@@ -811,8 +819,8 @@ void TMainForm::CreateSubFolder()
 void TMainForm::BrowseTopFolder()
 {
     const QString start = Q(TopMediaFolder);
-    const QString folder = QFileDialog::getExistingDirectory(this, QStringLiteral("Select the top-level media folder"),
-                                                             start);
+    const QString folder =
+        QFileDialog::getExistingDirectory(this, QStringLiteral("Select the top-level media folder"), start);
     if (folder.isEmpty())
         return;
     SetOptionPath("JamPathEdit_MediaDirectory", folder);
@@ -899,8 +907,8 @@ void TMainForm::MoveSelectedFiles(const std::string& target)
     if (target.empty())
         SetStatusText(QStringLiteral("Deleted ") + QString::number(n) + QStringLiteral(" file(s)."));
     else if (n > 0)
-        SetStatusText(QStringLiteral("Moved ") + QString::number(n) + QStringLiteral(" file(s) to ") + Q(target) +
-                      QStringLiteral("."));
+        SetStatusText(QStringLiteral("Moved ") + QString::number(n) + QStringLiteral(" file(s) to ") +
+                      Q(target) + QStringLiteral("."));
     else
         SetStatusText(QStringLiteral("No files were deleted or moved."));
     RefreshFolderTree();
@@ -920,8 +928,9 @@ void TMainForm::RenameSelectedFile()
         OpenMediaFile(Q(path), false);
         for (;;) {
             const QString chosen =
-                AskRenameTarget ? AskRenameTarget(info.absolutePath(), info.fileName(), extension)
-                                : AskRenameTargetWithDialog(this, info.absolutePath(), info.fileName(), extension);
+                AskRenameTarget
+                    ? AskRenameTarget(info.absolutePath(), info.fileName(), extension)
+                    : AskRenameTargetWithDialog(this, info.absolutePath(), info.fileName(), extension);
             if (chosen.isEmpty())
                 break;
             const std::string target = S(chosen);

@@ -54,7 +54,8 @@ public:
     {
         QFileDialog dialog(&m, title, folder);
         dialog.setAcceptMode(QFileDialog::AcceptSave);
-        dialog.setNameFilters({QStringLiteral("configuration files (*.cfg)"), QStringLiteral("all files (*)")});
+        dialog.setNameFilters(
+            {QStringLiteral("configuration files (*.cfg)"), QStringLiteral("all files (*)")});
         dialog.setDefaultSuffix(defaultExtension);
         dialog.setSizeGripEnabled(true);
         ZQ_GiveFileDialogRoom(dialog);
@@ -78,7 +79,8 @@ public:
     }
     void FillConfigurationsMenu(const std::vector<ConfigEntry*>& entries) override
     {
-        m.FillMenuFromConfigEntries(entries, m.MMenuItem_Configurations, &TMainForm::MMenuItem_LoadConfigurationClick,
+        m.FillMenuFromConfigEntries(entries, m.MMenuItem_Configurations,
+                                    &TMainForm::MMenuItem_LoadConfigurationClick,
                                     TMainForm::kConfigurationImageIndex);
     }
     void ClearHotkeys() override { m.ClearHotkeys(); }
@@ -188,10 +190,10 @@ void TMainFormOptionsHost::AdjustMainWindowToOptions()
     // Tabs of the main window.
     if (m.PageControlMain) {
         const int secondary = Index("ComboBoxShowTab_SecondaryVideo");
-        const bool showSecondary =
-            secondary == 2 ? QGuiApplication::screens().size() >= 2 : secondary != 1;
+        const bool showSecondary = secondary == 2 ? QGuiApplication::screens().size() >= 2 : secondary != 1;
         SetTabVisible(m.TabSheetSecondaryVideo, showSecondary, m.TabSheetProjectOptions);
-        SetTabVisible(m.TabSheetProjectOptions, !Checked("CheckBoxHideProjectTab"), m.TabSheetMediaFileViewer);
+        SetTabVisible(m.TabSheetProjectOptions, !Checked("CheckBoxHideProjectTab"),
+                      m.TabSheetMediaFileViewer);
         SetTabVisible(m.TabSheetLiveVideo, !Checked("CheckBoxHideRecordingTab"), m.TabSheetMediaFileViewer);
     }
 
@@ -239,14 +241,28 @@ TOptionsController* TMainForm::OptionsLogic()
     if (!OptionsForm)
         return nullptr;
     OptionsHost = std::make_shared<TMainFormOptionsHost>(*this);
-    TSettingsState state{Initialized,       ExitRequested,     SessionEnding,
-                         IsRecording,       LoadingSettings,   OptionsApplicable,
-                         ApplyingFolderOptions, ConfigFolder,  SavedConfigurationsFolder,
-                         ToolsFolder,       SettingsStoreFile, CurrentFolder,
-                         TopMediaFolder,    NewRecordingsFolder, TempFolder,
-                         MaxFileSizeMB,     WarningFileSizeMB, CountdownDisplayMode,
-                         ShowTimerWhenRemaining, BeepOnRealRecord};
-    OptionsController = std::make_shared<TOptionsController>(*OptionsHost, state, this, *OptionsForm, OverlayForm);
+    TSettingsState state{Initialized,
+                         ExitRequested,
+                         SessionEnding,
+                         IsRecording,
+                         LoadingSettings,
+                         OptionsApplicable,
+                         ApplyingFolderOptions,
+                         ConfigFolder,
+                         SavedConfigurationsFolder,
+                         ToolsFolder,
+                         SettingsStoreFile,
+                         CurrentFolder,
+                         TopMediaFolder,
+                         NewRecordingsFolder,
+                         TempFolder,
+                         MaxFileSizeMB,
+                         WarningFileSizeMB,
+                         CountdownDisplayMode,
+                         ShowTimerWhenRemaining,
+                         BeepOnRealRecord};
+    OptionsController =
+        std::make_shared<TOptionsController>(*OptionsHost, state, this, *OptionsForm, OverlayForm);
     OptionsForm->SetHost(OptionsHost.get());
     OptionsForm->ShowError = [this](const QString& text) {
         Platform.messages->show(OptionsForm, ZqMessageBoxes::Error, AppName, text);
@@ -304,8 +320,8 @@ void TMainForm::TopFolderFieldEdited(const QString& path)
 
 void TMainForm::CreateOperationsLog()
 {
-    OperationsLog.RichEditView = OptionsForm ? OptionsForm->Control<QPlainTextEdit>(QStringLiteral("RichEditLog"))
-                                             : nullptr;
+    OperationsLog.RichEditView =
+        OptionsForm ? OptionsForm->Control<QPlainTextEdit>(QStringLiteral("RichEditLog")) : nullptr;
     OperationsLog.SetMaxSize(200000);
     OperationsLog.SetTrimMode(3);
     const std::string file = ConfigFolder + "OperationsLog.txt";
@@ -314,7 +330,8 @@ void TMainForm::CreateOperationsLog()
                                 QStringLiteral("ATTN: ERROR CREATING LOG FILE ") + Q(file));
         return;
     }
-    OperationsLog.LogProgramStart(AppNameString + " v." + ApplicationInfo::Instance().VersionText.toStdString());
+    OperationsLog.LogProgramStart(AppNameString + " v." +
+                                  ApplicationInfo::Instance().VersionText.toStdString());
     for (const QString& line : Setup.startupLogLines)
         OperationsLog.WriteLine(line.toStdString(), true, true);
 }

@@ -12,8 +12,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QLabel>
 #include <QKeySequenceEdit>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QTimer>
@@ -22,9 +22,9 @@
 namespace {
 
 const QString kTrayExplanation1 = QStringLiteral("The ");
-const QString kTrayExplanation2 =
-    QStringLiteral(" program is now minimized down\r\n here to your system tray.\r\n\r\nDouble-click to restore main form "
-                   "or exit.\r\n You can change this behavior from the Options.");
+const QString kTrayExplanation2 = QStringLiteral(
+    " program is now minimized down\r\n here to your system tray.\r\n\r\nDouble-click to restore main form "
+    "or exit.\r\n You can change this behavior from the Options.");
 
 } // namespace
 
@@ -137,7 +137,8 @@ void TMainForm::ShowBalloonHint(const QString& title, const QString& text, int i
 {
     if (!Platform.tray->isAvailable()) {
         // No notification area: the status bar carries the message instead.
-        SetStatusText(title + QStringLiteral(": ") + QString(text).replace(QStringLiteral("\r\n"), QStringLiteral(" ")));
+        SetStatusText(title + QStringLiteral(": ") +
+                      QString(text).replace(QStringLiteral("\r\n"), QStringLiteral(" ")));
         return;
     }
     Platform.tray->showBalloon(title, text, static_cast<ZqTrayIcon::BalloonIcon>(iconKind), timeoutSeconds);
@@ -145,8 +146,9 @@ void TMainForm::ShowBalloonHint(const QString& title, const QString& text, int i
 
 void TMainForm::LoadClickSound()
 {
-    const QString file = QString::fromStdString(ZQ_ResolveFolderPath(
-        "ButtonClick.wav", std::string(), ProgramFolder + "Etc", ConfigFolder, ProgramFolder, TopMediaFolder, false));
+    const QString file =
+        QString::fromStdString(ZQ_ResolveFolderPath("ButtonClick.wav", std::string(), ProgramFolder + "Etc",
+                                                    ConfigFolder, ProgramFolder, TopMediaFolder, false));
     if (file != Platform.clickSound->loadedFile())
         Platform.clickSound->load(file);
 }
@@ -176,7 +178,8 @@ void TMainForm::HideToTray()
         StartHiddenInTray = true;
     hide();
     if (OptionChecked("CheckBoxFirstTrayMinimize", false)) {
-        ShowBalloonHint(AppName, kTrayExplanation1 + AppName + kTrayExplanation2, ZqTrayIcon::BalloonInformation, 20);
+        ShowBalloonHint(AppName, kTrayExplanation1 + AppName + kTrayExplanation2,
+                        ZqTrayIcon::BalloonInformation, 20);
         SetOptionChecked("CheckBoxFirstTrayMinimize", false);
     }
     ConnectOrDisconnectToVideoAsNeeded();
@@ -216,8 +219,8 @@ void TMainForm::MinimizeMainWindow()
 void TMainForm::changeEvent(QEvent* event)
 {
     QMainWindow::changeEvent(event);
-    if (event->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMinimized) && OptionMinimizeToTray() &&
-        Platform.tray->isAvailable() && !ExitRequested) {
+    if (event->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMinimized) &&
+        OptionMinimizeToTray() && Platform.tray->isAvailable() && !ExitRequested) {
         // Hiding inside the state change confuses some window managers.
         QTimer::singleShot(0, this, [this] {
             if (windowState() & Qt::WindowMinimized) {
@@ -332,7 +335,8 @@ void TMainForm::CheckForUpdates()
 
 void TMainForm::RunUpdater(const QString& options)
 {
-    ZQ_LaunchUpdateCheck(AppNameString, this, ProgramFolder, std::string(), options.toStdString(), "a", false);
+    ZQ_LaunchUpdateCheck(AppNameString, this, ProgramFolder, std::string(), options.toStdString(), "a",
+                         false);
 }
 
 void TMainForm::WriteUpdaterRedirectFile(const std::string& appName, const std::string& programFolder)
@@ -459,8 +463,8 @@ bool TMainForm::shellIsMinimized() const
 int TMainForm::shellHotkey(int slot) const
 {
     static const char* const names[ZqShellHost::HotkeyCount] = {
-        "HotKey_ImageSnapshot", "HotKey_ImageBurst", "HotKey_TogleVideoRecording", "HotKey_ToggleFormVisibility",
-        "HotKey_PlayLastFile"};
+        "HotKey_ImageSnapshot", "HotKey_ImageBurst", "HotKey_TogleVideoRecording",
+        "HotKey_ToggleFormVisibility", "HotKey_PlayLastFile"};
     return slot >= 0 && slot < ZqShellHost::HotkeyCount ? OptionHotkey(names[slot]) : 0;
 }
 

@@ -44,10 +44,10 @@ void TMainForm::TimerDelayedStillCaptureTimer()
 
 std::string TMainForm::BuildStillFileName(unsigned number, bool reserve)
 {
-    return ZQ_BuildFileNameFromTemplate(ConfigFolder, CurrentFolder, TopMediaFolder, NewRecordingsFolder, "jpg",
-                                        GetStillFileNameTemplate().toStdString(),
-                                        GetFileIdentifier().toStdString(), static_cast<int>(number), true, true,
-                                        true, reserve);
+    return ZQ_BuildFileNameFromTemplate(ConfigFolder, CurrentFolder, TopMediaFolder, NewRecordingsFolder,
+                                        "jpg", GetStillFileNameTemplate().toStdString(),
+                                        GetFileIdentifier().toStdString(), static_cast<int>(number), true,
+                                        true, true, reserve);
 }
 
 void TMainForm::TakeVideoSnapshot(bool deviceBurstStart)
@@ -87,7 +87,8 @@ void TMainForm::TakeVideoSnapshot(bool deviceBurstStart)
     if ((deviceBurstStart || TimerBurst) && QFileInfo::exists(QString::fromStdString(name))) {
         const std::string unused = ZQ_FindUnusedNumberedFileName(name);
         if (unused.empty()) {
-            SetStatusText(QStringLiteral("EROR, Failed to save snapshot image: ") + QString::fromStdString(name));
+            SetStatusText(QStringLiteral("EROR, Failed to save snapshot image: ") +
+                          QString::fromStdString(name));
             ErrorBeep(QStringLiteral("burst name taken"));
             StopSnapshotBurst();
             return;
@@ -109,13 +110,16 @@ void TMainForm::TakeVideoSnapshotBurst(int count, int intervalOverride)
     SnapshotInProgress = true;
     DoConnect();
     if (CaptureOptions().Index("ComboBoxBurstType", 0) == 0) {
-        const int interval =
-            intervalOverride == -1 ? CaptureOptions().Number("NumberEditTimeBurstIntervalMs", 1000) : intervalOverride;
+        const int interval = intervalOverride == -1
+                                 ? CaptureOptions().Number("NumberEditTimeBurstIntervalMs", 1000)
+                                 : intervalOverride;
         BurstTotal = BurstRemaining = count;
         TimerBurst = true;
         RefreshOperatorButtons();
         TimerDelayedStillCapture->setInterval(std::max(0, interval));
-        Button_TakeSnapshotBurst->setToolTip(QStringLiteral("Automatically capturing images every %1 ms (click Burst button to stop).").arg(interval));
+        Button_TakeSnapshotBurst->setToolTip(
+            QStringLiteral("Automatically capturing images every %1 ms (click Burst button to stop).")
+                .arg(interval));
         SetAlertRecordingColour();
         UpdateBurstButton();
         if (dontDelay)
@@ -156,8 +160,9 @@ void TMainForm::VideoGrabberFrameCaptureCompleted(const QString& file, bool succ
         return;
     SetLastSnapshotFile(file);
     const std::string path = file.toStdString();
-    SetStatusText(QStringLiteral("Saved: ") + file +
-                  QString::fromStdString(ZQ_FileSizeToText(static_cast<double>(ZQ_GetFileSize(path.c_str())), true)));
+    SetStatusText(
+        QStringLiteral("Saved: ") + file +
+        QString::fromStdString(ZQ_FileSizeToText(static_cast<double>(ZQ_GetFileSize(path.c_str())), true)));
     if (VideoGrabber->burstMode() && BurstRemaining > 0)
         PlaySnapshotSound();
     OnBurstImageCaptured();
@@ -190,8 +195,9 @@ void TMainForm::UpdateBurstButton()
 {
     if (BurstRemaining <= 0) {
         Button_TakeSnapshotBurst->setText(QStringLiteral("Snapshot Burst"));
-        Button_TakeSnapshotBurst->setToolTip(QStringLiteral("Click to begin burst capturing of %1 still images.")
-                                                 .arg(CaptureOptions().Number("NumberEditBurstImageCount", 3)));
+        Button_TakeSnapshotBurst->setToolTip(
+            QStringLiteral("Click to begin burst capturing of %1 still images.")
+                .arg(CaptureOptions().Number("NumberEditBurstImageCount", 3)));
         ShowCaptureAlert(QString(), QString(), false, true);
         LabelCaptureAlerts->setVisible(IsRecording || RecordingStarting);
         return;
@@ -200,8 +206,8 @@ void TMainForm::UpdateBurstButton()
     if (BurstTotal < 2)
         ShowCaptureAlert(QStringLiteral("About to capture snapshot - get ready!\n"), QString(), false, false);
     else
-        ShowCaptureAlert(QStringLiteral("About to capture snapshot..\n%1 remaining.").arg(BurstRemaining), QString(),
-                         false, false);
+        ShowCaptureAlert(QStringLiteral("About to capture snapshot..\n%1 remaining.").arg(BurstRemaining),
+                         QString(), false, false);
     LabelCaptureAlerts->setVisible(true);
     SetAlertRecordingColour();
 }
@@ -227,7 +233,8 @@ void TMainForm::TakePlayerSnapshot()
     ZQ_SplitPath(PlayerFile.toStdString(), folder, bare, extension);
     const std::string name = ZQ_BuildFileNameFromTemplate(
         ConfigFolder, folder, TopMediaFolder, folder, "jpg", GetVideoSnapshotFileNameTemplate().toStdString(),
-        CaptureNaming::SafeIdentifier(bare), static_cast<int>(NextRecordingNumber(true)), true, true, true, true);
+        CaptureNaming::SafeIdentifier(bare), static_cast<int>(NextRecordingNumber(true)), true, true, true,
+        true);
     if (name.empty()) {
         SetStatusText(QStringLiteral("No free file name for the snapshot; check the file name template."));
         ErrorBeep(QStringLiteral("no player still name"));

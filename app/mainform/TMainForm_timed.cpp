@@ -17,8 +17,8 @@ namespace {
 TimedCountdown CountdownOf(TMainForm& f)
 {
     return TimedCountdown({f.CountdownTicks, f.NiceCountdownStart, f.CountdownRatio, f.TimedRealPhase,
-                           f.PostBufferPhase, f.TimedStartClock, f.TimedEndClock, f.TimedStopClock, f.MarkStartTime,
-                           f.MarkEndTime, f.CountdownText, f.LastShownWholeSeconds});
+                           f.PostBufferPhase, f.TimedStartClock, f.TimedEndClock, f.TimedStopClock,
+                           f.MarkStartTime, f.MarkEndTime, f.CountdownText, f.LastShownWholeSeconds});
 }
 
 TimedCountdown::Settings CountdownSettingsOf(const TMainForm& f)
@@ -59,8 +59,8 @@ void TMainForm::TimerPreRecordCountdownTimer()
 void TMainForm::PreRecordCountdownTick()
 {
     LastSampleTime = VideoGrabber->lastSampleTime();
-    const TimedCountdown::Tick t = CountdownOf(*this).OnTick(CountdownSettingsOf(*this), Platform.clock->nowMs(),
-                                                             LastSampleTime, CurrentAlertText.toStdString());
+    const TimedCountdown::Tick t = CountdownOf(*this).OnTick(
+        CountdownSettingsOf(*this), Platform.clock->nowMs(), LastSampleTime, CurrentAlertText.toStdString());
     if (t.realStart) {
         ClearSubjectGiantTimer();
         if (BeepOnRealRecord)
@@ -83,7 +83,8 @@ void TMainForm::PreRecordCountdownTick()
         PlayRecordingSound();
     }
     if (t.showAlert)
-        ShowCaptureAlert(QString::fromStdString(t.alertText), QString::fromStdString(t.alertSecond), false, false);
+        ShowCaptureAlert(QString::fromStdString(t.alertText), QString::fromStdString(t.alertSecond), false,
+                         false);
     if (t.stopTimer)
         TimerPreRecordCountdown->stop();
     if (t.stopRecording) {

@@ -7,11 +7,11 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
-#include <QPlainTextEdit>
-#include <QLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QShortcut>
 #include <QSplitter>
 #include <QStatusBar>
@@ -91,7 +91,8 @@ void TMainForm::BuildUi()
     viewerLayout->setContentsMargins(0, 0, 0, 0);
     viewerLayout->addWidget(viewerSplit);
     BuildViewerPages();
-    connect(RichEditMediaFileNotes, &QPlainTextEdit::textChanged, this, &TMainForm::RichEditMediaFileNotesChange);
+    connect(RichEditMediaFileNotes, &QPlainTextEdit::textChanged, this,
+            &TMainForm::RichEditMediaFileNotesChange);
 
     TabSheetLiveVideo = namedWidget("TabSheetLiveVideo", PageControlMain);
     TabSheetSecondaryVideo = namedWidget("TabSheetSecondaryVideo", PageControlMain);
@@ -127,8 +128,9 @@ void TMainForm::BuildUi()
     ComboBoxQuickIdentifier = historyCombo("ComboBoxQuickIdentifier", TabSheetProjectOptions);
     projectLayout->addRow(QStringLiteral("Identifier:"), ComboBoxQuickIdentifier);
     ComboBoxTextOverlayProject = historyCombo("ComboBoxTextOverlayProject", TabSheetProjectOptions);
-    projectLayout->addRow(new QLabel(QStringLiteral("Custom project text to show in secondary monitor text overlay"),
-                                     TabSheetProjectOptions));
+    projectLayout->addRow(
+        new QLabel(QStringLiteral("Custom project text to show in secondary monitor text overlay"),
+                   TabSheetProjectOptions));
     projectLayout->addRow(ComboBoxTextOverlayProject);
 
     PageControlMain->addTab(TabSheetMediaFileViewer, QStringLiteral("Media File Viewer"));
@@ -188,11 +190,13 @@ void TMainForm::BuildMenus()
     };
 
     MMenuFile = menuBar()->addMenu(QStringLiteral("&File"));
-    MMenuItem_SelectNewTopDir = add(MMenuFile, QStringLiteral("Browse and select new top-level directory"), nullptr);
+    MMenuItem_SelectNewTopDir =
+        add(MMenuFile, QStringLiteral("Browse and select new top-level directory"), nullptr);
     MMenuFile->addSeparator();
     MMenuItem_CreateFolderHere = add(MMenuFile, QStringLiteral("Create new sub-folder here"), nullptr);
     MMenuFile->addSeparator();
-    MMenuItem_ExploreAtMediaDirectory = add(MMenuFile, QStringLiteral("&Explore at current directory"), nullptr);
+    MMenuItem_ExploreAtMediaDirectory =
+        add(MMenuFile, QStringLiteral("&Explore at current directory"), nullptr);
     MMenuItem_RefreshThumbnails =
         add(MMenuFile, QStringLiteral("Rescan current directory - refresh all thumbnails"), nullptr);
     MMenuFile->addSeparator();
@@ -200,7 +204,8 @@ void TMainForm::BuildMenus()
 
     MMenuView = menuBar()->addMenu(QStringLiteral("&View"));
     connect(MMenuView, &QMenu::aboutToShow, this, &TMainForm::MMenuItem_ViewClick);
-    MMenuItem_ViewOptions = add(MMenuView, QStringLiteral("View &Options.."), &TMainForm::MMenuItem_ViewOptionsClick);
+    MMenuItem_ViewOptions =
+        add(MMenuView, QStringLiteral("View &Options.."), &TMainForm::MMenuItem_ViewOptionsClick);
     MMenuItem_ViewOptions->setCheckable(true);
     MMenuView->addSeparator();
     MMenuItem_ViewRecording =
@@ -218,7 +223,8 @@ void TMainForm::BuildMenus()
     MMenuItem_SortAge->setCheckable(true);
     MMenuItem_SortAge->setChecked(true);
     MMenuView->addSeparator();
-    AOItemsFlag = add(MMenuView, QStringLiteral("&Enabled Advanced Options (only available to internal builds)"), nullptr);
+    AOItemsFlag = add(
+        MMenuView, QStringLiteral("&Enabled Advanced Options (only available to internal builds)"), nullptr);
     AOItemsFlag->setObjectName(QStringLiteral("AOItemsFlag"));
     AOItemsFlag->setCheckable(true);
     AOItemsFlag->setChecked(true);
@@ -235,14 +241,15 @@ void TMainForm::BuildMenus()
     connect(MMenuItem_RunTool, &QMenu::aboutToShow, this, &TMainForm::MMenuItem_RunToolClick);
     MMenuItem_RescanTools = add(MMenuItem_RunTool, QStringLiteral("&Rescan tool directory"),
                                 &TMainForm::MMenuItem_RescanToolsClick);
-    MMenuItem_ManageToolFiles =
-        add(MMenuItem_RunTool, QStringLiteral("Manage tool files"), &TMainForm::MMenuItem_ManageToolFilesClick);
+    MMenuItem_ManageToolFiles = add(MMenuItem_RunTool, QStringLiteral("Manage tool files"),
+                                    &TMainForm::MMenuItem_ManageToolFilesClick);
 
     MMenuItem_Configurations = menuBar()->addMenu(QStringLiteral("&Configurations"));
     MMenuItem_Configurations->setObjectName(QStringLiteral("MMenuItem_Configurations"));
     MMenuItem_Configurations->addSeparator();
-    MMenuItem_ConfigurationsSaveAs = add(MMenuItem_Configurations, QStringLiteral("Save current confguration as.."),
-                                         &TMainForm::MMenuItem_ConfigurationsSaveAsClick);
+    MMenuItem_ConfigurationsSaveAs =
+        add(MMenuItem_Configurations, QStringLiteral("Save current confguration as.."),
+            &TMainForm::MMenuItem_ConfigurationsSaveAsClick);
     MMenuItem_Configurations->addSeparator();
     MMenuItem_ManageConfigFiles = add(MMenuItem_Configurations, QStringLiteral("Manage configuration files"),
                                       &TMainForm::MMenuItem_ManageConfigFilesClick);
@@ -250,15 +257,16 @@ void TMainForm::BuildMenus()
     MMenuHelp = menuBar()->addMenu(QStringLiteral("&Help"));
     MMenuItem_Contents = add(MMenuHelp, QStringLiteral("&Contents"), &TMainForm::MMenuItem_ContentsClick);
     MMenuHelp->addSeparator();
-    MMenuItem_VisitWebsite = add(MMenuHelp, QStringLiteral("Visit &Website"), &TMainForm::MMenuItem_VisitWebsiteClick);
+    MMenuItem_VisitWebsite =
+        add(MMenuHelp, QStringLiteral("Visit &Website"), &TMainForm::MMenuItem_VisitWebsiteClick);
     MMenuItem_Forum = add(MMenuHelp, QStringLiteral("Visit &Forum"), &TMainForm::MMenuItem_ForumClick);
     MMenuItem_CheckForUpdates =
         add(MMenuHelp, QStringLiteral("Check for &Updates"), &TMainForm::MMenuItem_CheckForUpdatesClick);
 
     PopupMenuTray = new QMenu(this);
     PopupMenuTray->setObjectName(QStringLiteral("PopupMenuTray"));
-    PopMenuItem_Restorefromtray =
-        add(PopupMenuTray, QStringLiteral("&Restore from tray"), &TMainForm::PopMenuItem_RestorefromtrayClick);
+    PopMenuItem_Restorefromtray = add(PopupMenuTray, QStringLiteral("&Restore from tray"),
+                                      &TMainForm::PopMenuItem_RestorefromtrayClick);
     PopupMenuTray->addSeparator();
     add(PopupMenuTray, QStringLiteral("&Help"), &TMainForm::MMenuItem_ContentsClick);
     add(PopupMenuTray, QStringLiteral("&Check for updates"), &TMainForm::MMenuItem_CheckForUpdatesClick);
@@ -282,7 +290,8 @@ void TMainForm::BuildTimers()
         return t;
     };
     TimerEverySecond = make("TimerEverySecond", 1000, false, &TMainForm::TimerEverySecondTimer);
-    TimerPreRecordCountdown = make("TimerPreRecordCountdown", 100, false, &TMainForm::TimerPreRecordCountdownTimer);
+    TimerPreRecordCountdown =
+        make("TimerPreRecordCountdown", 100, false, &TMainForm::TimerPreRecordCountdownTimer);
     TimerDelayedStillCapture =
         make("TimerDelayedStillCapture", 100, false, &TMainForm::TimerDelayedStillCaptureTimer);
     TimerRefreshFilePanel = make("TimerRefreshFilePanel", 100, false, &TMainForm::TimerRefreshFilePanelTimer);

@@ -63,7 +63,8 @@ ZqStartupFolders ZqStartupFolders::Settle(std::string programFolder, std::string
     ZqRemoveStaleTemporaryFiles(f.SavedConfigurationsFolder);
     f.InitialDefaultConfigFile = f.SavedConfigurationsFolder + "/InitialDefaultConfig.cfg";
     if (f.ProgramFolder != f.ConfigFolder)
-        copyIfMissing(f.ProgramFolder + "SavedConfigurations/InitialDefaultConfig.cfg", f.InitialDefaultConfigFile);
+        copyIfMissing(f.ProgramFolder + "SavedConfigurations/InitialDefaultConfig.cfg",
+                      f.InitialDefaultConfigFile);
     if (!isFile(f.SettingsFile))
         copyIfMissing(f.InitialDefaultConfigFile, f.SettingsFile);
 

@@ -89,7 +89,8 @@ QWidget* CreateControl(const OptionControlSpec& s, QWidget* parent)
         w = new QLineEdit(parent);
         break;
     case OptionKind::Path:
-        w = new ZqPathEdit(IsFolderPathControl(s) ? ZqPathEdit::Mode::Folder : ZqPathEdit::Mode::File, parent);
+        w = new ZqPathEdit(IsFolderPathControl(s) ? ZqPathEdit::Mode::Folder : ZqPathEdit::Mode::File,
+                           parent);
         break;
     case OptionKind::HotKey:
         w = MakeHotKeyEdit(parent);
@@ -166,14 +167,15 @@ QString PageIntroText(const QString& pageName)
 {
     if (pageName == QLatin1String("TabSheetGeneralInfo")) {
         const ApplicationInfo& info = ApplicationInfo::Instance();
-        QString text = QObject::tr("<h3>Orvanta %1</h3>"
-                                   "<p>Records video clips and still pictures from a camera into a folder of media "
-                                   "files, and lets you browse, view, annotate and process them, while the person "
-                                   "in front of the camera watches the subject window on a second screen.</p>"
-                                   "<p>Choose a page to change the program's options. Accept applies "
-                                   "the changes and closes this window, Apply applies them and keeps it open, "
-                                   "Cancel brings back the options as they were when this window was opened.</p>")
-                           .arg(info.VersionText.toHtmlEscaped());
+        QString text =
+            QObject::tr("<h3>Orvanta %1</h3>"
+                        "<p>Records video clips and still pictures from a camera into a folder of media "
+                        "files, and lets you browse, view, annotate and process them, while the person "
+                        "in front of the camera watches the subject window on a second screen.</p>"
+                        "<p>Choose a page to change the program's options. Accept applies "
+                        "the changes and closes this window, Apply applies them and keeps it open, "
+                        "Cancel brings back the options as they were when this window was opened.</p>")
+                .arg(info.VersionText.toHtmlEscaped());
         if (!info.WebPage.isEmpty())
             text += QStringLiteral("<p><a href=\"%1\">%2</a></p>")
                         .arg(info.WebPage.toHtmlEscaped(), QObject::tr("Visit the product's web page"));

@@ -40,12 +40,11 @@ QString PathText(const TOptionsForm& form, const char* name)
 
 TOptionsController::TOptionsController(TSettingsHost& host, TSettingsState state, QWidget* mainForm,
                                        TOptionsForm& optionsForm, QWidget* overlayForm)
-    : m_host(host)
-    , m_state(state)
-    , m_options(optionsForm)
+    : m_host(host), m_state(state), m_options(optionsForm)
 {
     if (mainForm) {
-        m_mainSaver = std::make_unique<TrsPropSaver>(mainForm, kMainFormSaverSection, ZQ_MainFormSaverEntries());
+        m_mainSaver =
+            std::make_unique<TrsPropSaver>(mainForm, kMainFormSaverSection, ZQ_MainFormSaverEntries());
         m_mainSaver->SetStorage(&m_storage);
         m_mainSaver->SetPlacement(true, TrsPropSaver::RestorePosition | TrsPropSaver::RestoreSize |
                                             TrsPropSaver::RestoreState);
@@ -65,8 +64,8 @@ TOptionsController::TOptionsController(TSettingsHost& host, TSettingsState state
             m_options.rsPropSaverSetUserProperty(Q(name), Q(value));
         });
     if (overlayForm) {
-        m_overlaySaver =
-            std::make_unique<TrsPropSaver>(overlayForm, kOverlayFormSaverSection, ZQ_OverlayFormSaverEntries());
+        m_overlaySaver = std::make_unique<TrsPropSaver>(overlayForm, kOverlayFormSaverSection,
+                                                        ZQ_OverlayFormSaverEntries());
         m_overlaySaver->SetStorage(&m_storage);
     }
 }
@@ -276,7 +275,8 @@ bool TOptionsController::CheckNotRecording(const QString& action)
         return true;
     m_host.ErrorBeep();
     m_host.ShowWarningBox(
-        QStringLiteral("There is a recording in progress.\r\n\r\nYou need to stop that recording before you can ") +
+        QStringLiteral(
+            "There is a recording in progress.\r\n\r\nYou need to stop that recording before you can ") +
         action + QLatin1Char('.'));
     return false;
 }
@@ -401,6 +401,6 @@ std::string TOptionsController::ResolveOptionFolder(const std::string& path, con
     std::string baseFolder = base;
     while (baseFolder.size() > 1 && baseFolder.back() == '/')
         baseFolder.pop_back();
-    return ZQ_ResolveFolderPath(path, def, baseFolder, m_state.ConfigFolder, std::string(), m_state.TopMediaFolder,
-                                true);
+    return ZQ_ResolveFolderPath(path, def, baseFolder, m_state.ConfigFolder, std::string(),
+                                m_state.TopMediaFolder, true);
 }

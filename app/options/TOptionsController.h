@@ -22,8 +22,8 @@ class QWidget;
 class TOptionsController {
 public:
     // overlayForm may be null (then its saver is skipped).
-    TOptionsController(TSettingsHost& host, TSettingsState state, QWidget* mainForm, TOptionsForm& optionsForm,
-                       QWidget* overlayForm);
+    TOptionsController(TSettingsHost& host, TSettingsState state, QWidget* mainForm,
+                       TOptionsForm& optionsForm, QWidget* overlayForm);
     ~TOptionsController();
 
     TrsStorage& Storage() { return m_storage; }
@@ -71,7 +71,8 @@ private:
     void PointStoreAt(const std::string& fileName);
     void CloseIfQueued();
     void ApplyStoredCaptureOptions();
-    std::string ResolveOptionFolder(const std::string& path, const std::string& def, const std::string& base) const;
+    std::string ResolveOptionFolder(const std::string& path, const std::string& def,
+                                    const std::string& base) const;
 
     TSettingsHost& m_host;
     TSettingsState m_state;

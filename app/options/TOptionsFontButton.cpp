@@ -14,8 +14,7 @@ constexpr int kLargestShownPixels = 16;
 } // namespace
 
 TOptionsFontButton::TOptionsFontButton(const QString& caption, QWidget* parent)
-    : ZqFontButton(caption, parent)
-    , m_caption(caption)
+    : ZqFontButton(caption, parent), m_caption(caption)
 {
     connect(this, &ZqFontButton::FontRecordChanged, this, &TOptionsFontButton::ShowReadably);
     ShowReadably();
@@ -23,7 +22,8 @@ TOptionsFontButton::TOptionsFontButton(const QString& caption, QWidget* parent)
 
 QString TOptionsFontButton::Describe(const ZqFontRecord& record)
 {
-    QStringList parts{QString::fromStdString(record.Name), QStringLiteral("%1 px").arg(std::abs(record.Height))};
+    QStringList parts{QString::fromStdString(record.Name),
+                      QStringLiteral("%1 px").arg(std::abs(record.Height))};
     if (record.Styles & ZqFontRecord::fsBold)
         parts << QStringLiteral("bold");
     if (record.Styles & ZqFontRecord::fsItalic)

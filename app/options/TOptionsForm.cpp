@@ -47,8 +47,7 @@ int CustomIndex(const QString& name)
 
 } // namespace
 
-TOptionsForm::TOptionsForm(QWidget* parent)
-    : QDialog(parent)
+TOptionsForm::TOptionsForm(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("OptionsForm"));
     setWindowTitle(QStringLiteral("Program Options"));
@@ -165,7 +164,8 @@ void TOptionsForm::BuildTree()
     KvOptionsTree_Connector->Set_ExtTreeView(OptionTreeTreeView);
     KvOptionsTree_Connector->Set_ExtPageControl(OptionTreePageControl);
     KvOptionsTree_Connector->SetNodeMissingMode(tnmBlank);
-    KvOptionsTree_Connector->Set_SpecialMissingNodeTabSheet(Page(QStringLiteral("TabSheetDefaultMissingNodePage")));
+    KvOptionsTree_Connector->Set_SpecialMissingNodeTabSheet(
+        Page(QStringLiteral("TabSheetDefaultMissingNodePage")));
 }
 
 QWidget* TOptionsForm::Page(const QString& name) const
@@ -473,21 +473,22 @@ void TOptionsForm::ConnectChangeHandlers()
                 H().ConnectOrDisconnectToVideoAsNeeded();
             }));
 
-    for (const char* name : {"ComboBoxResizeMainPreviewVideo", "ComboBoxShowAudioLevelMeters",
-                             "ComboBoxShowTab_SecondaryVideo"})
+    for (const char* name :
+         {"ComboBoxResizeMainPreviewVideo", "ComboBoxShowAudioLevelMeters", "ComboBoxShowTab_SecondaryVideo"})
         onIndex(name, &Self::UserInterfaceOptionChange);
     for (const char* name :
          {"CheckBoxHideProjectTab", "CheckBoxHideRecordingTab", "CheckBoxShowVideoDeviceInfoString",
-          "CheckBoxShowLiveIdentifierPanel", "CheckBoxShowTopLevelEditBox", "CheckBoxShowVideoEffectsPlaybackPanel",
-          "CheckBoxHideDefaultOperatorButtons", "CheckBoxShowMenuTools", "CheckBoxShowMenuConfigurations",
+          "CheckBoxShowLiveIdentifierPanel", "CheckBoxShowTopLevelEditBox",
+          "CheckBoxShowVideoEffectsPlaybackPanel", "CheckBoxHideDefaultOperatorButtons",
+          "CheckBoxShowMenuTools", "CheckBoxShowMenuConfigurations",
           "CheckBoxSelectVideoNoThumbnailPlayImmediately", "CheckBoxMouseOverThumbnailShowPath",
           "CheckBoxShowCustomOperatorButtons", "CheckBoxShowOperatorCameraControls"})
         onToggle(name, &Self::UserInterfaceOptionChange);
     onIndex("ComboBoxMediaFileImageResizing", &Self::ChangeRequiringMainWindowResize);
 
-    for (const char* name : {"CheckBoxAllowSecondaryOnPrimary", "CheckBox_Option_ShowRecordingControls",
-                             "CheckBoxShowTextOverlays", "CheckBoxShowGiantTimer",
-                             "CheckBoxSubjectMonitorTransparentDual"})
+    for (const char* name :
+         {"CheckBoxAllowSecondaryOnPrimary", "CheckBox_Option_ShowRecordingControls",
+          "CheckBoxShowTextOverlays", "CheckBoxShowGiantTimer", "CheckBoxSubjectMonitorTransparentDual"})
         onToggle(name, &Self::SecondaryMonitorOptionChange);
     for (const char* name : {"ComboBoxSubjectOverlayWinBackImageMode", "ComboBoxSubjectOverlayWinSizeMode",
                              "ComboBoxSubjectOverlayWinPosMode", "ComboBoxSubjectOverlayFormMode"})
@@ -515,8 +516,8 @@ void TOptionsForm::ConnectChangeHandlers()
                     after();
             });
     };
-    for (const char* name : {"ButtonTextOverlayTopFont", "ButtonTextOverlayBottomFont",
-                             "ButtonTextOverlayGiantTimerFont"})
+    for (const char* name :
+         {"ButtonTextOverlayTopFont", "ButtonTextOverlayBottomFont", "ButtonTextOverlayGiantTimerFont"})
         onFont(name, [this] { H().ApplyOverlayFonts(); });
     onFont("ButtonButtonFont", [this] { RebuildSubjectButtons(true); });
     onFont("ButtonButtonFontOperator", [this] { H().RebuildOperatorButtons(); });
@@ -527,8 +528,9 @@ void TOptionsForm::ConnectChangeHandlers()
                 if (!IsBusy())
                     RebuildSubjectButtons(true);
             });
-    for (const char* name : {"acNumberEditCustomButtonWidthOperator", "acNumberEditCustomButtonHeightOperator",
-                             "acNumberEditCustomButtonMarginOperator"})
+    for (const char* name :
+         {"acNumberEditCustomButtonWidthOperator", "acNumberEditCustomButtonHeightOperator",
+          "acNumberEditCustomButtonMarginOperator"})
         if (auto* s = Control<QSpinBox>(QLatin1String(name)))
             connect(s, &QSpinBox::valueChanged, this, [this] {
                 if (!IsBusy())

@@ -8,7 +8,14 @@
 class ZqShellHost {
 public:
     // Slots of the five global hot keys, in the order they are matched.
-    enum HotkeySlot { HotkeySnapshot, HotkeyBurst, HotkeyRecording, HotkeyVisibility, HotkeyLastFile, HotkeyCount };
+    enum HotkeySlot {
+        HotkeySnapshot,
+        HotkeyBurst,
+        HotkeyRecording,
+        HotkeyVisibility,
+        HotkeyLastFile,
+        HotkeyCount
+    };
 
     virtual ~ZqShellHost() = default;
     virtual QString shellAppName() const = 0;
@@ -16,7 +23,8 @@ public:
     virtual void shellHideToTray() = 0;
     virtual void shellForceExit() = 0;
     virtual bool shellExitRequested() const = 0;
-    virtual void shellShowBalloon(const QString& title, const QString& text, int icon, int timeoutSeconds) = 0;
+    virtual void shellShowBalloon(const QString& title, const QString& text, int icon,
+                                  int timeoutSeconds) = 0;
     virtual void shellErrorBeep(const QString& reason) = 0;
     virtual bool shellIsHiddenInTray() const = 0;
     virtual bool shellIsMinimized() const = 0;

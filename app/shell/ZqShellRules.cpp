@@ -12,9 +12,10 @@ void ZQ_ProcessCommandLineArgs(ZqShellHost& host, const QStringList& args)
         } else if (lower == QLatin1String("-exit")) {
             host.shellForceExit();
         } else {
-            host.shellShowBalloon(host.shellAppName() + QStringLiteral(" Error"),
-                                  QStringLiteral("Commandline Error: Didn't understand commandline argument: ") + lower,
-                                  ZQ_BalloonError, 15);
+            host.shellShowBalloon(
+                host.shellAppName() + QStringLiteral(" Error"),
+                QStringLiteral("Commandline Error: Didn't understand commandline argument: ") + lower,
+                ZQ_BalloonError, 15);
             host.shellErrorBeep(QStringLiteral("commandlineerror"));
         }
     }
@@ -28,16 +29,19 @@ void ZQ_InstanceStarted(ZqShellHost& host, const QStringList& args)
     }
     QString extra;
     if (host.shellIsHiddenInTray())
-        extra = QStringLiteral("When running it may be in the system tray.\r\n (change this in the options).\r\n");
+        extra = QStringLiteral(
+            "When running it may be in the system tray.\r\n (change this in the options).\r\n");
     else if (host.shellIsMinimized())
-        extra = QStringLiteral("When running it may be in minimized to taskbar.\r\n (change this in the options).\r\n");
+        extra = QStringLiteral(
+            "When running it may be in minimized to taskbar.\r\n (change this in the options).\r\n");
     host.shellRestoreFromTray();
     const QString name = host.shellAppName();
-    host.shellShowBalloon(name + QStringLiteral(" Warning"),
-                          QStringLiteral("Only one copy of ") + name +
-                              QStringLiteral(" can be run at a time, and you have launched a second copy.\r\n") + extra +
-                              QStringLiteral("\r\n Second instance is exiting now."),
-                          ZQ_BalloonWarning, 15);
+    host.shellShowBalloon(
+        name + QStringLiteral(" Warning"),
+        QStringLiteral("Only one copy of ") + name +
+            QStringLiteral(" can be run at a time, and you have launched a second copy.\r\n") + extra +
+            QStringLiteral("\r\n Second instance is exiting now."),
+        ZQ_BalloonWarning, 15);
     host.shellErrorBeep(QStringLiteral("singleinstanceerror"));
 }
 

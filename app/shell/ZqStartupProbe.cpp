@@ -13,7 +13,7 @@ namespace {
 
 void logLine(const QByteArray& file, const char* what, int items = -1)
 {
-    timespec now {};
+    timespec now{};
     ::clock_gettime(CLOCK_REALTIME, &now);
     if (std::FILE* out = std::fopen(file.constData(), "a")) {
         std::fprintf(out, "%s %lld", what, (long long)now.tv_sec * 1000000 + now.tv_nsec / 1000);

@@ -39,7 +39,7 @@ qint64 runQueueWaitNs(int schedFd)
 
 qint64 threadCpuNs()
 {
-    timespec t {};
+    timespec t{};
     ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
 }
@@ -102,8 +102,8 @@ int main(int argc, char** argv)
     QElapsedTimer tick;
     tick.start();
     qint64 rebuild = 0;
-    qint64 longestOwn = 0;   // gap minus waiting for a processor
-    qint64 longestGap = 0;   // plain wall time between ticks
+    qint64 longestOwn = 0; // gap minus waiting for a processor
+    qint64 longestGap = 0; // plain wall time between ticks
     qint64 longestGapWait = 0;
     qint64 waitAtTick = runQueueWaitNs(schedFd);
     qint64 longestOwnCpu = 0;

@@ -28,7 +28,8 @@ OptionControlSpec CheckGroup(const char* name, int page, const QString& caption,
     return s;
 }
 
-OptionControlSpec List(const char* name, int page, const QString& caption, const QStringList& items, int index)
+OptionControlSpec List(const char* name, int page, const QString& caption, const QStringList& items,
+                       int index)
 {
     auto s = Make(name, K::List, page, caption);
     s.items = items;
@@ -150,17 +151,18 @@ std::vector<OptionControlSpec> BuildControls()
     add(DeviceList("ComboBox_VideoDevice", 3, "Video Input Device:", "None found", false));
     add(DeviceList("ComboBox_VideoFormat", 3, "Video Format (size, etc):", "Not available", false));
     add(DeviceList("ComboBox_VideoInput", 3, "Video Input ID#:", "Not Used", true));
-    add(NotStored(List("ComboBox_VideoPropertySheet", 3, "Show Property Sheet:",
-                       {"Click here to choose property sheet to view..", "Custom video device driver settings",
-                        "Video quality modifications (n/a yet)", "Camera hardware triggers (n/a yet)",
-                        "Motorized camera hardware controls 1 (n/a yet)",
-                        "Motorized camera hardware controls 2 (n/a yet)",
-                        "Video For Windows (VFW) - Format Dialog", "Video For Windows (VFW) - Source Dialog",
-                        "Video For Windows (VFW) - Display Dialog"},
-                       0)));
+    add(NotStored(
+        List("ComboBox_VideoPropertySheet", 3, "Show Property Sheet:",
+             {"Click here to choose property sheet to view..", "Custom video device driver settings",
+              "Video quality modifications (n/a yet)", "Camera hardware triggers (n/a yet)",
+              "Motorized camera hardware controls 1 (n/a yet)",
+              "Motorized camera hardware controls 2 (n/a yet)", "Video For Windows (VFW) - Format Dialog",
+              "Video For Windows (VFW) - Source Dialog", "Video For Windows (VFW) - Display Dialog"},
+             0)));
     add(NotStored(Make("Button_RefreshSources1", K::Button, 3, "Refresh/Rediscover Devices Now")));
     add(CheckGroup("CheckGroupBoxFrameRate", 3, " Overide default frame rate (usually 15-30) ", false));
-    add(In(Spin("SpinEditFrameRate", 3, "Frame rate (frames per second):", 0, 999, 15), "CheckGroupBoxFrameRate"));
+    add(In(Spin("SpinEditFrameRate", 3, "Frame rate (frames per second):", 0, 999, 15),
+           "CheckGroupBoxFrameRate"));
     add(List("ComboBoxDeInterlate", 3, "De-interlacing Mode:",
              {"No de-interlacing (default, suitable for webcams)",
               "De-interlace stills, mark video as needing it on playback",
@@ -176,9 +178,9 @@ std::vector<OptionControlSpec> BuildControls()
     add(DeviceList("ComboBox_AudioDevice", 4, "Audio Input Device:", "None found", false));
     add(DeviceList("ComboBox_AudioInput", 4, "Audio Input Line:", "Not available", true));
     add(DeviceList("ComboBox_AudioFormat", 4, "Audio Recording Format:", "Not available", false));
-    add(NotStored(List("ComboBox_AudioPropertySheet", 4, "Show Property Sheet:",
-                       {"Click here to choose property sheet to view..", "Custom audio device driver settings"},
-                       0)));
+    add(NotStored(
+        List("ComboBox_AudioPropertySheet", 4, "Show Property Sheet:",
+             {"Click here to choose property sheet to view..", "Custom audio device driver settings"}, 0)));
     add(List("ComboBox_AudioRecordMode", 4, "Record:",
              {"No audio (WARNING: capture may fail)", "Record mono audio", "Record full stereo audio"}, 1));
     {
@@ -196,7 +198,8 @@ std::vector<OptionControlSpec> BuildControls()
     add(DeviceList("ComboBox_VideoCompressor", 5, "Video Compression Engine:", "Not available", true));
     add(DeviceList("ComboBox_VideoSubtype", 5, "Video Device Subtype:", "Not available", true));
     add(DeviceList("ComboBox_AudioCompressor", 5, "Audio Compression Engine:", "Not available", true));
-    add(List("ComboBoxCompressionType", 5, "Compression Type:", {"Audio + Video", "Video only", "Audio only"}, 0));
+    add(List("ComboBoxCompressionType", 5, "Compression Type:", {"Audio + Video", "Video only", "Audio only"},
+             0));
     add(NotStored(List("ComboBoxCompressionPropertySheets", 5, "Show Property Sheet:",
                        {"Click here to choose a property sheet to view..", "Video Compression Filter Options",
                         "Audio Compression Filter Options"},
@@ -226,8 +229,8 @@ std::vector<OptionControlSpec> BuildControls()
               "No Resizing - Show same size as capture resolution", "Stretch - Don't preserve aspect ratio"},
              0));
     add(List("ComboBoxAutoConnect", 7, "Automatic device connection and disconnection:",
-             {"Automatically connect/disconnect when video is on-screen (default)", "Keep connected at all times",
-              "Disable preview device connection completely"},
+             {"Automatically connect/disconnect when video is on-screen (default)",
+              "Keep connected at all times", "Disable preview device connection completely"},
              1));
     add(List("ComboBoxShowAudioLevelMeters", 7, "Audio level meters beside the main video:",
              {"During video preview but not recording (recommended)", "Never show", "Show always"}, 0));
@@ -238,8 +241,8 @@ std::vector<OptionControlSpec> BuildControls()
     add(Check("CheckBoxShowVideoDeviceInfoString", 8, "Show device summary below main preview panel", true));
     add(Check("CheckBoxShowLiveIdentifierPanel", 8,
               "Show recording identifier label edit box below main preview panel", true));
-    add(Check("CheckBoxShowTopLevelEditBox", 8, "Show current top-level folder edit box across top of main window",
-              true));
+    add(Check("CheckBoxShowTopLevelEditBox", 8,
+              "Show current top-level folder edit box across top of main window", true));
     add(Check("CheckBoxShowVideoEffectsPlaybackPanel", 8,
               "Show video effects (de-interlacing) panel on video playback", true));
     add(Check("CheckBoxHideDefaultOperatorButtons", 8,
@@ -248,8 +251,8 @@ std::vector<OptionControlSpec> BuildControls()
     add(Check("CheckBoxShowMenuConfigurations", 8, "Show \"Configurations\" Menu", true));
     add(Check("CheckBox_RefreshDevicesOnOptionsShow", 8,
               "Automatically refresh devices when showing Options Dialog", true));
-    add(Check("CheckBoxCopyMoveExtraFilesOnDragDrop", 8, "Copy/Move extra files (.txt notes) on external drag+drop",
-              true));
+    add(Check("CheckBoxCopyMoveExtraFilesOnDragDrop", 8,
+              "Copy/Move extra files (.txt notes) on external drag+drop", true));
 
     // 9: interface options 3
     add(List("ComboBoxMediaFileImageResizing", 9, "Resizing viewed media images and videos",
@@ -259,14 +262,15 @@ std::vector<OptionControlSpec> BuildControls()
              3));
     add(Check("CheckBoxAutoChangeToCapturedSubDir", 9,
               "Auto change media browser to subdirectory of new snapshots/recordings", true));
-    add(List("ComboBoxFileSelectedFromRecordingTab", 9, "When selecting a media file from the Live Camera tab:",
-             kMediaFileActions, 2));
+    add(List("ComboBoxFileSelectedFromRecordingTab", 9,
+             "When selecting a media file from the Live Camera tab:", kMediaFileActions, 2));
     add(List("ComboBoxDoubleClickMediaFile", 9, "When double-clicking a media file:", kMediaFileActions, 1));
-    add(List("ComboBoxAferRecordingDo", 9, "After a recording finishes:",
-             {"Do nothing", "Switch to Media File Viewer tab", "Switch to Media File Viewer tab and start video"},
-             1));
-    add(List("ComboBoxAferSnapshotDo", 9, "After taking an image snapshot:",
-             {"Do nothing", "Switch to Media File Viewer tab"}, 1));
+    add(List(
+        "ComboBoxAferRecordingDo", 9, "After a recording finishes:",
+        {"Do nothing", "Switch to Media File Viewer tab", "Switch to Media File Viewer tab and start video"},
+        1));
+    add(List("ComboBoxAferSnapshotDo", 9,
+             "After taking an image snapshot:", {"Do nothing", "Switch to Media File Viewer tab"}, 1));
 
     // 10: external applications
     add(Path("JamPathEdit_ViewImage", 10, "External Image Viewer Application:", ""));
@@ -287,7 +291,8 @@ std::vector<OptionControlSpec> BuildControls()
 
     // 12: sounds
     add(CheckGroup("acCheckGroupBox_StillCaptureSound", 12, "Still Image Capture Sound ", true));
-    add(In(Path("JamPathEdit_SoundFile", 12, "Sound file:", "Camera.wav"), "acCheckGroupBox_StillCaptureSound"));
+    add(In(Path("JamPathEdit_SoundFile", 12, "Sound file:", "Camera.wav"),
+           "acCheckGroupBox_StillCaptureSound"));
     add(CheckGroup("acCheckGroupBox_VideoCaptureSound", 12, "Video Capture Sound", true));
     add(In(Path("JamPathEdit_SoundFileVideo", 12, "Sound file:", "VidCap.wav"),
            "acCheckGroupBox_VideoCaptureSound"));
@@ -296,8 +301,8 @@ std::vector<OptionControlSpec> BuildControls()
     add(List("ComboBoxShowTab_SecondaryVideo", 13, "Seconary Video Options Tab on Main Window:",
              {"Show always", "Show never", "Show when >1 monitor"}, 1));
     add(Check("CheckBoxAllowSecondaryOnPrimary", 13, "Allow subject window on top of Operator Form", false));
-    add(Check("CheckBoxHideMouseCursor", 13, "Hide mouse cursor when secondary subject monitor is on main monitor",
-              false));
+    add(Check("CheckBoxHideMouseCursor", 13,
+              "Hide mouse cursor when secondary subject monitor is on main monitor", false));
     add(Check("CheckBoxHideSubjectVideoDuringRecording", 13,
               "Hide subject monitor video completely during recording to save cpu usage", false));
     {
@@ -313,12 +318,13 @@ std::vector<OptionControlSpec> BuildControls()
         s.defaultValue = kWhite;
         add(s);
     }
-    add(List("ComboBoxSubjectOverlayWinBackImageMode", 14, "Background Image Mode:",
-             {"No background image", "Stretch to fill screen", "Stretch to fill screen - preserve aspect", "Tile"},
-             1));
+    add(List(
+        "ComboBoxSubjectOverlayWinBackImageMode", 14, "Background Image Mode:",
+        {"No background image", "Stretch to fill screen", "Stretch to fill screen - preserve aspect", "Tile"},
+        1));
     add(Path("SubjectOverlayWinBackImageFile", 14, "Background image file:", "applecity.jpg"));
-    add(History("ComboBoxTextOverlayTop", 14, "Top Text to show in Overlay Window (see View menu):",
-                kOverlayTextItems, "\\nLET'S GO!"));
+    add(History("ComboBoxTextOverlayTop", 14,
+                "Top Text to show in Overlay Window (see View menu):", kOverlayTextItems, "\\nLET'S GO!"));
     add(History("ComboBoxTextOverlayBottom", 14, "Bottom Text to show in Overlay Window (see View menu):",
                 kOverlayTextItems, "CHOOSE YOUR ACTION:"));
     add(Font("ButtonTextOverlayTopFont", 14, "Top Font", -37, true, kSystemGradientActiveCaption));
@@ -326,7 +332,8 @@ std::vector<OptionControlSpec> BuildControls()
     add(Font("ButtonTextOverlayGiantTimerFont", 14, "Timer Font", -200, true, kMaroon));
 
     // 15: subject window, advanced
-    add(Check("CheckBox_Option_ShowRecordingControls", 15, "Show recording control buttons (below video)", true));
+    add(Check("CheckBox_Option_ShowRecordingControls", 15, "Show recording control buttons (below video)",
+              true));
     add(Check("CheckBoxShowTextOverlays", 15, "Show text overlays", true));
     add(List("ComboBoxResizeSecondaryVideo", 15, "Resizing video on secondary monitor:",
              {"Resize - Use letterbox to preserve aspect ratio (default)",
@@ -334,8 +341,8 @@ std::vector<OptionControlSpec> BuildControls()
               "Zoom - Preserve aspect ratio but zoom to fullscreen",
               "No Video Preview - Just show text overlay"},
              1));
-    add(Check("CheckBoxShowGiantTimer", 15, "Show giant timer instead of preview video during record countdown",
-              true));
+    add(Check("CheckBoxShowGiantTimer", 15,
+              "Show giant timer instead of preview video during record countdown", true));
     add(Check("CheckBoxSubjectMonitorTransparentDual", 15,
               "Use original transparent full-screen method (ignore options below)", false));
     add(List("ComboBoxSubjectOverlayWinSizeMode", 15, "Video Size:",
@@ -349,17 +356,20 @@ std::vector<OptionControlSpec> BuildControls()
     add(Number("acNumberEditSubjectVideoForceWidth", 15, "Forced Width:", 320));
     add(Number("acNumberEditSubjectVideoForceHeight", 15, "Forced Height:", 240));
     add(List("ComboBoxSubjectOverlayWinPosMode", 15, "Video Position:",
-             {"Centered on Screen", "Top of Screen", "Right of Screen", "Top Right of Screen", "Custom (set below)"},
+             {"Centered on Screen", "Top of Screen", "Right of Screen", "Top Right of Screen",
+              "Custom (set below)"},
              0));
     add(Number("acNumberEditSubjectVideoForceX", 15, "Forced X Pos:", 10));
     add(Number("acNumberEditSubjectVideoForceY", 15, "Forced Y Pos:", 10));
     add(List("ComboBoxSubjectOverlayFormMode", 15, "Subject Form:",
-             {"Display full screen on monitor (normal)", "Display as reduced sized form (for testing size)"}, 0));
+             {"Display full screen on monitor (normal)", "Display as reduced sized form (for testing size)"},
+             0));
     add(Number("acNumberEditSubjectFormForceWidth", 15, "Forced Width:", 1024));
     add(Number("acNumberEditSubjectFormForceHeight", 15, "Forced Height:", 768));
 
     // 16, 17: folders
-    add(In(Path("JamPathEdit_MediaDirectory", 16, "Folder:", ""), " Top Directory for Browsing/Recording Media Files "));
+    add(In(Path("JamPathEdit_MediaDirectory", 16, "Folder:", ""),
+           " Top Directory for Browsing/Recording Media Files "));
     add(In(Path("JamPathEdit_NewRecordingsDir", 16, "Folder:", ""), " Directory for New Recordings "));
     add(In(Path("JamPathEdit_TempDir", 17, "Folder:", ""), " Temporary Files Directory "));
     add(In(Check("CheckBoxUseSystemRecycleBinForDeleting", 17,
@@ -381,7 +391,8 @@ std::vector<OptionControlSpec> BuildControls()
                   "%Y%m%d_%H%M%S%_IDENTIFIER%", "%IDENTIFIER_% %c", "%IDENTIFIER_% %num%",
                   "%IDENTIFIER%_videosnap_%num%", "%IDENTIFIER%_img%num%"},
                  "%IDENTIFIER%_img%num%"));
-    add(Number("acNumberEditCurrentRecNum", 18, "Current %num% counter value (increments with each capture):", 1));
+    add(Number("acNumberEditCurrentRecNum", 18,
+               "Current %num% counter value (increments with each capture):", 1));
 
     // 19: bursts
     add(List("ComboBoxBurstType", 19, "Burst mode:",
@@ -401,24 +412,30 @@ std::vector<OptionControlSpec> BuildControls()
     add(Number("acNumberEditMaxFileSize", 22, "Max file size (mb) beore interrupting capture:", 500));
     add(Number("acNumberEditWarningFileSize", 22, "Max file size (mb) beore warning beeps:", 400));
     {
-        auto s = Number("acNumberEditMinDiskFreeSpace", 22, "Alert if free disk space (mb) falls below:", 1000);
+        auto s =
+            Number("acNumberEditMinDiskFreeSpace", 22, "Alert if free disk space (mb) falls below:", 1000);
         s.hidden = true;
         add(s);
     }
 
     // 23: timed recordings
     add(Number("acNumberEditTimedRecordingDuration", 23, "Length of timed recording (s):", 7));
-    add(Number("acNumberEditTimedRecordingPreWarningTime", 23, "Pre-recording preparatory warning time (s):", 0));
+    add(Number("acNumberEditTimedRecordingPreWarningTime", 23,
+               "Pre-recording preparatory warning time (s):", 0));
     add(Number("acNumberEditTimedRecordingPostBuffer", 23, "Post-recording extra buffer (ms):", 1000));
-    add(List("ComboBoxCountdownTimerDisplay", 23, "Countdown timer display:",
-             {"Frames remaining", "Seconds remaining", "Seconds remaining*10", "Seconds remaining w/ decimals"}, 1));
-    add(Number("acNumberEditShowTimerWhenRemaining", 23, "Show countdown timer when remaining recording (s):", 3));
+    add(List(
+        "ComboBoxCountdownTimerDisplay", 23, "Countdown timer display:",
+        {"Frames remaining", "Seconds remaining", "Seconds remaining*10", "Seconds remaining w/ decimals"},
+        1));
+    add(Number("acNumberEditShowTimerWhenRemaining", 23,
+               "Show countdown timer when remaining recording (s):", 3));
     add(Check("CheckBoxBeepOnRealRecord", 23, "Beep on start and end of real recording", false));
     add(List("ComboBoxShowTimerSecondaryPosition", 23, "Secondary monitor display:",
              {"Don't show timer", "Show timer on top", "Show timer on bottom"}, 1));
     add(Number("acNumberEditNiceCountdown", 23, "Preparation countdown starts at (use 0 for auto):", 10));
     add(Text("acEditMarkerFrameBiasMs", 23, "Modify start marker this many ms (positive for earlier):", "0"));
-    add(Text("acEditMarkerEndFrameBiasMs", 23, "Modify end marker this many ms (positive to lengthen):", "200"));
+    add(Text("acEditMarkerEndFrameBiasMs", 23,
+             "Modify end marker this many ms (positive to lengthen):", "200"));
 
     // 24: subject buttons
     {
@@ -437,8 +454,8 @@ std::vector<OptionControlSpec> BuildControls()
     add(In(Number("acNumberEditCustomButtonHeightOperator", 25, "Height", 22), " Button size "));
     add(In(Number("acNumberEditCustomButtonMarginOperator", 25, "Margin", 4), " Button size "));
     add(In(Font("ButtonButtonFontOperator", 25, "Button Font", -11, false, kRed), " Button size "));
-    add(Check("CheckBoxShowCustomOperatorButtons", 25, "Show custom operator button panel on recording screen",
-              false));
+    add(Check("CheckBoxShowCustomOperatorButtons", 25,
+              "Show custom operator button panel on recording screen", false));
 
     // 26: camera controls
     add(Check("CheckBoxShowOperatorCameraControls", 26, "Show camera controls on operator panel?", false));
@@ -465,11 +482,14 @@ std::vector<OptionControlSpec> BuildControls()
 QStringList DefaultSubjectButtonLines()
 {
     return {
-        "label=Start New Recording | hotkey=F2 | action=Recording.Start | option.disableiflastvideo | option.timed "
+        "label=Start New Recording | hotkey=F2 | action=Recording.Start | option.disableiflastvideo | "
+        "option.timed "
         "| option.hidedisabled | option.showhotkey |image=record.bmp",
         "label=Erase and Re-record | hotkey=F2 | action=RecycleLastVideoRecording | action=Recording.Start | "
-        "option.disableifnolastvideo | option.timed | option.hidedisabled | option.showhotkey |image=record.bmp",
-        "//label=Stop Recording | hotkey=F2 | action=Recording.Stop | option.disabled | option.hidedisabled | "
+        "option.disableifnolastvideo | option.timed | option.hidedisabled | option.showhotkey "
+        "|image=record.bmp",
+        "//label=Stop Recording | hotkey=F2 | action=Recording.Stop | option.disabled | option.hidedisabled "
+        "| "
         "option.showhotkey  | image=stop.bmp",
         "label=Preview Last Video | hotkey=F3 | action=Recording.PreviewLast | option.hidedisabled | "
         "option.showhotkey | image=play.bmp",
@@ -477,23 +497,33 @@ QStringList DefaultSubjectButtonLines()
         "option.disableifnolastvideo | option.disableifrecording | option.hidedisabled | option.showhotkey "
         "|image=exit16.bmp",
         "//label=Take Snapshot | hotkey=F5 | action=Recording.Snapshot | action=ForgetLastVideoRecording | "
-        "option.showhotkey | option.capturedelay=2000 | option.hidedisabled | image=bigtestbutton.png | x = 60 | "
+        "option.showhotkey | option.capturedelay=2000 | option.hidedisabled | image=bigtestbutton.png | x = "
+        "60 | "
         "y = 200 | buttontype=shape",
-        "//label=Take Snapshot Burst | hotkey=F6 | action=Recording.Snapshot | action=ForgetLastVideoRecording | "
-        "option.burst | option.capturedelay=1000 | option.burstcount=3 | option.showhotkey | option.hidedisabled | "
+        "//label=Take Snapshot Burst | hotkey=F6 | action=Recording.Snapshot | "
+        "action=ForgetLastVideoRecording | "
+        "option.burst | option.capturedelay=1000 | option.burstcount=3 | option.showhotkey | "
+        "option.hidedisabled | "
         "image=camera.bmp",
         "label=Print my Flipbook| hotkey=F6 | TempMessage= Thank you!\\nPlease pick up your book outside.| "
         "action=MoveLastVideoRecording | moveto=Printed | runtool=Quillmorrow.tool | toolindex=1 | "
         "action=\"ForgetLastVideoRecording\" | option.disableifnolastvideo | option.disableifrecording | "
         "option.hidedisabled | option.showhotkey | image=print.bmp |  option.askquantity",
-        "label=Up | action=CameraControl.Move | option.deltax=0 | option.deltay=-1 | image=arrow_up.png | x = 51 | "
+        "label=Up | action=CameraControl.Move | option.deltax=0 | option.deltay=-1 | image=arrow_up.png | x "
+        "= 51 | "
         "y = 1 | width=100 | height=100 | buttontype=shape | option.disableifrecording | option.hidedisabled",
-        "label=Down | action=CameraControl.Move | option.deltax=0 | option.deltay=1 | image=arrow_down.png | x =51 "
-        "| y = 106 | width=100 | height=100 | buttontype=shape | option.disableifrecording | option.hidedisabled",
-        "label=Left | action=CameraControl.Move | option.deltax=-1 | option.deltay=0 | image=arrow_left.png | x = 1 "
-        "| y = 56 | width=80 | height=100 | buttontype=shape | option.disableifrecording | option.hidedisabled",
-        "label=Right | action=CameraControl.Move | option.deltax=1 | option.deltay=0 | image=arrow_right.png | x = "
-        "126 | y = 56 | width=80 | height=100 | buttontype=shape | option.disableifrecording | option.hidedisabled",
+        "label=Down | action=CameraControl.Move | option.deltax=0 | option.deltay=1 | image=arrow_down.png | "
+        "x =51 "
+        "| y = 106 | width=100 | height=100 | buttontype=shape | option.disableifrecording | "
+        "option.hidedisabled",
+        "label=Left | action=CameraControl.Move | option.deltax=-1 | option.deltay=0 | image=arrow_left.png "
+        "| x = 1 "
+        "| y = 56 | width=80 | height=100 | buttontype=shape | option.disableifrecording | "
+        "option.hidedisabled",
+        "label=Right | action=CameraControl.Move | option.deltax=1 | option.deltay=0 | image=arrow_right.png "
+        "| x = "
+        "126 | y = 56 | width=80 | height=100 | buttontype=shape | option.disableifrecording | "
+        "option.hidedisabled",
     };
 }
 

@@ -20,14 +20,14 @@ enum class OptionKind {
     Number,       // whole number
     SpinNumber,   // whole number within a range
     Text,
-    Path,         // path text with a browse button, kept unresolved
+    Path, // path text with a browse button, kept unresolved
     HotKey,
     Colour,
     Slider,
-    Lines,        // multi-line text
-    FontButton,   // a button whose own font is the setting
-    LogView,      // read-only view of the operations log
-    Button        // an action, not a setting
+    Lines,      // multi-line text
+    FontButton, // a button whose own font is the setting
+    LogView,    // read-only view of the operations log
+    Button      // an action, not a setting
 };
 
 // Colours are Windows colour numbers, as settings files hold them.
@@ -41,8 +41,8 @@ struct OptionFontSpec {
 struct OptionControlSpec {
     QString name;
     OptionKind kind = OptionKind::CheckBox;
-    int page = 0;     // number of the page in OptionPages(), from 1
-    QString caption;  // label, check-box caption, group title or button text
+    int page = 0;    // number of the page in OptionPages(), from 1
+    QString caption; // label, check-box caption, group title or button text
     QStringList items;
     int defaultValue = 0; // checked (0/1), item index, number, position or colour
     QString defaultText;
@@ -50,10 +50,10 @@ struct OptionControlSpec {
     OptionFontSpec font;
     int minimum = 0;
     int maximum = 0;
-    bool stored = true;  // written to settings files
-    bool hidden = false; // kept and stored but never shown
+    bool stored = true;      // written to settings files
+    bool hidden = false;     // kept and stored but never shown
     bool deviceList = false; // filled from the capture devices at run time
-    QString group;       // the check group (by name) or titled box that holds it
+    QString group;           // the check group (by name) or titled box that holds it
 };
 
 struct OptionPageSpec {

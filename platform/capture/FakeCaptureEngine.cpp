@@ -80,7 +80,8 @@ bool FakeCaptureEngine::startRecording()
     const QString file = m_config.recordingFileName;
     if (m_startResult && (file.isEmpty() || !QFileInfo(file).absoluteDir().exists())) {
         m_calls << QStringLiteral("startRecording %1").arg(file);
-        m_refusal = QStringLiteral("The recording file \"%1\" cannot be written: its folder does not exist.").arg(file);
+        m_refusal = QStringLiteral("The recording file \"%1\" cannot be written: its folder does not exist.")
+                        .arg(file);
         return false;
     }
     m_refusal.clear();

@@ -57,7 +57,7 @@ protected:
             const int index = form->GetFileStrip()->FindIndexOfPath(nullptr, f);
             ASSERT_GE(index, 0) << f;
             form->ImageEnMView->selectionModel()->select(form->ImageEnMView->Model()->index(index),
-                                                        QItemSelectionModel::Select);
+                                                         QItemSelectionModel::Select);
         }
     }
     QString status() const { return form->StatusBarPanel0->text(); }

@@ -2,8 +2,8 @@
 #include "platform/capture/DualDisplay.h"
 #include "platform/capture/FakeCaptureEngine.h"
 
-#include <QDir>
 #include "platform/capture/VideoView.h"
+#include <QDir>
 
 #include <QCoreApplication>
 #include <QSignalSpy>

@@ -26,16 +26,51 @@ TEST(CapturePreviewRuleTest, FirstMatchingCaseDecides)
         bool connected;
     };
     const Case cases[] = {
-        {"not initialised", with([](In& i) { i.initialized = false; i.recording = true; }), false},
-        {"exit beats recording", with([](In& i) { i.exitRequested = true; i.recording = true; }), false},
-        {"session end", with([](In& i) { i.sessionEnding = true; i.autoConnect = 1; }), false},
-        {"recording beats 'never'", with([](In& i) { i.recording = true; i.autoConnect = 2; }), true},
-        {"snapshot beats 'never'", with([](In& i) { i.snapshotInProgress = true; i.autoConnect = 2; }), true},
-        {"keep connected, hidden window", with([](In& i) { i.autoConnect = 1; i.windowVisible = false; }), true},
-        {"never, live page", with([](In& i) { i.autoConnect = 2; i.videoPageShown = true; }), false},
-        {"secondary display, hidden window",
-         with([](In& i) { i.secondaryDisplayOn = true; i.windowVisible = false; }), true},
-        {"hidden window, live page", with([](In& i) { i.windowVisible = false; i.videoPageShown = true; }), false},
+        {"not initialised", with([](In& i) {
+             i.initialized = false;
+             i.recording = true;
+         }),
+         false},
+        {"exit beats recording", with([](In& i) {
+             i.exitRequested = true;
+             i.recording = true;
+         }),
+         false},
+        {"session end", with([](In& i) {
+             i.sessionEnding = true;
+             i.autoConnect = 1;
+         }),
+         false},
+        {"recording beats 'never'", with([](In& i) {
+             i.recording = true;
+             i.autoConnect = 2;
+         }),
+         true},
+        {"snapshot beats 'never'", with([](In& i) {
+             i.snapshotInProgress = true;
+             i.autoConnect = 2;
+         }),
+         true},
+        {"keep connected, hidden window", with([](In& i) {
+             i.autoConnect = 1;
+             i.windowVisible = false;
+         }),
+         true},
+        {"never, live page", with([](In& i) {
+             i.autoConnect = 2;
+             i.videoPageShown = true;
+         }),
+         false},
+        {"secondary display, hidden window", with([](In& i) {
+             i.secondaryDisplayOn = true;
+             i.windowVisible = false;
+         }),
+         true},
+        {"hidden window, live page", with([](In& i) {
+             i.windowVisible = false;
+             i.videoPageShown = true;
+         }),
+         false},
         {"live page", with([](In& i) { i.videoPageShown = true; }), true},
         {"other page", with([](In&) {}), false},
     };
@@ -103,7 +138,11 @@ TEST(TimedCountdownTest, PreRollTable)
     const Case cases[] = {
         {0, 10, 4, 1.0, {"4", "3", "2"}},
         {1, 2, 4, 0.5, {"2", "2", "1"}},
-        {5, 10, 20, 0.5, {"10", "10", "9", "9", "8", "8", "7", "7", "6", "6", "5", "5", "4", "4", "3", "3", "2", "2", "1"}},
+        {5,
+         10,
+         20,
+         0.5,
+         {"10", "10", "9", "9", "8", "8", "7", "7", "6", "6", "5", "5", "4", "4", "3", "3", "2", "2", "1"}},
         {2, 0, 8, 0.25, {"2", "2", "2", "2", "1", "1", "1"}},
     };
     for (const Case& k : cases) {
@@ -157,9 +196,9 @@ TEST(TimedCountdownTest, RealPhaseOnAFakeClock)
         std::string text;
     };
     const Step steps[] = {
-        {12'000, false, ""},                       // still "Recording now."
-        {14'250, true, "Recording ending in 3"},   // 2.75 s left
-        {14'500, false, ""},                       // same whole second
+        {12'000, false, ""},                     // still "Recording now."
+        {14'250, true, "Recording ending in 3"}, // 2.75 s left
+        {14'500, false, ""},                     // same whole second
         {15'100, true, "Recording ending in 2"},
         {16'100, true, "Recording ending in 1"},
         {16'990, false, ""},
@@ -238,7 +277,9 @@ TEST(RecordingInfoFileTest, DataFileTable)
     RecordingInfoFile::Values biased{"Orvanta 1.03.01", true, 12'345'678, 82'345'678, 500, -100, false};
     RecordingInfoFile::Values clamped{"Orvanta 1.03.01", true, 2'000'000, 9'000'000, 1000, 0, true};
     const Case cases[] = {
-        {"plain", plain, {{"comment.creator", "Orvanta 1.03.01"}, {"fileversion", "1.0"}, {"playback.deinterlace", "0"}}},
+        {"plain",
+         plain,
+         {{"comment.creator", "Orvanta 1.03.01"}, {"fileversion", "1.0"}, {"playback.deinterlace", "0"}}},
         {"timed",
          timed,
          {{"comment.creator", "Orvanta 1.03.01"},
@@ -281,7 +322,7 @@ TEST(RecordingInfoFileTest, DataFileTable)
 
 TEST(RecordingInfoFileTest, BiasParsing)
 {
-    const std::pair<const char*, int> cases[] = {{"", 0},     {"200", 200}, {"-150", -150}, {"+40", 40},
+    const std::pair<const char*, int> cases[] = {{"", 0},      {"200", 200}, {"-150", -150}, {"+40", 40},
                                                  {"12ab", 12}, {"abc", 0},   {"-", 0},       {" 7", 7}};
     for (const auto& [text, value] : cases) {
         SCOPED_TRACE(text);

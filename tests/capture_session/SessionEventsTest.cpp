@@ -139,7 +139,8 @@ TEST_F(SessionEventsTest, FailedRecordingIsReportedDeletedAndForgotten)
     EXPECT_TRUE(form->LastRecordingFile.isEmpty());
     EXPECT_TRUE(form->LastCapturedFile.isEmpty());
     EXPECT_FALSE(form->IsRecording);
-    EXPECT_TRUE(fake()->calls().contains(QStringLiteral("stopRecording"))) << "an abort always stops the engine";
+    EXPECT_TRUE(fake()->calls().contains(QStringLiteral("stopRecording")))
+        << "an abort always stops the engine";
     EXPECT_EQ(form->Button_RecordToggle->text(), QStringLiteral("Start Recording"));
 }
 
@@ -222,7 +223,8 @@ TEST_F(SessionEventsTest, DiskFullAndLostSourceEndTheRecordingSaved)
     fake()->emitDiskFull();
     drain();
     EXPECT_FALSE(form->IsRecording);
-    EXPECT_EQ(form->LabelCaptureAlerts->text(), QStringLiteral("Stopping recording because disk is near full."));
+    EXPECT_EQ(form->LabelCaptureAlerts->text(),
+              QStringLiteral("Stopping recording because disk is near full."));
     fake()->emitRecordingCompleted(file, true);
     drain();
     EXPECT_EQ(form->LastRecordingFile, file);
@@ -265,8 +267,8 @@ TEST_F(SessionEventsTest, IdentifiersAndRunningNumbers)
     EXPECT_EQ(option<QSpinBox>("acNumberEditCurrentRecNum")->value(), 2);
 
     // A hostile identifier stays a file name inside the recordings folder.
-    const std::filesystem::path folder =
-        std::filesystem::weakly_canonical(form->NewRecordingsFolder.empty() ? "." : form->NewRecordingsFolder);
+    const std::filesystem::path folder = std::filesystem::weakly_canonical(
+        form->NewRecordingsFolder.empty() ? "." : form->NewRecordingsFolder);
     for (const char* hostile : {"../../../escape", "/etc/passwd", "..", ".hidden", "a\\..\\..\\b"}) {
         SCOPED_TRACE(hostile);
         form->ComboBoxQuickIdentifier->setCurrentText(QString::fromUtf8(hostile));
@@ -309,7 +311,9 @@ TEST_F(SessionEventsTest, TimedRecordingCountsDownAndMarksTheRealPart)
     clock += 500;
     form->PreRecordCountdownTick();
     EXPECT_FALSE(form->IsRecording);
-    EXPECT_EQ(status(), QStringLiteral("Done capturing video, saving output file..")); // after "Stopping timed recording."
+    EXPECT_EQ(
+        status(),
+        QStringLiteral("Done capturing video, saving output file..")); // after "Stopping timed recording."
     fake()->emitRecordingCompleted(file, true);
     drain();
     TFieldFile data;
@@ -340,11 +344,12 @@ TEST_F(SessionEventsTest, TimerBurstOfThreeSharesOneNumber)
     for (int i = 1; i <= 3; ++i) {
         SCOPED_TRACE(i);
         QStringList captures;
-        QTRY_VERIFY_WITH_TIMEOUT(!(captures = fake()->calls().filter(QStringLiteral("captureFrameTo "))).isEmpty(),
-                                 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !(captures = fake()->calls().filter(QStringLiteral("captureFrameTo "))).isEmpty(), 2000);
         ASSERT_EQ(captures.size(), 1);
         const QString name = captures.first().mid(int(strlen("captureFrameTo ")));
-        EXPECT_TRUE(name.endsWith(QStringLiteral("_%1.jpg").arg(i, 4, 10, QLatin1Char('0')))) << name.toStdString();
+        EXPECT_TRUE(name.endsWith(QStringLiteral("_%1.jpg").arg(i, 4, 10, QLatin1Char('0'))))
+            << name.toStdString();
         names << name;
         fake()->clearCalls();
         fake()->emitFrameCaptureCompleted(name, true);
@@ -378,7 +383,8 @@ TEST_F(SessionEventsTest, DeviceBurstUsesAtLeastOneFrameAndStopsAfterItsPictures
     setChecked("CheckBoxDoneDelayFirstBurstScreenshot", false);
     setChecked("acCheckGroupBox_StillCaptureSound", true);
     std::filesystem::create_directories(program.path() / "Etc");
-    std::filesystem::copy_file(ORVANTA_TEST_SOURCE_DIR "/resources/program/Etc/Camera.wav", program.path() / "Etc/Camera.wav");
+    std::filesystem::copy_file(ORVANTA_TEST_SOURCE_DIR "/resources/program/Etc/Camera.wav",
+                               program.path() / "Etc/Camera.wav");
     fake()->setFrameRate(30);
     form->TakeVideoSnapshotBurst(2, 10); // 10 ms at 30 fps is less than a frame
     EXPECT_EQ(fake()->config().burstInterval, 1);

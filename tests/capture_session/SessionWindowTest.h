@@ -22,7 +22,10 @@ protected:
         form->ShowAtStart();
     }
 
-    capture::FakeCaptureEngine* fake() const { return qobject_cast<capture::FakeCaptureEngine*>(form->VideoGrabber); }
+    capture::FakeCaptureEngine* fake() const
+    {
+        return qobject_cast<capture::FakeCaptureEngine*>(form->VideoGrabber);
+    }
     // Runs the queued events (the engine's are always queued).
     static void drain()
     {

@@ -142,8 +142,8 @@ TEST_F(Templates, RealFoldersKeepTheirNames)
     EXPECT_EQ(build(d + "100%Done", "%Y/x", "", 1), d + "100%Done/2015/x");
     EXPECT_EQ(build(d + "Media [2024]/%Y", "n", "", 1), d + "Media [2024]/2015/n");
     // A real folder put in for a token is taken as it is too.
-    EXPECT_EQ(ZQ_BuildFileNameFromTemplate("", d + "100%Done", "", "%CURDIR%/%m", "jpg", "n[1]", "", -1, false, false,
-                                           true),
+    EXPECT_EQ(ZQ_BuildFileNameFromTemplate("", d + "100%Done", "", "%CURDIR%/%m", "jpg", "n[1]", "", -1,
+                                           false, false, true),
               d + "100%Done/03/n_1_.jpg");
     EXPECT_EQ(std::distance(fs::directory_iterator(d + "100%Done"), {}), 2); // 2015 and 03, nothing stray
     EXPECT_EQ(std::distance(fs::directory_iterator(d), {}), 3);

@@ -18,16 +18,16 @@ TEST(BrowserRules, ThumbnailSizeFollowsThePane)
         unsigned min, max, manual;
         int width, height, columns;
     } cases[] = {
-        {221, 0, 30, 400, 190, 193, 120, 1},   // fits the pane
-        {1048, 0, 30, 400, 190, 510, 318, 2},  // split into two columns of the maximum
-        {60, 1, 30, 400, 190, 30, 18, 1},      // half of 32 is raised to the minimum
-        {178, 2, 30, 400, 190, 150, 93, 1},    // manual width shrinks to the pane
-        {500, 2, 30, 400, 190, 190, 118, 2},   // manual width fits
-        {100, 3, 30, 400, 190, 190, 118, 1},   // manual width whatever the pane
-        {100, 3, 300, 400, 190, 300, 187, 1},  // still raised to the minimum
-        {1048, 0, 8, 400, 190, 1020, 637, 1},  // a minimum of 8 never splits
-        {1048, 0, 30, 0, 190, 1020, 637, 1},   // a maximum of 0 never divides
-        {10, 0, 0, 400, 190, 8, 5, 1},         // never below 8
+        {221, 0, 30, 400, 190, 193, 120, 1},  // fits the pane
+        {1048, 0, 30, 400, 190, 510, 318, 2}, // split into two columns of the maximum
+        {60, 1, 30, 400, 190, 30, 18, 1},     // half of 32 is raised to the minimum
+        {178, 2, 30, 400, 190, 150, 93, 1},   // manual width shrinks to the pane
+        {500, 2, 30, 400, 190, 190, 118, 2},  // manual width fits
+        {100, 3, 30, 400, 190, 190, 118, 1},  // manual width whatever the pane
+        {100, 3, 300, 400, 190, 300, 187, 1}, // still raised to the minimum
+        {1048, 0, 8, 400, 190, 1020, 637, 1}, // a minimum of 8 never splits
+        {1048, 0, 30, 0, 190, 1020, 637, 1},  // a maximum of 0 never divides
+        {10, 0, 0, 400, 190, 8, 5, 1},        // never below 8
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "pane " << c.pane << " mode " << c.mode);
@@ -48,7 +48,7 @@ TEST(BrowserRules, TrashFolderTable)
     } cases[] = {
         {false, "%TOPDIR%/Trash", "/m/Media/Trips", "/m/Media/Trash"},
         {false, "%TOPDIR%\\Trash", "/m/Media/Trips/", "/m/Media/Trash"},
-        {false, "%TOPDIR%/Trash", "/m/Media/Trash", ""},   // already in the trash: desktop trash
+        {false, "%TOPDIR%/Trash", "/m/Media/Trash", ""}, // already in the trash: desktop trash
         {false, "Trash", "/m/Media/Trips", "/m/Media/Trips/Trash"},
         {false, "Trash", "/m/Media/Trips/Trash", ""},
         {false, "", "/m/Media/Trips", "/m/Media/Trips/Trash"},

@@ -19,7 +19,8 @@ using orvanta::test::TempDir;
 
 namespace {
 
-const char* const kPatterns = "*.jpg|*.png|*.bmp|*.gif|*.tif|*.tiff|*.avi|*.mpg|*.mpeg|*.wmv|*.asf|*.mp3|*.wav";
+const char* const kPatterns =
+    "*.jpg|*.png|*.bmp|*.gif|*.tif|*.tiff|*.avi|*.mpg|*.mpeg|*.wmv|*.asf|*.mp3|*.wav";
 
 // Sets a file's last-write time to a fixed second, so a "touch" is a real change.
 void setTime(const std::string& path, long seconds)
@@ -69,12 +70,12 @@ TEST(MediaKinds, KindAndHidingTable)
         MediaKind kind;
         bool videoThumbnail;
     } cases[] = {
-        {"CLIP.AVI.JPG", MediaKindImage, true}, {"clip.dv.jpg", MediaKindImage, true},
-        {"clip.mp4.jpg", MediaKindImage, true}, {"photo.jpeg.jpg", MediaKindImage, false},
+        {"CLIP.AVI.JPG", MediaKindImage, true},   {"clip.dv.jpg", MediaKindImage, true},
+        {"clip.mp4.jpg", MediaKindImage, true},   {"photo.jpeg.jpg", MediaKindImage, false},
         {"notes.txt.jpg", MediaKindImage, false}, {"picture.JPG", MediaKindImage, false},
-        {"scan.tiff", MediaKindOther, false},   {"photo.jpeg", MediaKindOther, false},
-        {"sound.wav", MediaKindOther, false},   {"clip.MKV", MediaKindVideo, false},
-        {"noext", MediaKindOther, false},       {"dir.avi/file", MediaKindOther, false},
+        {"scan.tiff", MediaKindOther, false},     {"photo.jpeg", MediaKindOther, false},
+        {"sound.wav", MediaKindOther, false},     {"clip.MKV", MediaKindVideo, false},
+        {"noext", MediaKindOther, false},         {"dir.avi/file", MediaKindOther, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -210,7 +211,8 @@ TEST_F(StripTest, DragCarriesCompanionsInOrder)
     EXPECT_EQ(strip.GetDragFileList(true),
               (std::vector<std::string>{media.file("a.avi"), media.file("a.avi.jpg"), media.file("a.avi.dat"),
                                         media.file("b.jpg"), media.file("b.jpg.txt")}));
-    EXPECT_EQ(strip.GetDragFileList(false), (std::vector<std::string>{media.file("a.avi"), media.file("b.jpg")}));
+    EXPECT_EQ(strip.GetDragFileList(false),
+              (std::vector<std::string>{media.file("a.avi"), media.file("b.jpg")}));
 }
 
 TEST_F(StripTest, MovesNeverReplaceAndCompanionsFollowTheNewName)

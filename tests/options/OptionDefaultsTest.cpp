@@ -1,5 +1,5 @@
-#include "forms/options/OptionControlTable.h"
 #include "app/options/OptionPageBuilder.h"
+#include "forms/options/OptionControlTable.h"
 #include "tests/options/OptionTestSupport.h"
 
 #include <QCheckBox>

@@ -50,7 +50,6 @@ QString ShownValue(QWidget* w)
     return "?";
 }
 
-
 void ChangeValue(QWidget* w)
 {
     const QString name = w->objectName();

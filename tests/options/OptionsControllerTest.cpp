@@ -63,20 +63,35 @@ struct FakeMainWindow : TSettingsHost, TOptionsFormHost {
     std::function<void()> saveTemporaryOptions;
 
     explicit FakeMainWindow(const TempDir& dir)
-        : configFolder(dir.str() + "/config/")
-        , savedConfigurationsFolder(configFolder + "SavedConfigurations")
-        , storeFile(configFolder + "Orvanta.ini")
+        : configFolder(dir.str() + "/config/"),
+          savedConfigurationsFolder(configFolder + "SavedConfigurations"),
+          storeFile(configFolder + "Orvanta.ini")
     {
         fs::create_directories(savedConfigurationsFolder);
     }
 
     TSettingsState State()
     {
-        return {initialized,       exitRequested,      sessionEnding,          isRecording,
-                loadingSettings,   optionsApplicable,  applyingFolderOptions,  configFolder,
-                savedConfigurationsFolder, toolsFolder, storeFile,             currentFolder,
-                topMediaFolder,    newRecordingsFolder, tempFolder,            maxFileSizeMB,
-                warningFileSizeMB, countdownDisplayMode, showTimerWhenRemaining, beepOnRealRecord};
+        return {initialized,
+                exitRequested,
+                sessionEnding,
+                isRecording,
+                loadingSettings,
+                optionsApplicable,
+                applyingFolderOptions,
+                configFolder,
+                savedConfigurationsFolder,
+                toolsFolder,
+                storeFile,
+                currentFolder,
+                topMediaFolder,
+                newRecordingsFolder,
+                tempFolder,
+                maxFileSizeMB,
+                warningFileSizeMB,
+                countdownDisplayMode,
+                showTimerWhenRemaining,
+                beepOnRealRecord};
     }
 
     // TSettingsHost
@@ -169,7 +184,8 @@ TEST_F(Controller, EverySettingSurvivesSaveAndLoad)
 
     for (auto it = changed.begin(); it != changed.end(); ++it) {
         SCOPED_TRACE(it.key().toStdString());
-        EXPECT_EQ(FullValue(Control(it.key().toLatin1().constData())).toStdString(), it.value().toStdString());
+        EXPECT_EQ(FullValue(Control(it.key().toLatin1().constData())).toStdString(),
+                  it.value().toStdString());
     }
     EXPECT_EQ(main.manual[0], "Camera \"Front\"");
     EXPECT_EQ(main.currentFolder, "/media/clips/2026");
@@ -332,8 +348,9 @@ TEST_F(Controller, OpeningWhileOpenActsAsAccept)
 
 TEST_F(Controller, OpeningOrLoadingWhileRecordingIsRefused)
 {
-    const QString refusal = "warning: There is a recording in progress.\r\n\r\nYou need to stop that recording "
-                            "before you can ";
+    const QString refusal =
+        "warning: There is a recording in progress.\r\n\r\nYou need to stop that recording "
+        "before you can ";
     main.isRecording = true;
     logic.ShowOptionsDialog();
     EXPECT_FALSE(form.isVisible());

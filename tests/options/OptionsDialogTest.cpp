@@ -1,14 +1,14 @@
 #include "app/options/TOptionsForm.h"
 
+#include "app/optionstree/ZqPageControl.h"
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QPushButton>
-#include <QWindow>
 #include <QSpinBox>
-#include "app/optionstree/ZqPageControl.h"
 #include <QTreeWidget>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 namespace {
@@ -202,6 +202,7 @@ TEST_F(Dialog, ManualDeviceChoicesTravelThroughCustomProperties)
     // Names compare exactly; anything else is reported and carries nothing.
     EXPECT_FALSE(form.rsPropSaverGetUserProperty("custom_LastManuallySetAudioFormat", value));
     EXPECT_FALSE(form.rsPropSaverSetUserProperty("CUSTOM_Other", "x"));
-    EXPECT_EQ(errors, (QStringList{"ERROR: Unknown custom user property in GET: custom_LastManuallySetAudioFormat",
-                                   "ERROR: Unknown custom user property in SET: CUSTOM_Other"}));
+    EXPECT_EQ(errors,
+              (QStringList{"ERROR: Unknown custom user property in GET: custom_LastManuallySetAudioFormat",
+                           "ERROR: Unknown custom user property in SET: CUSTOM_Other"}));
 }

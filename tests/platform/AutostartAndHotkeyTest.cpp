@@ -55,21 +55,25 @@ TEST(XdgAutostart, EntryIsWrittenAndRemoved)
 
 TEST(XdgAutostart, ProgramPathStaysOneLiteralArgument)
 {
-    const std::string text = ZqXdgAutostart::entryText(QStringLiteral("/home/a\"b/$HOME/100%/x`y`\\z")).toStdString();
+    const std::string text =
+        ZqXdgAutostart::entryText(QStringLiteral("/home/a\"b/$HOME/100%/x`y`\\z")).toStdString();
     // Each quoting backslash is itself escaped, as the value is read as a string first.
-    EXPECT_NE(text.find(R"(Exec="/home/a\\"b/\\$HOME/100%%/x\\`y\\`\\\\z")" "\n"), std::string::npos) << text;
+    EXPECT_NE(text.find(R"(Exec="/home/a\\"b/\\$HOME/100%%/x\\`y\\`\\\\z")"
+                        "\n"),
+              std::string::npos)
+        << text;
 }
 
 TEST(HotkeyCode, CodesNameX11Keys)
 {
     const std::pair<int, unsigned long> rows[] = {
-        {0x71, 0xffbf},                   // F2
-        {0x53 | 0x4000 | 0x2000, 's'},    // Ctrl+Shift+S: modifiers do not change the key
-        {0x35 | 0x8000, '5'},             // Alt+5
-        {0x22, 0xff56},                   // Page Down
-        {0x60, 0xffb0},                   // keypad 0
-        {0xBA, ';'},                      // the ';' key
-        {0xFF, 0},                        // no such key
+        {0x71, 0xffbf},                // F2
+        {0x53 | 0x4000 | 0x2000, 's'}, // Ctrl+Shift+S: modifiers do not change the key
+        {0x35 | 0x8000, '5'},          // Alt+5
+        {0x22, 0xff56},                // Page Down
+        {0x60, 0xffb0},                // keypad 0
+        {0xBA, ';'},                   // the ';' key
+        {0xFF, 0},                     // no such key
     };
     for (auto [code, keysym] : rows) {
         SCOPED_TRACE(code);

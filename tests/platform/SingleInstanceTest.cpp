@@ -21,7 +21,8 @@ using orvanta::test::TempDir;
 // answers from this thread's event loop: send from another thread.
 std::future<bool> sendLater(const QString& name, const QStringList& args)
 {
-    return std::async(std::launch::async, [name, args] { return ZqSingleInstance::sendArgumentsTo(name, args, 3000); });
+    return std::async(std::launch::async,
+                      [name, args] { return ZqSingleInstance::sendArgumentsTo(name, args, 3000); });
 }
 
 // A socket file that nobody listens on any more, as a crashed copy leaves it.

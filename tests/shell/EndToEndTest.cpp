@@ -82,7 +82,8 @@ TEST(EndToEnd, SecondStartWithExitEndsTheRunningCopyWithItsSettingsSaved)
     const auto section = text.find("[MainForm.rsPropSaver]\r\n");
     ASSERT_NE(section, std::string::npos) << text;
     const auto next = text.find("\r\n[", section);
-    EXPECT_NE(text.substr(section, next == std::string::npos ? std::string::npos : next - section).find("FormPlacement="),
+    EXPECT_NE(text.substr(section, next == std::string::npos ? std::string::npos : next - section)
+                  .find("FormPlacement="),
               std::string::npos)
         << text;
     EXPECT_FALSE(fs::exists(socket));

@@ -9,8 +9,8 @@
 #include <QCheckBox>
 #include <QEventLoop>
 #include <QKeySequenceEdit>
-#include <QTimer>
 #include <QSplitter>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -83,8 +83,9 @@ protected:
     std::string settingsFile() const { return config.file("Orvanta.ini"); }
     bool timersStopped() const
     {
-        for (const char* name : {"TimerEverySecond", "TimerPreRecordCountdown", "TimerDelayedStillCapture",
-                                 "TimerRefreshFilePanel", "TimerDelayedSelection", "TimerReloadResizedThumbnails"}) {
+        for (const char* name :
+             {"TimerEverySecond", "TimerPreRecordCountdown", "TimerDelayedStillCapture",
+              "TimerRefreshFilePanel", "TimerDelayedSelection", "TimerReloadResizedThumbnails"}) {
             auto* timer = form->findChild<QTimer*>(QLatin1String(name));
             if (!timer || timer->isActive())
                 return false;

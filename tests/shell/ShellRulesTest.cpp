@@ -99,9 +99,11 @@ TEST(SecondCopy, WithoutArgumentsTheRunningCopyComesForwardAndWarns)
         QString sentence;
     };
     const Row rows[] = {
-        {true, false, QStringLiteral("When running it may be in the system tray.\r\n (change this in the options).\r\n")},
+        {true, false,
+         QStringLiteral("When running it may be in the system tray.\r\n (change this in the options).\r\n")},
         {false, true,
-         QStringLiteral("When running it may be in minimized to taskbar.\r\n (change this in the options).\r\n")},
+         QStringLiteral(
+             "When running it may be in minimized to taskbar.\r\n (change this in the options).\r\n")},
         {false, false, QString()},
     };
     for (const Row& row : rows) {
@@ -113,10 +115,11 @@ TEST(SecondCopy, WithoutArgumentsTheRunningCopyComesForwardAndWarns)
         EXPECT_EQ(host.calls, (QStringList{"restore", "balloon", "beep:singleinstanceerror"}));
         ASSERT_EQ(host.balloons.size(), 1u);
         EXPECT_EQ(host.balloons[0].title, QStringLiteral("Orvanta Warning"));
-        EXPECT_EQ(host.balloons[0].text,
-                  QStringLiteral("Only one copy of Orvanta can be run at a time, and you have launched a second "
-                                 "copy.\r\n") +
-                      row.sentence + QStringLiteral("\r\n Second instance is exiting now."));
+        EXPECT_EQ(
+            host.balloons[0].text,
+            QStringLiteral("Only one copy of Orvanta can be run at a time, and you have launched a second "
+                           "copy.\r\n") +
+                row.sentence + QStringLiteral("\r\n Second instance is exiting now."));
         EXPECT_EQ(host.balloons[0].icon, ZQ_BalloonWarning);
     }
 }
@@ -145,7 +148,13 @@ TEST(Hotkeys, TheFirstMatchingOptionActs)
         {"record from the tray", F7, false, false, true, true, {"livepage", "restore", "pump", "record"}},
         {"record, window stays hidden", F7, false, false, true, false, {"record"}},
         {"record, visible window", F7, true, false, true, false, {"livepage", "record"}},
-        {"stop while visible", F7, true, true, true, true, {"alert:Stopping video capture..", "pump", "record"}},
+        {"stop while visible",
+         F7,
+         true,
+         true,
+         true,
+         true,
+         {"alert:Stopping video capture..", "pump", "record"}},
         {"stop while hidden", F7, false, true, true, true, {"record"}},
         {"visibility when hidden", F8, false, false, true, true, {"restore"}},
         {"visibility when shown", F8, true, false, true, true, {"minimize"}},

@@ -37,10 +37,11 @@ TEST(StartupFolders, SeedingTable)
 {
     struct Row {
         const char* name;
-        bool shipsSettings;        // program folder has Orvanta.ini
-        bool shipsDefault;         // program folder has SavedConfigurations/InitialDefaultConfig.cfg
-        bool configHasSettings;    // configuration folder already has Orvanta.ini
-        bool configHasSavedFolder; // configuration folder already has SavedConfigurations/ (with another file)
+        bool shipsSettings;     // program folder has Orvanta.ini
+        bool shipsDefault;      // program folder has SavedConfigurations/InitialDefaultConfig.cfg
+        bool configHasSettings; // configuration folder already has Orvanta.ini
+        bool
+            configHasSavedFolder; // configuration folder already has SavedConfigurations/ (with another file)
         const char* settingsAfter; // content of the settings file afterwards ("" = none)
         bool defaultCopied;
     };
