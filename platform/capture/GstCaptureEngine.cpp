@@ -25,6 +25,7 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
+#include <utility>
 
 namespace orvanta::capture {
 
@@ -541,13 +542,14 @@ void GstCaptureEngine::teardownLive()
     m_shared->frames.reset();
     if (m_state != CaptureState::Player)
         m_state = CaptureState::Down;
-    m_tearDownAfterRecording = false;
 }
 
 bool GstCaptureEngine::startPreview()
 {
-    waitFinalized();
-    if (m_pipeline)
+    // While a file is being closed, a start joins the steps that wait for it.
+    if (m_liveAfterRecording == LiveAfterRecording::Stop)
+        m_liveAfterRecording = LiveAfterRecording::Restart;
+    if (m_liveAfterRecording != LiveAfterRecording::Keep || m_pipeline)
         return true;
     return buildLive() && playLive();
 }
@@ -573,8 +575,43 @@ void GstCaptureEngine::stopPreview()
         closePlayer();
         return;
     }
-    closeRecording();
+    if (m_rec) {
+        // The file is closed first, without holding the caller: the pipeline
+        // goes down once it is.
+        stopRecording();
+        m_liveAfterRecording = LiveAfterRecording::Stop;
+        return;
+    }
+    m_liveAfterRecording = LiveAfterRecording::Keep;
     teardownLive();
+}
+
+void GstCaptureEngine::runLiveStep()
+{
+    if (m_rec)
+        return; // a newer recording: its own close runs the steps
+    switch (std::exchange(m_liveAfterRecording, LiveAfterRecording::Keep)) {
+    case LiveAfterRecording::Keep:
+        return;
+    case LiveAfterRecording::Stop:
+        teardownLive();
+        return;
+    case LiveAfterRecording::Restart:
+        teardownLive();
+        m_liveAfterRecording = LiveAfterRecording::Start;
+        post([this] { runLiveStep(); });
+        return;
+    case LiveAfterRecording::Start:
+        if (!m_pipeline && !(buildLive() && playLive()))
+            Q_EMIT errorOccurred(m_lastError);
+        return;
+    }
+}
+
+void GstCaptureEngine::finishLiveSteps()
+{
+    while (!m_rec && m_liveAfterRecording != LiveAfterRecording::Keep)
+        runLiveStep();
 }
 
 // ---------------------------------------------------------------- frames
@@ -771,7 +808,8 @@ void GstCaptureEngine::onPipelineError(int generation, bool player, bool inRecor
     }
     if (m_rec) {
         // The source is gone: close the file with what was written.
-        m_tearDownAfterRecording = true;
+        if (m_liveAfterRecording == LiveAfterRecording::Keep)
+            m_liveAfterRecording = LiveAfterRecording::Stop;
         stopRecording();
         return;
     }

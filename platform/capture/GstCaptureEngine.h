@@ -112,6 +112,11 @@ private:
     void waitFinalized();
     // Stops a running recording and waits (bounded) until its file is closed.
     void closeRecording();
+    // The next step of the preview requests that waited for a closed file;
+    // each runs in its own turn of the event loop, so none holds it long.
+    void runLiveStep();
+    // Runs the steps left at once, for an operation that needs their outcome.
+    void finishLiveSteps();
     void checkDiskSpace();
     void onPipelineError(int generation, bool player, bool inRecording, bool noSpace, const QString& text);
     bool openPlayerImpl(bool frames, std::int64_t a, std::int64_t b);
@@ -138,7 +143,10 @@ private:
     bool m_sourceIsJpeg = false;
     QString m_sourcePixelFormat;
     int m_liveGeneration = 0;
-    bool m_tearDownAfterRecording = false;
+    // What the live pipeline does once the recording being closed is done:
+    // nothing, stop, stop and start again, or start (it is already down).
+    enum class LiveAfterRecording { Keep, Stop, Restart, Start };
+    LiveAfterRecording m_liveAfterRecording = LiveAfterRecording::Keep;
 
     std::unique_ptr<Recording> m_rec;
     int m_recGeneration = 0;

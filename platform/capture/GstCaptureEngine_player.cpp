@@ -50,6 +50,7 @@ bool GstCaptureEngine::openPlayerAtTimePositions(std::int64_t start, std::int64_
 bool GstCaptureEngine::openPlayerImpl(bool frames, std::int64_t a, std::int64_t b)
 {
     closeRecording();
+    m_liveAfterRecording = LiveAfterRecording::Keep;
     teardownLive();
     closePlayer();
     const QString file = m_config.playerFileName;

@@ -79,6 +79,7 @@ bool GstCaptureEngine::startRecording()
     if (m_state == CaptureState::Player)
         closePlayer();
     closeRecording();
+    finishLiveSteps();
     const QString file = m_config.recordingFileName;
     if (file.isEmpty() || !QFileInfo(file).absoluteDir().exists()) {
         m_lastError =
@@ -423,8 +424,8 @@ void GstCaptureEngine::finishRecording()
     const QString file = rec->file;
     post([this, file, ok] { Q_EMIT recordingCompleted(file, ok); });
     m_state = m_pipeline ? CaptureState::Preview : CaptureState::Down;
-    if (m_tearDownAfterRecording)
-        teardownLive();
+    if (m_liveAfterRecording != LiveAfterRecording::Keep)
+        post([this] { runLiveStep(); });
 }
 
 void GstCaptureEngine::checkDiskSpace()

@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QSignalSpy>
 #include <QTest>
@@ -224,10 +225,12 @@ TEST(GstCaptureEngineTest, StopRightAfterStartGivesAValidFileOrACleanFailureWith
             engine->setRecordingFileName(file);
             ASSERT_TRUE(engine->startRecording());
             engine->stopRecording();
-            // A stop of the preview waits for the file to be closed.
+            // A stop of the preview holds no caller: the pipeline goes down
+            // once the file is closed.
             engine->stopPreview();
-            EXPECT_EQ(engine->state(), CaptureState::Down);
-            ASSERT_TRUE(QTest::qWaitFor([&] { return events.completed(); }, 10000));
+            EXPECT_EQ(engine->state(), CaptureState::Finalizing);
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] { return events.completed() && engine->state() == CaptureState::Down; }, 10000));
             QCoreApplication::processEvents();
             EXPECT_EQ(events.order.count("completed"), 1);
             EXPECT_EQ(events.order.first(), "ready");
@@ -256,6 +259,9 @@ TEST(GstCaptureEngineTest, WhateverEndsARecordingLeavesAValidFile)
         ASSERT_TRUE(QTest::qWaitFor([&] { return engine->lastSampleTime() >= 5'000'000; }, 10000));
         if (way == std::string("stop preview")) {
             engine->stopPreview();
+            EXPECT_EQ(engine->state(), CaptureState::Finalizing);
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] { return events.completed() && engine->state() == CaptureState::Down; }, 10000));
         } else if (way == std::string("open player")) {
             engine->setPlayerFileName(other);
             engine->openPlayer();
@@ -270,6 +276,67 @@ TEST(GstCaptureEngineTest, WhateverEndsARecordingLeavesAValidFile)
             EXPECT_TRUE(events.ok);
         }
     }
+}
+
+// The window stops a take, then disconnects and connects again at once: both
+// requests wait for the file, in order, and a take started as soon as the
+// first one is saved runs on the fresh pipeline, untouched by those steps.
+TEST(GstCaptureEngineTest, PreviewRequestsWhileAFileClosesRunAfterItInOrder)
+{
+    ORVANTA_REQUIRE_ELEMENTS(kLiveElements);
+    ORVANTA_REQUIRE_ELEMENTS(kRecordElements);
+    orvanta::test::TempDir dir;
+    auto engine = makeTestEngine();
+    RecordingEvents events(*engine);
+    QStringList order;
+    QObject::connect(engine.get(), &CaptureEngine::previewStarted, engine.get(), [&] { order << "preview"; });
+    QObject::connect(engine.get(), &CaptureEngine::recordingCompleted, engine.get(),
+                     [&](const QString& f, bool) { order << "completed " + QFileInfo(f).fileName(); });
+    ASSERT_TRUE(engine->startPreview());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return order.contains("preview"); }, 10000));
+    const QString first = q(dir.file("first.avi")), second = q(dir.file("second.avi"));
+    engine->setRecordingFileName(first);
+    ASSERT_TRUE(engine->startRecording());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return engine->lastSampleTime() >= 5'000'000; }, 10000));
+    GstElement* const oldPipeline = engine->livePipeline();
+
+    engine->stopRecording();
+    engine->stopPreview();
+    EXPECT_TRUE(engine->startPreview());
+    EXPECT_EQ(engine->state(), CaptureState::Finalizing);
+    EXPECT_EQ(engine->livePipeline(), oldPipeline);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return order.count("preview") == 2; }, 10000));
+    EXPECT_EQ(order, (QStringList{"preview", "completed first.avi", "preview"}));
+    EXPECT_NE(engine->livePipeline(), oldPipeline);
+    EXPECT_EQ(engine->state(), CaptureState::Preview);
+    EXPECT_TRUE(inspectMedia(first).ok);
+
+    // Again, with the next take started from the completion's handler.
+    bool secondAccepted = false;
+    QMetaObject::Connection next = QObject::connect(
+        engine.get(), &CaptureEngine::recordingCompleted, engine.get(), [&](const QString& f, bool) {
+            if (QFileInfo(f).fileName() != QStringLiteral("first-again.avi"))
+                return;
+            engine->setRecordingFileName(second);
+            secondAccepted = engine->startRecording();
+        });
+    engine->setRecordingFileName(q(dir.file("first-again.avi")));
+    ASSERT_TRUE(engine->startRecording());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return engine->lastSampleTime() >= 5'000'000; }, 10000));
+    engine->stopRecording();
+    engine->stopPreview();
+    engine->startPreview();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return secondAccepted; }, 10000));
+    QObject::disconnect(next);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return engine->lastSampleTime() >= 5'000'000; }, 10000));
+    EXPECT_EQ(engine->state(), CaptureState::Recording);
+    engine->stopRecording();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return order.contains("completed second.avi"); }, 10000));
+    EXPECT_EQ(events.order.count("completed"), 3);
+    EXPECT_TRUE(events.ok);
+    const MediaInfo info = inspectMedia(second);
+    EXPECT_TRUE(info.ok);
+    EXPECT_GE(info.seconds, 0.4);
 }
 
 TEST(GstCaptureEngineTest, ASourceFailingMidRecordingSavesWhatWasWritten)
