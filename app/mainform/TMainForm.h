@@ -395,6 +395,9 @@ public:
     void DetachFolderChangeNotifier();
     void FitThumbnailSize();
     void GoToFile(const QString& file, bool showViewer, bool play);
+    // GoToFile's two halves: the folder and the item, then the viewer.
+    void ShowFileInStrip(const QString& file);
+    void OpenFileFromStrip(const QString& file, bool showViewer, bool play);
     void TimerRefreshFilePanelTimer();
     void TimerDelayedSelectionTimer();
     void TimerReloadResizedThumbnailsTimer();
@@ -502,6 +505,8 @@ public:
     QString GetVideoSnapshotFileNameTemplate() const;
     unsigned NextRecordingNumber(bool increment);
     void OnRecordingSaved(const QString& file);
+    // What the options ask to show of a saved recording, after the save.
+    void ShowSavedRecording(const QString& file);
     void SetLastRecordingFile(const QString& file);
     void SetLastSnapshotFile(const QString& file);
     void SetDefaultGrabberRecordingOptions();

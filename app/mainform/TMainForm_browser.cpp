@@ -610,6 +610,14 @@ void TMainForm::GoToFile(const QString& file, bool showViewer, bool play)
 {
     if (!FileStrip)
         return;
+    ShowFileInStrip(file);
+    OpenFileFromStrip(file, showViewer, play);
+}
+
+void TMainForm::ShowFileInStrip(const QString& file)
+{
+    if (!FileStrip)
+        return;
     const std::string path = S(file);
     if (!path.empty() && OptionChecked("CheckBoxAutoChangeToCapturedSubDir", true)) {
         const std::string folder = folderOf(path);
@@ -620,9 +628,13 @@ void TMainForm::GoToFile(const QString& file, bool showViewer, bool play)
         }
     }
     FileStrip->SelectFile(path);
+}
+
+void TMainForm::OpenFileFromStrip(const QString& file, bool showViewer, bool play)
+{
     if (showViewer)
         SelectPage(TabSheetMediaFileViewer);
-    if (!path.empty())
+    if (!file.isEmpty())
         OpenMediaFile(file, play);
 }
 

@@ -160,18 +160,31 @@ void TMainForm::OnRecordingSaved(const QString& file)
     OnMediaFileSaved(file);
     SetLastRecordingFile(file);
     WriteRecordingInfoFile(file);
+    // The strip, then the viewer, each in a turn of its own: together they
+    // would hold the window at the stop longer than a frame.
+    QTimer::singleShot(0, this, [this, file] { ShowSavedRecording(file); });
+}
+
+void TMainForm::ShowSavedRecording(const QString& file)
+{
     // Neither a closing program nor a newer recording switches the viewer.
-    if (ExitRequested || SessionEnding || IsRecording)
+    if (ExitRequested || SessionEnding || IsRecording || Closed)
         return;
     const int after = CaptureOptions().Index("ComboBoxAferRecordingDo", 1);
     const bool toViewer = after == 1 || after == 2;
     const bool play = after == 2;
     const bool viewerActive = PageControlMain->currentWidget() == TabSheetMediaFileViewer;
-    if (!(viewerActive && after == 0))
-        GoToFile(file, toViewer, play);
-    if ((toViewer || play) && PageControlMain->currentWidget() == TabSheetMediaFileViewer &&
-        RichEditMediaFileNotes->isVisible())
-        RichEditMediaFileNotes->setFocus();
+    if (viewerActive && after == 0)
+        return;
+    ShowFileInStrip(file);
+    QTimer::singleShot(0, this, [this, file, toViewer, play] {
+        if (ExitRequested || SessionEnding || IsRecording || Closed)
+            return;
+        OpenFileFromStrip(file, toViewer, play);
+        if ((toViewer || play) && PageControlMain->currentWidget() == TabSheetMediaFileViewer &&
+            RichEditMediaFileNotes->isVisible())
+            RichEditMediaFileNotes->setFocus();
+    });
 }
 
 void TMainForm::SetLastRecordingFile(const QString& file)

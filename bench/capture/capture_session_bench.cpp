@@ -3,7 +3,8 @@
 // recording of the given length started and stopped with the record button.
 // Prints the frames dropped and captured, the process CPU seconds from the
 // press of the button to the saved file, and the longest GUI-thread stall
-// while it records, while it starts and while it stops and saves.
+// while it records, while it starts and while it stops, saves, shows the clip
+// in the viewer and has the preview back.
 #include "app/ApplicationInfo.h"
 #include "app/mainform/TMainForm.h"
 #include "app/options/TOptionsForm.h"
@@ -28,6 +29,7 @@
 
 using orvanta::capture::CaptureDevices;
 using orvanta::capture::CaptureEngine;
+using orvanta::capture::CaptureState;
 using orvanta::capture::GstCaptureEngine;
 
 namespace {
@@ -161,15 +163,25 @@ int main(int argc, char** argv)
     const bool done = waitFor([&] { return form->LastRecordingFile == file || dropped >= 0; }, 20000) &&
                       waitFor([&] { return form->LastRecordingFile == file; }, 5000);
     const double cpu = processCpuSeconds() - cpuStart;
+    // The stop ends with the clip in the viewer and the preview back; what
+    // runs in later turns counts for it too.
+    const bool settled = done && waitFor(
+                                     [&] {
+                                         return form->CurrentFile == file.toStdString() &&
+                                                engine->state() == CaptureState::Preview &&
+                                                form->PreviewConnected;
+                                     },
+                                     5000);
+    waitFor([] { return false; }, 250);
     stalls.stop();
 
     std::printf("dropped %lld\ncaptured %lld\ncpu-recording %.3f\nstall-ms %.1f\nstart-stall-ms %.1f\n"
                 "stop-stall-ms %.1f\ncpu-at-stop %.3f\nok %d\n",
                 dropped, captured, cpu, stalls.longestMs(Recording), stalls.longestMs(Starting),
-                stalls.longestMs(Stopping), cpuAtStop - cpuStart, done && saved ? 1 : 0);
+                stalls.longestMs(Stopping), cpuAtStop - cpuStart, done && saved && settled ? 1 : 0);
     form.reset();
     MainForm = nullptr;
     delete OptionsForm;
     OptionsForm = nullptr;
-    return done && saved ? 0 : 1;
+    return done && saved && settled ? 0 : 1;
 }

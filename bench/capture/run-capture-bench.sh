@@ -119,9 +119,12 @@ engine_stall=$(lowest "${e_stall[@]}")
 echo "session cpu ratio: $session_ratio (session ${session_cpu} s, engine ${engine_hb_cpu} s; target <= 1.10)"
 echo "session frames dropped: $s_dropped (most in $session_runs runs; target 0)"
 echo "session GUI stall while recording: ${session_stall} ms (engine alone ${engine_stall} ms; target <= 16)"
-echo "session GUI stall at the start: $(lowest "${s_start[@]}") ms, at the stop and save: $(lowest "${s_stop[@]}") ms (no target)"
+stop_stall=$(lowest "${s_stop[@]}")
+echo "session GUI stall at the start: $(lowest "${s_start[@]}") ms (no target)"
+echo "session GUI stall at the stop and save: ${stop_stall} ms (each run: ${s_stop[*]}; target <= 16)"
 if [ "$s_ok" = 1 ] && [ "$s_dropped" = 0 ] \
-    && awk -v c="$session_ratio" -v s="$session_stall" 'BEGIN { exit !(c <= 1.10 && s <= 16) }'; then
+    && awk -v c="$session_ratio" -v s="$session_stall" -v t="$stop_stall" \
+        'BEGIN { exit !(c <= 1.10 && s <= 16 && t <= 16) }'; then
     echo "capture-session-bench: ok"
 else
     echo "capture-session-bench: targets missed"

@@ -599,7 +599,7 @@ void GstCaptureEngine::runLiveStep()
     case LiveAfterRecording::Restart:
         teardownLive();
         m_liveAfterRecording = LiveAfterRecording::Start;
-        post([this] { runLiveStep(); });
+        QTimer::singleShot(0, this, &GstCaptureEngine::runLiveStep);
         return;
     case LiveAfterRecording::Start:
         if (!m_pipeline && !(buildLive() && playLive()))

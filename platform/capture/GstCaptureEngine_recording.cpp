@@ -425,7 +425,7 @@ void GstCaptureEngine::finishRecording()
     post([this, file, ok] { Q_EMIT recordingCompleted(file, ok); });
     m_state = m_pipeline ? CaptureState::Preview : CaptureState::Down;
     if (m_liveAfterRecording != LiveAfterRecording::Keep)
-        post([this] { runLiveStep(); });
+        QTimer::singleShot(0, this, &GstCaptureEngine::runLiveStep);
 }
 
 void GstCaptureEngine::checkDiskSpace()

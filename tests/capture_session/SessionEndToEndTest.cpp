@@ -138,6 +138,42 @@ TEST_F(SessionEndToEndTest, RecordingGivesAValidAviWithThumbnailAndDataFile)
     EXPECT_FALSE(data.HasField("mark.start"));
 }
 
+// The stop returns before the file is closed; the clip, the viewer and the
+// preview follow from the engine's events, in that order.
+TEST_F(SessionEndToEndTest, StopReturnsAtOnceAndTheClipThenThePreviewFollow)
+{
+    setIndex("ComboBoxAferRecordingDo", 1);
+    auto* engine = form->VideoGrabber;
+    QStringList order;
+    QObject::connect(engine, &orvanta::capture::CaptureEngine::recordingCompleted, form.get(),
+                     [&](const QString&, bool ok) { order << (ok ? "saved" : "failed"); });
+    QObject::connect(engine, &orvanta::capture::CaptureEngine::previewStarted, form.get(),
+                     [&] { order << "preview"; });
+    form->StartRecording(false);
+    const QString file = QString::fromStdString(form->CurrentRecordingFile);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return form->IsRecording && !form->RecordingStarting; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return engine->lastSampleTime() >= 5'000'000; }, 10000));
+    order.clear();
+    form->Button_RecordToggleClick();
+    EXPECT_EQ(engine->state(), CaptureState::Finalizing);
+    EXPECT_FALSE(form->IsRecording);
+    EXPECT_TRUE(order.isEmpty());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return form->CurrentFile == file.toStdString() && order.contains("preview") &&
+                   engine->state() == CaptureState::Preview;
+        },
+        15000))
+        << order.join(' ').toStdString() << " / " << form->StatusBarPanel0->text().toStdString();
+    EXPECT_EQ(order, (QStringList{"saved", "preview"}));
+    EXPECT_EQ(form->LastRecordingFile, file);
+    EXPECT_EQ(form->PageControlMain->currentWidget(), form->TabSheetMediaFileViewer);
+    EXPECT_TRUE(form->PreviewConnected);
+    EXPECT_TRUE(orvanta::capture::test::inspectMedia(file).ok);
+    // The next take starts on the restored preview.
+    EXPECT_TRUE(QFileInfo(record(1000, false)).isFile());
+}
+
 TEST_F(SessionEndToEndTest, TimedRecordingMarksLieInsideTheFile)
 {
     setNumber("acNumberEditTimedRecordingPreWarningTime", 1);
