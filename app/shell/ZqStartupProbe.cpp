@@ -3,9 +3,11 @@
 #include "app/shell/ZqAfterFirstPaint.h"
 #include "media/ThumbnailView.h"
 
+#include <QElapsedTimer>
 #include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 
@@ -24,18 +26,54 @@ void logLine(const QByteArray& file, const char* what, int items = -1)
     }
 }
 
+// The longest gap between the beats of a 1 ms timer, from now until stop().
+class BlockMeter : public QObject {
+public:
+    explicit BlockMeter(QObject* parent) : QObject(parent)
+    {
+        m_beat.setTimerType(Qt::PreciseTimer);
+        m_beat.setInterval(1);
+        connect(&m_beat, &QTimer::timeout, this, [this] { beat(); });
+        m_clock.start();
+        m_beat.start();
+    }
+    qint64 stop()
+    {
+        beat();
+        m_beat.stop();
+        return m_longest / 1000;
+    }
+
+private:
+    void beat()
+    {
+        const qint64 now = m_clock.nsecsElapsed();
+        m_longest = std::max(m_longest, now - m_last);
+        m_last = now;
+    }
+    QTimer m_beat;
+    QElapsedTimer m_clock;
+    qint64 m_last = 0;
+    qint64 m_longest = 0;
+};
+
 // The strip has shown its folder when no visible item waits for a picture.
 void watchStrip(QWidget* window, const QByteArray& file)
 {
+    auto* meter = new BlockMeter(window);
     auto* timer = new QTimer(window);
     timer->setInterval(20);
-    QObject::connect(timer, &QTimer::timeout, window, [window, timer, file] {
+    QObject::connect(timer, &QTimer::timeout, window, [window, timer, meter, file] {
         const ThumbnailView* view = window->findChild<ThumbnailView*>();
         if (view && view->isVisible() && view->PicturesPending())
             return;
         timer->stop();
         timer->deleteLater();
         logLine(file, "strip-filled", view ? view->GetImageCount() : 0);
+        QTimer::singleShot(500, meter, [meter, file] {
+            logLine(file, "longest-block", int(meter->stop()));
+            meter->deleteLater();
+        });
     });
     timer->start();
 }

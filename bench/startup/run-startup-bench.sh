@@ -4,8 +4,11 @@
 # media folder and with a media folder of 10,000 small JPEGs in 50
 # sub-folders, the window starting in the sub-folder that holds most of them;
 # and the resident memory once the thumbnail strip of that folder has
-# filled, against the empty start. The program logs both moments through
-# ORVANTA_STARTUP_LOG. Ends with "startup-bench: ok" when both targets hold.
+# filled, against the empty start. Then starts in folders of 20,000 files
+# (the same picture, and empty files) and takes the longest time the window's
+# event loop was held from the first paint until the strip has filled. The
+# program logs these moments through ORVANTA_STARTUP_LOG. Ends with
+# "startup-bench: ok" when all targets hold.
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 bin=$("$here/optimized-build" "$here" orvanta orvanta_resources) || { echo "startup-bench: no optimized build"; exit 2; }
@@ -37,6 +40,11 @@ links() { # <folder> <count>: hard links named IMG_0001.jpg...
 links "$start_folder" "$big"
 for f in $(seq -w 2 $folders); do links "$work/media/Visit $f" "$each"; done
 listed=$(find "$work/media" -name '*.jpg' | wc -l)
+many=20000
+mkdir -p "$work/many/Pictures" "$work/many/Empty"
+links "$work/many/Pictures" "$many"
+perl -e 'for my $i (1 .. $ARGV[1]) { open(my $f, ">", sprintf("%s/IMG_%05d.jpg", $ARGV[0], $i)) or die "$!\n" }' \
+    "$work/many/Empty" "$many"
 
 # A seeded configuration: one start in a template HOME makes the settings file.
 now_us() { local t=$EPOCHREALTIME; echo "${t/./}"; }
@@ -78,6 +86,8 @@ make_home() { # <name> <top folder> <start folder>
 }
 make_home empty-home "$work/empty" "$work/empty"
 make_home big-home "$work/media" "$start_folder"
+make_home pictures-home "$work/many" "$work/many/Pictures"
+make_home empty-files-home "$work/many" "$work/many/Empty"
 
 measure() { # <home template> <run>; prints "<first paint ms> <rss kB>"
     local home="$work/run-$1-$2" log="$work/run-$1-$2.log"
@@ -93,6 +103,19 @@ measure() { # <home template> <run>; prints "<first paint ms> <rss kB>"
     stop_program
     awk -v rss="$rss" '/^start / { s = $2 } /^first-paint / { p = $2 } /^strip-filled / { n = $3 }
         END { printf "%.1f %d %d\n", (p - s) / 1000, rss, n }' "$log"
+    rm -rf "$home"
+}
+measure_block() { # <home template> <run>; prints "<longest block ms> <items>"
+    local home="$work/run-$1-$2" log="$work/run-$1-$2.log"
+    cp -a "$work/$1" "$home"
+    start_program "$home" "$log"
+    if ! wait_for_line "$log" longest-block 180; then
+        stop_program
+        echo "failed"
+        return
+    fi
+    stop_program
+    awk '/^strip-filled / { n = $3 } /^longest-block / { b = $3 } END { printf "%.1f %d\n", b / 1000, n }' "$log"
     rm -rf "$home"
 }
 median() { sort -g | awk '{ v[NR] = $1 } END { if (NR == 0) print "nan"; else print v[int((NR + 1) / 2)] }'; }
@@ -125,7 +148,31 @@ echo "first paint ratio: $time_ratio (big folder ${big_ms} ms, empty folder ${em
 echo "first paint of each run (ms): empty $(awk '{ printf "%s ", $1 }' "$work/empty.txt")big" \
     "$(awk '{ printf "%s ", $1 }' "$work/big.txt")"
 echo "resident memory ratio: $rss_ratio (big folder strip filled ${big_kb} kB, empty start ${empty_kb} kB; target <= 3.0)"
-if awk -v t="$time_ratio" -v m="$rss_ratio" 'BEGIN { exit !(t <= 1.2 && m <= 3.0) }'; then
+
+# ---- folders of 20,000 files: the longest block of the event loop.
+block_runs=${STARTUP_BENCH_BLOCK_RUNS:-3}
+: >"$work/pictures.txt"
+: >"$work/empty-files.txt"
+for r in $(seq 1 "$block_runs"); do
+    measure_block pictures-home "$r" >>"$work/pictures.txt"
+    measure_block empty-files-home "$r" >>"$work/empty-files.txt"
+done
+if grep -q failed "$work/pictures.txt" "$work/empty-files.txt"; then
+    echo "startup-bench: a start in a folder of $many files did not reach a filled thumbnail strip"
+    exit 1
+fi
+if awk -v n="$many" '$2 != n { exit 1 }' "$work/pictures.txt" "$work/empty-files.txt"; then :; else
+    echo "startup-bench: the window did not show the $many files of its folder"
+    exit 1
+fi
+pictures_block=$(awk '{ print $1 }' "$work/pictures.txt" | median)
+empty_block=$(awk '{ print $1 }' "$work/empty-files.txt" | median)
+echo "longest block in a folder of $many files: pictures ${pictures_block} ms, empty files ${empty_block} ms" \
+    "(median of $block_runs; target <= 100)"
+echo "longest block of each run (ms): pictures $(awk '{ printf "%s ", $1 }' "$work/pictures.txt")empty files" \
+    "$(awk '{ printf "%s ", $1 }' "$work/empty-files.txt")"
+if awk -v t="$time_ratio" -v m="$rss_ratio" -v p="$pictures_block" -v e="$empty_block" \
+    'BEGIN { exit !(t <= 1.2 && m <= 3.0 && p <= 100 && e <= 100) }'; then
     echo "startup-bench: ok"
 else
     echo "startup-bench: targets missed"
