@@ -147,12 +147,47 @@ bool ThumbnailFileStrip::RefreshFromFolder()
 
 void ThumbnailFileStrip::RescanFolder()
 {
-    ListingPtr->SetKeepFileTimes(true);
-    ListingPtr->SetDirectories(Directories);
-    ListingPtr->SetPatterns(Patterns, false, false);
-    ListingPtr->Rescan(true);
-    ListingPtr->SortEntriesByPath();
+    ++ScanGeneration;
+    ScanInto(*ListingPtr, Directories, Patterns);
     IndexListing();
+}
+
+void ThumbnailFileStrip::ScanInto(Listing& listing, const std::string& directories,
+                                  const std::string& patterns)
+{
+    listing.SetKeepFileTimes(true);
+    listing.SetDirectories(directories);
+    listing.SetPatterns(patterns, false, false);
+    listing.Rescan(true);
+    listing.SortEntriesByPath();
+}
+
+ThumbnailFileStrip::FolderScan ThumbnailFileStrip::PrepareFolderScan() const
+{
+    FolderScan scan;
+    scan.directories = Directories;
+    scan.patterns = Patterns;
+    scan.generation = ScanGeneration;
+    return scan;
+}
+
+void ThumbnailFileStrip::RunFolderScan(FolderScan& scan)
+{
+    scan.listing = std::make_unique<StripListing>();
+    ScanInto(*scan.listing, scan.directories, scan.patterns);
+}
+
+bool ThumbnailFileStrip::AdoptFolderScan(FolderScan& scan)
+{
+    if (!scan.listing || scan.generation != ScanGeneration || scan.directories != Directories ||
+        scan.patterns != Patterns)
+        return false;
+    ++ScanGeneration;
+    Known.clear();
+    ListingPtr = std::move(scan.listing);
+    IndexListing();
+    FillView();
+    return true;
 }
 
 void ThumbnailFileStrip::IndexListing()

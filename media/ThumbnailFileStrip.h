@@ -42,6 +42,19 @@ public:
     // else the empty text.
     static std::string GetVideoOfThumbnail(const std::string& path);
 
+    // A listing of the folder made away from the view: Prepare on the GUI
+    // thread, Run on any thread, Adopt on the GUI thread again. Adopt refuses
+    // (false) when the strip was listed anew or pointed elsewhere meanwhile.
+    struct FolderScan {
+        std::string directories;
+        std::string patterns;
+        unsigned generation = 0;
+        std::unique_ptr<Listing> listing;
+    };
+    FolderScan PrepareFolderScan() const;
+    static void RunFolderScan(FolderScan& scan);
+    bool AdoptFolderScan(FolderScan& scan);
+
     void RebuildFromFolder();
     bool RefreshFromFolder();
     bool MergeRescan();
@@ -100,6 +113,7 @@ public:
 
 private:
     void IndexListing();
+    static void ScanInto(Listing& listing, const std::string& directories, const std::string& patterns);
 
     std::string Directories;
     std::string Patterns;
@@ -113,5 +127,7 @@ private:
     std::string RememberedSelection;
     std::string CurrentFile;
     bool CurrentFileChanged = false;
+    // Counts the listings made here, so that an older scan is not adopted.
+    unsigned ScanGeneration = 0;
     static bool DragInProgress;
 };

@@ -251,7 +251,7 @@ bool ThumbnailView::NeedsPicture(int row) const
 
 bool ThumbnailView::PicturesPending() const
 {
-    if (m_requestScheduled || m_loader->Busy() > 0)
+    if (m_listingPending || m_requestScheduled || m_loader->Busy() > 0)
         return true;
     const auto [first, end] = VisibleRows();
     for (int row = first; row < end; ++row)

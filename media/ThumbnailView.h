@@ -78,8 +78,10 @@ public:
 
     // The item's picture is missing, outdated or smaller than wanted.
     bool NeedsPicture(int row) const;
-    // Pictures are being made, or a visible item still waits for its own.
+    // Pictures are being made, or a visible item still waits for its own, or
+    // the items themselves are still being listed.
     bool PicturesPending() const;
+    void SetListingPending(bool pending) { m_listingPending = pending; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -105,4 +107,5 @@ private:
     QSize m_decodeBox;
     int m_columns = 1;
     bool m_requestScheduled = false;
+    bool m_listingPending = false;
 };

@@ -650,6 +650,13 @@ public:
     bool ApplyingFolderOptions = false;
     bool FolderFillDeferred = false;
     void ReloadFolderIntoStrip(bool clearViewerWithoutSelection);
+    // The same, with the folder listed on another thread (the first fill
+    // after start-up: a folder of many files must not hold the window).
+    void ReloadFolderIntoStripInBackground();
+    void FinishFolderFill(bool clearViewerWithoutSelection);
+    // While the background listing runs, refreshes wait for it.
+    bool FolderScanPending = false;
+    bool RefreshAfterFolderScan = false;
 
     // ---- viewer state ----
     std::string CurrentFile;

@@ -33,9 +33,13 @@
 #include <QProcess>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QThread>
 #include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
+
+#include <memory>
+#include <utility>
 
 namespace {
 
@@ -295,7 +299,7 @@ void TMainForm::ReloadCurrentFolder()
             ZQ_RunAfterFirstPaint(this, [this] {
                 DeferFolderFillUntilPainted = false;
                 if (!Closed && !ExitRequested)
-                    ReloadFolderIntoStrip(false);
+                    ReloadFolderIntoStripInBackground();
             });
         }
         return;
@@ -312,6 +316,36 @@ void TMainForm::ReloadFolderIntoStrip(bool clearViewerWithoutSelection)
     JamShellChangeNotifier->SetDirectory(Q(CurrentFolder));
     AttachFolderChangeNotifier();
     FileStrip->RebuildFromFolder();
+    FinishFolderFill(clearViewerWithoutSelection);
+}
+
+void TMainForm::ReloadFolderIntoStripInBackground()
+{
+    FileStrip->SetVideoPlaceholderImage(VideoPlaceholderImage);
+    FileStrip->SetDirectories(CurrentFolder);
+    FileStrip->SetPatterns(MediaFilePatterns);
+    FileStrip->RememberSelection();
+    JamShellChangeNotifier->SetDirectory(Q(CurrentFolder));
+    AttachFolderChangeNotifier();
+    auto scan = std::make_shared<ThumbnailFileStrip::FolderScan>(FileStrip->PrepareFolderScan());
+    ImageEnMView->SetListingPending(true);
+    FolderScanPending = true;
+    QThread* worker = QThread::create([scan] { ThumbnailFileStrip::RunFolderScan(*scan); });
+    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    connect(worker, &QThread::finished, this, [this, scan] {
+        ImageEnMView->SetListingPending(false);
+        FolderScanPending = false;
+        if (std::exchange(RefreshAfterFolderScan, false))
+            RequestFilePanelRefresh();
+        // A listing made here meanwhile (a refresh, another folder) wins.
+        if (!Closed && FileStrip->AdoptFolderScan(*scan))
+            FinishFolderFill(false);
+    });
+    worker->start(QThread::LowPriority);
+}
+
+void TMainForm::FinishFolderFill(bool clearViewerWithoutSelection)
+{
     SortThumbnails(false);
     if (!FileStrip->RestoreSelection()) {
         if (clearViewerWithoutSelection)
@@ -343,6 +377,10 @@ void TMainForm::RefreshFilePanel()
     static bool RefreshingFilePanel = false;
     if (RefreshingFilePanel || !FileStrip)
         return;
+    if (FolderScanPending) {
+        RefreshAfterFolderScan = true;
+        return;
+    }
     RefreshingFilePanel = true;
     FileStrip->RememberSelection();
     FileStrip->SetCurrentFile(CurrentFile);

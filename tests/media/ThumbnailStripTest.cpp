@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <sys/stat.h>
 #include <sys/time.h>
+#include <thread>
 
 namespace fs = std::filesystem;
 using orvanta::test::ScopedEnv;
@@ -173,6 +174,40 @@ TEST_F(StripTest, FillAndMergeReachTheViewAsOneInsertion)
     EXPECT_EQ(view->Model()->rowCount(), 5);
     for (int i = 0; i < view->GetImageCount(); ++i)
         EXPECT_EQ(view->Model()->index(i).data().toString(), view->GetCaption(i));
+}
+
+// A listing made on another thread fills the view like a rebuild, and is
+// dropped when the strip was listed anew or pointed elsewhere meanwhile.
+TEST_F(StripTest, FolderScanMadeElsewhereIsAdoptedOnlyWhileCurrent)
+{
+    media.write("b.jpg", "x");
+    media.write("a.jpg", "x");
+    media.write("clip.avi", "v");
+    auto scan = strip.PrepareFolderScan();
+    std::thread worker([&] { ThumbnailFileStrip::RunFolderScan(scan); });
+    worker.join();
+    ASSERT_TRUE(strip.AdoptFolderScan(scan));
+    EXPECT_EQ(captions(), (std::vector<std::string>{"a.jpg", "b.jpg", "clip.avi"}));
+    EXPECT_EQ(strip.GetFileNameOfIndex(indexOf("b.jpg")), media.file("b.jpg"));
+    EXPECT_FALSE(strip.AdoptFolderScan(scan)); // once
+
+    for (const char* meanwhile : {"rebuilt", "refreshed", "other folder"}) {
+        SCOPED_TRACE(meanwhile);
+        strip.SetDirectories(media.str());
+        auto stale = strip.PrepareFolderScan();
+        ThumbnailFileStrip::RunFolderScan(stale);
+        media.write("new.jpg", "x");
+        if (meanwhile == std::string("rebuilt"))
+            strip.RebuildFromFolder();
+        else if (meanwhile == std::string("refreshed"))
+            strip.RefreshFromFolder();
+        else
+            strip.SetDirectories(target.str());
+        const std::vector<std::string> before = captions();
+        EXPECT_FALSE(strip.AdoptFolderScan(stale));
+        EXPECT_EQ(captions(), before);
+        fs::remove(media.file("new.jpg"));
+    }
 }
 
 TEST_F(StripTest, EmptyFolderAlwaysRebuilds)
