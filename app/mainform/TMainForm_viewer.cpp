@@ -326,10 +326,14 @@ void TMainForm::LoadNotes(const QString& path)
     } else {
         std::string text;
         const std::string notes = S(path) + ".txt";
-        if (ZqCompanionFile::LoadNotes(notes, text) == ZqCompanionFile::Read::Unreadable) {
+        const ZqCompanionFile::Read read = ZqCompanionFile::LoadNotes(notes, text);
+        if (read == ZqCompanionFile::Read::Unreadable || read == ZqCompanionFile::Read::Link) {
             // Editing would replace a file whose text was never shown.
             RichEditMediaFileNotes->setReadOnly(true);
-            SetStatusText(QStringLiteral("ERROR: the notes file cannot be read: ") + Q(notes));
+            SetStatusText(read == ZqCompanionFile::Read::Link
+                              ? QStringLiteral("ERROR: the notes file is a link, which is not followed: ") +
+                                    Q(notes)
+                              : QStringLiteral("ERROR: the notes file cannot be read: ") + Q(notes));
         }
         RichEditMediaFileNotes->setPlainText(Q(text));
         RichEditMediaFileNotes->moveCursor(QTextCursor::Start);
