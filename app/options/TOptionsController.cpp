@@ -382,9 +382,12 @@ void TOptionsController::TopFolderFieldEdited(const QString& path)
     // the option keeps its own (maybe relative or empty) form. Only another
     // folder that exists is applied; a relative path would depend on the
     // working folder, which the user cannot see.
-    if (!QDir::isAbsolutePath(path) || IsSameFolder(Std(path), m_state.TopMediaFolder) ||
-        !ZQ_DirectoryExists(Std(path)))
+    if (path.isEmpty() || IsSameFolder(Std(path), m_state.TopMediaFolder))
         return;
+    if (!QDir::isAbsolutePath(path) || !ZQ_DirectoryExists(Std(path))) {
+        m_host.SetStatusText(QStringLiteral("Not a folder, the top-level folder stays as it was: ") + path);
+        return;
+    }
     auto* field = m_options.Control<ZqPathEdit>(QStringLiteral("JamPathEdit_MediaDirectory"));
     if (!field)
         return;

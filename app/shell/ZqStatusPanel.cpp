@@ -20,6 +20,7 @@ void ZqStatusPanel::setText(const QString& text)
     if (text == m_text)
         return;
     m_text = text;
+    setAccessibleName(text);
     updateToolTip();
     update();
 }

@@ -452,6 +452,7 @@ TEST_F(Controller, TopFolderFieldAppliesOnlyAnotherExistingFolder)
     const std::string elsewhere = dir.str() + "/Footage";
     fs::create_directories(elsewhere);
     const int appliesBefore = HotkeyRegistrations();
+    main.status.clear();
 
     const struct {
         std::string field;
@@ -476,6 +477,10 @@ TEST_F(Controller, TopFolderFieldAppliesOnlyAnotherExistingFolder)
         EXPECT_EQ(HotkeyRegistrations(), appliesBefore);
     }
     EXPECT_FALSE(fs::exists(dir.str() + "/Missing"));
+    // Only a path that was really typed, and is no folder, is reported.
+    ASSERT_EQ(main.status.size(), 3);
+    EXPECT_EQ(main.status[0].toStdString(),
+              "Not a folder, the top-level folder stays as it was: " + dir.str() + "/Missing");
 
     main.loadingSettings = false;
     logic.TopFolderFieldEdited(QString::fromStdString(elsewhere));
