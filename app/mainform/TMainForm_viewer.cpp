@@ -133,12 +133,13 @@ void TMainForm::LoadVideoFile(const QString& path, bool play)
     const QString thumbnail = path + QStringLiteral(".jpg");
     QString preview = thumbnail;
     bool placeholder = false;
-    if (!ZQ_FileExists(S(preview)) &&
-        !OptionChecked("CheckBoxSelectVideoNoThumbnailPlayImmediately", false)) {
+    // A thumbnail planted as a link would show some other picture.
+    const bool hasThumbnail = ZqCompanionFile::IsPlainFile(S(thumbnail));
+    if (!hasThumbnail && !OptionChecked("CheckBoxSelectVideoNoThumbnailPlayImmediately", false)) {
         preview = Q(VideoPlaceholderImage);
         placeholder = true;
     }
-    if (ZQ_FileExists(S(preview)) && !play) {
+    if ((placeholder ? ZQ_FileExists(S(preview)) : hasThumbnail) && !play) {
         PageControlMediaFile->setCurrentWidget(TabSheetMFile_Image);
         ResetPlayer();
         ImageEnView_File->LoadFromFile(preview);
@@ -155,7 +156,7 @@ void TMainForm::LoadVideoFile(const QString& path, bool play)
         PageControlMediaFile->setCurrentWidget(TabSheetMFile_Video);
         ImageEnView_File->Blank();
         OpenPlayerOnFile(path);
-        if (!ZQ_FileExists(S(thumbnail)))
+        if (!hasThumbnail)
             CaptureVideoThumbnailDelayed(true);
         if (PlayerFile != path || CurrentFile != S(path))
             return;

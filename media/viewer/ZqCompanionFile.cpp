@@ -18,6 +18,12 @@ ZqCompanionFile::Read ZqCompanionFile::Probe(const std::string& path, std::int64
     return Read::Loaded;
 }
 
+bool ZqCompanionFile::IsPlainFile(const std::string& path)
+{
+    struct stat st {};
+    return !path.empty() && ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 ZqCompanionFile::Read ZqCompanionFile::LoadNotes(const std::string& path, std::string& text)
 {
     text.clear();

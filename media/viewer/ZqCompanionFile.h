@@ -29,4 +29,6 @@ public:
     // path is a regular file of at most maxBytes; a symbolic link is not
     // followed (Link).
     static Read Probe(const std::string& path, std::int64_t maxBytes);
+    // A regular file, not a link to one: a companion that may be shown.
+    static bool IsPlainFile(const std::string& path);
 };
