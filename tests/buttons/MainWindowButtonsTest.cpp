@@ -102,7 +102,8 @@ TEST_F(MainWindowButtonsTest, CameraPanelButtons)
     EXPECT_EQ(captions, (QStringList{"Camera Control", "Pan Left", "Pan Right", "Tilt Up", "Tilt Down",
                                      "Origin", "Zoom In", "Zoom Out", "Zoom 100%"}));
     form->PanelCameraControls->findChild<QPushButton*>(QStringLiteral("ButtonCamControl_PanLeft"))->click();
-    EXPECT_TRUE(engine->calls().contains(QStringLiteral("cameraPanTilt 1 0 1")));
+    // V4L2's pan turns left below zero.
+    EXPECT_TRUE(engine->calls().contains(QStringLiteral("cameraPanTilt -1 0 1")));
     EXPECT_EQ(fakes.beeper->reasons.size(), 1);
     engine->setCameraControl(true);
     form->PanelCameraControls->findChild<QPushButton*>(QStringLiteral("ButtonCamControl_TiltDown"))->click();
