@@ -54,6 +54,7 @@ class TOptionsController;
 class TMainFormOptionsHost;
 class TMainFormButtonHost;
 class TMainFormCameraDevice;
+class TMainFormToolOpenWatch;
 class TZqButtonActionRunner;
 class TZqCameraControl;
 class TFieldFile;
@@ -226,6 +227,10 @@ public:
     // done (no such folder, no file manager for folders) a message box names
     // the folder and says why, and false comes back.
     bool OpenFolderInFileManager(const std::string& folder);
+    // The same for a folder or a file, and the message alone for paths that
+    // something else failed to open with the desktop.
+    bool OpenWithDesktop(const QString& path, bool folder);
+    void ReportDesktopOpenFailures(const QStringList& paths, bool folders);
 
     // ---- options dialog and applying options ----
     void ShowOptionsDialog();
@@ -861,7 +866,9 @@ private:
         long end = 0;
         bool deinterlace = false;
     };
+    // The launcher of every tool run; it notes what the desktop failed to open.
     std::shared_ptr<TZqToolLauncher> ToolLauncher();
+    std::shared_ptr<TMainFormToolOpenWatch> ToolOpenWatch;
     void StartToolRun(TZqFileToolManager& manager, TZqFileTool& tool, const std::vector<std::string>& files,
                       const Tstrstrmap& variables);
     ToolMarkers MenuToolMarkers();
