@@ -140,7 +140,7 @@ void TQuantityForm::FormShow()
     if (!parent)
         return;
     // The person who answers stands at the parent's screen.
-    if (QScreen* screen = parent->screen(); screen && screen != this->screen())
+    if (QScreen* screen = parent->screen())
         setScreen(screen);
     move(TQuantityPicker::CentreOn(parent->frameGeometry(), frameGeometry().size()));
 }

@@ -588,6 +588,8 @@ public:
     // The subject window really lies on the main window's monitor (whatever
     // was chosen), so Esc must give the operator their monitor back.
     bool SubjectWindowIsOnMainMonitor() const;
+    // The monitor the operator or the settings chose, connected or not; -1 for none.
+    int WantedSubjectMonitor() const;
     // The replay player, created on first use (by SecondaryPlayerFactory when set).
     orvanta::capture::CaptureEngine* SecondaryPlayer();
     std::function<orvanta::capture::CaptureEngine*(QObject* parent)> SecondaryPlayerFactory;

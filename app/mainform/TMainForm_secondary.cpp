@@ -5,6 +5,7 @@
 #include "app/mainform/TMainForm.h"
 
 #include "app/options/TOptionsForm.h"
+#include "app/settings/TrsPropertyAdapters.h"
 #include "app/settings/ZqColorPickCombo.h"
 #include "app/settings/ZqFontButton.h"
 #include "app/settings/ZqVclColor.h"
@@ -225,6 +226,17 @@ bool TMainForm::SubjectMonitorIsMainMonitor() const
     return ComboBoxSecondaryMonitorId->currentIndex() == Platform.screens->monitorOf(this);
 }
 
+int TMainForm::WantedSubjectMonitor() const
+{
+    const int chosen = ComboBoxSecondaryMonitorId->currentIndex();
+    if (chosen >= 0)
+        return chosen;
+    // The settings asked for a monitor that was not in the list.
+    if (const auto stored = ZQ_StoredItemIndex(ComboBoxSecondaryMonitorId))
+        return *stored;
+    return SubjectMonitorWanted;
+}
+
 bool TMainForm::SubjectWindowIsOnMainMonitor() const
 {
     // The older method's video window sits inside the subject window too.
@@ -239,9 +251,7 @@ void TMainForm::FillMonitorList()
 {
     const QList<QRect> screens = Platform.screens->geometries();
     const int count = static_cast<int>(screens.size());
-    const int previous = ComboBoxSecondaryMonitorId->currentIndex();
-    if (previous >= 0)
-        SubjectMonitorWanted = previous;
+    SubjectMonitorWanted = WantedSubjectMonitor();
     {
         const QSignalBlocker block(ComboBoxSecondaryMonitorId);
         ComboBoxSecondaryMonitorId->clear();
@@ -367,7 +377,7 @@ bool TMainForm::PlaceSubjectWindow()
     if (i < 0) {
         if (!IsSecondaryDisplayShown())
             return false;
-        const int wanted = chosen >= 0 ? chosen : SubjectMonitorWanted;
+        const int wanted = WantedSubjectMonitor();
         SetStatusText(wanted >= 0 ? QStringLiteral("Monitor #%1 for the subject window is not connected; "
                                                    "the subject window stays hidden.")
                                         .arg(wanted + 1)
