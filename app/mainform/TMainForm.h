@@ -271,7 +271,9 @@ public:
     void RunToolOnSelectedFiles(int toolIndex);
     // Button action "runtool": item itemIndex of a tool file (a bare name is
     // taken from the Tools folder) on file, or on the selection when file is empty.
-    void RunCustomToolFile(const QString& toolFileName, const QString& file, int itemIndex);
+    // False, with a status text and an error beep, when the tool file or the
+    // item is missing.
+    bool RunCustomToolFile(const QString& toolFileName, const QString& file, int itemIndex);
     // Runs one tool with the variables of file's data file and "%QUANTITY%".
     void RunToolItemOnFile(TZqFileToolManager& manager, TZqFileTool& tool, const QString& file, int itemIndex,
                            const std::string& toolFileText);
@@ -567,7 +569,8 @@ public:
     void ApplySecondaryAspect();
     void AvoidFullScreenOnMainMonitor();
     void ShowSubjectWindow(bool show);
-    void PlaceSubjectWindow();
+    // False when there is no monitor to place it on (none chosen, or gone).
+    bool PlaceSubjectWindow();
     void PlaceSubjectVideoWindow();
     void ReparentVideoWindows();
     void UpdateMainFormForSecondary();
@@ -588,6 +591,11 @@ public:
     void SetSubjectButtonSize(int width, int height, int margin);
     // The monitor chosen for the secondary display is the main window's.
     bool SubjectMonitorIsMainMonitor() const;
+    // The subject window really lies on the main window's monitor (whatever
+    // was chosen), so Esc must give the operator their monitor back.
+    bool SubjectWindowIsOnMainMonitor() const;
+    // The monitor the operator or the settings chose, connected or not; -1 for none.
+    int WantedSubjectMonitor() const;
     // The replay player, created on first use (by SecondaryPlayerFactory when set).
     orvanta::capture::CaptureEngine* SecondaryPlayer();
     std::function<orvanta::capture::CaptureEngine*(QObject* parent)> SecondaryPlayerFactory;
@@ -596,6 +604,9 @@ public:
     // The main window was hidden because the subject window shares its monitor.
     bool MainHiddenForSecondary = false;
     bool MouseCursorShown = true;
+    // The monitor last chosen for the subject, kept while that monitor is
+    // away so that it is chosen again when it comes back; -1 for none.
+    int SubjectMonitorWanted = -1;
 
     // ---- folders, names and files ----
     std::string ProgramFolder; // with a trailing '/'

@@ -222,22 +222,31 @@ void TMainForm::RunToolOnSelectedFiles(int toolIndex)
     OperationsLog.WriteLine(text);
 }
 
-void TMainForm::RunCustomToolFile(const QString& toolFileName, const QString& file, int itemIndex)
+bool TMainForm::RunCustomToolFile(const QString& toolFileName, const QString& file, int itemIndex)
 {
     TZqFileToolManager manager(ToolLauncher());
     const std::string path = ZQ_ResolveFolderPath(Std(toolFileName), ToolsFolder, ToolsFolder, ConfigFolder,
                                                   ToolsFolder, ToolsFolder, false);
     if (!manager.LoadToolFile(path)) {
         OperationsLog.WriteLine("FAILED to load custom tool file (" + path + ")");
-        return;
+        // A button line may already have thanked the subject: the operator
+        // must learn at once that nothing ran.
+        SetStatusText(QStringLiteral("Tool not run: the tool file '") + Q(path) +
+                      QStringLiteral("' is missing or unreadable."));
+        ErrorBeep(QStringLiteral("tool file missing"));
+        return false;
     }
     TZqFileTool* tool = manager.GetTool(itemIndex);
     if (!tool) {
         OperationsLog.WriteLine("FAILED to find indexed item in custom tool file (" + path + " index " +
                                 ZQ_IntToText(itemIndex) + ")");
-        return;
+        SetStatusText(QStringLiteral("Tool not run: the tool file '") + Q(path) +
+                      QStringLiteral("' has no item ") + QString::number(itemIndex) + QStringLiteral("."));
+        ErrorBeep(QStringLiteral("tool item missing"));
+        return false;
     }
     RunToolItemOnFile(manager, *tool, file, itemIndex, path);
+    return true;
 }
 
 void TMainForm::RunToolItemOnFile(TZqFileToolManager& manager, TZqFileTool& tool, const QString& file,

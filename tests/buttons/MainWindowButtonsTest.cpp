@@ -10,6 +10,7 @@
 #include <QPushButton>
 
 #include <filesystem>
+#include <functional>
 
 using orvanta::test::RealMainWindowTest;
 
@@ -90,6 +91,41 @@ TEST_F(MainWindowButtonsTest, DefaultSubjectLinesBuildWithTheirPicturesAndHotKey
     EXPECT_TRUE(form->LastRecordingFile.isEmpty());
     EXPECT_EQ(bar.FindIndexOfHotKey(0x71), 0);
     EXPECT_TRUE(bar.Controls[3]->isHidden()); // and the bar was refreshed
+}
+
+TEST_F(MainWindowButtonsTest, BothBarsFollowEveryChangeOfTheirRules)
+{
+    const QString line = QStringLiteral("label=Preview | action=Recording.PreviewLast | option.hidedisabled");
+    SetOption("MemoButtonConfigOperator", line);
+    SetOption("MemoButtonConfig", line);
+    form->SetOptionChecked("CheckBoxShowCustomOperatorButtons", true);
+    form->RebuildOperatorButtons();
+    form->RebuildSubjectButtonBar();
+    ASSERT_EQ(form->OperatorButtons.Controls.size(), 1u);
+    ASSERT_EQ(SubjectBar().Controls.size(), 1u);
+    orvanta::test::TempDir media;
+    const QString clip = QString::fromStdString(media.write("take.avi", "avi"));
+
+    struct Step {
+        const char* name;
+        std::function<void()> event;
+        bool offered; // "Preview" usable afterwards
+    };
+    const Step steps[] = {
+        {"saved", [&] { form->OnRecordingSaved(clip); }, true},
+        {"recording", [&] { form->IsRecording = true, form->UpdateRecordButton(); }, false},
+        {"recorded", [&] { form->IsRecording = false, form->UpdateRecordButton(); }, true},
+        {"forgotten", [&] { form->SetLastRecordingFile(QString()); }, false},
+        {"set", [&] { form->SetLastRecordingFile(clip); }, true},
+        {"forgotten by a line",
+         [&] { form->OperatorButtons.OnTriggerAction("action=ForgetLastVideoRecording", 0, false); }, false},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.event();
+        EXPECT_EQ(!form->OperatorButtons.Controls[0]->isHidden(), step.offered);
+        EXPECT_EQ(!SubjectBar().Controls[0]->isHidden(), step.offered);
+    }
 }
 
 TEST_F(MainWindowButtonsTest, CameraPanelButtons)

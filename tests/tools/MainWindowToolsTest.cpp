@@ -205,19 +205,30 @@ TEST_F(MainWindowTools, ShippedOpenFolderToolSaysWhenTheDesktopCannotOpen)
     EXPECT_EQ(fakes.messages->boxes.size(), 1u);
 }
 
-TEST_F(MainWindowTools, BadToolFilesAndIndexesOnlyWriteTheLog)
+TEST_F(MainWindowTools, BadToolFilesAndIndexesAreReportedWithABeep)
 {
     const std::string clip = media.write("c.avi", "x");
     const std::string toolFile = program.file("Tools/a.tool");
     for (int index : {2, -1}) {
-        form->RunCustomToolFile(QStringLiteral("a.tool"), QString::fromStdString(clip), index);
+        SCOPED_TRACE(index);
+        const auto beeps = fakes.beeper->reasons.size();
+        EXPECT_FALSE(form->RunCustomToolFile(QStringLiteral("a.tool"), QString::fromStdString(clip), index));
         EXPECT_NE(log().find("FAILED to find indexed item in custom tool file (" + toolFile + " index " +
                              std::to_string(index) + ")"),
                   std::string::npos);
+        EXPECT_EQ(form->StatusBarPanel0->text().toStdString(), "Tool not run: the tool file '" + toolFile +
+                                                                   "' has no item " + std::to_string(index) +
+                                                                   ".");
+        EXPECT_EQ(fakes.beeper->reasons.size(), beeps + 1);
     }
-    form->RunCustomToolFile(QStringLiteral("missing.tool"), QString::fromStdString(clip), 0);
+    const auto beeps = fakes.beeper->reasons.size();
+    EXPECT_FALSE(form->RunCustomToolFile(QStringLiteral("missing.tool"), QString::fromStdString(clip), 0));
     EXPECT_NE(log().find("FAILED to load custom tool file (" + program.file("Tools/missing.tool") + ")"),
               std::string::npos);
+    EXPECT_EQ(form->StatusBarPanel0->text().toStdString(), "Tool not run: the tool file '" +
+                                                               program.file("Tools/missing.tool") +
+                                                               "' is missing or unreadable.");
+    EXPECT_EQ(fakes.beeper->reasons.size(), beeps + 1);
     form->RunToolOnSelectedFiles(99);
     EXPECT_TRUE(commands().empty());
     EXPECT_TRUE(fakes.messages->boxes.empty());
