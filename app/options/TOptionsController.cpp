@@ -3,7 +3,9 @@
 #include "app/options/TOptionsForm.h"
 #include "app/settings/TrsSaverLists.h"
 #include "app/settings/ZqPathEdit.h"
+#include "foundation/ZqPathTokens.h"
 #include "foundation/ZqTemplates.h"
+#include "foundation/qt/ZqPathText.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -16,12 +18,12 @@ namespace {
 
 std::string Std(const QString& s)
 {
-    return s.toStdString();
+    return ZqPathFromQString(s);
 }
 
 QString Q(const std::string& s)
 {
-    return QString::fromStdString(s);
+    return ZqPathToQString(s);
 }
 
 int Number(const TOptionsForm& form, const char* name)
@@ -123,8 +125,10 @@ bool TOptionsController::LoadSettings()
     m_state.LoadingSettings = true;
     m_host.FillMonitorList();
     m_iniData.SetFileName(m_state.SettingsStoreFile);
-    const bool loaded = m_iniData.Load();
+    bool loaded = m_iniData.Load();
     const bool atSettingsFile = StoreAtSettingsFile();
+    if (loaded && atSettingsFile && m_iniData.HeldNoSetting())
+        loaded = KeepEmptySettingsFileAside();
     if (!loaded && atSettingsFile) {
         m_unreadableSettingsFile = m_state.SettingsStoreFile;
         m_unreadableReason = m_iniData.LastError();
@@ -168,6 +172,21 @@ bool TOptionsController::LoadSettings()
             CloseIfQueued();
     }
     return loaded;
+}
+
+bool TOptionsController::KeepEmptySettingsFileAside()
+{
+    // Whatever a crash left there may still be worth something to someone:
+    // the first save must not be the end of it.
+    const std::string aside = m_iniData.KeepAside();
+    if (aside.empty())
+        return false;
+    const QString text = QStringLiteral("The settings file ") + Q(m_iniData.FileName()) +
+                         QStringLiteral(" held no settings; it was kept as ") + Q(aside) +
+                         QStringLiteral(" and the default settings are used.");
+    m_host.LogLine(text);
+    m_host.SetStatusText(text);
+    return true;
 }
 
 void TOptionsController::ApplyStoredCaptureOptions()
@@ -377,11 +396,26 @@ void TOptionsController::TopFolderFieldEdited(const QString& path)
 {
     if (!m_state.Initialized || m_state.ExitRequested || m_state.SessionEnding || m_state.LoadingSettings)
         return;
+    // Leaving the field, or browsing to the folder it shows, changes nothing:
+    // the option keeps its own (maybe relative or empty) form. Only another
+    // folder that exists is applied; a relative path would depend on the
+    // working folder, which the user cannot see.
+    if (path.isEmpty() || IsSameFolder(Std(path), m_state.TopMediaFolder))
+        return;
+    if (!QDir::isAbsolutePath(path) || !ZQ_DirectoryExists(Std(path))) {
+        m_host.SetStatusText(QStringLiteral("Not a folder, the top-level folder stays as it was: ") + path);
+        return;
+    }
     auto* field = m_options.Control<ZqPathEdit>(QStringLiteral("JamPathEdit_MediaDirectory"));
-    if (!field || field->Path() == path)
+    if (!field)
         return;
     field->SetPath(path);
     ApplyOptions();
+}
+
+bool TOptionsController::IsSameFolder(const std::string& a, const std::string& b)
+{
+    return !a.empty() && !b.empty() && QDir::cleanPath(Q(a)) == QDir::cleanPath(Q(b));
 }
 
 bool TOptionsController::IsInsideFolder(const std::string& path, const std::string& folder)

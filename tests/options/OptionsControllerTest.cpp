@@ -3,6 +3,7 @@
 #include "app/options/TOptionsForm.h"
 #include "app/settings/ZqPathEdit.h"
 #include "forms/options/OptionControlTable.h"
+#include "foundation/ZqClock.h"
 #include "foundation/ZqWriteFaults.h"
 #include "tests/options/OptionTestSupport.h"
 #include "tests/support/TempDir.h"
@@ -260,6 +261,63 @@ TEST_F(Controller, ASettingsFileThatCannotBeReadIsNeverSavedOver)
     }
 }
 
+// What a crash or a broken disk leaves in place of the settings file loads
+// as the defaults; before anything is saved over it, it is kept under a
+// dated name beside it, and the user is told once.
+TEST_F(Controller, ASettingsFileWithoutAnySettingIsKeptAsideBeforeItIsSavedOver)
+{
+    std::string garbage;
+    for (unsigned x = 12345; garbage.size() < 3000;) {
+        x = x * 1103515245u + 12345u;
+        const char c = char(x >> 16);
+        garbage += c == '=' ? '-' : c;
+    }
+    const struct {
+        const char* kind;
+        std::string bytes;
+        bool keptAside;
+    } rows[] = {
+        {"zero bytes", std::string(4096, '\0'), true},
+        {"binary garbage", garbage, true},
+        {"empty file", "", false},
+        {"blank lines", "\r\n\r\n", false},
+    };
+    ZQ_SetCurrentTimeSource([] { return std::time_t(1766000000); });
+    const std::string aside =
+        main.SettingsFileName() + ".unreadable-" + *ZQ_FormatLocalTimeC("%Y%m%d-%H%M%S", 1766000000, 64);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.kind);
+        std::ofstream(main.SettingsFileName(), std::ios::binary) << row.bytes;
+        main.status.clear();
+        main.logLines.clear();
+        main.boxes.clear();
+        EXPECT_TRUE(logic.LoadSettings());
+        if (row.keptAside) {
+            EXPECT_EQ(TempDir::read(aside), row.bytes);
+            ASSERT_EQ(main.logLines.size(), 1);
+            EXPECT_TRUE(main.logLines[0].contains(QString::fromStdString(aside)))
+                << main.logLines[0].toStdString();
+            ASSERT_EQ(main.status.size(), 1);
+            EXPECT_TRUE(main.status[0].contains(QString::fromStdString(aside)));
+        } else {
+            EXPECT_FALSE(fs::exists(aside));
+            EXPECT_TRUE(main.logLines.isEmpty());
+        }
+        EXPECT_TRUE(main.boxes.isEmpty());
+        EXPECT_TRUE(logic.SaveSettings());
+        EXPECT_NE(TempDir::read(main.SettingsFileName()).find('='), std::string::npos);
+        // The saved file is a settings file again: nothing more is kept or said.
+        EXPECT_TRUE(logic.LoadSettings());
+        EXPECT_TRUE(logic.SaveSettings());
+        EXPECT_EQ(main.logLines.size(), row.keptAside ? 1 : 0);
+        if (row.keptAside) {
+            EXPECT_EQ(TempDir::read(aside), row.bytes);
+        }
+        fs::remove(aside);
+    }
+    ZQ_SetCurrentTimeSource({});
+}
+
 TEST_F(Controller, SavingWhileLoadingWritesNothing)
 {
     main.loadingSettings = true;
@@ -441,20 +499,53 @@ TEST_F(Controller, FoldersFollowTheFolderTable)
     }
 }
 
-TEST_F(Controller, TopFolderFieldAppliesWhenItsEditEnds)
+TEST_F(Controller, TopFolderFieldAppliesOnlyAnotherExistingFolder)
 {
+    // The option stays as stored (empty: "MediaFiles" in the configuration
+    // folder) when the field merely loses its focus.
     logic.ApplyOptions();
+    auto* option = Control<ZqPathEdit>("JamPathEdit_MediaDirectory");
+    ASSERT_TRUE(option->Path().isEmpty());
+    const std::string top = main.topMediaFolder;
     const std::string elsewhere = dir.str() + "/Footage";
-    main.loadingSettings = true;
-    logic.TopFolderFieldEdited(QString::fromStdString(elsewhere));
-    EXPECT_EQ(main.topMediaFolder, main.configFolder + "MediaFiles");
+    fs::create_directories(elsewhere);
+    const int appliesBefore = HotkeyRegistrations();
+    main.status.clear();
+
+    const struct {
+        std::string field;
+        bool loading;
+    } ignored[] = {
+        {top, false},
+        {top + "/", false},
+        {top + "/./", false},
+        {dir.str() + "/Missing", false},
+        {dir.file("plain.txt"), false},
+        {"Footage", false},
+        {"", false},
+        {elsewhere, true},
+    };
+    dir.write("plain.txt", "x");
+    for (const auto& r : ignored) {
+        SCOPED_TRACE(r.field);
+        main.loadingSettings = r.loading;
+        logic.TopFolderFieldEdited(QString::fromStdString(r.field));
+        EXPECT_TRUE(option->Path().isEmpty());
+        EXPECT_EQ(main.topMediaFolder, top);
+        EXPECT_EQ(HotkeyRegistrations(), appliesBefore);
+    }
+    EXPECT_FALSE(fs::exists(dir.str() + "/Missing"));
+    // Only a path that was really typed, and is no folder, is reported.
+    ASSERT_EQ(main.status.size(), 3);
+    EXPECT_EQ(main.status[0].toStdString(),
+              "Not a folder, the top-level folder stays as it was: " + dir.str() + "/Missing");
 
     main.loadingSettings = false;
     logic.TopFolderFieldEdited(QString::fromStdString(elsewhere));
-    EXPECT_EQ(Control<ZqPathEdit>("JamPathEdit_MediaDirectory")->Path().toStdString(), elsewhere);
+    EXPECT_EQ(option->Path().toStdString(), elsewhere);
     EXPECT_EQ(main.topMediaFolder, elsewhere);
-    EXPECT_TRUE(fs::is_directory(elsewhere));
     EXPECT_EQ(main.currentFolder, elsewhere);
+    EXPECT_EQ(HotkeyRegistrations(), appliesBefore + 1);
 }
 
 TEST_F(Controller, NothingIsAppliedBeforeStartUpAllowsIt)
