@@ -109,7 +109,7 @@ measure_block() { # <home template> <run>; prints "<longest block ms> <items>"
     local home="$work/run-$1-$2" log="$work/run-$1-$2.log"
     cp -a "$work/$1" "$home"
     start_program "$home" "$log"
-    if ! wait_for_line "$log" longest-block 180; then
+    if ! wait_for_line "$log" longest-block 60; then
         stop_program
         echo "failed"
         return
