@@ -113,6 +113,8 @@ private:
     // Stops a running recording and waits (bounded) until its file is closed.
     void closeRecording();
     void checkDiskSpace();
+    // Puts what the file holds on the disk, off the GUI thread.
+    void syncRecordingFile();
     void onPipelineError(int generation, bool player, bool inRecording, bool noSpace, const QString& text);
     bool openPlayerImpl(bool frames, std::int64_t a, std::int64_t b);
     void onPlayerAsyncDone(int generation);
