@@ -127,10 +127,13 @@ bool TZqButtonActionRunner::ExecuteButtonAction(const std::string& text)
         Host.SetLastRecordingFile(std::string());
     }
 
+    // A tool that cannot run leaves the later steps to run, and fails the line.
+    bool toolRan = true;
     if (line.HasField("runtool")) {
         const std::string toolFile = line.GetValue("runtool");
         if (!Host.LastRecordingFile().empty() && !toolFile.empty())
-            Host.RunCustomToolFile(toolFile, Host.LastRecordingFile(), line.GetValueInt("toolindex", 0));
+            toolRan =
+                Host.RunCustomToolFile(toolFile, Host.LastRecordingFile(), line.GetValueInt("toolindex", 0));
     }
     if (line.HasField("runapp"))
         Host.RunCommandLineAsTool(line.GetValue("runapp"), line.GetValue("runapp.args"),
@@ -145,7 +148,7 @@ bool TZqButtonActionRunner::ExecuteButtonAction(const std::string& text)
     }
 
     RunCameraAction(line);
-    return true;
+    return toolRan;
 }
 
 void TZqButtonActionRunner::MoveLastRecording(const TFieldFile& line, bool toTrash)

@@ -721,7 +721,7 @@ void TMainForm::OpenFileExternally(const QString& file)
                                                      : QString();
     const std::vector<std::string> args = ZqBrowserRules::ExternalCommand(S(command), S(file));
     if (args.empty()) {
-        Platform.opener->openFile(file);
+        OpenWithDesktop(file, false);
         return;
     }
     QStringList rest;
@@ -959,7 +959,7 @@ void TMainForm::RenameSelectedFile()
 void TMainForm::ExploreCurrentFolder()
 {
     if (!CurrentFolder.empty())
-        Platform.opener->openFile(Q(CurrentFolder));
+        OpenWithDesktop(Q(CurrentFolder), true);
 }
 
 void TMainForm::JamShellTreeOperation(const QString& kind, const std::string& destination,

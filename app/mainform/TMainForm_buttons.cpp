@@ -124,9 +124,9 @@ public:
     {
         return ZQ_RecycleFile(file, toRecycleBin);
     }
-    void RunCustomToolFile(const std::string& toolFile, const std::string& file, int toolIndex) override
+    bool RunCustomToolFile(const std::string& toolFile, const std::string& file, int toolIndex) override
     {
-        m.RunCustomToolFile(Q(toolFile), Q(file), toolIndex);
+        return m.RunCustomToolFile(Q(toolFile), Q(file), toolIndex);
     }
     void RunCommandLineAsTool(const std::string& program, const std::string& arguments, int showState,
                               const std::string& file) override

@@ -1,5 +1,6 @@
 #include "app/mainform/TMainForm.h"
 
+#include "app/buttons/TZqButtonActionRunner.h"
 #include "app/capture/CaptureNaming.h"
 #include "app/capture/CaptureOptionValues.h"
 #include "app/capture/CapturePreviewRule.h"
@@ -176,8 +177,13 @@ void TMainForm::OnRecordingSaved(const QString& file)
 
 void TMainForm::SetLastRecordingFile(const QString& file)
 {
+    const bool changed = file != LastRecordingFile;
     LastRecordingFile = file;
     LastCapturedFile = file;
+    // Both bars offer what the last recording allows; a button line that is
+    // running refreshes them itself once it has finished.
+    if (changed && !(ButtonActions && ButtonActions->IsRunning()))
+        RefreshOperatorButtons();
 }
 
 void TMainForm::SetLastSnapshotFile(const QString& file)

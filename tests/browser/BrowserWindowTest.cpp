@@ -1,3 +1,4 @@
+#include "app/options/TOptionsForm.h"
 #include "media/ThumbnailFileStrip.h"
 #include "media/ThumbnailModel.h"
 #include "media/ThumbnailView.h"
@@ -5,6 +6,7 @@
 #include "tests/foundation/ScopedEnv.h"
 #include "tests/support/RealMainWindowTest.h"
 
+#include <QComboBox>
 #include <QImage>
 #include <QLabel>
 #include <QSignalSpy>
@@ -190,6 +192,41 @@ TEST_F(BrowserWindowTest, GoToFileChangesFolderOnlyInsideTheTopFolder)
     const std::string before = form->CurrentFolder;
     form->GoToFile(QString::fromStdString(outside), false, false);
     EXPECT_EQ(form->CurrentFolder, before);
+}
+
+// Without a desktop handler, the commands that hand a folder or a file to the
+// desktop say so and name it.
+TEST_F(BrowserWindowTest, DesktopOpensThatFailSayWhyAndNameThePath)
+{
+    const std::string shot = media.write("Trips/shot.jpg", "x");
+    Show(media.file("Trips"));
+    fakes.opener->succeeds = false;
+    auto& boxes = fakes.messages->boxes;
+
+    form->MMenuItem_ExploreAtMediaDirectoryClick();
+    EXPECT_EQ(fakes.opener->files, QStringList{QString::fromStdString(media.file("Trips"))});
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].kind, ZqMessageBoxes::Warning);
+    EXPECT_TRUE(boxes[0].text.contains(QStringLiteral("no file manager registered for folders")));
+    EXPECT_TRUE(boxes[0].text.endsWith(QString::fromStdString(media.file("Trips"))));
+
+    // Double-click with "open externally" chosen and no external viewer set.
+    OptionsForm->Control<QComboBox>(QStringLiteral("ComboBoxDoubleClickMediaFile"))->setCurrentIndex(1);
+    form->ImageEnMView->SetSelectedItem(form->GetFileStrip()->FindIndexOfPath(nullptr, shot));
+    form->ImageEnMView->OnDblClick();
+    EXPECT_EQ(fakes.opener->files.size(), 2);
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_TRUE(boxes[1].text.contains(QStringLiteral("no program registered for files of this kind")));
+    EXPECT_TRUE(boxes[1].text.endsWith(QString::fromStdString(shot)));
+
+    // A file gone meanwhile is not handed to the desktop.
+    fakes.opener->succeeds = true;
+    fs::remove(shot);
+    form->OpenFileExternally(QString::fromStdString(shot));
+    EXPECT_EQ(fakes.opener->files.size(), 2);
+    ASSERT_EQ(boxes.size(), 3u);
+    EXPECT_TRUE(
+        boxes[2].text.startsWith(QStringLiteral("The file could not be opened because it does not exist")));
 }
 
 TEST(FolderChangeNotifier, SeesFilesRewrittenInPlaceAndStopsWhenOff)
