@@ -5,6 +5,7 @@
 #include "foundation/TFieldFile.h"
 #include "foundation/ZqTemplates.h"
 #include "foundation/Zqutils.h"
+#include "foundation/qt/ZqPathText.h"
 
 #include <filesystem>
 
@@ -12,7 +13,7 @@ namespace {
 
 QString Q(const std::string& s)
 {
-    return QString::fromStdString(s);
+    return ZqPathToQString(s);
 }
 
 struct RunningFlag {

@@ -1,10 +1,9 @@
 #include "app/capture/InterruptedTakes.h"
 
 #include "app/capture/RecordingInfoFile.h"
+#include "foundation/qt/ZqPathText.h"
 #include "platform/capture/AviRepair.h"
 #include "platform/capture/TakeJournal.h"
-
-#include <QFile>
 
 #include <cerrno>
 #include <cmath>
@@ -19,11 +18,11 @@ std::vector<InterruptedTakes::Report> InterruptedTakes::Recover(const TakeJourna
     std::vector<Report> reports;
     for (const TakeJournal::Entry& e : journal.leftBehind()) {
         Report r;
-        r.file = QFile::decodeName(QByteArray::fromStdString(e.take));
+        r.file = ZqPathToQString(e.take);
         struct stat st {};
         if (e.take.empty()) {
             r.text = QStringLiteral("A recording note that cannot be read was removed: ") +
-                     QFile::decodeName(QByteArray::fromStdString(e.journalFile));
+                     ZqPathToQString(e.journalFile);
         } else if (::lstat(e.take.c_str(), &st) != 0 && errno == ENOENT) {
             r.text = QStringLiteral("Interrupted recording ") + r.file + QStringLiteral(" no longer exists");
         } else {

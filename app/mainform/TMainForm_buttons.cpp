@@ -10,6 +10,7 @@
 #include "forms/TOverlayForm.h"
 #include "forms/TQuantityForm.h"
 #include "foundation/TFieldFile.h"
+#include "foundation/qt/ZqPathText.h"
 #include "platform/ZqFileOperations.h"
 
 #include <QBoxLayout>
@@ -25,7 +26,7 @@ namespace {
 
 QString Q(const std::string& s)
 {
-    return QString::fromStdString(s);
+    return ZqPathToQString(s);
 }
 
 int OptionNumber(const char* name, int fallback)

@@ -8,13 +8,13 @@
 #include "app/capture/RecordingSession.h"
 #include "app/options/TOptionsForm.h"
 #include "foundation/ZqTemplates.h"
+#include "foundation/qt/ZqPathText.h"
 #include "platform/capture/CaptureEngine.h"
 #include "platform/capture/TakeJournal.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -30,7 +30,7 @@ RecordingSessionHost::Options RecordingOptionsOf(const TMainForm& m)
     o.frameRate = options.Number("SpinEditFrameRate", 15);
     o.preallocate = options.Checked("acCheckGroupBoxPreallocateVideoFiles");
     o.preallocateMB = options.Number("acNumberEditPreAllocatedFileSize", 100);
-    o.preallocateFile = QDir(QString::fromStdString(m.TempFolder)).filePath(QStringLiteral("tempfile.avi"));
+    o.preallocateFile = QDir(ZqPathToQString(m.TempFolder)).filePath(QStringLiteral("tempfile.avi"));
     o.extraPreparation = options.Checked("CheckBoxDoExtraRecordingPrepare");
     o.hideVideoDuringRecording = options.Checked("CheckBoxHideVideoDuringRecording");
     o.hideSubjectVideoDuringRecording = options.Checked("CheckBoxHideSubjectVideoDuringRecording");
@@ -67,11 +67,11 @@ public:
     }
     QString nameNextRecording() override
     {
-        const std::string identifier = m.GetFileIdentifier().toStdString();
+        const std::string identifier = ZqPathFromQString(m.GetFileIdentifier());
         const unsigned number = m.NextRecordingNumber(true);
-        return QString::fromStdString(ZQ_BuildFileNameFromTemplate(
+        return ZqPathToQString(ZQ_BuildFileNameFromTemplate(
             m.ConfigFolder, m.CurrentFolder, m.TopMediaFolder, m.NewRecordingsFolder, "avi",
-            m.GetVideoFileNameTemplate().toStdString(), identifier, static_cast<int>(number), true, true,
+            ZqPathFromQString(m.GetVideoFileNameTemplate()), identifier, static_cast<int>(number), true, true,
             true));
     }
 
@@ -143,7 +143,7 @@ public:
     void beginTakeJournal(const QString& file) override
     {
         orvanta::capture::TakeJournal::Entry e;
-        e.take = QFile::encodeName(file).toStdString();
+        e.take = ZqPathFromQString(file);
         e.creator = (m.AppName + QStringLiteral(" ") + ApplicationInfo::Instance().VersionText).toStdString();
         e.deinterlace = m.CaptureOptions().Index("ComboBoxDeInterlate", 0) == 1;
         std::string error;
@@ -153,7 +153,7 @@ public:
     }
     void endTakeJournal(const QString& file) override
     {
-        orvanta::capture::TakeJournal(m.RecordingJournalFolder()).end(QFile::encodeName(file).toStdString());
+        orvanta::capture::TakeJournal(m.RecordingJournalFolder()).end(ZqPathFromQString(file));
     }
     void showWarning(const QString& text) override
     {

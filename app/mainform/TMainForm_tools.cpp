@@ -5,6 +5,7 @@
 
 #include "foundation/ZqTemplates.h"
 #include "foundation/Zqutils_mini.h"
+#include "foundation/qt/ZqPathText.h"
 #include "media/tools/TZqProcessToolLauncher.h"
 
 #include <QAction>
@@ -19,12 +20,12 @@ namespace {
 
 QString Q(const std::string& s)
 {
-    return QString::fromStdString(s);
+    return ZqPathToQString(s);
 }
 
 std::string Std(const QString& s)
 {
-    return s.toStdString();
+    return ZqPathFromQString(s);
 }
 
 // Generated items remember the handler they were made with; that, and

@@ -1,5 +1,6 @@
 // The engine's recordings: the branch added to the live pipeline, its start,
 // its end and the file's checks, the counters while it runs.
+#include "foundation/ZqFileIo.h"
 #include "foundation/qt/ZqPathText.h"
 #include "platform/capture/AviRepair.h"
 #include "platform/capture/CaptureLog.h"
@@ -33,6 +34,15 @@ using namespace gstengine;
 
 namespace {
 
+// The folder part of a file name ("." for a bare name).
+std::string folderOf(const std::string& file)
+{
+    const std::size_t slash = file.rfind('/');
+    return slash == std::string::npos ? std::string(".")
+           : slash == 0               ? std::string("/")
+                                      : file.substr(0, slash);
+}
+
 quint32 readLe32(const QByteArray& b, qsizetype at)
 {
     return quint32(uchar(b[at])) | quint32(uchar(b[at + 1])) << 8 | quint32(uchar(b[at + 2])) << 16 |
@@ -44,9 +54,15 @@ quint32 readLe32(const QByteArray& b, qsizetype at)
 // a frame of the start can leave the muxer with headers or sound only.
 bool aviLooksValid(const QString& path, bool needVideo)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    // Opened by the name's bytes: a folder name need not be UTF-8.
+    QFile f;
+    const int fd = ZqOpenRegularFile(ZqPathFromQString(path), O_RDONLY);
+    if (fd < 0)
         return false;
+    if (!f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
     const QByteArray head = f.read(64 * 1024);
     if (head.size() < 12 || !head.startsWith("RIFF") || head.mid(8, 4) != "AVI ")
         return false;
@@ -81,7 +97,10 @@ bool GstCaptureEngine::startRecording()
         closePlayer();
     closeRecording();
     const QString file = m_config.recordingFileName;
-    if (file.isEmpty() || !QFileInfo(file).absoluteDir().exists()) {
+    // The name's bytes, not Qt's reading of them: a folder name need not be UTF-8.
+    struct stat folderInfo {};
+    if (file.isEmpty() || ::stat(folderOf(ZqPathFromQString(file)).c_str(), &folderInfo) != 0 ||
+        !S_ISDIR(folderInfo.st_mode)) {
         m_lastError =
             QStringLiteral("The recording file \"%1\" cannot be written: its folder does not exist.")
                 .arg(file);
@@ -145,7 +164,7 @@ bool GstCaptureEngine::buildRecordingBranch()
     GstElement* mux = addElement(bin, "avimux", error);
     GstElement* fsink = addElement(bin, "filesink", error);
     if (fsink) {
-        g_object_set(fsink, "location", QFile::encodeName(rec->file).constData(), "async", FALSE, nullptr);
+        g_object_set(fsink, "location", ZqPathFromQString(rec->file).c_str(), "async", FALSE, nullptr);
         // A crash then loses nothing the muxer has written.
         gst_util_set_object_arg(G_OBJECT(fsink), "buffer-mode", "unbuffered");
     }
@@ -426,7 +445,7 @@ void GstCaptureEngine::finishRecording()
         // The muxer could not close the file (a full disk, a write error, a
         // stop that timed out): what it wrote still plays once its headers
         // say how much there is. Only a take with nothing in it is lost.
-        const AviRepair::Result repaired = AviRepair::repair(QFile::encodeName(rec->file).toStdString());
+        const AviRepair::Result repaired = AviRepair::repair(ZqPathFromQString(rec->file));
         ok = repaired.usable();
         qCWarning(lcCapture) << "recording not closed by the muxer:" << rec->file << "kept" << ok << "frames"
                              << repaired.videoFrames << "index" << repaired.indexWritten
@@ -448,9 +467,10 @@ void GstCaptureEngine::syncRecordingFile()
 {
     if (!m_rec || m_shared->syncBusy.exchange(true))
         return;
-    const QByteArray file = QFile::encodeName(m_rec->file);
-    const QByteArray folder =
-        m_rec->folderSynced ? QByteArray() : QFile::encodeName(QFileInfo(m_rec->file).absolutePath());
+    const QByteArray file = QByteArray::fromStdString(ZqPathFromQString(m_rec->file));
+    const QByteArray folder = m_rec->folderSynced
+                                  ? QByteArray()
+                                  : QByteArray::fromStdString(folderOf(ZqPathFromQString(m_rec->file)));
     m_rec->folderSynced = true;
     QThreadPool::globalInstance()->start([shared = m_shared, file, folder] {
         for (const QByteArray& path : {file, folder}) {
@@ -472,8 +492,7 @@ void GstCaptureEngine::checkDiskSpace()
     if (!m_rec || m_rec->diskFullReported)
         return;
     struct statvfs st {};
-    const QByteArray folder = QFile::encodeName(QFileInfo(m_rec->file).absolutePath());
-    if (::statvfs(folder.constData(), &st) != 0)
+    if (::statvfs(folderOf(ZqPathFromQString(m_rec->file)).c_str(), &st) != 0)
         return;
     const std::int64_t freeBytes = std::int64_t(st.f_bavail) * std::int64_t(st.f_frsize);
     if (freeBytes < m_config.diskNearFullBytes) {
@@ -508,7 +527,8 @@ std::int64_t GstCaptureEngine::recordedSizeKB() const
 {
     if (!m_rec)
         return 0;
-    return QFileInfo(m_rec->file).size() / 1000;
+    struct stat st {};
+    return ::stat(ZqPathFromQString(m_rec->file).c_str(), &st) == 0 ? std::int64_t(st.st_size) / 1000 : 0;
 }
 
 std::int64_t GstCaptureEngine::framesCaptured() const

@@ -1,7 +1,9 @@
 #include "app/options/TOptionsForm.h"
+#include "foundation/qt/ZqPathText.h"
 #include "media/ThumbnailFileStrip.h"
 #include "media/ThumbnailModel.h"
 #include "media/ThumbnailView.h"
+#include "media/ZqFolderTreeModel.h"
 #include "platform/ZqFolderChangeNotifier.h"
 #include "tests/foundation/ScopedEnv.h"
 #include "tests/support/RealMainWindowTest.h"
@@ -10,10 +12,13 @@
 #include <QImage>
 #include <QLabel>
 #include <QSignalSpy>
+#include <QTest>
+#include <QTreeView>
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 
@@ -192,6 +197,45 @@ TEST_F(BrowserWindowTest, GoToFileChangesFolderOnlyInsideTheTopFolder)
     const std::string before = form->CurrentFolder;
     form->GoToFile(QString::fromStdString(outside), false, false);
     EXPECT_EQ(form->CurrentFolder, before);
+}
+
+// Folder names are bytes, like file names: one that is not UTF-8 is listed
+// in the tree, browsed, watched and added to under its own name, never under
+// the name a lossy conversion would make of it.
+TEST_F(BrowserWindowTest, AFolderNameThatIsNotUtf8IsBrowsedUnderItsOwnName)
+{
+    const std::string latin = media.file("caf\xE9");
+    const std::string shot = media.write("caf\xE9/shot.jpg", "x");
+    media.write("caf\xEF\xBF\xBD/decoy.jpg", "someone else's");
+    form->RerootFolderTree(ZqPathToQString(media.str()));
+    form->EnableAndRefreshFolderTree();
+    const QModelIndex item = form->JamShellTreeModel->index(ZqPathToQString(latin));
+    ASSERT_TRUE(item.isValid());
+    EXPECT_EQ(ZqPathFromQString(form->JamShellTreeModel->filePath(item)), latin);
+    EXPECT_EQ(form->JamShellTreeModel->rowCount(QModelIndex()), 1); // the top folder alone
+    EXPECT_EQ(form->JamShellTreeModel->rowCount(item.parent()), 3);
+
+    form->JamShellTree->setCurrentIndex(item);
+    EXPECT_EQ(form->CurrentFolder, latin);
+    ASSERT_EQ(form->ImageEnMView->GetImageCount(), 1);
+    EXPECT_EQ(form->GetFileStrip()->GetFileNameOfIndex(0), shot);
+
+    // Watched: a file added from outside shows up.
+    const std::string later = media.write("caf\xE9/later.jpg", "y");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form->ImageEnMView->GetImageCount() == 2; }, 5000));
+
+    // A folder made inside it, from outside and from the menu, joins the tree.
+    ASSERT_EQ(::mkdir((latin + "/sub\xFF").c_str(), 0700), 0);
+    form->RefreshFolderTree();
+    EXPECT_TRUE(form->JamShellTreeModel->index(ZqPathToQString(latin + "/sub\xFF")).isValid());
+    form->CreateSubFolder();
+    EXPECT_TRUE(fs::is_directory(latin + "/New Folder"));
+    EXPECT_TRUE(form->JamShellTreeModel->index(ZqPathToQString(latin + "/New Folder")).isValid());
+
+    // Gone from outside: gone from the tree.
+    fs::remove(latin + "/sub\xFF");
+    form->RefreshFolderTree();
+    EXPECT_FALSE(form->JamShellTreeModel->index(ZqPathToQString(latin + "/sub\xFF")).isValid());
 }
 
 // Without a desktop handler, the commands that hand a folder or a file to the
