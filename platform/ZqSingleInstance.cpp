@@ -9,6 +9,8 @@
 #include <QLoggingCategory>
 #include <QMetaObject>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/time.h>
@@ -187,6 +189,24 @@ ZqSingleInstance::Role ZqSingleInstance::start()
         return fail(QStringLiteral("The folder %1 of the single-copy socket is not private to this user: "
                                    "running without the single-copy rule.")
                         .arg(folder));
+    // Two copies starting at once must not both find the socket stale and
+    // each remove the other's. A holder that never lets go delays a start
+    // by two seconds, then the start goes on without the lock.
+    const QByteArray lockPath = QFile::encodeName(m_name) + ".lock";
+    const int lock = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    for (int waited = 0; lock >= 0; waited += 20) {
+        if (::flock(lock, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK || waited >= 2000)
+            break;
+        ::usleep(20 * 1000);
+    }
+    const Role role = startLocked();
+    if (lock >= 0)
+        ::close(lock);
+    return role;
+}
+
+ZqSingleInstance::Role ZqSingleInstance::startLocked()
+{
     sockaddr_un address{};
     if (!fillAddress(m_name, address))
         return fail(QStringLiteral("The single-copy socket %1 has too long a path: running without the "
@@ -277,12 +297,11 @@ ZqSingleInstance::HandOver ZqSingleInstance::sendArgumentsTo(const QString& name
     if (fd < 0) {
         if (errno == EAGAIN) {
             outcome.result = HandOver::Result::Failed;
-            outcome.problem =
-                QStringLiteral("A running copy listens on %1 but took no connection within %2 s: "
-                               "it may be hanging. No second copy was started; end the running "
-                               "copy and start again.")
-                    .arg(name)
-                    .arg(timeoutMs / 1000.0);
+            outcome.problem = QStringLiteral("The program that listens on the single-copy socket %1 took no "
+                                             "connection within %2 s: it may be hanging. No second copy was "
+                                             "started; end it and start again.")
+                                  .arg(name)
+                                  .arg(timeoutMs / 1000.0);
         }
         return outcome;
     }
@@ -319,14 +338,14 @@ ZqSingleInstance::HandOver ZqSingleInstance::sendArgumentsTo(const QString& name
         outcome.result = HandOver::Result::Delivered;
     } else if (error == EAGAIN || error == EWOULDBLOCK) {
         outcome.problem =
-            QStringLiteral("A running copy (%1) holds the single-copy socket %2 but gave no "
-                           "receipt for the arguments within %3 s: it may be hanging. No second "
-                           "copy was started; end that process and start again.")
+            QStringLiteral("The single-copy socket %2 is held by %1, which gave no receipt for the "
+                           "arguments within %3 s: it may be hanging. No second copy was started; end "
+                           "that process and start again.")
                 .arg(who, name)
                 .arg(timeoutMs / 1000.0);
     } else {
         outcome.problem =
-            QStringLiteral("A running copy (%1) on the single-copy socket %2 did not take the "
+            QStringLiteral("The single-copy socket %2 is held by %1, which did not take the "
                            "arguments over (%3). No second copy was started.")
                 .arg(who, name,
                      error != 0 ? errorText(error) : QStringLiteral("it closed without a receipt"));

@@ -71,6 +71,7 @@ Q_SIGNALS:
     void instanceStarted(const QStringList& arguments);
 
 private:
+    Role startLocked();
     void receive(const QStringList& arguments);
     Role fail(const QString& reason);
 

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <future>
+#include <latch>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -132,6 +133,31 @@ TEST(SingleInstance, StaleSocketIsTakenOver)
     auto sent = sendLater(name, {QStringLiteral("-show")});
     ASSERT_TRUE(spy.wait(5000));
     EXPECT_TRUE(sent.get());
+}
+
+TEST(SingleInstance, TwoCopiesStartingTogetherOverAStaleSocketMakeOnePrimary)
+{
+    TempDir dir;
+    const std::string path = dir.file("instance");
+    const QString name = QString::fromStdString(path);
+    for (int round = 0; round < 100; ++round) {
+        std::filesystem::remove(path);
+        leaveStaleSocket(path);
+        std::latch ready(2), started(2);
+        const auto copy = [&] {
+            ZqSingleInstance instance(name);
+            ready.arrive_and_wait();
+            const ZqSingleInstance::Role role = instance.start();
+            started.arrive_and_wait(); // a primary keeps listening until both have started
+            return role;
+        };
+        auto a = std::async(std::launch::async, copy);
+        auto b = std::async(std::launch::async, copy);
+        const ZqSingleInstance::Role ra = a.get();
+        const ZqSingleInstance::Role rb = b.get();
+        ASSERT_EQ(int(ra == ZqSingleInstance::Role::Primary) + int(rb == ZqSingleInstance::Role::Primary), 1)
+            << "round " << round;
+    }
 }
 
 TEST(SingleInstance, NothingListeningMeansNoHandOver)
