@@ -209,6 +209,9 @@ void TMainForm::FormShow()
     FormShownOnce = true;
     ClearMediaViewer();
     ConnectOrDisconnectToVideoAsNeeded();
+    // A camera connected during start-up met a panel that could not be set up
+    // yet, and a running camera is not connected again.
+    UpdatePreviewPanel(PreviewConnected || IsRecording, IsRecording);
 }
 
 void TMainForm::showEvent(QShowEvent* event)

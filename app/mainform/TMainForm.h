@@ -2,6 +2,7 @@
 
 #include "app/buttons/TZqButtonVector.h"
 #include "app/shell/ZqShellHost.h"
+#include "app/shell/ZqStatusPanel.h"
 #include "foundation/TFieldFile.h"
 #include "foundation/qt/TZQtlog_Memo.h"
 #include "media/tools/TZqFileToolManager.h"
@@ -742,7 +743,7 @@ public:
     QWidget* TabSheetSecondaryVideo = nullptr;
     QWidget* TabSheetProjectOptions = nullptr;
     QWidget* TabSheetSecondaryPlayer = nullptr;
-    QLabel* StatusBarPanel0 = nullptr;
+    ZqStatusPanel* StatusBarPanel0 = nullptr;
     // Controls that hold the operator's identifier and overlay texts, the
     // secondary-display choice and the file notes: they exist from the start so
     // that their stored values survive a save.

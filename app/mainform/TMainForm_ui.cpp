@@ -152,9 +152,8 @@ void TMainForm::BuildUi()
     left->setChildrenCollapsible(false);
     setCentralWidget(frame);
 
-    StatusBarPanel0 = new QLabel(this);
+    StatusBarPanel0 = new ZqStatusPanel(this);
     StatusBarPanel0->setObjectName(QStringLiteral("StatusBarPro"));
-    StatusBarPanel0->setTextFormat(Qt::PlainText);
     statusBar()->addWidget(StatusBarPanel0, 1);
 
     BuildMenus();

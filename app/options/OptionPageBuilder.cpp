@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QKeySequenceEdit>
 #include <QLabel>
 #include <QLineEdit>
@@ -129,6 +130,22 @@ QWidget* CreateControl(const OptionControlSpec& s, QWidget* parent)
     w->setObjectName(s.name);
     ResetOptionControl(w, s);
     return w;
+}
+
+// The field with the program's hint beside it (what the current codec
+// accepts, for instance); the hint starts empty.
+QWidget* WithHintLabel(QWidget* field, const QString& hintName, QWidget* parent)
+{
+    auto* row = new QWidget(parent);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    field->setParent(row);
+    layout->addWidget(field);
+    auto* hint = new QLabel(row);
+    hint->setObjectName(hintName);
+    hint->setTextFormat(Qt::PlainText);
+    layout->addWidget(hint, 1);
+    return row;
 }
 
 // Controls that take a whole row rather than a label and a field.
@@ -339,6 +356,8 @@ void BuildOptionPage(QWidget* page, int pageNumber)
                 form->addRow(w);
                 if (s.hidden)
                     form->setRowVisible(label, false);
+            } else if (!s.hintLabel.isEmpty()) {
+                form->addRow(label, WithHintLabel(w, s.hintLabel, body));
             } else {
                 form->addRow(label, w);
             }

@@ -3,6 +3,7 @@
 #include "app/options/TOptionsForm.h"
 #include "app/settings/TrsSaverLists.h"
 #include "app/settings/ZqPathEdit.h"
+#include "foundation/ZqPathTokens.h"
 #include "foundation/ZqTemplates.h"
 
 #include <QCheckBox>
@@ -377,11 +378,26 @@ void TOptionsController::TopFolderFieldEdited(const QString& path)
 {
     if (!m_state.Initialized || m_state.ExitRequested || m_state.SessionEnding || m_state.LoadingSettings)
         return;
+    // Leaving the field, or browsing to the folder it shows, changes nothing:
+    // the option keeps its own (maybe relative or empty) form. Only another
+    // folder that exists is applied; a relative path would depend on the
+    // working folder, which the user cannot see.
+    if (path.isEmpty() || IsSameFolder(Std(path), m_state.TopMediaFolder))
+        return;
+    if (!QDir::isAbsolutePath(path) || !ZQ_DirectoryExists(Std(path))) {
+        m_host.SetStatusText(QStringLiteral("Not a folder, the top-level folder stays as it was: ") + path);
+        return;
+    }
     auto* field = m_options.Control<ZqPathEdit>(QStringLiteral("JamPathEdit_MediaDirectory"));
-    if (!field || field->Path() == path)
+    if (!field)
         return;
     field->SetPath(path);
     ApplyOptions();
+}
+
+bool TOptionsController::IsSameFolder(const std::string& a, const std::string& b)
+{
+    return !a.empty() && !b.empty() && QDir::cleanPath(Q(a)) == QDir::cleanPath(Q(b));
 }
 
 bool TOptionsController::IsInsideFolder(const std::string& path, const std::string& folder)

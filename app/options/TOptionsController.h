@@ -65,6 +65,7 @@ public:
     // True when path is folder itself or lies below it, compared by whole
     // path components ("/a/bc" is not inside "/a/b").
     static bool IsInsideFolder(const std::string& path, const std::string& folder);
+    static bool IsSameFolder(const std::string& a, const std::string& b);
 
 private:
     bool StoreAtSettingsFile() const;

@@ -109,6 +109,12 @@ OptionControlSpec In(OptionControlSpec s, const QString& group)
     return s;
 }
 
+OptionControlSpec WithHint(OptionControlSpec s, const QString& hintLabel)
+{
+    s.hintLabel = hintLabel;
+    return s;
+}
+
 OptionControlSpec NotStored(OptionControlSpec s)
 {
     s.stored = false;
@@ -204,8 +210,10 @@ std::vector<OptionControlSpec> BuildControls()
                        {"Click here to choose a property sheet to view..", "Video Compression Filter Options",
                         "Audio Compression Filter Options"},
                        0)));
-    add(Spin("SpinEditCompressionQuality", 5, "Compression quality:", -1, 100, 0));
-    add(Number("acNumberEditCompressionDataRate", 5, "Rec. Data Rate (kb/s):", 0));
+    add(WithHint(Spin("SpinEditCompressionQuality", 5, "Compression quality:", -1, 100, 0),
+                 "LabelCompressionQualityInfo"));
+    add(WithHint(Number("acNumberEditCompressionDataRate", 5, "Rec. Data Rate (kb/s):", 0),
+                 "LabelCompressionDateRateInfo"));
     add(List("ComboBoxCompressionMode", 5, "Compression Mode:",
              {"No Compression (huge size files, good audio sync on fast hds)",
               "Compress on the fly (only some compression engines work)",

@@ -54,6 +54,7 @@ struct OptionControlSpec {
     bool hidden = false;     // kept and stored but never shown
     bool deviceList = false; // filled from the capture devices at run time
     QString group;           // the check group (by name) or titled box that holds it
+    QString hintLabel;       // name of a label beside the field that the program fills
 };
 
 struct OptionPageSpec {

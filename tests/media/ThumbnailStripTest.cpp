@@ -215,6 +215,24 @@ TEST_F(StripTest, DragCarriesCompanionsInOrder)
               (std::vector<std::string>{media.file("a.avi"), media.file("b.jpg")}));
 }
 
+// Callers (drags, moves, tools) get a multi-selection in the order the view
+// shows, whatever order the items were picked in.
+TEST_F(StripTest, SelectionComesInViewOrder)
+{
+    setTime(media.write("a.jpg", "x"), 900);
+    setTime(media.write("b.jpg", "x"), 500);
+    setTime(media.write("c.jpg", "x"), 100);
+    strip.RebuildFromFolder();
+    view->Sort([this](int a, int b) { return strip.CompareByName(a, b); });
+    select({"c.jpg", "a.jpg"});
+    std::vector<std::string> files;
+    strip.GetSelectedFileNames(files);
+    EXPECT_EQ(files, (std::vector<std::string>{media.file("a.jpg"), media.file("c.jpg")}));
+    view->Sort([this](int a, int b) { return strip.CompareByAge(a, b); });
+    strip.GetSelectedFileNames(files);
+    EXPECT_EQ(files, (std::vector<std::string>{media.file("c.jpg"), media.file("a.jpg")}));
+}
+
 TEST_F(StripTest, MovesNeverReplaceAndCompanionsFollowTheNewName)
 {
     media.write("a.avi", "new");

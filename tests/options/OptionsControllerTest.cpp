@@ -441,20 +441,53 @@ TEST_F(Controller, FoldersFollowTheFolderTable)
     }
 }
 
-TEST_F(Controller, TopFolderFieldAppliesWhenItsEditEnds)
+TEST_F(Controller, TopFolderFieldAppliesOnlyAnotherExistingFolder)
 {
+    // The option stays as stored (empty: "MediaFiles" in the configuration
+    // folder) when the field merely loses its focus.
     logic.ApplyOptions();
+    auto* option = Control<ZqPathEdit>("JamPathEdit_MediaDirectory");
+    ASSERT_TRUE(option->Path().isEmpty());
+    const std::string top = main.topMediaFolder;
     const std::string elsewhere = dir.str() + "/Footage";
-    main.loadingSettings = true;
-    logic.TopFolderFieldEdited(QString::fromStdString(elsewhere));
-    EXPECT_EQ(main.topMediaFolder, main.configFolder + "MediaFiles");
+    fs::create_directories(elsewhere);
+    const int appliesBefore = HotkeyRegistrations();
+    main.status.clear();
+
+    const struct {
+        std::string field;
+        bool loading;
+    } ignored[] = {
+        {top, false},
+        {top + "/", false},
+        {top + "/./", false},
+        {dir.str() + "/Missing", false},
+        {dir.file("plain.txt"), false},
+        {"Footage", false},
+        {"", false},
+        {elsewhere, true},
+    };
+    dir.write("plain.txt", "x");
+    for (const auto& r : ignored) {
+        SCOPED_TRACE(r.field);
+        main.loadingSettings = r.loading;
+        logic.TopFolderFieldEdited(QString::fromStdString(r.field));
+        EXPECT_TRUE(option->Path().isEmpty());
+        EXPECT_EQ(main.topMediaFolder, top);
+        EXPECT_EQ(HotkeyRegistrations(), appliesBefore);
+    }
+    EXPECT_FALSE(fs::exists(dir.str() + "/Missing"));
+    // Only a path that was really typed, and is no folder, is reported.
+    ASSERT_EQ(main.status.size(), 3);
+    EXPECT_EQ(main.status[0].toStdString(),
+              "Not a folder, the top-level folder stays as it was: " + dir.str() + "/Missing");
 
     main.loadingSettings = false;
     logic.TopFolderFieldEdited(QString::fromStdString(elsewhere));
-    EXPECT_EQ(Control<ZqPathEdit>("JamPathEdit_MediaDirectory")->Path().toStdString(), elsewhere);
+    EXPECT_EQ(option->Path().toStdString(), elsewhere);
     EXPECT_EQ(main.topMediaFolder, elsewhere);
-    EXPECT_TRUE(fs::is_directory(elsewhere));
     EXPECT_EQ(main.currentFolder, elsewhere);
+    EXPECT_EQ(HotkeyRegistrations(), appliesBefore + 1);
 }
 
 TEST_F(Controller, NothingIsAppliedBeforeStartUpAllowsIt)
