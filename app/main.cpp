@@ -166,6 +166,7 @@ int main(int argc, char** argv)
         showStartupError(QString());
     }
 
+    instance.stop();
     DeleteSecondaryForms();
     delete MainForm;
     return 0;

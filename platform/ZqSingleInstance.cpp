@@ -110,6 +110,11 @@ ZqSingleInstance::ZqSingleInstance(const QString& name, QObject* parent) : QObje
 
 ZqSingleInstance::~ZqSingleInstance()
 {
+    stop();
+}
+
+void ZqSingleInstance::stop()
+{
     if (!m_listener)
         return;
     m_listener.reset();

@@ -43,6 +43,9 @@ public:
     // thread of its own, so a busy window never delays a receipt.
     Role start();
     const QString& failureReason() const { return m_failureReason; }
+    // The copy is ending: a later start no longer hands over to it (and
+    // would get a receipt for arguments nobody will handle) but starts anew.
+    void stop();
 
     // While the receiver is not ready, received argument lists are kept; they
     // are emitted, in order, when it becomes ready. Ready from the start.

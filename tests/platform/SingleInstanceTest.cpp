@@ -160,6 +160,21 @@ TEST(SingleInstance, TwoCopiesStartingTogetherOverAStaleSocketMakeOnePrimary)
     }
 }
 
+TEST(SingleInstance, EndingCopyStopsTakingArguments)
+{
+    TempDir dir;
+    const QString name = QString::fromStdString(dir.file("instance"));
+    ZqSingleInstance first(name);
+    ASSERT_EQ(first.start(), ZqSingleInstance::Role::Primary);
+    ASSERT_TRUE(ZqSingleInstance::sendArgumentsTo(name, {}, 2000).delivered());
+    first.stop();
+    EXPECT_FALSE(std::filesystem::exists(dir.file("instance")));
+    EXPECT_EQ(ZqSingleInstance::sendArgumentsTo(name, {}, 1000).result,
+              ZqSingleInstance::HandOver::Result::NoRunningCopy);
+    ZqSingleInstance next(name);
+    EXPECT_EQ(next.start(), ZqSingleInstance::Role::Primary);
+}
+
 TEST(SingleInstance, NothingListeningMeansNoHandOver)
 {
     TempDir dir;
