@@ -173,10 +173,13 @@ int main(int argc, char** argv)
 }
 
 // Under LeakSanitizer: the PulseAudio client library keeps what it allocated
-// when the capture engine's device monitor probes the sound server, which
-// would turn every clean exit of a sanitized build into a failure.
+// when the capture engine's device monitor probes the sound server, and the
+// D-Bus library keeps a buffer of Qt's look for a session bus (even where
+// none runs); either would turn every clean exit of a sanitized build into a
+// failure.
 extern "C" const char* __lsan_default_suppressions();
 extern "C" const char* __lsan_default_suppressions()
 {
-    return "leak:libpulse.so\n";
+    return "leak:libpulse.so\n"
+           "leak:libdbus-1.so\n";
 }
