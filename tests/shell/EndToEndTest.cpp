@@ -65,7 +65,8 @@ QByteArray expectEndWith(const QProcessEnvironment& env, const QStringList& argu
 
 // Starts a copy, ends it with a second start's "-exit" and checks that the
 // settings were saved and the socket removed.
-void exitEndsTheRunningCopy(const TempDir& home, const QProcessEnvironment& env, const std::string& socket)
+void exitEndsTheRunningCopy(const TempDir& home, const QProcessEnvironment& env, const std::string& socket,
+                            bool whileStarting = false)
 {
     const QString program = QStringLiteral(ORVANTA_TEST_PROGRAM_DIR "/orvanta");
 
@@ -76,7 +77,8 @@ void exitEndsTheRunningCopy(const TempDir& home, const QProcessEnvironment& env,
     ASSERT_TRUE(first.waitForStarted(10000));
 
     const std::string settings = home.file("Documents/Kelvane/Orvanta/Orvanta.ini");
-    ASSERT_TRUE(waitFor([&] { return fs::exists(settings) && fs::exists(socket); }, 30000));
+    ASSERT_TRUE(
+        waitFor([&] { return (whileStarting || fs::exists(settings)) && fs::exists(socket); }, 30000));
 
     // Handing the arguments over needs no display.
     QProcessEnvironment noDisplay = env;
@@ -112,6 +114,15 @@ TEST(EndToEnd, SecondStartWithExitEndsTheRunningCopyWithItsSettingsSaved)
     TempDir home;
     exitEndsTheRunningCopy(home, programEnvironment(home),
                            (home.path() / "run" / "orvanta-instance").string());
+}
+
+// The running copy takes the arguments while it still starts up and acts
+// on them once its window is ready.
+TEST(EndToEnd, ExitSentWhileTheRunningCopyStartsEndsItOnceReady)
+{
+    TempDir home;
+    exitEndsTheRunningCopy(home, programEnvironment(home),
+                           (home.path() / "run" / "orvanta-instance").string(), true);
 }
 
 // Without a runtime folder, another user's folder in the shared temporary
