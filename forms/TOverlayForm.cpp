@@ -1,12 +1,12 @@
 #include "forms/TOverlayForm.h"
 
 #include "forms/TOverlayPicture.h"
+#include "forms/TTextOutlineEffect.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
 #include <QFrame>
-#include <QGraphicsDropShadowEffect>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPalette>
@@ -74,11 +74,6 @@ TOverlayForm::TOverlayForm(QWidget* parent)
     LabelTextTop = MakeLabel("LabelTextTop", QStringLiteral("Top"), Qt::AlignHCenter | Qt::AlignTop, 21,
                              false, Qt::black, this);
     LabelTextTop->setContentsMargins(10, 10, 10, 10);
-    auto* shadow = new QGraphicsDropShadowEffect(LabelTextTop);
-    shadow->setColor(Qt::gray);
-    shadow->setOffset(2, 2);
-    shadow->setBlurRadius(0);
-    LabelTextTop->setGraphicsEffect(shadow);
 
     LabelTextBottom = MakeLabel("LabelTextBottom", QStringLiteral("Bottom"),
                                 Qt::AlignHCenter | Qt::AlignBottom, 21, false, Qt::white, this);
@@ -86,6 +81,11 @@ TOverlayForm::TOverlayForm(QWidget* parent)
 
     LabelGiantTimer = MakeLabel("LabelGiantTimer", QStringLiteral("GIANT TIMER"),
                                 Qt::AlignHCenter | Qt::AlignBottom, 128, true, Qt::white, this);
+
+    // Readable over any picture: a bright frame behind white text, a white
+    // background behind a dark font.
+    for (QLabel* label : {LabelTextTop, LabelTextBottom, LabelGiantTimer})
+        label->setGraphicsEffect(new TTextOutlineEffect(label));
 
     PanelInnerButtons = new QFrame(this);
     PanelInnerButtons->setObjectName(QStringLiteral("PanelInnerButtons"));
@@ -223,8 +223,12 @@ void TOverlayForm::showEvent(QShowEvent* event)
 
 bool TOverlayForm::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == PanelInnerButtons && event->type() == QEvent::Resize)
+    if (watched == PanelInnerButtons && event->type() == QEvent::Resize) {
         PlaceButtonPanel();
+        // The bar's height is the video's limit.
+        if (OnResized)
+            OnResized();
+    }
     return QWidget::eventFilter(watched, event);
 }
 
@@ -280,13 +284,18 @@ void TOverlayForm::UpdateButtonBar()
     LayoutButtons();
     const bool controlsOption = RecordingControlsOption && RecordingControlsOption();
     LabelTextBottom->setVisible(shown || !controlsOption);
+    const bool wasShown = !PanelInnerButtons->isHidden();
     if (shown) {
         PanelInnerButtons->show();
         FocusButtonBar();
     } else {
         PanelInnerButtons->hide();
-        QApplication::processEvents();
     }
+    // A bar that came or went changes the room for the video.
+    if (shown != wasShown && OnResized)
+        OnResized();
+    if (!shown)
+        QApplication::processEvents();
 }
 
 void TOverlayForm::FocusButtonBar()

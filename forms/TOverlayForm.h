@@ -82,7 +82,8 @@ public:
     // ---- hooks set by the main window (optional)
     // Esc was pressed.
     std::function<void()> OnEscape;
-    // The window was resized (after the labels were laid out).
+    // The window was resized (after the labels were laid out), or its
+    // button bar came, went or changed size: the room for the video is new.
     std::function<void()> OnResized;
     // The option "Show recording control buttons (below video)".
     std::function<bool()> RecordingControlsOption;

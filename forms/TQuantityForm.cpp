@@ -4,7 +4,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QShowEvent>
+#include <QScreen>
 #include <QVBoxLayout>
 
 namespace {
@@ -121,13 +121,15 @@ void TQuantityForm::done(int result)
     QDialog::done(result);
 }
 
-void TQuantityForm::showEvent(QShowEvent* event)
+void TQuantityForm::setVisible(bool visible)
 {
-    if (!event->spontaneous()) {
+    // Placed before the window exists on screen: on separate X screens a
+    // window changes screens only while it is hidden.
+    if (visible && !isVisible()) {
         m_picker.Ask();
         FormShow();
     }
-    QDialog::showEvent(event);
+    QDialog::setVisible(visible);
 }
 
 void TQuantityForm::FormShow()
@@ -137,5 +139,8 @@ void TQuantityForm::FormShow()
         parent = FallbackParent;
     if (!parent)
         return;
+    // The person who answers stands at the parent's screen.
+    if (QScreen* screen = parent->screen())
+        setScreen(screen);
     move(TQuantityPicker::CentreOn(parent->frameGeometry(), frameGeometry().size()));
 }

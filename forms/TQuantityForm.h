@@ -38,9 +38,7 @@ public:
     QPushButton* ButtonCancel = nullptr;
 
     void done(int result) override;
-
-protected:
-    void showEvent(QShowEvent* event) override;
+    void setVisible(bool visible) override;
 
 private:
     void FormShow();

@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
+#include <stdio_ext.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -128,7 +130,7 @@ bool appendToArchive(const std::string& log, const std::string& archive, std::in
         std::string older, newer;
         ok = readFrom(out, archiveSize - fromArchive, fromArchive, older) &&
              readFrom(in, logSize - fromLog, fromLog, newer) &&
-             ZQ_WriteFileAtomic(archive, fromFirstWholeLine(older + newer));
+             ZQ_WriteFileAtomic(archive, fromFirstWholeLine(older + newer), nullptr, true);
     }
     if (out >= 0)
         ::close(out);
@@ -294,13 +296,38 @@ void TZQtlog::WriteLine(const std::string& text, bool flush, bool dated)
     if (!m_file)
         return;
     const std::string line = dated ? "[" + GetDateText() + "] " + text : text;
-    std::fwrite(line.data(), 1, line.size(), m_file);
-    std::fwrite("\r\n", 1, 2, m_file);
-    m_byteCount += static_cast<std::int64_t>(line.size()) + 2;
-    if (flush)
-        std::fflush(m_file);
+    const std::string bytes = line + "\r\n";
+    const int fd = ::fileno(m_file);
+    struct stat st {};
+    // Whatever stdio still holds goes first, then the line in one write.
+    const bool flushed = std::fflush(m_file) == 0;
+    const bool sized = ::fstat(fd, &st) == 0;
+    const bool ok = flushed && sized &&
+                    (flush ? ZqWriteAll(fd, bytes.data(), bytes.size())
+                           : std::fwrite(bytes.data(), 1, bytes.size(), m_file) == bytes.size());
+    if (ok) {
+        m_byteCount += static_cast<std::int64_t>(bytes.size());
+        m_writeFailureReported = false;
+    } else {
+        const int err = errno;
+        // Take back what part of the line reached the file.
+        __fpurge(m_file);
+        std::clearerr(m_file);
+        if (sized) {
+            [[maybe_unused]] const int rc = ::ftruncate(fd, st.st_size);
+        }
+        if (!m_writeFailureReported) {
+            m_writeFailureReported = true;
+            const std::string reason = std::strerror(err);
+            if (OnWriteFailed)
+                OnWriteFailed(reason);
+            else
+                std::fprintf(stderr, "Cannot write the operations log %s: %s\n", m_path.c_str(),
+                             reason.c_str());
+        }
+    }
     OnLine(line);
-    if (flush)
+    if (flush && ok)
         TrimIfNeeded(false, m_trimMode);
 }
 
@@ -445,7 +472,7 @@ bool TZQtlog::TrimLogFile(const std::string& path, std::int64_t offset, bool dro
             kept += "\r\n";
         }
     }
-    if (!ZQ_WriteFileAtomic(path, kept)) {
+    if (!ZQ_WriteFileAtomic(path, kept, nullptr, true)) {
         ZQ_DeleteFileStd(backup);
         ReopenAfterFailedTrim();
         return false;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 
 // The operations log: a text file that grows across runs, with session-start
@@ -34,6 +35,11 @@ public:
     virtual bool ClearLog();
 
     std::string GetLastLine() const { return m_lastLine; }
+
+    // Told once when a line cannot be written (a full disk, say), with the
+    // reason; again only after a line was written since. The line is taken
+    // back whole, so the file never holds part of one. Unset: stderr.
+    std::function<void(const std::string& reason)> OnWriteFailed;
 
     bool IsOpen() const { return m_file != nullptr; }
     const std::string& Path() const { return m_path; }
@@ -74,6 +80,7 @@ private:
     int m_trimMode = 3;
     bool m_shutDown = false;
     bool m_trimSuppressed = false;
+    bool m_writeFailureReported = false;
 };
 
 // File helpers of the log.

@@ -111,5 +111,8 @@ bool ZQ_WriteFileAtomic(const std::string& path, const std::string& bytes, std::
         ::unlink(tmp.c_str());
         return fail(path, error, err);
     }
+    // The new file is in place; without this a power cut could still take
+    // the rename back. Its failure cannot undo the save, so it is not one.
+    ZqSyncFolderOf(target);
     return true;
 }

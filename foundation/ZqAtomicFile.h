@@ -6,12 +6,14 @@
 // the same folder, which is then renamed over the original. On failure the
 // original is untouched, the temporary file is removed, false comes back and
 // errno (and error, when given, as a sentence) says why.
-// A symbolic link at path is kept: the file it points to is replaced, in that
-// file's own folder. Without followLinks (files in folders that other users
-// can write to) a link is replaced instead, never followed. An existing file
-// without write permission is not replaced (EACCES).
+// A symbolic link at path is replaced, never followed: anyone who can write
+// to a media folder could otherwise choose which of the user's files a save
+// overwrites or creates. With followLinks (only for the user's own settings
+// folder, where people link to files they keep elsewhere) the link is kept
+// and the file it points to is replaced, in that file's own folder. An
+// existing file without write permission is not replaced (EACCES).
 bool ZQ_WriteFileAtomic(const std::string& path, const std::string& bytes, std::string* error = nullptr,
-                        bool followLinks = true);
+                        bool followLinks = false);
 
 // Removes the temporary files that interrupted saves left in the folder of
 // file and, when file is a link, in the folder of the file it names (see

@@ -55,6 +55,29 @@ int ZqCloseFile(int fd)
     return rc;
 }
 
+int ZqSyncFolderOf(const std::string& path)
+{
+    if (const int err = ZqWriteFaults::Take(ZqWriteStep::SyncFolder)) {
+        errno = err;
+        return -1;
+    }
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string(".")
+                               : slash == 0               ? std::string("/")
+                                                          : path.substr(0, slash);
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    int rc = ::fsync(fd);
+    // Some file systems cannot sync a folder; their renames are as durable as they get.
+    if (rc != 0 && (errno == EINVAL || errno == EROFS))
+        rc = 0;
+    const int err = errno;
+    ::close(fd);
+    errno = err;
+    return rc;
+}
+
 bool ZqRenameFile(const std::string& from, const std::string& to)
 {
     if (const int err = ZqWriteFaults::Take(ZqWriteStep::Rename)) {

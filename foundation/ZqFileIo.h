@@ -17,6 +17,9 @@ bool ZqWriteAll(int fd, const char* data, std::size_t size);
 int ZqSyncFile(int fd);
 int ZqCloseFile(int fd);
 bool ZqRenameFile(const std::string& from, const std::string& to);
+// Makes the names in the folder of path durable (fsync of the folder), so a
+// power cut after a rename cannot bring back the old file or lose the new one.
+int ZqSyncFolderOf(const std::string& path);
 
 // Copies everything from in to out in chunks of chunkSize bytes, but never
 // more than limit bytes when limit is not negative; copied receives the number

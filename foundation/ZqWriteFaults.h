@@ -4,7 +4,7 @@
 // writes that follow fail with a chosen errno (ENOSPC, EIO, EDQUOT...), so
 // that tests can check what every save does when the disk fills up or goes
 // away half-way. Unarmed it costs one relaxed atomic load per step.
-enum class ZqWriteStep { Write, Fsync, Rename, Close };
+enum class ZqWriteStep { Write, Fsync, Rename, Close, SyncFolder };
 
 class ZqWriteFaults {
 public:

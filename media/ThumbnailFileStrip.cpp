@@ -1,4 +1,5 @@
 #include "media/ThumbnailFileStrip.h"
+#include "media/viewer/ZqCompanionFile.h"
 
 #include "foundation/ZqCommandParse.h"
 #include "foundation/Zqutils.h"
@@ -188,7 +189,8 @@ int ThumbnailFileStrip::AddFileToView(const std::string& path, ConfigEntry* entr
     } else {
         index = View->AppendImage();
         const std::string thumb = path + ".jpg";
-        if (ZQ_FileExists(thumb))
+        // A thumbnail planted as a link would show some other picture.
+        if (ZqCompanionFile::IsPlainFile(thumb))
             View->SetImageFileName(index, Q(thumb), pictureTime(thumb));
         else
             View->SetImageFileName(index, Q(VideoPlaceholderImage), 0);
@@ -272,7 +274,7 @@ void ThumbnailFileStrip::SetThumbnailOfIndex(int index, const std::string& pictu
 {
     if (!View || index < 0 || index >= View->GetImageCount())
         return;
-    if (ZQ_FileExists(picture))
+    if (ZqCompanionFile::IsPlainFile(picture))
         View->SetImageFileName(index, Q(picture), pictureTime(picture));
     else
         View->SetImageFileName(index, Q(VideoPlaceholderImage), 0);

@@ -1,21 +1,52 @@
 #pragma once
 
-#include <QFileSystemModel>
+#include <QAbstractItemModel>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
-// The folder tree's model: the folders below the top media folder. Files
-// dropped on a folder are handed to OnDropFiles (copy or move), which carries
-// them and their companions over; the model itself never touches them.
-class ZqFolderTreeModel : public QFileSystemModel {
+class QTimer;
+
+// The folder tree's model: the top media folder as its one top item and the
+// folders below it, listed as they are expanded. Folder names are bytes: a
+// name that is not UTF-8 is shown and handed back through ZqPathText, so it
+// still names the same folder. Listed folders are read again every few
+// seconds and on Refresh(), so folders made or removed elsewhere come and go.
+// Files dropped on a folder are handed to OnDropFiles (copy or move), which
+// carries them and their companions over; the model itself never touches them.
+class ZqFolderTreeModel : public QAbstractItemModel {
     Q_OBJECT
 public:
     explicit ZqFolderTreeModel(QObject* parent = nullptr);
+    ~ZqFolderTreeModel() override;
 
+    // Makes folder the one top item and gives its index.
+    QModelIndex setRootPath(const QString& folder);
+    // The item of a folder at or below the top folder (listing the folders
+    // on the way), or an invalid index.
+    QModelIndex index(const QString& path) const;
+    using QAbstractItemModel::index;
+    QString filePath(const QModelIndex& index) const;
+    std::string FolderPath(const QModelIndex& index) const;
+    // Names may be edited (a folder renamed in place) when not read-only.
+    void setReadOnly(bool readOnly) { m_readOnly = readOnly; }
+    // Reads every listed folder again.
+    void Refresh();
+
+    QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
+    QModelIndex parent(const QModelIndex& child) const override;
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    bool hasChildren(const QModelIndex& parent = {}) const override;
+    bool canFetchMore(const QModelIndex& parent) const override;
+    void fetchMore(const QModelIndex& parent) override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     Qt::DropActions supportedDropActions() const override;
+    QStringList mimeTypes() const override;
     bool canDropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column,
                          const QModelIndex& parent) const override;
     bool dropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column,
@@ -24,4 +55,23 @@ public:
     std::function<void(Qt::DropAction action, const std::string& destination,
                        const std::vector<std::string>& files)>
         OnDropFiles;
+
+private:
+    struct Node {
+        std::string path;
+        std::string name;
+        Node* parent = nullptr;
+        std::vector<std::unique_ptr<Node>> children;
+        bool listed = false;
+    };
+
+    Node* NodeOf(const QModelIndex& index) const;
+    QModelIndex IndexOf(const Node* node) const;
+    // Lists node's folders, or brings an earlier list up to date.
+    void List(Node* node);
+    void RefreshNode(Node* node);
+
+    std::unique_ptr<Node> m_top;
+    bool m_readOnly = true;
+    QTimer* m_poll = nullptr;
 };

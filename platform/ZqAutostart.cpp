@@ -50,6 +50,7 @@ bool ZqXdgAutostart::apply(bool on, const QString& programPath)
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
         return false;
     const QByteArray text = entryText(programPath);
+    // The user's own configuration folder: a linked entry stays linked.
     return ZQ_WriteFileAtomic(path.toStdString(),
-                              std::string(text.constData(), static_cast<size_t>(text.size())));
+                              std::string(text.constData(), static_cast<size_t>(text.size())), nullptr, true);
 }

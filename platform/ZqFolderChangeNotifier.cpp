@@ -1,4 +1,5 @@
 #include "platform/ZqFolderChangeNotifier.h"
+#include "foundation/qt/ZqPathText.h"
 
 #include <QSocketNotifier>
 
@@ -51,7 +52,7 @@ void ZqFolderChangeNotifier::Attach()
     m_fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (m_fd < 0)
         return;
-    m_watch = ::inotify_add_watch(m_fd, m_folder.toLocal8Bit().constData(), kEvents | IN_ONLYDIR);
+    m_watch = ::inotify_add_watch(m_fd, ZqPathFromQString(m_folder).c_str(), kEvents | IN_ONLYDIR);
     if (m_watch < 0) {
         ::close(m_fd);
         m_fd = -1;

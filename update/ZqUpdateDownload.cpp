@@ -209,6 +209,7 @@ bool ZQ_DownloadToTempFile(const std::string& address, std::int64_t maxBytes,
     if (options.deadline != std::chrono::steady_clock::time_point{})
         deadline = std::min(deadline, options.deadline);
     std::string current = address;
+    char errorBuffer[CURL_ERROR_SIZE] = {};
     bool ok = false;
     for (int hop = 0; curl && !ok; ++hop) {
         if (cancelled(options)) {
@@ -222,7 +223,9 @@ bool ZQ_DownloadToTempFile(const std::string& address, std::int64_t maxBytes,
         // A secure server may only send us on to another secure one.
         const bool secureOnly = options.secureOnly || (hop > 0 && ZQ_IsHttpsAddress(address));
         if (!ZQ_IsAllowedDownloadAddress(current) || (secureOnly && !ZQ_IsHttpsAddress(current))) {
-            error = "address refused (only https is fetched): " + ZQ_AddressWithoutCredentials(current);
+            error = "address refused (only https is fetched)";
+            if (current != address)
+                error += ": " + ZQ_AddressWithoutCredentials(current);
             break;
         }
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -248,6 +251,8 @@ bool ZQ_DownloadToTempFile(const std::string& address, std::int64_t maxBytes,
         curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &writeToSink);
         curl_easy_setopt(c, CURLOPT_WRITEDATA, &sink);
         curl_easy_setopt(c, CURLOPT_SOCKOPTFUNCTION, &closeSocketOnExec);
+        errorBuffer[0] = '\0';
+        curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorBuffer);
 
         bool wasCancelled = false;
         const CURLcode rc = perform(c, options, wasCancelled);
@@ -258,7 +263,9 @@ bool ZQ_DownloadToTempFile(const std::string& address, std::int64_t maxBytes,
         long status = 0;
         curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
         if (rc != CURLE_OK && !(rc == CURLE_WRITE_ERROR && sink.capped)) {
-            error = curl_easy_strerror(rc);
+            // The buffer names the problem ("SSL certificate problem: ..."),
+            // the code only its kind.
+            error = errorBuffer[0] ? errorBuffer : curl_easy_strerror(rc);
             break;
         }
         if (status >= 300 && status < 400) {

@@ -89,7 +89,7 @@ bool ZQ_WriteUpdaterRedirectFile(std::string name, std::string folder)
     if (!ZQ_CreateDirectoryPath(redirectFolder))
         return false;
     // A shared folder: a link planted there is replaced, never followed.
-    return ZQ_WriteFileAtomic(redirectFolder + name + ".kvupdateredirect", folder, nullptr, false);
+    return ZQ_WriteFileAtomic(redirectFolder + name + ".kvupdateredirect", folder);
 }
 
 std::string ZQ_LocateUpdaterFile(std::string programFolder, std::string updaterHint, std::string fileName)

@@ -107,7 +107,7 @@ int ZQ_DownloadVersionFile(std::string name, std::string address, std::string& e
             return 1;
         localFile.clear();
         message = "Could not download internet version file for " + name + " at " + shown(effectiveAddress) +
-                  redirectNote(address, effectiveAddress);
+                  redirectNote(address, effectiveAddress) + (reason.empty() ? "" : ": " + reason);
         return -1;
     }
 }

@@ -47,7 +47,8 @@ public:
                                                 std::string& newPath) = 0;
     // The file alone: into the trash, or deleted for good.
     virtual bool RecycleFile(const std::string& file, bool toRecycleBin) = 0;
-    virtual void RunCustomToolFile(const std::string& toolFile, const std::string& file, int toolIndex) = 0;
+    // False when the tool file or its item is missing (the operator was told).
+    virtual bool RunCustomToolFile(const std::string& toolFile, const std::string& file, int toolIndex) = 0;
     virtual void RunCommandLineAsTool(const std::string& program, const std::string& arguments, int showState,
                                       const std::string& file) = 0;
     virtual void CameraPanTilt(int dx, int dy, bool relative) = 0;

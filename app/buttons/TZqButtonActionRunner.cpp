@@ -5,6 +5,7 @@
 #include "foundation/TFieldFile.h"
 #include "foundation/ZqTemplates.h"
 #include "foundation/Zqutils.h"
+#include "foundation/qt/ZqPathText.h"
 
 #include <filesystem>
 
@@ -12,7 +13,7 @@ namespace {
 
 QString Q(const std::string& s)
 {
-    return QString::fromStdString(s);
+    return ZqPathToQString(s);
 }
 
 struct RunningFlag {
@@ -127,10 +128,13 @@ bool TZqButtonActionRunner::ExecuteButtonAction(const std::string& text)
         Host.SetLastRecordingFile(std::string());
     }
 
+    // A tool that cannot run leaves the later steps to run, and fails the line.
+    bool toolRan = true;
     if (line.HasField("runtool")) {
         const std::string toolFile = line.GetValue("runtool");
         if (!Host.LastRecordingFile().empty() && !toolFile.empty())
-            Host.RunCustomToolFile(toolFile, Host.LastRecordingFile(), line.GetValueInt("toolindex", 0));
+            toolRan =
+                Host.RunCustomToolFile(toolFile, Host.LastRecordingFile(), line.GetValueInt("toolindex", 0));
     }
     if (line.HasField("runapp"))
         Host.RunCommandLineAsTool(line.GetValue("runapp"), line.GetValue("runapp.args"),
@@ -145,7 +149,7 @@ bool TZqButtonActionRunner::ExecuteButtonAction(const std::string& text)
     }
 
     RunCameraAction(line);
-    return true;
+    return toolRan;
 }
 
 void TZqButtonActionRunner::MoveLastRecording(const TFieldFile& line, bool toTrash)

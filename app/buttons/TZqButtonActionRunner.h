@@ -18,7 +18,8 @@ public:
     void CheckButtonVisibility(const TFieldFile& line, bool& visible, bool& enabled) const;
     // False when the quantity question was cancelled, or when another line is
     // still running (a hot key during the quantity question): that line is
-    // then ignored.
+    // then ignored; false too when its tool could not run (the other steps
+    // still ran).
     bool ExecuteButtonAction(const std::string& line);
     bool IsRunning() const { return Running; }
 

@@ -8,16 +8,14 @@
 
 namespace {
 
-using Property = TZqCameraDevice::Property;
-
 // The generic failure code shown with a refused set.
 constexpr unsigned kFailCode = 0x80004005u;
 
-std::string SetError(const char* name, int value)
+std::string SetError(const char* name, double value)
 {
     char text[128];
     std::snprintf(text, sizeof text,
-                  "ERROR: Unable to set CameraControl_%s property value to %d. (Error 0x%08X)\n", name, value,
+                  "ERROR: Unable to set CameraControl_%s property value to %g. (Error 0x%08X)\n", name, value,
                   kFailCode);
     return text;
 }
@@ -37,8 +35,8 @@ bool TZqCameraControl::CameraPanTilt(int dx, int dy, bool relative)
         return DirectPanTilt(dx, dy, relative);
     if (!Device.HasCameraControl())
         Device.ErrorBeep();
-    // The device's axes run the other way round from the buttons'.
-    return Device.PanTilt(-dx, -dy, relative);
+    // The device's tilt runs up, the buttons' down; both pan to the right.
+    return Device.PanTilt(dx, -dy, relative);
 }
 
 bool TZqCameraControl::CameraZoom(int zoom, bool relative)
@@ -67,32 +65,26 @@ bool TZqCameraControl::OpenCameraControl(Ranges& ranges)
         return false;
     }
     Device.Report("    Reading pan/tilt property information ...\n");
-    int value = 0, min = 0, max = 0, def = 0;
-    if (!Device.Get(Property::Pan, value, min, max, ranges.panStep, def)) {
+    if (!Device.TurnStep(Property::Pan, ranges.panStep)) {
         ranges.panStep = 0;
         Device.Report("ERROR: Unable to retrieve CameraControl_Pan property information.\n");
         return true;
     }
-    if (!Device.Get(Property::Tilt, value, min, max, ranges.tiltStep, def)) {
+    if (!Device.TurnStep(Property::Tilt, ranges.tiltStep)) {
         ranges.tiltStep = 0;
         Device.Report("ERROR: Unable to retrieve CameraControl_Tilt property information.\n");
         return true;
     }
-    int zoomStep = 0;
+    int value = 0, min = 0, max = 0, zoomStep = 0, def = 0;
     if (!Device.Get(Property::Zoom, value, min, max, zoomStep, def))
         Device.Report("ERROR: Unable to retrieve CameraControl_Zoom property information.\n");
     return true;
 }
 
-void TZqCameraControl::SetRelative(int property, int value)
+void TZqCameraControl::TurnBy(Property property, double degrees)
 {
-    const Property p = property == 0 ? Property::Pan : Property::Tilt;
-    int current = 0, min = 0, max = 0, step = 0, def = 0;
-    // V4L2 cameras take an absolute position: a relative move starts from the
-    // current one.
-    const bool ok = Device.Get(p, current, min, max, step, def) && Device.Set(p, current + value, false);
-    if (!ok)
-        Device.Report(SetError(property == 0 ? "Pan" : "Tilt", value));
+    if (!Device.TurnBy(property, degrees))
+        Device.Report(SetError(property == Property::Pan ? "Pan" : "Tilt", degrees));
 }
 
 void TZqCameraControl::SetCameraZoom(int value)
@@ -106,8 +98,9 @@ bool TZqCameraControl::DirectPanTilt(int dx, int dy, bool relative)
     Ranges ranges;
     if (!OpenCameraControl(ranges))
         return false;
-    auto pan = [this](int v) { return Step{[this, v] { SetRelative(0, v); }, kMoveSettleMs}; };
-    auto tilt = [this](int v) { return Step{[this, v] { SetRelative(1, v); }, kMoveSettleMs}; };
+    // Every move is relative, by an angle.
+    auto pan = [this](double v) { return Step{[this, v] { TurnBy(Property::Pan, v); }, kMoveSettleMs}; };
+    auto tilt = [this](double v) { return Step{[this, v] { TurnBy(Property::Tilt, v); }, kMoveSettleMs}; };
     std::vector<Step> steps;
     if (relative) {
         if (dx != 0)

@@ -4,14 +4,16 @@
 #include <memory>
 #include <vector>
 
-class TZqCameraDevice;
+#include "app/buttons/TZqCameraDevice.h"
 
 // Pan, tilt and zoom commands of the operator's camera buttons and of button
-// actions. Cameras whose device name contains "Orbit" are driven step by step
-// with waits between the moves; the waits run on timers, and commands that
-// arrive meanwhile are dropped.
+// actions. The buttons' steps run right (dx > 0) and down (dy > 0). Cameras
+// whose device name contains "Orbit" are driven step by step, by angles in
+// degrees, with waits between the moves; the waits run on timers, and
+// commands that arrive meanwhile are dropped.
 class TZqCameraControl {
 public:
+    using Property = TZqCameraDevice::Property;
     explicit TZqCameraControl(TZqCameraDevice& device) : Device(device) {}
 
     static constexpr int kMoveSettleMs = 500;
@@ -26,9 +28,10 @@ public:
     bool IsBusy() const { return Busy; }
 
 private:
+    // In degrees.
     struct Ranges {
-        int panStep = 0;
-        int tiltStep = 0;
+        double panStep = 0;
+        double tiltStep = 0;
     };
     struct Step {
         std::function<void()> act;
@@ -37,7 +40,7 @@ private:
     bool DirectPanTilt(int dx, int dy, bool relative);
     bool DirectZoom(int zoom, bool relative);
     bool OpenCameraControl(Ranges& ranges);
-    void SetRelative(int property, int value);
+    void TurnBy(Property property, double degrees);
     void SetCameraZoom(int value);
     void RunSteps(std::vector<Step> steps);
     void RunNext(std::shared_ptr<std::vector<Step>> steps, size_t index);

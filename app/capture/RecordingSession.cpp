@@ -1,6 +1,7 @@
 #include "app/capture/RecordingSession.h"
 
 #include "foundation/ZqCommandParse.h"
+#include "foundation/qt/ZqPathText.h"
 #include "platform/capture/CaptureEngine.h"
 
 #include <QFile>
@@ -79,7 +80,7 @@ void RecordingSession::Start(bool timed)
     s.RecordingStopping = false;
 
     const QString file = h.nameNextRecording();
-    s.CurrentRecordingFile = file.toStdString();
+    s.CurrentRecordingFile = ZqPathFromQString(file);
     if (!file.isEmpty())
         s.SessionRecordingFiles << file;
 
@@ -230,7 +231,7 @@ void RecordingSession::CheckRecordedSize()
     CaptureEngine& e = h.engine();
     const RecordingSessionHost::Options o = h.options();
     const std::int64_t kb = e.recordedSizeKB();
-    const QString size = QString::fromStdString(ZQ_FileSizeToText(static_cast<double>(kb) * 1000.0, false));
+    const QString size = ZqPathToQString(ZQ_FileSizeToText(static_cast<double>(kb) * 1000.0, false));
     s.DroppedFrames = static_cast<int>(e.framesDropped());
     const QString dropped =
         s.DroppedFrames > 0 ? QStringLiteral(" (dropped %1 frames)").arg(s.DroppedFrames) : QString();
@@ -322,7 +323,7 @@ void RecordingSession::DeleteOwnFile(const QString& file) const
 
 void RecordingSession::OnCompleted(const QString& file, bool success)
 {
-    if (file != QString::fromStdString(s.CurrentRecordingFile)) {
+    if (file != ZqPathToQString(s.CurrentRecordingFile)) {
         // A recording replaced by a newer one: save or drop that clip only.
         if (success) {
             h.recordingSaved(file);

@@ -55,6 +55,7 @@ class TOptionsController;
 class TMainFormOptionsHost;
 class TMainFormButtonHost;
 class TMainFormCameraDevice;
+class TMainFormToolOpenWatch;
 class TZqButtonActionRunner;
 class TZqCameraControl;
 class TFieldFile;
@@ -227,6 +228,10 @@ public:
     // done (no such folder, no file manager for folders) a message box names
     // the folder and says why, and false comes back.
     bool OpenFolderInFileManager(const std::string& folder);
+    // The same for a folder or a file, and the message alone for paths that
+    // something else failed to open with the desktop.
+    bool OpenWithDesktop(const QString& path, bool folder);
+    void ReportDesktopOpenFailures(const QStringList& paths, bool folders);
 
     // ---- options dialog and applying options ----
     void ShowOptionsDialog();
@@ -266,7 +271,9 @@ public:
     void RunToolOnSelectedFiles(int toolIndex);
     // Button action "runtool": item itemIndex of a tool file (a bare name is
     // taken from the Tools folder) on file, or on the selection when file is empty.
-    void RunCustomToolFile(const QString& toolFileName, const QString& file, int itemIndex);
+    // False, with a status text and an error beep, when the tool file or the
+    // item is missing.
+    bool RunCustomToolFile(const QString& toolFileName, const QString& file, int itemIndex);
     // Runs one tool with the variables of file's data file and "%QUANTITY%".
     void RunToolItemOnFile(TZqFileToolManager& manager, TZqFileTool& tool, const QString& file, int itemIndex,
                            const std::string& toolFileText);
@@ -562,7 +569,8 @@ public:
     void ApplySecondaryAspect();
     void AvoidFullScreenOnMainMonitor();
     void ShowSubjectWindow(bool show);
-    void PlaceSubjectWindow();
+    // False when there is no monitor to place it on (none chosen, or gone).
+    bool PlaceSubjectWindow();
     void PlaceSubjectVideoWindow();
     void ReparentVideoWindows();
     void UpdateMainFormForSecondary();
@@ -583,6 +591,11 @@ public:
     void SetSubjectButtonSize(int width, int height, int margin);
     // The monitor chosen for the secondary display is the main window's.
     bool SubjectMonitorIsMainMonitor() const;
+    // The subject window really lies on the main window's monitor (whatever
+    // was chosen), so Esc must give the operator their monitor back.
+    bool SubjectWindowIsOnMainMonitor() const;
+    // The monitor the operator or the settings chose, connected or not; -1 for none.
+    int WantedSubjectMonitor() const;
     // The replay player, created on first use (by SecondaryPlayerFactory when set).
     orvanta::capture::CaptureEngine* SecondaryPlayer();
     std::function<orvanta::capture::CaptureEngine*(QObject* parent)> SecondaryPlayerFactory;
@@ -591,6 +604,9 @@ public:
     // The main window was hidden because the subject window shares its monitor.
     bool MainHiddenForSecondary = false;
     bool MouseCursorShown = true;
+    // The monitor last chosen for the subject, kept while that monitor is
+    // away so that it is chosen again when it comes back; -1 for none.
+    int SubjectMonitorWanted = -1;
 
     // ---- folders, names and files ----
     std::string ProgramFolder; // with a trailing '/'
@@ -862,7 +878,9 @@ private:
         long end = 0;
         bool deinterlace = false;
     };
+    // The launcher of every tool run; it notes what the desktop failed to open.
     std::shared_ptr<TZqToolLauncher> ToolLauncher();
+    std::shared_ptr<TMainFormToolOpenWatch> ToolOpenWatch;
     void StartToolRun(TZqFileToolManager& manager, TZqFileTool& tool, const std::vector<std::string>& files,
                       const Tstrstrmap& variables);
     ToolMarkers MenuToolMarkers();

@@ -6,6 +6,7 @@
 #include "app/options/TOptionsForm.h"
 #include "app/settings/ZqPathEdit.h"
 #include "app/shell/ZqAfterFirstPaint.h"
+#include "foundation/ZqFileCopy.h"
 #include "foundation/Zqutils_mini.h"
 #include "foundation/qt/ZqPathText.h"
 #include "media/ThumbnailFileStrip.h"
@@ -36,6 +37,8 @@
 #include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -127,8 +130,6 @@ void TMainForm::BuildBrowser(QWidget* treePane, QWidget* thumbnailPane)
     JamShellTree = new QTreeView(treePane);
     JamShellTree->setObjectName(QStringLiteral("JamShellTree"));
     JamShellTree->setModel(JamShellTreeModel);
-    for (int column = 1; column < JamShellTreeModel->columnCount(); ++column)
-        JamShellTree->hideColumn(column);
     JamShellTree->header()->hide();
     JamShellTree->setDragDropMode(QAbstractItemView::DropOnly);
     JamShellTree->setAcceptDrops(true);
@@ -721,7 +722,7 @@ void TMainForm::OpenFileExternally(const QString& file)
                                                      : QString();
     const std::vector<std::string> args = ZqBrowserRules::ExternalCommand(S(command), S(file));
     if (args.empty()) {
-        Platform.opener->openFile(file);
+        OpenWithDesktop(file, false);
         return;
     }
     QStringList rest;
@@ -778,10 +779,10 @@ void TMainForm::EnableAndRefreshFolderTree()
 
 void TMainForm::RefreshFolderTree()
 {
-    // The file-system model follows the folders by itself; a selection that
-    // vanished leaves the tree on the top folder.
-    if (JamShellTree)
-        JamShellTree->viewport()->update();
+    // The model also reads its folders again every few seconds; a selection
+    // that vanished leaves the tree on the top folder.
+    if (JamShellTreeModel)
+        JamShellTreeModel->Refresh();
 }
 
 void TMainForm::JamShellTreeChange()
@@ -797,16 +798,19 @@ void TMainForm::CreateSubFolder()
 {
     if (CurrentFolder.empty())
         return;
-    const QString base = Q(CurrentFolder) + QStringLiteral("/New Folder");
-    QString name = base;
-    for (int n = 2; QFileInfo::exists(name); ++n)
-        name = base + QStringLiteral(" (%1)").arg(n);
-    if (!QDir().mkdir(name)) {
+    // Bytes throughout: the current folder's name need not be UTF-8.
+    const std::string base = CurrentFolder + "/New Folder";
+    std::string folder = base;
+    for (int n = 2; ZQ_PathEntryExists(folder); ++n)
+        folder = base + " (" + std::to_string(n) + ")";
+    const QString name = Q(folder);
+    if (::mkdir(folder.c_str(), 0777) != 0) {
         ErrorBeep(QStringLiteral("folder"));
         SetStatusText(QStringLiteral("Could not create the folder ") + name);
         return;
     }
     JamShellTreeModel->setReadOnly(false);
+    JamShellTreeModel->Refresh();
     QTimer::singleShot(200, this, [this, name] {
         const QModelIndex index = JamShellTreeModel->index(name);
         if (!index.isValid())
@@ -959,7 +963,7 @@ void TMainForm::RenameSelectedFile()
 void TMainForm::ExploreCurrentFolder()
 {
     if (!CurrentFolder.empty())
-        Platform.opener->openFile(Q(CurrentFolder));
+        OpenWithDesktop(Q(CurrentFolder), true);
 }
 
 void TMainForm::JamShellTreeOperation(const QString& kind, const std::string& destination,

@@ -10,6 +10,7 @@
 #include "forms/TOverlayForm.h"
 #include "forms/TQuantityForm.h"
 #include "foundation/TFieldFile.h"
+#include "foundation/qt/ZqPathText.h"
 #include "platform/ZqFileOperations.h"
 
 #include <QBoxLayout>
@@ -25,7 +26,7 @@ namespace {
 
 QString Q(const std::string& s)
 {
-    return QString::fromStdString(s);
+    return ZqPathToQString(s);
 }
 
 int OptionNumber(const char* name, int fallback)
@@ -124,9 +125,9 @@ public:
     {
         return ZQ_RecycleFile(file, toRecycleBin);
     }
-    void RunCustomToolFile(const std::string& toolFile, const std::string& file, int toolIndex) override
+    bool RunCustomToolFile(const std::string& toolFile, const std::string& file, int toolIndex) override
     {
-        m.RunCustomToolFile(Q(toolFile), Q(file), toolIndex);
+        return m.RunCustomToolFile(Q(toolFile), Q(file), toolIndex);
     }
     void RunCommandLineAsTool(const std::string& program, const std::string& arguments, int showState,
                               const std::string& file) override

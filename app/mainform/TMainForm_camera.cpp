@@ -34,6 +34,14 @@ public:
     {
         return m.VideoGrabber && m.VideoGrabber->cameraPanTilt(dx, dy, relative);
     }
+    bool TurnStep(Property p, double& degrees) const override
+    {
+        return m.VideoGrabber && m.VideoGrabber->cameraTurnStep(p, degrees);
+    }
+    bool TurnBy(Property p, double degrees) override
+    {
+        return m.VideoGrabber && m.VideoGrabber->cameraTurnBy(p, degrees);
+    }
     bool Get(Property p, int& value, int& min, int& max, int& step, int& def) const override
     {
         return m.VideoGrabber && m.VideoGrabber->cameraControlGet(p, value, min, max, step, def);

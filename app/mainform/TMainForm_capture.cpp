@@ -1,5 +1,6 @@
 #include "app/mainform/TMainForm.h"
 
+#include "app/buttons/TZqButtonActionRunner.h"
 #include "app/capture/CaptureNaming.h"
 #include "app/capture/CaptureOptionValues.h"
 #include "app/capture/CapturePreviewRule.h"
@@ -9,6 +10,7 @@
 #include "foundation/ZqCommandParse.h"
 #include "foundation/ZqTemplates.h"
 #include "foundation/Zqutils.h"
+#include "foundation/qt/ZqPathText.h"
 #include "platform/capture/AudioLevelMeter.h"
 #include "platform/capture/FakeCaptureEngine.h"
 #include "platform/capture/GstCaptureEngine.h"
@@ -153,10 +155,10 @@ void TMainForm::CaptureRecordingThumbnail(const QString& file, bool onlyIfMissin
 
 void TMainForm::OnRecordingSaved(const QString& file)
 {
-    const std::string path = file.toStdString();
+    const std::string path = ZqPathFromQString(file);
     SetStatusText(
         QStringLiteral("Saved: ") + file +
-        QString::fromStdString(ZQ_FileSizeToText(static_cast<double>(ZQ_GetFileSize(path.c_str())), true)));
+        ZqPathToQString(ZQ_FileSizeToText(static_cast<double>(ZQ_GetFileSize(path.c_str())), true)));
     OnMediaFileSaved(file);
     SetLastRecordingFile(file);
     WriteRecordingInfoFile(file);
@@ -176,8 +178,13 @@ void TMainForm::OnRecordingSaved(const QString& file)
 
 void TMainForm::SetLastRecordingFile(const QString& file)
 {
+    const bool changed = file != LastRecordingFile;
     LastRecordingFile = file;
     LastCapturedFile = file;
+    // Both bars offer what the last recording allows; a button line that is
+    // running refreshes them itself once it has finished.
+    if (changed && !(ButtonActions && ButtonActions->IsRunning()))
+        RefreshOperatorButtons();
 }
 
 void TMainForm::SetLastSnapshotFile(const QString& file)
@@ -226,7 +233,8 @@ QString TMainForm::GetFileIdentifier() const
     const bool projectTab = PageControlMain->isTabVisible(PageControlMain->indexOf(TabSheetProjectOptions));
     const QString quick = projectTab ? ComboBoxQuickIdentifier->currentText() : QString();
     const QString live = PanelLiveIdentifier->isHidden() ? QString() : ComboBoxLiveIdentifier->currentText();
-    return QString::fromStdString(CaptureNaming::ComposeIdentifier(quick.toStdString(), live.toStdString()));
+    return ZqPathToQString(
+        CaptureNaming::ComposeIdentifier(ZqPathFromQString(quick), ZqPathFromQString(live)));
 }
 
 QString TMainForm::GetVideoFileNameTemplate() const
@@ -411,9 +419,9 @@ void PlayCaptureSound(TMainForm& form, const char* group, const char* pathContro
     const QString raw = options.Text(pathControl).trimmed();
     if (raw.isEmpty() || raw.contains(QStringLiteral("://")))
         return;
-    const QString path = QString::fromStdString(
-        ZQ_ResolveFolderPath(raw.toStdString(), std::string(), form.ProgramFolder + "Etc", form.ConfigFolder,
-                             form.ProgramFolder, form.TopMediaFolder, false));
+    const QString path = ZqPathToQString(
+        ZQ_ResolveFolderPath(ZqPathFromQString(raw), std::string(), form.ProgramFolder + "Etc",
+                             form.ConfigFolder, form.ProgramFolder, form.TopMediaFolder, false));
     if (path.isEmpty() || !QFileInfo(path).isFile())
         return;
     ZqSoundPlayer& player = *form.Platform.captureSound;

@@ -8,11 +8,13 @@
 #include "app/settings/ZqPathEdit.h"
 #include "forms/TOverlayForm.h"
 #include "foundation/ZqTemplates.h"
+#include "foundation/qt/ZqPathText.h"
 #include "foundation/qt/ZqWidgetHelpers.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDebug>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QIcon>
@@ -21,12 +23,13 @@
 #include <QPlainTextEdit>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTimer>
 
 namespace {
 
 QString Q(const std::string& s)
 {
-    return QString::fromStdString(s);
+    return ZqPathToQString(s);
 }
 
 } // namespace
@@ -325,6 +328,14 @@ void TMainForm::CreateOperationsLog()
     OperationsLog.SetMaxSize(200000);
     OperationsLog.SetTrimMode(3);
     const std::string file = ConfigFolder + "OperationsLog.txt";
+    OperationsLog.OnWriteFailed = [this, file](const std::string& why) {
+        const QString text = QStringLiteral("ERROR: the operations log ") + Q(file) +
+                             QStringLiteral(" cannot be written (") + QString::fromLocal8Bit(why) +
+                             QStringLiteral("): its new lines are shown but not kept.");
+        qWarning().noquote() << text;
+        // After whatever status the line being logged comes with.
+        QTimer::singleShot(0, this, [this, text] { SetStatusText(text); });
+    };
     if (!OperationsLog.Open(file, true)) {
         Platform.messages->show(this, ZqMessageBoxes::Error, AppName,
                                 QStringLiteral("ATTN: ERROR CREATING LOG FILE ") + Q(file));

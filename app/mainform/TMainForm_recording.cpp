@@ -6,6 +6,7 @@
 #include "app/capture/RecordingSession.h"
 #include "app/options/TOptionsForm.h"
 #include "foundation/ZqTemplates.h"
+#include "foundation/qt/ZqPathText.h"
 #include "platform/capture/CaptureEngine.h"
 
 #include <QCheckBox>
@@ -25,7 +26,7 @@ RecordingSessionHost::Options RecordingOptionsOf(const TMainForm& m)
     o.frameRate = options.Number("SpinEditFrameRate", 15);
     o.preallocate = options.Checked("acCheckGroupBoxPreallocateVideoFiles");
     o.preallocateMB = options.Number("acNumberEditPreAllocatedFileSize", 100);
-    o.preallocateFile = QDir(QString::fromStdString(m.TempFolder)).filePath(QStringLiteral("tempfile.avi"));
+    o.preallocateFile = QDir(ZqPathToQString(m.TempFolder)).filePath(QStringLiteral("tempfile.avi"));
     o.extraPreparation = options.Checked("CheckBoxDoExtraRecordingPrepare");
     o.hideVideoDuringRecording = options.Checked("CheckBoxHideVideoDuringRecording");
     o.hideSubjectVideoDuringRecording = options.Checked("CheckBoxHideSubjectVideoDuringRecording");
@@ -62,11 +63,11 @@ public:
     }
     QString nameNextRecording() override
     {
-        const std::string identifier = m.GetFileIdentifier().toStdString();
+        const std::string identifier = ZqPathFromQString(m.GetFileIdentifier());
         const unsigned number = m.NextRecordingNumber(true);
-        return QString::fromStdString(ZQ_BuildFileNameFromTemplate(
+        return ZqPathToQString(ZQ_BuildFileNameFromTemplate(
             m.ConfigFolder, m.CurrentFolder, m.TopMediaFolder, m.NewRecordingsFolder, "avi",
-            m.GetVideoFileNameTemplate().toStdString(), identifier, static_cast<int>(number), true, true,
+            ZqPathFromQString(m.GetVideoFileNameTemplate()), identifier, static_cast<int>(number), true, true,
             true));
     }
 

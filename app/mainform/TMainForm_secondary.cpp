@@ -5,6 +5,7 @@
 #include "app/mainform/TMainForm.h"
 
 #include "app/options/TOptionsForm.h"
+#include "app/settings/TrsPropertyAdapters.h"
 #include "app/settings/ZqColorPickCombo.h"
 #include "app/settings/ZqFontButton.h"
 #include "app/settings/ZqVclColor.h"
@@ -92,8 +93,14 @@ void TMainForm::SetupSecondaryDisplay()
             TabSheetSecondaryVideoShow();
     });
     // Monitors come and go while the program runs; the list follows them.
-    connect(qApp, &QGuiApplication::screenAdded, this, [this] { FillMonitorList(); });
-    connect(qApp, &QGuiApplication::screenRemoved, this, [this] { FillMonitorList(); });
+    // A subject window whose monitor went away hides, and comes back with it.
+    const auto screensChanged = [this] {
+        FillMonitorList();
+        if (IsReadyNotLoading() && IsSecondaryDisplayShown())
+            UpdateSecondaryDisplay();
+    };
+    connect(qApp, &QGuiApplication::screenAdded, this, screensChanged);
+    connect(qApp, &QGuiApplication::screenRemoved, this, screensChanged);
     // The picture's size is known from the camera's first frame on; a display
     // switched on before that (at start-up) gets its video panel placed then.
     if (VideoGrabber)
@@ -101,7 +108,7 @@ void TMainForm::SetupSecondaryDisplay()
 
     if (OverlayForm) {
         OverlayForm->OnEscape = [this] {
-            if (SubjectMonitorIsMainMonitor())
+            if (SubjectWindowIsOnMainMonitor())
                 CheckBoxShowSecondaryDisplay->setChecked(false);
         };
         OverlayForm->OnResized = [this] { PlaceSubjectVideoWindow(); };
@@ -175,7 +182,7 @@ void TMainForm::VideoGrabberKeyPress(int videoWindow, int key)
 {
     if (videoWindow != 1 || key != Qt::Key_Escape)
         return;
-    if (SubjectMonitorIsMainMonitor())
+    if (SubjectWindowIsOnMainMonitor())
         CheckBoxShowSecondaryDisplay->setChecked(false);
 }
 
@@ -219,22 +226,42 @@ bool TMainForm::SubjectMonitorIsMainMonitor() const
     return ComboBoxSecondaryMonitorId->currentIndex() == Platform.screens->monitorOf(this);
 }
 
+int TMainForm::WantedSubjectMonitor() const
+{
+    const int chosen = ComboBoxSecondaryMonitorId->currentIndex();
+    if (chosen >= 0)
+        return chosen;
+    // The settings asked for a monitor that was not in the list.
+    if (const auto stored = ZQ_StoredItemIndex(ComboBoxSecondaryMonitorId))
+        return *stored;
+    return SubjectMonitorWanted;
+}
+
+bool TMainForm::SubjectWindowIsOnMainMonitor() const
+{
+    // The older method's video window sits inside the subject window too.
+    if (!OverlayForm || !OverlayForm->isVisible())
+        return SubjectMonitorIsMainMonitor();
+    return Platform.screens->monitorOf(OverlayForm) == Platform.screens->monitorOf(this);
+}
+
 // ---- monitors and placing
 
 void TMainForm::FillMonitorList()
 {
     const QList<QRect> screens = Platform.screens->geometries();
     const int count = static_cast<int>(screens.size());
-    const int previous = ComboBoxSecondaryMonitorId->currentIndex();
+    SubjectMonitorWanted = WantedSubjectMonitor();
     {
         const QSignalBlocker block(ComboBoxSecondaryMonitorId);
         ComboBoxSecondaryMonitorId->clear();
         ComboBoxSecondaryMonitorId->addItems(
             TMonitorList::Items(count, screens, Platform.screens->monitorOf(this),
                                 OptionChecked("CheckBoxAllowSecondaryOnPrimary", false)));
-        // A monitor that went away falls back to the last one.
-        if (previous >= 0)
-            ComboBoxSecondaryMonitorId->setCurrentIndex(TSubjectPlacement::UsableMonitor(previous, count));
+        // A chosen monitor that is not there leaves none chosen (never the
+        // operator's own); it is chosen again when it comes back.
+        ComboBoxSecondaryMonitorId->setCurrentIndex(
+            TSubjectPlacement::ChosenMonitor(SubjectMonitorWanted, count));
     }
     AvoidFullScreenOnMainMonitor();
 }
@@ -267,7 +294,11 @@ void TMainForm::PlaceSecondaryDisplay()
         }
     }
     AvoidFullScreenOnMainMonitor();
-    PlaceSubjectWindow();
+    const bool placed = PlaceSubjectWindow();
+    // A monitor chosen again (or gone) shows (or hides) the subject window.
+    if (OverlayForm && IsSecondaryDisplayShown() && OptionChecked("CheckBoxShowTextOverlays", true) &&
+        placed != OverlayForm->isVisible())
+        ShowSubjectWindow(true);
     UpdateMainFormForSecondary();
 }
 
@@ -280,7 +311,10 @@ void TMainForm::ApplySecondaryAspect()
         aspect = AspectMode::Box;
         break;
     case 1:
-        aspect = AspectMode::NoResize;
+        // The panel has the picture's own size, or less where the room above
+        // the subject's buttons is smaller: then the picture shrinks with it
+        // instead of being cut.
+        aspect = AspectMode::Box;
         break;
     case 2:
         aspect = AspectMode::Stretch;
@@ -319,8 +353,9 @@ void TMainForm::ShowSubjectWindow(bool show)
 {
     if (!OverlayForm)
         return;
+    // Without its monitor the window would land over the operator's.
     if (show)
-        PlaceSubjectWindow();
+        show = PlaceSubjectWindow();
     RefreshOverlayTexts();
     if (TOverlayButtonBar* bar = OverlayForm->SubjectButtons()) {
         if (show)
@@ -332,16 +367,24 @@ void TMainForm::ShowSubjectWindow(bool show)
     UpdateSecondaryTimerPosition();
 }
 
-void TMainForm::PlaceSubjectWindow()
+bool TMainForm::PlaceSubjectWindow()
 {
     if (!OverlayForm)
-        return;
+        return false;
     const QList<QRect> screens = Platform.screens->geometries();
-    // A stored monitor that no longer exists: the last one, never off screen.
-    const int i = TSubjectPlacement::UsableMonitor(ComboBoxSecondaryMonitorId->currentIndex(),
-                                                   static_cast<int>(screens.size()));
-    if (i < 0)
-        return;
+    const int chosen = ComboBoxSecondaryMonitorId->currentIndex();
+    const int i = TSubjectPlacement::ChosenMonitor(chosen, static_cast<int>(screens.size()));
+    if (i < 0) {
+        if (!IsSecondaryDisplayShown())
+            return false;
+        const int wanted = WantedSubjectMonitor();
+        SetStatusText(wanted >= 0 ? QStringLiteral("Monitor #%1 for the subject window is not connected; "
+                                                   "the subject window stays hidden.")
+                                        .arg(wanted + 1)
+                                  : QStringLiteral("No monitor is chosen for the subject window; "
+                                                   "the subject window stays hidden."));
+        return false;
+    }
     const QRect monitor = screens.at(i);
     const bool testMode = OptionIndex("ComboBoxSubjectOverlayFormMode", 0) == 1;
     const bool wasVisible = OverlayForm->isVisible();
@@ -350,7 +393,7 @@ void TMainForm::PlaceSubjectWindow()
         QScreen* screen = Platform.screens->screen(i);
         const bool onScreen = !screen || OverlayForm->screen() == screen;
         if (frameless && onScreen && TSubjectPlacement::IsPlaced(OverlayForm->geometry(), monitor))
-            return;
+            return true;
         if (!frameless)
             OverlayForm->setWindowFlag(Qt::FramelessWindowHint, true);
         if (screen)
@@ -371,6 +414,7 @@ void TMainForm::PlaceSubjectWindow()
     // Changing the frame hides a window; it comes back where it was.
     if (wasVisible && !OverlayForm->isVisible())
         OverlayForm->show();
+    return true;
 }
 
 void TMainForm::PlaceSubjectVideoWindow()
@@ -384,12 +428,13 @@ void TMainForm::PlaceSubjectVideoWindow()
         TSubjectPlacement::VideoPanelSize(OptionIndex("ComboBoxSubjectOverlayWinSizeMode", 0), sourceSize,
                                           QSize(OptionNumber("acNumberEditSubjectVideoForceWidth", 320),
                                                 OptionNumber("acNumberEditSubjectVideoForceHeight", 240)));
-    if (panel.isValid())
-        OverlayForm->VidPanel->resize(panel);
-    else
+    if (!panel.isValid())
         panel = OverlayForm->VidPanel->size();
-    OverlayForm->VidPanel->move(TSubjectPlacement::VideoPanelPosition(
-        OptionIndex("ComboBoxSubjectOverlayWinPosMode", 0), OverlayForm->size(), panel,
+    // Never larger than the window, never under the subject's buttons.
+    const QWidget* bar = OverlayForm->PanelInnerButtons;
+    const int room = bar->isHidden() ? OverlayForm->height() : bar->y() - TSubjectPlacement::VideoBarGap;
+    OverlayForm->VidPanel->setGeometry(TSubjectPlacement::FitVideoPanel(
+        OptionIndex("ComboBoxSubjectOverlayWinPosMode", 0), OverlayForm->size(), room, panel,
         QPoint(OptionNumber("acNumberEditSubjectVideoForceX", 10),
                OptionNumber("acNumberEditSubjectVideoForceY", 10))));
 }
@@ -655,6 +700,9 @@ void TMainForm::PreviewLastRecordingOnSecondary(const QString& file)
     player->setPlayerFileName(recording);
 
     const TReplayRange range = TReplayRange::ForRecording(recording.toStdString());
+    if (range.MarkersIgnored)
+        SetStatusText(QStringLiteral("The markers of '") + recording +
+                      QStringLiteral("' lie outside any clip; the whole clip is replayed."));
     const bool opened = range.Ranged()
                             ? player->openPlayerAtTimePositions(range.Start100ns(), range.End100ns())
                             : player->openPlayer();

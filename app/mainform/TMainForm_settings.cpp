@@ -3,6 +3,7 @@
 #include "app/mainform/TMainForm.h"
 
 #include "app/options/TOptionsController.h"
+#include "platform/ZqDesktopOpenFailure.h"
 
 #include <QAction>
 #include <QFileInfo>
@@ -86,18 +87,23 @@ void TMainForm::MMenuItem_LoadConfigurationClick(QAction* sender)
 
 bool TMainForm::OpenFolderInFileManager(const std::string& folder)
 {
-    const QString path = QString::fromStdString(folder);
-    QString why;
-    if (!QFileInfo(path).isDir())
-        why = QStringLiteral("The folder could not be opened because it does not exist:\n\n");
-    else if (!Platform.opener->openFile(path))
-        why =
-            QStringLiteral("The folder could not be opened: this desktop has no file manager registered for "
-                           "folders.\n\nYou can open it yourself, it is:\n\n");
-    else
+    return OpenWithDesktop(QString::fromStdString(folder), true);
+}
+
+bool TMainForm::OpenWithDesktop(const QString& path, bool folder)
+{
+    const QFileInfo info(path);
+    if ((folder ? info.isDir() : info.exists()) && Platform.opener->openFile(path))
         return true;
-    Platform.messages->show(this, ZqMessageBoxes::Warning, AppName, why + path);
+    ReportDesktopOpenFailures({path}, folder);
     return false;
+}
+
+void TMainForm::ReportDesktopOpenFailures(const QStringList& paths, bool folders)
+{
+    if (!paths.isEmpty())
+        Platform.messages->show(this, ZqMessageBoxes::Warning, AppName,
+                                ZqDesktopOpenFailureText(paths, folders));
 }
 
 void TMainForm::MMenuItem_ManageConfigFilesClick()

@@ -315,7 +315,8 @@ void TMainForm::FormKeyDown(QKeyEvent* event)
 
 void TMainForm::ShowHelp()
 {
-    Platform.opener->openFile(QString::fromStdString(ProgramFolder) + AppName + QStringLiteral(".chm"));
+    // The help is an HTML page beside the program, for the desktop's browser.
+    Platform.opener->openFile(QString::fromStdString(ProgramFolder) + AppName + QStringLiteral(".html"));
 }
 
 void TMainForm::VisitWebsite()

@@ -4,8 +4,10 @@
 #include "app/capture/CaptureOptionValues.h"
 #include "app/options/TOptionsForm.h"
 #include "foundation/ZqCommandParse.h"
+#include "foundation/ZqFileCopy.h"
 #include "foundation/ZqTemplates.h"
 #include "foundation/Zqutils.h"
+#include "foundation/qt/ZqPathText.h"
 #include "platform/capture/CaptureEngine.h"
 
 #include <QFile>
@@ -45,9 +47,9 @@ void TMainForm::TimerDelayedStillCaptureTimer()
 std::string TMainForm::BuildStillFileName(unsigned number, bool reserve)
 {
     return ZQ_BuildFileNameFromTemplate(ConfigFolder, CurrentFolder, TopMediaFolder, NewRecordingsFolder,
-                                        "jpg", GetStillFileNameTemplate().toStdString(),
-                                        GetFileIdentifier().toStdString(), static_cast<int>(number), true,
-                                        true, true, reserve);
+                                        "jpg", ZqPathFromQString(GetStillFileNameTemplate()),
+                                        ZqPathFromQString(GetFileIdentifier()), static_cast<int>(number),
+                                        true, true, true, reserve);
 }
 
 void TMainForm::TakeVideoSnapshot(bool deviceBurstStart)
@@ -58,9 +60,9 @@ void TMainForm::TakeVideoSnapshot(bool deviceBurstStart)
         name = BuildStillFileName(NextRecordingNumber(true), false);
         std::string folder, prefix;
         CaptureNaming::DeviceBurstTarget(name, folder, prefix);
-        VideoGrabber->setStoragePath(QString::fromStdString(folder));
+        VideoGrabber->setStoragePath(ZqPathToQString(folder));
         VideoGrabber->setBurstType(orvanta::capture::FrameCaptureDestination::JpegFile);
-        VideoGrabber->setAutoFilePrefix(QString::fromStdString(prefix));
+        VideoGrabber->setAutoFilePrefix(ZqPathToQString(prefix));
         VideoGrabber->setBurstMode(true);
         if (!CaptureOptions().Checked("CheckBoxDoneDelayFirstBurstScreenshot"))
             return;
@@ -84,11 +86,10 @@ void TMainForm::TakeVideoSnapshot(bool deviceBurstStart)
         return;
     }
     // A burst picture never replaces an existing file.
-    if ((deviceBurstStart || TimerBurst) && QFileInfo::exists(QString::fromStdString(name))) {
+    if ((deviceBurstStart || TimerBurst) && ZQ_PathEntryExists(name)) {
         const std::string unused = ZQ_FindUnusedNumberedFileName(name);
         if (unused.empty()) {
-            SetStatusText(QStringLiteral("EROR, Failed to save snapshot image: ") +
-                          QString::fromStdString(name));
+            SetStatusText(QStringLiteral("EROR, Failed to save snapshot image: ") + ZqPathToQString(name));
             ErrorBeep(QStringLiteral("burst name taken"));
             StopSnapshotBurst();
             return;
@@ -96,7 +97,7 @@ void TMainForm::TakeVideoSnapshot(bool deviceBurstStart)
         name = unused;
     }
     DoConnect();
-    VideoGrabber->captureFrameTo(QString::fromStdString(name));
+    VideoGrabber->captureFrameTo(ZqPathToQString(name));
     DoConnect();
     PlaySnapshotSound();
 }
@@ -159,10 +160,10 @@ void TMainForm::VideoGrabberFrameCaptureCompleted(const QString& file, bool succ
     if (file.isEmpty())
         return;
     SetLastSnapshotFile(file);
-    const std::string path = file.toStdString();
+    const std::string path = ZqPathFromQString(file);
     SetStatusText(
         QStringLiteral("Saved: ") + file +
-        QString::fromStdString(ZQ_FileSizeToText(static_cast<double>(ZQ_GetFileSize(path.c_str())), true)));
+        ZqPathToQString(ZQ_FileSizeToText(static_cast<double>(ZQ_GetFileSize(path.c_str())), true)));
     if (VideoGrabber->burstMode() && BurstRemaining > 0)
         PlaySnapshotSound();
     OnBurstImageCaptured();
@@ -230,18 +231,18 @@ void TMainForm::TakePlayerSnapshot()
     if (!VideoGrabberPlayer || PlayerFile.isEmpty())
         return;
     std::string folder, bare, extension;
-    ZQ_SplitPath(PlayerFile.toStdString(), folder, bare, extension);
+    ZQ_SplitPath(ZqPathFromQString(PlayerFile), folder, bare, extension);
     const std::string name = ZQ_BuildFileNameFromTemplate(
-        ConfigFolder, folder, TopMediaFolder, folder, "jpg", GetVideoSnapshotFileNameTemplate().toStdString(),
-        CaptureNaming::SafeIdentifier(bare), static_cast<int>(NextRecordingNumber(true)), true, true, true,
-        true);
+        ConfigFolder, folder, TopMediaFolder, folder, "jpg",
+        ZqPathFromQString(GetVideoSnapshotFileNameTemplate()), CaptureNaming::SafeIdentifier(bare),
+        static_cast<int>(NextRecordingNumber(true)), true, true, true, true);
     if (name.empty()) {
         SetStatusText(QStringLiteral("No free file name for the snapshot; check the file name template."));
         ErrorBeep(QStringLiteral("no player still name"));
         return;
     }
     PlaySnapshotSound();
-    const QString still = QString::fromStdString(name);
+    const QString still = ZqPathToQString(name);
     // A synchronous capture reports by its result only.
     const bool ok = VideoGrabberPlayer->captureFrameSync(still);
     if (!ok)

@@ -5,6 +5,7 @@
 
 #include "foundation/ZqTemplates.h"
 #include "foundation/Zqutils_mini.h"
+#include "foundation/qt/ZqPathText.h"
 #include "media/tools/TZqProcessToolLauncher.h"
 
 #include <QAction>
@@ -19,12 +20,12 @@ namespace {
 
 QString Q(const std::string& s)
 {
-    return QString::fromStdString(s);
+    return ZqPathToQString(s);
 }
 
 std::string Std(const QString& s)
 {
-    return s.toStdString();
+    return ZqPathFromQString(s);
 }
 
 // Generated items remember the handler they were made with; that, and
@@ -79,6 +80,29 @@ QAction* InsertGeneratedItem(TMainForm* form, QMenu* menu, const QByteArray& key
 }
 
 } // namespace
+
+// Passes every command on, and notes the folders and files that the desktop
+// could not open, to be told to the user once a run is over.
+class TMainFormToolOpenWatch : public TZqToolLauncher {
+public:
+    explicit TMainFormToolOpenWatch(std::shared_ptr<TZqToolLauncher> inner) : Inner(std::move(inner)) {}
+    int Launch(const TZqToolCommand& command) override
+    {
+        const int result = Inner->Launch(command);
+        const bool desktopOpen =
+            command.verb &&
+            (command.operation == "open" || command.operation == "edit" || command.operation == "explore");
+        if (desktopOpen && result <= 32) {
+            Failed << Q(command.program);
+            Folders = command.operation == "explore";
+        }
+        return result;
+    }
+
+    std::shared_ptr<TZqToolLauncher> Inner;
+    QStringList Failed;
+    bool Folders = false;
+};
 
 void TMainForm::RebuildToolsMenu()
 {
@@ -199,22 +223,31 @@ void TMainForm::RunToolOnSelectedFiles(int toolIndex)
     OperationsLog.WriteLine(text);
 }
 
-void TMainForm::RunCustomToolFile(const QString& toolFileName, const QString& file, int itemIndex)
+bool TMainForm::RunCustomToolFile(const QString& toolFileName, const QString& file, int itemIndex)
 {
     TZqFileToolManager manager(ToolLauncher());
     const std::string path = ZQ_ResolveFolderPath(Std(toolFileName), ToolsFolder, ToolsFolder, ConfigFolder,
                                                   ToolsFolder, ToolsFolder, false);
     if (!manager.LoadToolFile(path)) {
         OperationsLog.WriteLine("FAILED to load custom tool file (" + path + ")");
-        return;
+        // A button line may already have thanked the subject: the operator
+        // must learn at once that nothing ran.
+        SetStatusText(QStringLiteral("Tool not run: the tool file '") + Q(path) +
+                      QStringLiteral("' is missing or unreadable."));
+        ErrorBeep(QStringLiteral("tool file missing"));
+        return false;
     }
     TZqFileTool* tool = manager.GetTool(itemIndex);
     if (!tool) {
         OperationsLog.WriteLine("FAILED to find indexed item in custom tool file (" + path + " index " +
                                 ZQ_IntToText(itemIndex) + ")");
-        return;
+        SetStatusText(QStringLiteral("Tool not run: the tool file '") + Q(path) +
+                      QStringLiteral("' has no item ") + QString::number(itemIndex) + QStringLiteral("."));
+        ErrorBeep(QStringLiteral("tool item missing"));
+        return false;
     }
     RunToolItemOnFile(manager, *tool, file, itemIndex, path);
+    return true;
 }
 
 void TMainForm::RunToolItemOnFile(TZqFileToolManager& manager, TZqFileTool& tool, const QString& file,
@@ -267,7 +300,9 @@ std::shared_ptr<TZqToolLauncher> TMainForm::ToolLauncher()
 {
     if (!Setup.toolLauncher)
         Setup.toolLauncher = std::make_shared<TZqProcessToolLauncher>();
-    return Setup.toolLauncher;
+    if (!ToolOpenWatch)
+        ToolOpenWatch = std::make_shared<TMainFormToolOpenWatch>(Setup.toolLauncher);
+    return ToolOpenWatch;
 }
 
 void TMainForm::StartToolRun(TZqFileToolManager& manager, TZqFileTool& tool,
@@ -276,6 +311,8 @@ void TMainForm::StartToolRun(TZqFileToolManager& manager, TZqFileTool& tool,
     // Only a refused list is told to the user; a command that needs a file
     // and has none is skipped quietly, as the menu has always done.
     std::string refusal;
+    ToolLauncher();
+    ToolOpenWatch->Failed.clear();
     const bool ran = manager.RunToolOnFiles(
         tool, files, TempFolder, variables,
         [this](const std::string& op, const std::string& program, const std::string& args) {
@@ -287,6 +324,8 @@ void TMainForm::StartToolRun(TZqFileToolManager& manager, TZqFileTool& tool,
         OperationsLog.WriteStampLine(refusal);
         Platform.messages->show(this, ZqMessageBoxes::Warning, AppName, Q(refusal));
     }
+    // One message for the whole run, however many files it had.
+    ReportDesktopOpenFailures(ToolOpenWatch->Failed, ToolOpenWatch->Folders);
 }
 
 TMainForm::ToolMarkers TMainForm::MenuToolMarkers()

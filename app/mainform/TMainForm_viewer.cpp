@@ -133,12 +133,13 @@ void TMainForm::LoadVideoFile(const QString& path, bool play)
     const QString thumbnail = path + QStringLiteral(".jpg");
     QString preview = thumbnail;
     bool placeholder = false;
-    if (!ZQ_FileExists(S(preview)) &&
-        !OptionChecked("CheckBoxSelectVideoNoThumbnailPlayImmediately", false)) {
+    // A thumbnail planted as a link would show some other picture.
+    const bool hasThumbnail = ZqCompanionFile::IsPlainFile(S(thumbnail));
+    if (!hasThumbnail && !OptionChecked("CheckBoxSelectVideoNoThumbnailPlayImmediately", false)) {
         preview = Q(VideoPlaceholderImage);
         placeholder = true;
     }
-    if (ZQ_FileExists(S(preview)) && !play) {
+    if ((placeholder ? ZQ_FileExists(S(preview)) : hasThumbnail) && !play) {
         PageControlMediaFile->setCurrentWidget(TabSheetMFile_Image);
         ResetPlayer();
         ImageEnView_File->LoadFromFile(preview);
@@ -155,7 +156,7 @@ void TMainForm::LoadVideoFile(const QString& path, bool play)
         PageControlMediaFile->setCurrentWidget(TabSheetMFile_Video);
         ImageEnView_File->Blank();
         OpenPlayerOnFile(path);
-        if (!ZQ_FileExists(S(thumbnail)))
+        if (!hasThumbnail)
             CaptureVideoThumbnailDelayed(true);
         if (PlayerFile != path || CurrentFile != S(path))
             return;
@@ -326,10 +327,14 @@ void TMainForm::LoadNotes(const QString& path)
     } else {
         std::string text;
         const std::string notes = S(path) + ".txt";
-        if (ZqCompanionFile::LoadNotes(notes, text) == ZqCompanionFile::Read::Unreadable) {
+        const ZqCompanionFile::Read read = ZqCompanionFile::LoadNotes(notes, text);
+        if (read == ZqCompanionFile::Read::Unreadable || read == ZqCompanionFile::Read::Link) {
             // Editing would replace a file whose text was never shown.
             RichEditMediaFileNotes->setReadOnly(true);
-            SetStatusText(QStringLiteral("ERROR: the notes file cannot be read: ") + Q(notes));
+            SetStatusText(read == ZqCompanionFile::Read::Link
+                              ? QStringLiteral("ERROR: the notes file is a link, which is not followed: ") +
+                                    Q(notes)
+                              : QStringLiteral("ERROR: the notes file cannot be read: ") + Q(notes));
         }
         RichEditMediaFileNotes->setPlainText(Q(text));
         RichEditMediaFileNotes->moveCursor(QTextCursor::Start);

@@ -5,6 +5,7 @@
 #include "app/settings/ZqPathEdit.h"
 #include "foundation/ZqPathTokens.h"
 #include "foundation/ZqTemplates.h"
+#include "foundation/qt/ZqPathText.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -17,12 +18,12 @@ namespace {
 
 std::string Std(const QString& s)
 {
-    return s.toStdString();
+    return ZqPathFromQString(s);
 }
 
 QString Q(const std::string& s)
 {
-    return QString::fromStdString(s);
+    return ZqPathToQString(s);
 }
 
 int Number(const TOptionsForm& form, const char* name)
@@ -124,8 +125,10 @@ bool TOptionsController::LoadSettings()
     m_state.LoadingSettings = true;
     m_host.FillMonitorList();
     m_iniData.SetFileName(m_state.SettingsStoreFile);
-    const bool loaded = m_iniData.Load();
+    bool loaded = m_iniData.Load();
     const bool atSettingsFile = StoreAtSettingsFile();
+    if (loaded && atSettingsFile && m_iniData.HeldNoSetting())
+        loaded = KeepEmptySettingsFileAside();
     if (!loaded && atSettingsFile) {
         m_unreadableSettingsFile = m_state.SettingsStoreFile;
         m_unreadableReason = m_iniData.LastError();
@@ -169,6 +172,21 @@ bool TOptionsController::LoadSettings()
             CloseIfQueued();
     }
     return loaded;
+}
+
+bool TOptionsController::KeepEmptySettingsFileAside()
+{
+    // Whatever a crash left there may still be worth something to someone:
+    // the first save must not be the end of it.
+    const std::string aside = m_iniData.KeepAside();
+    if (aside.empty())
+        return false;
+    const QString text = QStringLiteral("The settings file ") + Q(m_iniData.FileName()) +
+                         QStringLiteral(" held no settings; it was kept as ") + Q(aside) +
+                         QStringLiteral(" and the default settings are used.");
+    m_host.LogLine(text);
+    m_host.SetStatusText(text);
+    return true;
 }
 
 void TOptionsController::ApplyStoredCaptureOptions()

@@ -72,6 +72,7 @@ private:
     void PointStoreAt(const std::string& fileName);
     void CloseIfQueued();
     void ApplyStoredCaptureOptions();
+    bool KeepEmptySettingsFileAside();
     std::string ResolveOptionFolder(const std::string& path, const std::string& def,
                                     const std::string& base) const;
 

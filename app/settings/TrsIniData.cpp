@@ -2,10 +2,13 @@
 
 #include "app/settings/TrsNumberText.h"
 #include "foundation/ZqAtomicFile.h"
+#include "foundation/ZqClock.h"
+#include "foundation/ZqFileCopy.h"
 #include "foundation/ZqFileIo.h"
 #include "foundation/ZqTextEncoding.h"
 
 #include <QStringDecoder>
+#include <algorithm>
 
 #include <cerrno>
 #include <charconv>
@@ -440,6 +443,7 @@ bool TrsIniData::Load()
 {
     m_storage.Clear();
     m_lastError.clear();
+    m_heldNoSetting = false;
     if (m_fileName.empty())
         return true;
     // A named pipe or a device in the file's place can neither hang nor flood
@@ -480,7 +484,34 @@ bool TrsIniData::Load()
     if (!m_lastError.empty())
         return false;
     ReadText(m_storage, bytes);
+    const auto holdsKey = [this](const std::string& name) {
+        const TrsStorage::Section* keys = m_storage.FindSection(name);
+        return keys && !keys->empty();
+    };
+    const std::vector<std::string> sections = m_storage.SectionNames();
+    m_heldNoSetting = bytes.find_first_not_of(" \t\r\n") != std::string::npos &&
+                      std::none_of(sections.begin(), sections.end(), holdsKey);
     return true;
+}
+
+std::string TrsIniData::KeepAside()
+{
+    m_lastError.clear();
+    const std::string stamp = ZQ_FormatLocalTimeC("%Y%m%d-%H%M%S", ZQ_CurrentTime(), 64).value_or("0");
+    const std::string base = m_fileName + ".unreadable-" + stamp;
+    for (int n = 1; n < 100; ++n) {
+        const std::string aside = n == 1 ? base : base + "-" + std::to_string(n);
+        if (ZQ_PathEntryExists(aside))
+            continue;
+        if (ZQ_CopyFileContents(m_fileName, aside, true))
+            return aside;
+        if (errno != EEXIST) {
+            m_lastError = "cannot keep " + m_fileName + " aside as " + aside + ": " + std::strerror(errno);
+            return {};
+        }
+    }
+    m_lastError = "cannot keep " + m_fileName + " aside: every dated name is taken";
+    return {};
 }
 
 bool TrsIniData::Save()
@@ -491,7 +522,7 @@ bool TrsIniData::Save()
         return false;
     }
     errno = 0;
-    if (!ZQ_WriteFileAtomic(m_fileName, WriteText(m_storage))) {
+    if (!ZQ_WriteFileAtomic(m_fileName, WriteText(m_storage), nullptr, true)) {
         m_lastError = "cannot write " + m_fileName + (errno ? std::string(": ") + std::strerror(errno) : "");
         return false;
     }

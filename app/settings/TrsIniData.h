@@ -23,6 +23,13 @@ public:
     // the old file is untouched, false comes back and LastError() says why.
     bool Save();
     const std::string& LastError() const { return m_lastError; }
+    // After Load: the file had bytes but not one setting in them (garbage,
+    // or the zero bytes a crash leaves).
+    bool HeldNoSetting() const { return m_heldNoSetting; }
+    // Copies the file to a dated name beside it, "<file>.unreadable-<date>-<time>"
+    // (numbered when that is taken), and gives that name; empty on failure,
+    // and LastError() says why.
+    std::string KeepAside();
 
     // The format itself, for files and tests. ReadText takes the file's bytes
     // (UTF-8, or Windows-1252 where they are not valid UTF-8) and adds the
@@ -39,4 +46,5 @@ private:
     TrsStorage& m_storage;
     std::string m_fileName;
     std::string m_lastError;
+    bool m_heldNoSetting = false;
 };

@@ -32,6 +32,21 @@
 
 namespace {
 
+constexpr char kStoredIndex[] = "zqStoredItemIndex";
+
+} // namespace
+
+std::optional<int> ZQ_StoredItemIndex(const QObject* combo)
+{
+    auto* c = qobject_cast<const QComboBox*>(combo);
+    if (!c || c->currentIndex() >= 0)
+        return std::nullopt;
+    const QVariant stored = c->property(kStoredIndex);
+    return stored.isValid() ? std::optional<int>(stored.toInt()) : std::nullopt;
+}
+
+namespace {
+
 struct Adapter {
     const QMetaObject* cls;
     std::string property;
@@ -321,15 +336,13 @@ std::vector<Adapter> BuiltInAdapters()
     AddChecked<QGroupBox>(list);
     AddChecked<QAction>(list);
 
-    // An index stored for a list that has no items yet: kept, so that saving
-    // writes back what was loaded.
-    static constexpr char kStoredIndex[] = "zqStoredItemIndex";
+    // An index stored for a list that does not have it (no items yet, or fewer):
+    // kept while nothing is selected, so that saving writes back what was loaded.
     list.push_back({&QComboBox::staticMetaObject, "ItemIndex",
                     [](QObject* o) -> std::optional<TrsValue> {
                         auto* c = As<QComboBox>(o);
-                        const QVariant stored = c->property(kStoredIndex);
-                        if (c->count() == 0 && stored.isValid())
-                            return TrsValue::Integer(stored.toInt());
+                        if (const auto stored = ZQ_StoredItemIndex(c))
+                            return TrsValue::Integer(*stored);
                         return TrsValue::Integer(c->currentIndex());
                     },
                     [](QObject* o, const TrsValue& v) {
@@ -337,9 +350,10 @@ std::vector<Adapter> BuiltInAdapters()
                         const auto n = ToInt(v);
                         if (!n)
                             return false;
-                        c->setProperty(kStoredIndex, c->count() == 0 ? QVariant(*n) : QVariant());
+                        const bool inList = *n >= 0 && *n < c->count();
+                        c->setProperty(kStoredIndex, inList || *n < 0 ? QVariant() : QVariant(*n));
                         // An index outside the list selects nothing, as on Windows.
-                        c->setCurrentIndex(*n >= 0 && *n < c->count() ? *n : -1);
+                        c->setCurrentIndex(inList ? *n : -1);
                         return true;
                     }});
     list.push_back(

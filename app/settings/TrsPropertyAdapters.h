@@ -32,6 +32,10 @@ TrsPropertyResult ZQ_WriteVclProperty(QObject* object, const std::string& proper
 
 // The lines of a list value: split at CR, LF or CR LF; a final line break adds no line.
 QStringList ZQ_SplitSettingsLines(const std::string& text);
+// The list index the settings stored for a list that did not have it (a
+// monitor that is not connected, say): none is selected, and saving writes
+// the stored one back. Empty when the list's own index counts.
+std::optional<int> ZQ_StoredItemIndex(const QObject* combo);
 // Each line followed by CR LF.
 std::string ZQ_JoinSettingsLines(const QStringList& lines);
 

@@ -24,7 +24,15 @@ TReplayRange TReplayRange::ForRecording(const std::string& recording)
     TFieldFile data;
     if (recording.empty() || !data.LoadFromFile(recording + ".dat"))
         return range;
-    range.MarkStartMs = Marker(data, "mark.start");
-    range.MarkEndMs = Marker(data, "mark.end");
+    const std::int64_t start = Marker(data, "mark.start");
+    const std::int64_t end = Marker(data, "mark.end");
+    if (start < 0 || end < 0)
+        return range;
+    if (start >= end || end > MaxMarkMs) {
+        range.MarkersIgnored = true;
+        return range;
+    }
+    range.MarkStartMs = start;
+    range.MarkEndMs = end;
     return range;
 }

@@ -1,5 +1,6 @@
 #include "app/subject/TSubjectPlacement.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 QSize TSubjectPlacement::VideoPanelSize(int sizeMode, QSize source, QSize forced)
@@ -64,13 +65,22 @@ bool TSubjectPlacement::IsPlaced(const QRect& window, const QRect& monitor)
            std::abs(window.height() - monitor.height()) <= 10;
 }
 
-int TSubjectPlacement::UsableMonitor(int index, int monitorCount)
+int TSubjectPlacement::ChosenMonitor(int index, int monitorCount)
 {
-    if (monitorCount <= 0)
-        return -1;
-    if (index >= 0 && index < monitorCount)
-        return index;
-    return monitorCount - 1;
+    return index >= 0 && index < monitorCount ? index : -1;
+}
+
+QRect TSubjectPlacement::FitVideoPanel(int posMode, QSize window, int roomHeight, QSize panel, QPoint custom)
+{
+    const QSize room(std::max(1, window.width()), std::clamp(roomHeight, 1, std::max(1, window.height())));
+    QSize fitted = panel;
+    if (fitted.width() > room.width() || fitted.height() > room.height())
+        fitted.scale(room, Qt::KeepAspectRatio);
+    fitted = fitted.expandedTo(QSize(1, 1));
+    const QPoint at = VideoPanelPosition(posMode, window, fitted, custom);
+    return {QPoint(std::clamp(at.x(), 0, room.width() - fitted.width()),
+                   std::clamp(at.y(), 0, room.height() - fitted.height())),
+            fitted};
 }
 
 QRect TSubjectPlacement::TestModeWindow(const QRect& window, const QRect& monitor, QSize forced)

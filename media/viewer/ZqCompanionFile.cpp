@@ -9,11 +9,19 @@
 ZqCompanionFile::Read ZqCompanionFile::Probe(const std::string& path, std::int64_t maxBytes)
 {
     struct stat st {};
-    if (path.empty() || ::stat(path.c_str(), &st) != 0)
+    if (path.empty() || ::lstat(path.c_str(), &st) != 0)
         return Read::Missing;
+    if (S_ISLNK(st.st_mode))
+        return Read::Link;
     if (!S_ISREG(st.st_mode) || st.st_size > maxBytes)
         return Read::Unreadable;
     return Read::Loaded;
+}
+
+bool ZqCompanionFile::IsPlainFile(const std::string& path)
+{
+    struct stat st {};
+    return !path.empty() && ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 ZqCompanionFile::Read ZqCompanionFile::LoadNotes(const std::string& path, std::string& text)

@@ -130,7 +130,12 @@ public:
 
     // ---- camera control of the chosen video device
     virtual bool hasCameraControl() const = 0;
+    // With V4L2's signs: dx > 0 turns right, dy > 0 turns up. Relative moves
+    // go by the device's steps; otherwise dx and dy are degrees from the centre.
     virtual bool cameraPanTilt(int dx, int dy, bool relative) = 0;
+    // Pan or tilt: the smallest move in degrees, and a turn by degrees.
+    virtual bool cameraTurnStep(CameraControlProperty p, double& degrees) const = 0;
+    virtual bool cameraTurnBy(CameraControlProperty p, double degrees) = 0;
     virtual bool cameraControlGet(CameraControlProperty p, int& value, int& min, int& max, int& step,
                                   int& def) const = 0;
     // setDefault puts the device's default value, ignoring value.

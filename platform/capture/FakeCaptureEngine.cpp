@@ -143,6 +143,18 @@ bool FakeCaptureEngine::cameraPanTilt(int dx, int dy, bool relative)
     return m_cameraControl;
 }
 
+bool FakeCaptureEngine::cameraTurnStep(CameraControlProperty, double& degrees) const
+{
+    degrees = 1;
+    return m_cameraControl;
+}
+
+bool FakeCaptureEngine::cameraTurnBy(CameraControlProperty p, double degrees)
+{
+    m_calls << QStringLiteral("cameraTurnBy %1 %2").arg(int(p)).arg(degrees);
+    return m_cameraControl;
+}
+
 bool FakeCaptureEngine::cameraControlGet(CameraControlProperty, int& value, int& min, int& max, int& step,
                                          int& def) const
 {

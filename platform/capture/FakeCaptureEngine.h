@@ -126,6 +126,8 @@ public:
     bool setCompressorSettings(const CompressorSettings& in) override;
     bool hasCameraControl() const override { return m_cameraControl; }
     bool cameraPanTilt(int dx, int dy, bool relative) override;
+    bool cameraTurnStep(CameraControlProperty p, double& degrees) const override;
+    bool cameraTurnBy(CameraControlProperty p, double degrees) override;
     bool cameraControlGet(CameraControlProperty p, int& value, int& min, int& max, int& step,
                           int& def) const override;
     bool cameraControlSet(CameraControlProperty p, int value, bool setDefault) override;

@@ -5,6 +5,7 @@
 #include "platform/capture/GstCaptureEngineInternal.h"
 #include "platform/capture/JpegFile.h"
 #include "platform/capture/V4l2Controls.h"
+#include "platform/capture/V4l2PanTilt.h"
 
 #include <gst/app/gstappsink.h>
 #include <gst/gst.h>
@@ -110,6 +111,12 @@ unsigned v4l2ControlId(CameraControlProperty p)
         break;
     }
     return 0;
+}
+
+bool panTiltAxis(CameraControlProperty p, V4l2PanTilt::Axis& axis)
+{
+    axis = p == CameraControlProperty::Pan ? V4l2PanTilt::Axis::Pan : V4l2PanTilt::Axis::Tilt;
+    return p == CameraControlProperty::Pan || p == CameraControlProperty::Tilt;
 }
 
 void selectV4l2Input(const QString& path, int input)
@@ -823,46 +830,40 @@ bool GstCaptureEngine::setCompressorSettings(const CompressorSettings& in)
 
 bool GstCaptureEngine::hasCameraControl() const
 {
-    const QString path = videoDevicePath();
+    V4l2DeviceControlSet controls(videoDevicePath());
     V4l2Controls::Range r;
-    return !path.isEmpty() && (V4l2Controls::query(path, V4L2_CID_PAN_ABSOLUTE, r) ||
-                               V4l2Controls::query(path, V4L2_CID_PAN_RELATIVE, r) ||
-                               V4l2Controls::query(path, V4L2_CID_TILT_ABSOLUTE, r) ||
-                               V4l2Controls::query(path, V4L2_CID_ZOOM_ABSOLUTE, r));
+    return V4l2PanTilt(controls).available() || controls.query(V4L2_CID_ZOOM_ABSOLUTE, r);
 }
 
 bool GstCaptureEngine::cameraPanTilt(int dx, int dy, bool relative)
 {
-    const QString path = videoDevicePath();
-    if (path.isEmpty())
-        return false;
+    V4l2DeviceControlSet controls(videoDevicePath());
+    V4l2PanTilt camera(controls);
+    using Axis = V4l2PanTilt::Axis;
     bool ok = true;
-    auto move = [&](int delta, unsigned relId, unsigned absId) {
-        V4l2Controls::Range r;
-        if (!relative) {
-            if (V4l2Controls::query(path, absId, r))
-                ok = V4l2Controls::set(path, absId, std::clamp(delta, r.min, r.max)) && ok;
-            else
-                ok = false;
-            return;
-        }
-        if (delta == 0)
-            return;
-        if (V4l2Controls::query(path, relId, r)) {
-            ok = V4l2Controls::set(path, relId, delta * std::max(1, r.step)) && ok;
-        } else if (V4l2Controls::query(path, absId, r)) {
-            int cur = r.def;
-            V4l2Controls::get(path, absId, cur);
-            ok =
-                V4l2Controls::set(path, absId, std::clamp(cur + delta * std::max(1, r.step), r.min, r.max)) &&
-                ok;
-        } else {
-            ok = false;
-        }
-    };
-    move(dx, V4L2_CID_PAN_RELATIVE, V4L2_CID_PAN_ABSOLUTE);
-    move(dy, V4L2_CID_TILT_RELATIVE, V4L2_CID_TILT_ABSOLUTE);
+    if (!relative) {
+        ok = camera.turnTo(Axis::Pan, dx);
+        return camera.turnTo(Axis::Tilt, dy) && ok;
+    }
+    if (dx != 0)
+        ok = camera.turnSteps(Axis::Pan, dx);
+    if (dy != 0)
+        ok = camera.turnSteps(Axis::Tilt, dy) && ok;
     return ok;
+}
+
+bool GstCaptureEngine::cameraTurnStep(CameraControlProperty p, double& degrees) const
+{
+    V4l2DeviceControlSet controls(videoDevicePath());
+    V4l2PanTilt::Axis axis;
+    return panTiltAxis(p, axis) && V4l2PanTilt(controls).stepDegrees(axis, degrees);
+}
+
+bool GstCaptureEngine::cameraTurnBy(CameraControlProperty p, double degrees)
+{
+    V4l2DeviceControlSet controls(videoDevicePath());
+    V4l2PanTilt::Axis axis;
+    return panTiltAxis(p, axis) && V4l2PanTilt(controls).turnBy(axis, degrees);
 }
 
 bool GstCaptureEngine::cameraControlGet(CameraControlProperty p, int& value, int& min, int& max, int& step,

@@ -1,5 +1,6 @@
 // The engine's recordings: the branch added to the live pipeline, its start,
 // its end and the file's checks, the counters while it runs.
+#include "foundation/ZqFileIo.h"
 #include "foundation/qt/ZqPathText.h"
 #include "platform/capture/CaptureLog.h"
 #include "platform/capture/GstCaptureEngineInternal.h"
@@ -32,6 +33,15 @@ using namespace gstengine;
 
 namespace {
 
+// The folder part of a file name ("." for a bare name).
+std::string folderOf(const std::string& file)
+{
+    const std::size_t slash = file.rfind('/');
+    return slash == std::string::npos ? std::string(".")
+           : slash == 0               ? std::string("/")
+                                      : file.substr(0, slash);
+}
+
 quint32 readLe32(const QByteArray& b, qsizetype at)
 {
     return quint32(uchar(b[at])) | quint32(uchar(b[at + 1])) << 8 | quint32(uchar(b[at + 2])) << 16 |
@@ -43,9 +53,15 @@ quint32 readLe32(const QByteArray& b, qsizetype at)
 // a frame of the start can leave the muxer with headers or sound only.
 bool aviLooksValid(const QString& path, bool needVideo)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    // Opened by the name's bytes: a folder name need not be UTF-8.
+    QFile f;
+    const int fd = ZqOpenRegularFile(ZqPathFromQString(path), O_RDONLY);
+    if (fd < 0)
         return false;
+    if (!f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
     const QByteArray head = f.read(64 * 1024);
     if (head.size() < 12 || !head.startsWith("RIFF") || head.mid(8, 4) != "AVI ")
         return false;
@@ -80,7 +96,10 @@ bool GstCaptureEngine::startRecording()
         closePlayer();
     closeRecording();
     const QString file = m_config.recordingFileName;
-    if (file.isEmpty() || !QFileInfo(file).absoluteDir().exists()) {
+    // The name's bytes, not Qt's reading of them: a folder name need not be UTF-8.
+    struct stat folderInfo {};
+    if (file.isEmpty() || ::stat(folderOf(ZqPathFromQString(file)).c_str(), &folderInfo) != 0 ||
+        !S_ISDIR(folderInfo.st_mode)) {
         m_lastError =
             QStringLiteral("The recording file \"%1\" cannot be written: its folder does not exist.")
                 .arg(file);
@@ -144,7 +163,7 @@ bool GstCaptureEngine::buildRecordingBranch()
     GstElement* mux = addElement(bin, "avimux", error);
     GstElement* fsink = addElement(bin, "filesink", error);
     if (fsink)
-        g_object_set(fsink, "location", QFile::encodeName(rec->file).constData(), "async", FALSE, nullptr);
+        g_object_set(fsink, "location", ZqPathFromQString(rec->file).c_str(), "async", FALSE, nullptr);
     if (mux && fsink && !gst_element_link(mux, fsink))
         error = QStringLiteral("The AVI muxer cannot feed the file.");
     const QStringList compressors = CaptureDevices::videoCompressors();
@@ -432,8 +451,7 @@ void GstCaptureEngine::checkDiskSpace()
     if (!m_rec || m_rec->diskFullReported)
         return;
     struct statvfs st {};
-    const QByteArray folder = QFile::encodeName(QFileInfo(m_rec->file).absolutePath());
-    if (::statvfs(folder.constData(), &st) != 0)
+    if (::statvfs(folderOf(ZqPathFromQString(m_rec->file)).c_str(), &st) != 0)
         return;
     const std::int64_t freeBytes = std::int64_t(st.f_bavail) * std::int64_t(st.f_frsize);
     if (freeBytes < m_config.diskNearFullBytes) {
@@ -468,7 +486,8 @@ std::int64_t GstCaptureEngine::recordedSizeKB() const
 {
     if (!m_rec)
         return 0;
-    return QFileInfo(m_rec->file).size() / 1000;
+    struct stat st {};
+    return ::stat(ZqPathFromQString(m_rec->file).c_str(), &st) == 0 ? std::int64_t(st.st_size) / 1000 : 0;
 }
 
 std::int64_t GstCaptureEngine::framesCaptured() const

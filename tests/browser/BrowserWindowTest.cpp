@@ -1,17 +1,24 @@
+#include "app/options/TOptionsForm.h"
+#include "foundation/qt/ZqPathText.h"
 #include "media/ThumbnailFileStrip.h"
 #include "media/ThumbnailModel.h"
 #include "media/ThumbnailView.h"
+#include "media/ZqFolderTreeModel.h"
 #include "platform/ZqFolderChangeNotifier.h"
 #include "tests/foundation/ScopedEnv.h"
 #include "tests/support/RealMainWindowTest.h"
 
+#include <QComboBox>
 #include <QImage>
 #include <QLabel>
 #include <QSignalSpy>
+#include <QTest>
+#include <QTreeView>
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 
@@ -190,6 +197,80 @@ TEST_F(BrowserWindowTest, GoToFileChangesFolderOnlyInsideTheTopFolder)
     const std::string before = form->CurrentFolder;
     form->GoToFile(QString::fromStdString(outside), false, false);
     EXPECT_EQ(form->CurrentFolder, before);
+}
+
+// Folder names are bytes, like file names: one that is not UTF-8 is listed
+// in the tree, browsed, watched and added to under its own name, never under
+// the name a lossy conversion would make of it.
+TEST_F(BrowserWindowTest, AFolderNameThatIsNotUtf8IsBrowsedUnderItsOwnName)
+{
+    const std::string latin = media.file("caf\xE9");
+    const std::string shot = media.write("caf\xE9/shot.jpg", "x");
+    media.write("caf\xEF\xBF\xBD/decoy.jpg", "someone else's");
+    form->RerootFolderTree(ZqPathToQString(media.str()));
+    form->EnableAndRefreshFolderTree();
+    const QModelIndex item = form->JamShellTreeModel->index(ZqPathToQString(latin));
+    ASSERT_TRUE(item.isValid());
+    EXPECT_EQ(ZqPathFromQString(form->JamShellTreeModel->filePath(item)), latin);
+    EXPECT_EQ(form->JamShellTreeModel->rowCount(QModelIndex()), 1); // the top folder alone
+    EXPECT_EQ(form->JamShellTreeModel->rowCount(item.parent()), 3);
+
+    form->JamShellTree->setCurrentIndex(item);
+    EXPECT_EQ(form->CurrentFolder, latin);
+    ASSERT_EQ(form->ImageEnMView->GetImageCount(), 1);
+    EXPECT_EQ(form->GetFileStrip()->GetFileNameOfIndex(0), shot);
+
+    // Watched: a file added from outside shows up.
+    const std::string later = media.write("caf\xE9/later.jpg", "y");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form->ImageEnMView->GetImageCount() == 2; }, 5000));
+
+    // A folder made inside it, from outside and from the menu, joins the tree.
+    ASSERT_EQ(::mkdir((latin + "/sub\xFF").c_str(), 0700), 0);
+    form->RefreshFolderTree();
+    EXPECT_TRUE(form->JamShellTreeModel->index(ZqPathToQString(latin + "/sub\xFF")).isValid());
+    form->CreateSubFolder();
+    EXPECT_TRUE(fs::is_directory(latin + "/New Folder"));
+    EXPECT_TRUE(form->JamShellTreeModel->index(ZqPathToQString(latin + "/New Folder")).isValid());
+
+    // Gone from outside: gone from the tree.
+    fs::remove(latin + "/sub\xFF");
+    form->RefreshFolderTree();
+    EXPECT_FALSE(form->JamShellTreeModel->index(ZqPathToQString(latin + "/sub\xFF")).isValid());
+}
+
+// Without a desktop handler, the commands that hand a folder or a file to the
+// desktop say so and name it.
+TEST_F(BrowserWindowTest, DesktopOpensThatFailSayWhyAndNameThePath)
+{
+    const std::string shot = media.write("Trips/shot.jpg", "x");
+    Show(media.file("Trips"));
+    fakes.opener->succeeds = false;
+    auto& boxes = fakes.messages->boxes;
+
+    form->MMenuItem_ExploreAtMediaDirectoryClick();
+    EXPECT_EQ(fakes.opener->files, QStringList{QString::fromStdString(media.file("Trips"))});
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].kind, ZqMessageBoxes::Warning);
+    EXPECT_TRUE(boxes[0].text.contains(QStringLiteral("no file manager registered for folders")));
+    EXPECT_TRUE(boxes[0].text.endsWith(QString::fromStdString(media.file("Trips"))));
+
+    // Double-click with "open externally" chosen and no external viewer set.
+    OptionsForm->Control<QComboBox>(QStringLiteral("ComboBoxDoubleClickMediaFile"))->setCurrentIndex(1);
+    form->ImageEnMView->SetSelectedItem(form->GetFileStrip()->FindIndexOfPath(nullptr, shot));
+    form->ImageEnMView->OnDblClick();
+    EXPECT_EQ(fakes.opener->files.size(), 2);
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_TRUE(boxes[1].text.contains(QStringLiteral("no program registered for files of this kind")));
+    EXPECT_TRUE(boxes[1].text.endsWith(QString::fromStdString(shot)));
+
+    // A file gone meanwhile is not handed to the desktop.
+    fakes.opener->succeeds = true;
+    fs::remove(shot);
+    form->OpenFileExternally(QString::fromStdString(shot));
+    EXPECT_EQ(fakes.opener->files.size(), 2);
+    ASSERT_EQ(boxes.size(), 3u);
+    EXPECT_TRUE(
+        boxes[2].text.startsWith(QStringLiteral("The file could not be opened because it does not exist")));
 }
 
 TEST(FolderChangeNotifier, SeesFilesRewrittenInPlaceAndStopsWhenOff)

@@ -22,6 +22,7 @@ public:
     int quantity = -2;
     int answer = 0;
     bool moveOk = true;
+    bool toolOk = true;
     std::string movedTo;
     std::string trashFolder = "/trash";
     std::function<void()> duringQuestion;
@@ -80,10 +81,11 @@ public:
         log.push_back((bin ? "recycle " : "delete ") + file);
         return true;
     }
-    void RunCustomToolFile(const std::string& tool, const std::string& file, int index) override
+    bool RunCustomToolFile(const std::string& tool, const std::string& file, int index) override
     {
         log.push_back("tool " + tool + " " + std::to_string(index) + " " + file + " q" +
                       std::to_string(quantity));
+        return toolOk;
     }
     void RunCommandLineAsTool(const std::string& program, const std::string& args, int show,
                               const std::string& file) override
@@ -139,6 +141,19 @@ TEST_F(ButtonActionRunnerTest, PrintLineAsksMovesRunsTheToolAndForgets)
     host.log.clear();
     runner.ExecuteButtonAction("action=ForgetLastVideoRecording");
     EXPECT_EQ(host.quantity, 0);
+}
+
+TEST_F(ButtonActionRunnerTest, PrintLineWhoseToolCannotRunKeepsItsStepsAndFails)
+{
+    host.last = "/media/day/a.avi";
+    host.answer = 1;
+    host.movedTo = "/media/day/Printed/a.avi";
+    host.toolOk = false;
+    EXPECT_FALSE(runner.ExecuteButtonAction(DefaultLine("Print my Flipbook")));
+    EXPECT_EQ(host.log, (Log{"click", "ask", "message Thank you!\\nPlease pick up your book outside.",
+                             "status Moving '/media/day/a.avi' to dir '/media/day/Printed'",
+                             "move /media/day/a.avi -> /media/day/Printed", "last /media/day/Printed/a.avi",
+                             "tool Quillmorrow.tool 1 /media/day/Printed/a.avi q1", "last "}));
 }
 
 TEST_F(ButtonActionRunnerTest, CancelledQuantityRunsNothing)

@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <map>
+#include <sstream>
 
 namespace {
 
@@ -34,6 +36,24 @@ public:
     {
         log.push_back("pantilt " + std::to_string(dx) + " " + std::to_string(dy) + (rel ? " rel" : " abs"));
         return true;
+    }
+    // Pan and tilt steps in degrees; a missing entry cannot be read.
+    std::map<P, double> turnSteps{{P::Pan, 1}, {P::Tilt, 1}};
+    bool turnFails = false;
+    bool TurnStep(P p, double& degrees) const override
+    {
+        auto it = turnSteps.find(p);
+        if (it == turnSteps.end())
+            return false;
+        degrees = it->second;
+        return true;
+    }
+    bool TurnBy(P p, double degrees) override
+    {
+        std::ostringstream text;
+        text << "turn " << Name(p) << " " << degrees + 0.0; // no "-0"
+        log.push_back(text.str());
+        return !turnFails;
     }
     bool Get(P p, int& value, int& min, int& max, int& step, int& def) const override
     {
@@ -76,13 +96,35 @@ TEST_F(CameraControlTest, OnlyADeviceNamedOrbitTakesTheStepwisePath)
     camera.name = QStringLiteral("orbit cam");
     EXPECT_FALSE(control.IsOrbitCamera());
     EXPECT_TRUE(control.CameraPanTilt(1, 0, true));
-    EXPECT_EQ(camera.log, (Log{"pantilt -1 0 rel"}));
+    EXPECT_EQ(camera.log, (Log{"pantilt 1 0 rel"}));
 
     camera.name = QStringLiteral("Logi Orbit MP");
     EXPECT_TRUE(control.IsOrbitCamera());
     camera.log.clear();
     control.CameraPanTilt(1, 0, true);
-    EXPECT_EQ(camera.log, (Log{"set pan 3", "wait 500"}));
+    EXPECT_EQ(camera.log, (Log{"turn pan 3", "wait 500"}));
+}
+
+// The device takes V4L2's signs (pan right, tilt up); the buttons' dy runs down.
+TEST_F(CameraControlTest, ButtonsTurnTheWayTheyAreLabelled)
+{
+    struct Case {
+        const char* what;
+        int dx, dy;
+        bool relative;
+        const char* sent;
+    } cases[] = {
+        {"Pan Left", -1, 0, true, "pantilt -1 0 rel"}, {"Pan Right", 1, 0, true, "pantilt 1 0 rel"},
+        {"Tilt Up", 0, -1, true, "pantilt 0 1 rel"},   {"Tilt Down", 0, 1, true, "pantilt 0 -1 rel"},
+        {"Origin", 0, 0, false, "pantilt 0 0 abs"},    {"MoveAbs", 20, 10, false, "pantilt 20 -10 abs"},
+        {"Move", 2, -3, true, "pantilt 2 3 rel"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        camera.log.clear();
+        control.CameraPanTilt(c.dx, c.dy, c.relative);
+        EXPECT_EQ(camera.log, (Log{c.sent}));
+    }
 }
 
 TEST_F(CameraControlTest, ADeviceWithoutControlBeepsAndIsAskedAllTheSame)
@@ -103,42 +145,48 @@ TEST_F(CameraControlTest, StepwiseMovesAreMultipliedByTheRangeSteps)
 {
     camera.name = QStringLiteral("Orbit");
     struct Case {
-        int dx, dy, panStep, tiltStep;
+        int dx, dy;
+        double panStep, tiltStep;
         Log sets;
     } cases[] = {
-        {1, 0, 1, 1, {"set pan 3", "wait 500"}},
-        {0, -1, 1, 1, {"set tilt 3", "wait 500"}},
-        {0, 1, 1, 1, {"set tilt -3", "wait 500"}},
-        {-1, 1, 10, 2, {"set pan -30", "wait 500", "set tilt -6", "wait 500"}},
+        {1, 0, 1, 1, {"turn pan 3", "wait 500"}},
+        {0, -1, 1, 1, {"turn tilt 3", "wait 500"}},
+        {0, 1, 1, 1, {"turn tilt -3", "wait 500"}},
+        {-1, 1, 10, 2, {"turn pan -30", "wait 500", "turn tilt -6", "wait 500"}},
+        {1, 0, 0.5, 1, {"turn pan 1.5", "wait 500"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.dx) + "," + std::to_string(c.dy));
-        camera.values[P::Pan] = {0, -1000, 1000, c.panStep, 0};
-        camera.values[P::Tilt] = {0, -1000, 1000, c.tiltStep, 0};
+        camera.turnSteps = {{P::Pan, c.panStep}, {P::Tilt, c.tiltStep}};
         camera.log.clear();
         control.CameraPanTilt(c.dx, c.dy, true);
         EXPECT_EQ(camera.log, c.sets);
     }
     // An unreadable pan range leaves both steps at zero.
-    camera.values.erase(P::Pan);
-    camera.values[P::Tilt] = {0, -1000, 1000, 5, 0};
+    camera.turnSteps = {{P::Tilt, 5}};
     camera.log.clear();
     control.CameraPanTilt(0, 1, true);
-    EXPECT_EQ(camera.log, (Log{"set tilt 0", "wait 500"}));
+    EXPECT_EQ(camera.log, (Log{"turn tilt 0", "wait 500"}));
+    // A refused move is reported and the sequence goes on.
+    camera.turnSteps = {{P::Pan, 1}, {P::Tilt, 1}};
+    camera.turnFails = true;
+    camera.reports.clear();
+    control.CameraPanTilt(0, 0, false);
+    EXPECT_EQ(camera.reports.back(),
+              "ERROR: Unable to set CameraControl_Tilt property value to -24. (Error 0x80004005)\n");
+    EXPECT_EQ(std::count(camera.log.begin(), camera.log.end(), "wait 1000"), 4);
 }
 
-TEST_F(CameraControlTest, OriginAndAbsoluteSequences)
+TEST_F(CameraControlTest, OriginAndAbsoluteSequencesTurnByDegrees)
 {
     camera.name = QStringLiteral("Orbit");
     control.CameraPanTilt(0, 0, false);
-    EXPECT_EQ(camera.log, (Log{"set pan 180", "wait 1000", "set tilt 180", "wait 1000", "set pan 116",
-                               "wait 1000", "set tilt 156", "wait 1000"}));
-    camera.values[P::Pan].value = 0;
-    camera.values[P::Tilt].value = 0;
+    EXPECT_EQ(camera.log, (Log{"turn pan 180", "wait 1000", "turn tilt 180", "wait 1000", "turn pan -64",
+                               "wait 1000", "turn tilt -24", "wait 1000"}));
     camera.log.clear();
     control.CameraPanTilt(20, 10, false);
-    EXPECT_EQ(camera.log, (Log{"set pan -180", "wait 500", "set tilt -180", "wait 500", "set pan -160",
-                               "wait 500", "set tilt -170", "wait 500"}));
+    EXPECT_EQ(camera.log, (Log{"turn pan -180", "wait 500", "turn tilt -180", "wait 500", "turn pan 20",
+                               "wait 500", "turn tilt 10", "wait 500"}));
 }
 
 TEST_F(CameraControlTest, CommandsDuringASequenceAreDropped)
@@ -158,7 +206,7 @@ TEST_F(CameraControlTest, CommandsDuringASequenceAreDropped)
     }
     EXPECT_EQ(steps, 4);
     EXPECT_FALSE(control.IsBusy());
-    EXPECT_EQ(std::count(camera.log.begin(), camera.log.end(), "set pan 3"), 0);
+    EXPECT_EQ(std::count(camera.log.begin(), camera.log.end(), "turn pan 3"), 0);
     EXPECT_TRUE(control.CameraPanTilt(1, 0, true));
 }
 

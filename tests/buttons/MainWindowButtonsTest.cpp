@@ -10,6 +10,7 @@
 #include <QPushButton>
 
 #include <filesystem>
+#include <functional>
 
 using orvanta::test::RealMainWindowTest;
 
@@ -92,6 +93,41 @@ TEST_F(MainWindowButtonsTest, DefaultSubjectLinesBuildWithTheirPicturesAndHotKey
     EXPECT_TRUE(bar.Controls[3]->isHidden()); // and the bar was refreshed
 }
 
+TEST_F(MainWindowButtonsTest, BothBarsFollowEveryChangeOfTheirRules)
+{
+    const QString line = QStringLiteral("label=Preview | action=Recording.PreviewLast | option.hidedisabled");
+    SetOption("MemoButtonConfigOperator", line);
+    SetOption("MemoButtonConfig", line);
+    form->SetOptionChecked("CheckBoxShowCustomOperatorButtons", true);
+    form->RebuildOperatorButtons();
+    form->RebuildSubjectButtonBar();
+    ASSERT_EQ(form->OperatorButtons.Controls.size(), 1u);
+    ASSERT_EQ(SubjectBar().Controls.size(), 1u);
+    orvanta::test::TempDir media;
+    const QString clip = QString::fromStdString(media.write("take.avi", "avi"));
+
+    struct Step {
+        const char* name;
+        std::function<void()> event;
+        bool offered; // "Preview" usable afterwards
+    };
+    const Step steps[] = {
+        {"saved", [&] { form->OnRecordingSaved(clip); }, true},
+        {"recording", [&] { form->IsRecording = true, form->UpdateRecordButton(); }, false},
+        {"recorded", [&] { form->IsRecording = false, form->UpdateRecordButton(); }, true},
+        {"forgotten", [&] { form->SetLastRecordingFile(QString()); }, false},
+        {"set", [&] { form->SetLastRecordingFile(clip); }, true},
+        {"forgotten by a line",
+         [&] { form->OperatorButtons.OnTriggerAction("action=ForgetLastVideoRecording", 0, false); }, false},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.event();
+        EXPECT_EQ(!form->OperatorButtons.Controls[0]->isHidden(), step.offered);
+        EXPECT_EQ(!SubjectBar().Controls[0]->isHidden(), step.offered);
+    }
+}
+
 TEST_F(MainWindowButtonsTest, CameraPanelButtons)
 {
     auto* engine = dynamic_cast<orvanta::capture::FakeCaptureEngine*>(form->VideoGrabber);
@@ -102,7 +138,8 @@ TEST_F(MainWindowButtonsTest, CameraPanelButtons)
     EXPECT_EQ(captions, (QStringList{"Camera Control", "Pan Left", "Pan Right", "Tilt Up", "Tilt Down",
                                      "Origin", "Zoom In", "Zoom Out", "Zoom 100%"}));
     form->PanelCameraControls->findChild<QPushButton*>(QStringLiteral("ButtonCamControl_PanLeft"))->click();
-    EXPECT_TRUE(engine->calls().contains(QStringLiteral("cameraPanTilt 1 0 1")));
+    // V4L2's pan turns left below zero.
+    EXPECT_TRUE(engine->calls().contains(QStringLiteral("cameraPanTilt -1 0 1")));
     EXPECT_EQ(fakes.beeper->reasons.size(), 1);
     engine->setCameraControl(true);
     form->PanelCameraControls->findChild<QPushButton*>(QStringLiteral("ButtonCamControl_TiltDown"))->click();

@@ -1,6 +1,7 @@
 #include "tests/capture/CaptureTestSupport.h"
 
 #include "foundation/ZqWriteFaults.h"
+#include "foundation/qt/ZqPathText.h"
 #include "platform/capture/CaptureDevices.h"
 #include "platform/capture/VideoView.h"
 #include "tests/support/TempDir.h"
@@ -18,7 +19,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <set>
+#include <sys/stat.h>
 
 using namespace orvanta::capture;
 using namespace orvanta::capture::test;
@@ -105,6 +108,28 @@ TEST(GstCaptureEngineTest, RecordingIntoAMissingFolderIsRefusedWithoutEvents)
     EXPECT_EQ(engine->state(), CaptureState::Preview);
     QCoreApplication::processEvents();
     EXPECT_TRUE(events.order.isEmpty());
+}
+
+TEST(GstCaptureEngineTest, RecordsIntoAFolderWhoseNameIsNotUtf8)
+{
+    ORVANTA_REQUIRE_ELEMENTS(kLiveElements);
+    ORVANTA_REQUIRE_ELEMENTS(kRecordElements);
+    orvanta::test::TempDir dir;
+    const std::string folder = dir.file("caf\xE9");
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    auto engine = makeTestEngine();
+    RecordingEvents events(*engine);
+    engine->setRecordingFileName(ZqPathToQString(folder + "/clip.avi"));
+    ASSERT_TRUE(engine->startRecording()) << engine->lastError().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return engine->lastSampleTime() >= 5'000'000; }, 10000));
+    EXPECT_GT(engine->recordedSizeKB(), 0);
+    engine->stopRecording();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return events.completed(); }, 10000));
+    EXPECT_TRUE(events.ok);
+    struct stat st {};
+    ASSERT_EQ(::stat((folder + "/clip.avi").c_str(), &st), 0);
+    EXPECT_GT(st.st_size, 10000);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
 }
 
 TEST(GstCaptureEngineTest, ShownViewPaintsTheLatestFrame)

@@ -1,10 +1,12 @@
 #include "tests/e2e/E2eDesktop.h"
 
+#include "platform/ZqGlobalHotkeys.h"
 #include "tests/support/FindProgram.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QPixmap>
+#include <QProcess>
 #include <QWidget>
 
 #include <cerrno>
@@ -43,10 +45,16 @@ bool TwoScreenServer::Start()
         return false;
     ::fcntl(fds[1], F_SETFD, 0);
     const std::string fd = std::to_string(fds[1]);
-    const char* argv[] = {xvfb.c_str(), "-displayfd", fd.c_str(),    "-screen",   "0",   "1280x800x24",
-                          "-screen",    "1",          "1024x768x24", "-nolisten", "tcp", nullptr};
+    std::vector<std::string> args{xvfb, "-displayfd", fd};
+    for (std::size_t i = 0; i < m_screens.size(); ++i)
+        args.insert(args.end(), {"-screen", std::to_string(i), m_screens[i]});
+    args.insert(args.end(), {"-nolisten", "tcp"});
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
     pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, xvfb.c_str(), nullptr, nullptr, const_cast<char**>(argv), environ);
+    const int spawned = posix_spawn(&pid, xvfb.c_str(), nullptr, nullptr, argv.data(), environ);
     ::close(fds[1]);
     if (spawned != 0) {
         ::close(fds[0]);
@@ -104,6 +112,17 @@ void UseFreshHome(const std::string& home)
     // Plain Qt dialogs, whatever desktop the run was started from.
     unsetenv("QT_QPA_PLATFORMTHEME");
     unsetenv("XDG_CURRENT_DESKTOP");
+}
+
+void PressDesktopKey(const char* keyName, int code, ZqGlobalHotkeys* hotKeys)
+{
+    const std::string xdotool = FindProgram("xdotool");
+    if (xdotool.empty()) {
+        if (hotKeys)
+            Q_EMIT hotKeys->pressed(code);
+        return;
+    }
+    QProcess::execute(QString::fromStdString(xdotool), {QStringLiteral("key"), QLatin1String(keyName)});
 }
 
 void SaveWindowShots(const QString& step)

@@ -1,5 +1,6 @@
 #include "tests/e2e/OperatorDay.h"
 
+#include "app/buttons/TZqSubjectButtonBar.h"
 #include "app/options/TOptionsForm.h"
 #include "app/settings/ZqPathEdit.h"
 #include "forms/TKeyboardForm.h"
@@ -209,7 +210,7 @@ void OperatorDay::AwaitSavedRecording(const QString& file)
 
 // 1. First start: the options dialog picks the test devices and the media
 // folder; the live page shows the moving test pattern.
-void OperatorDay::FirstStartPicksTheTestDevices()
+void OperatorDay::FirstStartPicksTheTestDevices(const QString& videoFormat)
 {
     QDir().mkpath(m_media);
     m_run = std::make_unique<ProgramRun>();
@@ -224,8 +225,7 @@ void OperatorDay::FirstStartPicksTheTestDevices()
 
     ASSERT_NO_FATAL_FAILURE(
         ChooseItem(OptionControl<QComboBox>("ComboBox_VideoDevice"), CaptureDevices::testPatternName()));
-    ASSERT_NO_FATAL_FAILURE(ChooseItem(OptionControl<QComboBox>("ComboBox_VideoFormat"),
-                                       QStringLiteral("320x240 I420 (30 fps)")));
+    ASSERT_NO_FATAL_FAILURE(ChooseItem(OptionControl<QComboBox>("ComboBox_VideoFormat"), videoFormat));
     ASSERT_NO_FATAL_FAILURE(
         ChooseItem(OptionControl<QComboBox>("ComboBox_AudioDevice"), CaptureDevices::testToneName()));
     auto* mediaFolder = OptionsForm->findChild<ZqPathEdit*>(QStringLiteral("JamPathEdit_MediaDirectory"));
@@ -705,6 +705,186 @@ void OperatorDay::ExitAndStartAgain()
 
     again.MMenuItem_Exit->trigger();
     ASSERT_TRUE(QTest::qWaitFor([&] { return again.IsClosed(); }, kLongWait));
+    m_run.reset();
+}
+
+void OperatorDay::PressSubjectKey(const char* keyName, int code)
+{
+    auto* bar = dynamic_cast<TZqSubjectButtonBar*>(OverlayForm->SubjectButtons());
+    ASSERT_NE(bar, nullptr);
+    PressDesktopKey(keyName, code, bar->Bar.HotKeys);
+}
+
+void OperatorDay::ExpectSubjectVideoClearOfTheBar()
+{
+    const QRect panel = OverlayForm->VidPanel->geometry();
+    const QRect bar = OverlayForm->PanelInnerButtons->geometry();
+    EXPECT_TRUE(OverlayForm->rect().contains(panel))
+        << "video " << panel.x() << "," << panel.y() << " " << panel.width() << "x" << panel.height()
+        << " cut off a window of " << OverlayForm->width() << "x" << OverlayForm->height();
+    if (OverlayForm->PanelInnerButtons->isVisible()) {
+        EXPECT_LT(panel.bottom(), bar.top()) << "video under the button bar";
+    }
+    EXPECT_TRUE(OverlayForm->rect().contains(bar));
+}
+
+// 7. The subject alone: F1 by the operator, then only the subject bar's keys.
+void OperatorDay::SubjectTakesAndPrintsOnTheSecondScreen()
+{
+    TMainForm& f = Form();
+    ASSERT_NO_FATAL_FAILURE(ClickTab(f.TabSheetLiveVideo));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.PreviewConnected; }, kLongWait));
+    // Without a window manager the activation can be lost again at once: asked
+    // until it holds, since F1 belongs to the active window.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            f.activateWindow();
+            return QApplication::activeWindow() == &f;
+        },
+        kShortWait));
+    QTest::keyClick(&f, Qt::Key_F1);
+    QScreen* second = QGuiApplication::screens().at(1);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return OverlayForm->isVisible() && OverlayForm->screen() == second &&
+                   OverlayForm->geometry() == second->geometry();
+        },
+        kShortWait))
+        << "subject window not covering the second screen: monitor "
+        << f.ComboBoxSecondaryMonitorId->currentIndex() << ", switched on " << f.IsSecondaryDisplayShown()
+        << ", shown " << OverlayForm->isVisible() << ", " << f.StatusBarPanel0->text().toStdString();
+    QWidget* bar = OverlayForm->PanelInnerButtons;
+    const auto shown = [&](const char* caption) {
+        QAbstractButton* b = ButtonWithText(bar, QLatin1String(caption));
+        return b && b->isVisible();
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return OverlayForm->VidPanel->isVisible(); }, kShortWait));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown("Start New Recording"); }, kShortWait));
+    EXPECT_FALSE(shown("Preview Last Video"));
+    ExpectSubjectVideoClearOfTheBar();
+    orvanta::e2e::SaveWindowShots(QStringLiteral("7a-subject-ready"));
+
+    // F2: the countdown, then a timed take.
+    QString take;
+    bool countdownShot = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (f.IsRecording && f.TimedRecording)
+            take = QString::fromStdString(f.CurrentRecordingFile);
+        if (!countdownShot && OverlayForm->LabelGiantTimer->isVisible() &&
+            !OverlayForm->LabelGiantTimer->text().isEmpty()) {
+            countdownShot = true;
+            orvanta::e2e::SaveWindowShots(QStringLiteral("7b-subject-countdown"));
+        }
+    });
+    watch.start(20);
+    ASSERT_TRUE(f.LastRecordingFile.isEmpty());
+    ASSERT_NO_FATAL_FAILURE(PressSubjectKey("F2", 0x71));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !f.LastRecordingFile.isEmpty(); }, kLongWait))
+        << "F2 made no take";
+    if (take.isEmpty())
+        take = f.LastRecordingFile;
+    ASSERT_NO_FATAL_FAILURE(AwaitSavedRecording(take));
+    watch.stop();
+    // A timed take: its data file holds the recorded second's markers.
+    TFieldFile takeData;
+    ASSERT_TRUE(takeData.LoadFromFile((take + ".dat").toStdString()));
+    EXPECT_GE(takeData.GetValueInt("mark.start", -1), 0);
+    EXPECT_GT(takeData.GetValueInt("mark.end", -1), takeData.GetValueInt("mark.start", -1));
+
+    // The bar offers what follows a take, without anything else happening.
+    for (const char* caption :
+         {"Preview Last Video", "Erase and Re-record", "Cancel and Leave", "Print my Flipbook"})
+        EXPECT_TRUE(QTest::qWaitFor([&] { return shown(caption); }, kShortWait)) << caption;
+    EXPECT_FALSE(shown("Start New Recording"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return OverlayForm->VidPanel->isVisible(); }, kShortWait));
+    ExpectSubjectVideoClearOfTheBar();
+    orvanta::e2e::SaveWindowShots(QStringLiteral("7c-subject-after-take"));
+
+    // F3 replays the take on the subject's screen.
+    QString replayed;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (f.OperatorPreviewActive && f.VideoGrabberSecondaryPlayer)
+            replayed = f.VideoGrabberSecondaryPlayer->config().playerFileName;
+    });
+    watch.start(20);
+    ASSERT_NO_FATAL_FAILURE(PressSubjectKey("F3", 0x72));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !replayed.isEmpty(); }, kLongWait)) << "F3 replayed nothing";
+    EXPECT_EQ(replayed, take);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !f.OperatorPreviewActive; }, kLongWait)) << "replay never ended";
+    watch.stop();
+
+    // F6 asks how many copies, on the subject's screen, centred on the subject window.
+    QRect pickerAt;
+    QScreen* pickerScreen = nullptr;
+    const auto beeps = m_run->fakes.beeper->reasons.size();
+    DialogAnswerer answer([&](QWidget* dialog) {
+        pickerScreen = dialog->screen();
+        pickerAt = dialog->frameGeometry();
+        orvanta::e2e::SaveWindowShots(QStringLiteral("7d-subject-picker"));
+        auto* two = dialog->findChild<QAbstractButton*>(QStringLiteral("ButtonQuantity2"));
+        if (two)
+            two->click();
+    });
+    ASSERT_NO_FATAL_FAILURE(PressSubjectKey("F6", 0x75));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return answer.Titles().size() == 1 && !QuantityForm->isVisible(); }, kLongWait))
+        << "no quantity question";
+    EXPECT_EQ(answer.Titles().front(), QStringLiteral("How Many?"));
+    EXPECT_EQ(pickerScreen, second) << "the picker opened where the subject cannot answer it";
+    EXPECT_LE((pickerAt.center() - OverlayForm->geometry().center()).manhattanLength(), 2);
+    EXPECT_EQ(QuantityForm->ChosenQuantity(), 2);
+    // The take went to "Printed"; the missing tool is the operator's news.
+    const QString printed =
+        QFileInfo(take).absolutePath() + QStringLiteral("/Printed/") + QFileInfo(take).fileName();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Exists(printed); }, kShortWait)) << printed.toStdString();
+    EXPECT_TRUE(f.LastRecordingFile.isEmpty());
+    EXPECT_TRUE(f.StatusBarPanel0->text().contains(QStringLiteral("Quillmorrow.tool")))
+        << f.StatusBarPanel0->text().toStdString();
+    EXPECT_EQ(m_run->fakes.beeper->reasons.size(), beeps + 1);
+    EXPECT_TRUE(OverlayForm->LabelTextBottom->text().startsWith(QStringLiteral("Thank you!")))
+        << OverlayForm->LabelTextBottom->text().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shown("Start New Recording"); }, kShortWait));
+    orvanta::e2e::SaveWindowShots(QStringLiteral("7e-subject-thanks"));
+}
+
+void OperatorDay::ExitsWithTheSubjectOnTheSecondScreen()
+{
+    TMainForm& f = Form();
+    ASSERT_TRUE(OverlayForm->isVisible());
+    EXPECT_EQ(f.ComboBoxSecondaryMonitorId->currentIndex(), 1);
+    f.MMenuItem_Exit->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.IsClosed(); }, kLongWait));
+    m_run.reset();
+}
+
+// 8. One screen, the settings still asking for monitor #2.
+void OperatorDay::OneScreenLeavesTheOperatorsMonitorFree()
+{
+    ASSERT_EQ(QGuiApplication::screens().size(), 1);
+    m_run = std::make_unique<ProgramRun>();
+    TMainForm& f = Form();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+    EXPECT_TRUE(f.IsSecondaryDisplayShown()) << "the stored switch";
+    ASSERT_NO_FATAL_FAILURE(ClickTab(f.TabSheetLiveVideo));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.PreviewConnected; }, kLongWait));
+    EXPECT_FALSE(OverlayForm->isVisible()) << "the subject window covers the operator's only monitor";
+    QWidget* view = f.VideoGrabber->videoWidget();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return view->isVisible() && PictureShare(view->grab().toImage()) > 0.5; }, kLongWait))
+        << "no live picture for the operator";
+    f.activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&f));
+    // Switching it off and on again keeps it so, and says why.
+    QTest::keyClick(&f, Qt::Key_F1);
+    QTest::keyClick(&f, Qt::Key_F1);
+    EXPECT_TRUE(f.IsSecondaryDisplayShown());
+    EXPECT_FALSE(OverlayForm->isVisible());
+    EXPECT_TRUE(f.StatusBarPanel0->text().contains(QStringLiteral("Monitor #2")))
+        << f.StatusBarPanel0->text().toStdString();
+    orvanta::e2e::SaveWindowShots(QStringLiteral("8-one-screen"));
+    f.MMenuItem_Exit->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.IsClosed(); }, kLongWait));
     m_run.reset();
 }
 

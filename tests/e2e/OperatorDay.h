@@ -37,16 +37,32 @@ public:
     explicit OperatorDay(const std::string& home);
     ~OperatorDay();
 
-    void FirstStartPicksTheTestDevices();
+    void FirstStartPicksTheTestDevices(const QString& videoFormat = QStringLiteral("320x240 I420 (30 fps)"));
     void RecordsClipsAndStills();
     void BrowsesAndPlaysBetweenMarkers();
     void SubjectWindowOnTheSecondScreen();
     void ToolsAndFileOperations();
     void ExitAndStartAgain();
 
+    // The subject's own road on the second screen, by the subject bar's hot
+    // keys: a timed take, the buttons that follow it, a replay, and a print
+    // whose quantity is answered on the subject's screen.
+    void SubjectTakesAndPrintsOnTheSecondScreen();
+    // Ends the program with the subject window on the second screen.
+    void ExitsWithTheSubjectOnTheSecondScreen();
+    // Started again with one screen: the stored choice of monitor #2 keeps
+    // the subject window hidden and the operator's monitor free.
+    void OneScreenLeavesTheOperatorsMonitorFree();
+    // Ends the program if it still runs (before its QApplication goes).
+    void End() { m_run.reset(); }
+
 private:
     TMainForm& Form() { return m_run->Form(); }
     void ClickTab(QWidget* page);
+    // The subject bar's hot key (code as the settings store it) pressed on the desktop.
+    void PressSubjectKey(const char* keyName, int code);
+    // The subject's video lies inside the window and above its buttons.
+    void ExpectSubjectVideoClearOfTheBar();
     // Waits for the clip the session saves after a stop.
     void AwaitSavedRecording(const QString& file);
     // The strip's row of a file, -1 when it has none.

@@ -47,7 +47,7 @@ TEST(AtomicFile, LinkedFileIsWrittenWhereItLivesAndLinkStays)
     // A relative link, as people make them, through a second link.
     std::filesystem::create_symlink("../dotfiles/settings.ini", dir.file("config/middle.ini"));
     std::filesystem::create_symlink("middle.ini", link);
-    ASSERT_TRUE(ZQ_WriteFileAtomic(link, "new"));
+    ASSERT_TRUE(ZQ_WriteFileAtomic(link, "new", nullptr, true));
     EXPECT_TRUE(std::filesystem::is_symlink(link));
     EXPECT_EQ(TempDir::read(real), "new");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.file("config")), {}), 2);
@@ -55,9 +55,15 @@ TEST(AtomicFile, LinkedFileIsWrittenWhereItLivesAndLinkStays)
 
     // A dangling link gets its target created.
     std::filesystem::create_symlink("../dotfiles/new.dat", dir.file("config/new.dat"));
-    ASSERT_TRUE(ZQ_WriteFileAtomic(dir.file("config/new.dat"), "x"));
+    ASSERT_TRUE(ZQ_WriteFileAtomic(dir.file("config/new.dat"), "x", nullptr, true));
     EXPECT_EQ(TempDir::read(dir.file("dotfiles/new.dat")), "x");
     EXPECT_TRUE(std::filesystem::is_symlink(dir.file("config/new.dat")));
+
+    // Unless asked, a link is replaced and what it names is left alone.
+    ASSERT_TRUE(ZQ_WriteFileAtomic(link, "own"));
+    EXPECT_FALSE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(TempDir::read(link), "own");
+    EXPECT_EQ(TempDir::read(real), "new");
 }
 
 TEST(AtomicFile, ReadOnlyFileIsNotReplacedAndTheReasonIsGiven)

@@ -1,12 +1,15 @@
 #include "foundation/TZQtlog.h"
 
 #include "foundation/ZqClock.h"
+#include "foundation/ZqWriteFaults.h"
 #include "tests/foundation/GermanLocale.h"
 #include "tests/foundation/ScopedEnv.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <sys/stat.h>
 #include <vector>
@@ -129,6 +132,37 @@ TEST_F(OperationsLog, LineFormsAndEndMarker)
         log.Open(path, true);
     }
     EXPECT_EQ(TempDir::read(path), lines({"::: [ Program ends on " + kDate + " ] :::", ""}));
+}
+
+// A full disk: the line is shown but not kept, the file holds no part of it,
+// and the user hears of it once per run of failures.
+TEST_F(OperationsLog, ALineTheDiskCannotTakeIsReportedOnceAndLeavesNoPart)
+{
+    RecordingLog log;
+    std::vector<std::string> reports;
+    log.OnWriteFailed = [&](const std::string& why) { reports.push_back(why); };
+    ASSERT_TRUE(log.Open(path, true));
+    log.WriteLine("kept");
+    const std::string before = TempDir::read(path);
+    for (int i = 0; i < 2; ++i) {
+        ZqWriteFaults::Arm(ZqWriteStep::Write, 1, ENOSPC);
+        log.WriteLine("lost " + std::to_string(i) + std::string(100, 'x'));
+        EXPECT_TRUE(ZqWriteFaults::Fired());
+        ZqWriteFaults::Disarm();
+    }
+    EXPECT_EQ(TempDir::read(path), before);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0], std::strerror(ENOSPC));
+    EXPECT_EQ(log.shown.back().substr(0, 6), "lost 1");
+    EXPECT_EQ(log.ByteCount(), std::int64_t(before.size()));
+
+    // Room again: lines are kept, and a later failure is told again.
+    log.WriteLine("back");
+    EXPECT_EQ(TempDir::read(path), before + "back\r\n");
+    ZqWriteFaults::Arm(ZqWriteStep::Write, 1, EIO);
+    log.WriteLine("lost again");
+    ZqWriteFaults::Disarm();
+    EXPECT_EQ(reports.size(), 2u);
 }
 
 struct TrimCase {

@@ -3,6 +3,7 @@
 #include "app/options/TOptionsForm.h"
 #include "app/settings/ZqPathEdit.h"
 #include "forms/options/OptionControlTable.h"
+#include "foundation/ZqClock.h"
 #include "foundation/ZqWriteFaults.h"
 #include "tests/options/OptionTestSupport.h"
 #include "tests/support/TempDir.h"
@@ -258,6 +259,63 @@ TEST_F(Controller, ASettingsFileThatCannotBeReadIsNeverSavedOver)
         fs::permissions(file, fs::perms::owner_all);
         fs::remove_all(file);
     }
+}
+
+// What a crash or a broken disk leaves in place of the settings file loads
+// as the defaults; before anything is saved over it, it is kept under a
+// dated name beside it, and the user is told once.
+TEST_F(Controller, ASettingsFileWithoutAnySettingIsKeptAsideBeforeItIsSavedOver)
+{
+    std::string garbage;
+    for (unsigned x = 12345; garbage.size() < 3000;) {
+        x = x * 1103515245u + 12345u;
+        const char c = char(x >> 16);
+        garbage += c == '=' ? '-' : c;
+    }
+    const struct {
+        const char* kind;
+        std::string bytes;
+        bool keptAside;
+    } rows[] = {
+        {"zero bytes", std::string(4096, '\0'), true},
+        {"binary garbage", garbage, true},
+        {"empty file", "", false},
+        {"blank lines", "\r\n\r\n", false},
+    };
+    ZQ_SetCurrentTimeSource([] { return std::time_t(1766000000); });
+    const std::string aside =
+        main.SettingsFileName() + ".unreadable-" + *ZQ_FormatLocalTimeC("%Y%m%d-%H%M%S", 1766000000, 64);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.kind);
+        std::ofstream(main.SettingsFileName(), std::ios::binary) << row.bytes;
+        main.status.clear();
+        main.logLines.clear();
+        main.boxes.clear();
+        EXPECT_TRUE(logic.LoadSettings());
+        if (row.keptAside) {
+            EXPECT_EQ(TempDir::read(aside), row.bytes);
+            ASSERT_EQ(main.logLines.size(), 1);
+            EXPECT_TRUE(main.logLines[0].contains(QString::fromStdString(aside)))
+                << main.logLines[0].toStdString();
+            ASSERT_EQ(main.status.size(), 1);
+            EXPECT_TRUE(main.status[0].contains(QString::fromStdString(aside)));
+        } else {
+            EXPECT_FALSE(fs::exists(aside));
+            EXPECT_TRUE(main.logLines.isEmpty());
+        }
+        EXPECT_TRUE(main.boxes.isEmpty());
+        EXPECT_TRUE(logic.SaveSettings());
+        EXPECT_NE(TempDir::read(main.SettingsFileName()).find('='), std::string::npos);
+        // The saved file is a settings file again: nothing more is kept or said.
+        EXPECT_TRUE(logic.LoadSettings());
+        EXPECT_TRUE(logic.SaveSettings());
+        EXPECT_EQ(main.logLines.size(), row.keptAside ? 1 : 0);
+        if (row.keptAside) {
+            EXPECT_EQ(TempDir::read(aside), row.bytes);
+        }
+        fs::remove(aside);
+    }
+    ZQ_SetCurrentTimeSource({});
 }
 
 TEST_F(Controller, SavingWhileLoadingWritesNothing)

@@ -320,6 +320,24 @@ TEST(PropSaver, LoadingConvertsLikeTheWindowsProgramAndSkipsBadValues)
     }
 }
 
+TEST(PropSaver, AListIndexTheListLacksIsSavedBackUntilOneIsChosen)
+{
+    // A monitor chosen in the settings but not connected at this start.
+    Window w;
+    TrsStorage store;
+    TrsIniData::ReadText(store, std::string("[") + kSection + "]\r\nComboBoxAutoConnect.ItemIndex=7\r\n");
+    TrsPropSaver saver(w.form.get(), kSection, {"ComboBoxAutoConnect.ItemIndex"});
+    saver.SetStorage(&store);
+    ASSERT_TRUE(saver.LoadValues());
+    EXPECT_EQ(w.list->currentIndex(), -1);
+    ASSERT_TRUE(saver.SaveValues());
+    EXPECT_EQ(Encoded(store, "ComboBoxAutoConnect.ItemIndex"), "7");
+    // A choice made in the list replaces it.
+    w.list->setCurrentIndex(1);
+    ASSERT_TRUE(saver.SaveValues());
+    EXPECT_EQ(Encoded(store, "ComboBoxAutoConnect.ItemIndex"), "1");
+}
+
 TEST(PropSaver, FontHeightIsWrittenWithinWhatTheReaderAccepts)
 {
     // A size at the reader's limit gives a height beyond it; the height written

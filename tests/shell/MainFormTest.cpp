@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <regex>
 
 namespace {
 
@@ -373,6 +374,29 @@ TEST_F(MainFormTest, ManageFolderCommandsOpenTheFolderOrSayWhyNot)
         EXPECT_TRUE(fakes.messages->boxes[i].text.contains(QStringLiteral("no file manager")));
         EXPECT_TRUE(fakes.messages->boxes[i].text.endsWith(i == 1 ? configurations : tools));
     }
+}
+
+TEST_F(MainFormTest, HelpContentsOpensTheHelpPageBesideTheProgram)
+{
+    make();
+    start();
+    fakes.opener->succeeds = false;
+    form->MMenuItem_Contents->trigger();
+    ASSERT_EQ(fakes.opener->files.size(), 1);
+    EXPECT_EQ(fakes.opener->files[0].toStdString(), form->ProgramFolder + "Orvanta.html");
+    // A desktop that cannot show it is not reported.
+    EXPECT_TRUE(fakes.messages->boxes.empty());
+
+    // The page is laid beside the built program, and its links lead somewhere.
+    const std::string page = TempDir::read(ORVANTA_TEST_PROGRAM_DIR "/Orvanta.html");
+    ASSERT_NE(page.find("<title>Orvanta Help</title>"), std::string::npos);
+    const std::regex link(R"re(href="#([^"]+)")re");
+    int links = 0;
+    for (auto it = std::sregex_iterator(page.begin(), page.end(), link); it != std::sregex_iterator(); ++it) {
+        ++links;
+        EXPECT_NE(page.find("id=\"" + (*it)[1].str() + "\""), std::string::npos) << (*it)[1].str();
+    }
+    EXPECT_GT(links, 5);
 }
 
 TEST_F(MainFormTest, RestoredSplitKeepsThePagesInView)

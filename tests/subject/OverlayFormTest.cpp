@@ -117,6 +117,35 @@ TEST_F(OverlayFormTest, TextsArePlainAndTheGiantTimerHidesWhenEmpty)
     form.hide();
 }
 
+TEST_F(OverlayFormTest, TextsStayReadableOnTheirOwnColour)
+{
+    // White text on white, black text on black: each must leave pixels of the
+    // other colour where it is drawn.
+    const std::pair<QColor, QColor> cases[] = {{Qt::white, Qt::white}, {Qt::black, Qt::black}};
+    form.resize(800, 600);
+    form.show();
+    form.LayoutLabels(true);
+    for (const auto& [text, background] : cases) {
+        SCOPED_TRACE(text.name().toStdString());
+        form.SetBackgroundColour(background);
+        form.SetTopTextColour(text);
+        form.SetBottomTextColour(text);
+        form.SetTopText(QStringLiteral("SMILE!"));
+        form.SetBottomText(QStringLiteral("CHOOSE YOUR ACTION:"));
+        const QImage shot = form.grab().toImage();
+        for (QLabel* label : {form.LabelTextTop, form.LabelTextBottom}) {
+            SCOPED_TRACE(label->objectName().toStdString());
+            int contrasting = 0;
+            const QRect area = label->geometry().intersected(shot.rect());
+            for (int y = area.top(); y <= area.bottom(); ++y)
+                for (int x = area.left(); x <= area.right(); ++x)
+                    contrasting += std::abs(qGray(shot.pixel(x, y)) - qGray(background.rgb())) > 128;
+            EXPECT_GT(contrasting, 50);
+        }
+    }
+    form.hide();
+}
+
 TEST_F(OverlayFormTest, BackgroundPictures)
 {
     TempDir dir;

@@ -40,8 +40,11 @@ protected:
         windows.emplace();
         TMainFormSetup setup = orvanta::test::FakeMainFormSetup(program, config, fakes);
         fakes.screens->rects = {kMain, kSecond};
-        fakes.screens->mainMonitor = 0;
+        // Each window's monitor is the one its frame lies on; the main
+        // window's is the first.
+        fakes.screens->mainMonitor = -1;
         form = std::make_unique<TMainForm>(std::move(setup));
+        form->setGeometry(100, 100, 800, 600);
         MainForm = form.get();
         form->SecondaryPlayerFactory = [this](QObject* parent) {
             player = new FakeCaptureEngine(parent);
@@ -87,14 +90,21 @@ TEST_F(SecondaryDisplay, MonitorListOfOneAndTwoMonitors)
               QStringLiteral("Monitor #1 - Application monitor (fullscreen disabled)"));
     EXPECT_EQ(form->ComboBoxSecondaryMonitorId->itemText(1), QStringLiteral("Monitor #2"));
 
-    // The second monitor goes away while chosen: the list and the choice follow.
+    // The second monitor goes away while chosen: none is chosen (never the
+    // operator's), and the choice comes back with the monitor.
     form->ComboBoxSecondaryMonitorId->setCurrentIndex(1);
     fakes.screens->rects = {kMain};
     form->FillMonitorList();
     ASSERT_EQ(form->ComboBoxSecondaryMonitorId->count(), 1);
-    EXPECT_EQ(form->ComboBoxSecondaryMonitorId->currentIndex(), 0);
+    EXPECT_EQ(form->ComboBoxSecondaryMonitorId->currentIndex(), -1);
+    fakes.screens->rects = {kMain, kSecond};
+    form->FillMonitorList();
+    EXPECT_EQ(form->ComboBoxSecondaryMonitorId->currentIndex(), 1);
 
     // On the only monitor, without permission, the second display is no full screen.
+    fakes.screens->rects = {kMain};
+    form->FillMonitorList();
+    form->ComboBoxSecondaryMonitorId->setCurrentIndex(0);
     form->CheckBoxShowSecondaryDisplay->setChecked(true);
     camera->dualDisplay()->setFullScreen(true);
     camera->dualDisplay()->setMonitor(0);
@@ -160,6 +170,56 @@ TEST_F(SecondaryDisplay, EscapeSwitchesOffOnlyOnTheOperatorsMonitor)
     Option<QCheckBox>("CheckBoxAllowSecondaryOnPrimary")->setChecked(true);
     form->ComboBoxSecondaryMonitorId->setCurrentIndex(0);
     EXPECT_EQ(OverlayForm->geometry(), kMain);
+    QTest::keyClick(OverlayForm, Qt::Key_Escape);
+    EXPECT_FALSE(form->IsSecondaryDisplayShown());
+    EXPECT_FALSE(OverlayForm->isVisible());
+}
+
+TEST_F(SecondaryDisplay, WithoutItsMonitorTheSubjectWindowStaysHidden)
+{
+    struct Case {
+        int monitors;
+        int choice; // as stored in the settings
+        bool shown;
+        const char* status; // nullptr: nothing said
+    };
+    const Case cases[] = {
+        {2, 1, true, nullptr},
+        {2, 5, false, "Monitor #6 for the subject window is not connected; the subject window stays hidden."},
+        {1, 1, false, "Monitor #2 for the subject window is not connected; the subject window stays hidden."},
+        {1, -1, false, "No monitor is chosen for the subject window; the subject window stays hidden."},
+        {0, 0, false, "Monitor #1 for the subject window is not connected; the subject window stays hidden."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.monitors << " monitors, choice " << c.choice);
+        form->CheckBoxShowSecondaryDisplay->setChecked(false);
+        form->SetStatusText(QString());
+        fakes.screens->rects = QList<QRect>{kMain, kSecond}.mid(0, c.monitors);
+        // The settings load the index into the design list, before the monitors are counted.
+        form->ComboBoxSecondaryMonitorId->clear();
+        for (int i = 0; i < 16; ++i)
+            form->ComboBoxSecondaryMonitorId->addItem(QString::number(i));
+        form->ComboBoxSecondaryMonitorId->setCurrentIndex(c.choice);
+        form->SubjectMonitorWanted = -1;
+        form->CheckBoxShowSecondaryDisplay->setChecked(true);
+        EXPECT_EQ(OverlayForm->isVisible(), c.shown);
+        if (c.shown) {
+            EXPECT_EQ(OverlayForm->geometry(), kSecond);
+        }
+        EXPECT_EQ(form->StatusBarPanel0->text(), QString::fromUtf8(c.status ? c.status : ""));
+
+        // Counting the monitors keeps it so.
+        form->FillMonitorList();
+        form->PlaceSecondaryDisplay();
+        EXPECT_EQ(OverlayForm->isVisible(), c.shown);
+    }
+}
+
+TEST_F(SecondaryDisplay, EscapeLooksAtTheMonitorTheWindowIsOn)
+{
+    SwitchOn(1);
+    // Something moved the window onto the operator's monitor: Esc frees it.
+    OverlayForm->setGeometry(kMain);
     QTest::keyClick(OverlayForm, Qt::Key_Escape);
     EXPECT_FALSE(form->IsSecondaryDisplayShown());
     EXPECT_FALSE(OverlayForm->isVisible());

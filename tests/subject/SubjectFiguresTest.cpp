@@ -92,13 +92,51 @@ TEST(SubjectPlacement, PlacedWithinTenPixels)
     EXPECT_FALSE(TSubjectPlacement::IsPlaced(QRect(0, 0, 1280, 1024), monitor));
 }
 
-TEST(SubjectPlacement, StoredMonitorFallsBackToTheLast)
+TEST(SubjectPlacement, OnlyAChosenMonitorThatExistsIsUsed)
 {
-    EXPECT_EQ(TSubjectPlacement::UsableMonitor(1, 2), 1);
-    EXPECT_EQ(TSubjectPlacement::UsableMonitor(0, 2), 0);
-    EXPECT_EQ(TSubjectPlacement::UsableMonitor(5, 2), 1);
-    EXPECT_EQ(TSubjectPlacement::UsableMonitor(-1, 3), 2);
-    EXPECT_EQ(TSubjectPlacement::UsableMonitor(0, 0), -1);
+    // {monitors, stored choice, monitor used}; -1: the window is not placed.
+    const int cases[][3] = {
+        {0, -1, -1}, {0, 0, -1}, {0, 1, -1}, {0, 5, -1}, //
+        {1, -1, -1}, {1, 0, 0},  {1, 1, -1}, {1, 5, -1}, //
+        {2, -1, -1}, {2, 0, 0},  {2, 1, 1},  {2, 5, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c[0] << " monitors, choice " << c[1]);
+        EXPECT_EQ(TSubjectPlacement::ChosenMonitor(c[1], c[0]), c[2]);
+    }
+}
+
+TEST(SubjectPlacement, VideoFitsAboveTheButtonBarKeepingItsAspect)
+{
+    struct Case {
+        const char* name;
+        int posMode;
+        QSize window;
+        int room; // height above the bar
+        QSize panel;
+        QRect expected;
+    };
+    const Case cases[] = {
+        // A recording-size panel that fits stays as it is, centred.
+        {"640 on 1920", 0, {1920, 1080}, 930, {644, 484}, {638, 298, 644, 484}},
+        // Centred it would reach under the bar: moved up, same size.
+        {"640 on 720", 0, {1280, 720}, 580, {644, 484}, {318, 96, 644, 484}},
+        // Larger than the room: scaled down keeping the aspect.
+        {"1080p on 720", 0, {1280, 720}, 580, {1924, 1084}, {(1280 - 1029) / 2, 0, 1029, 580}},
+        {"1080p on 1080", 0, {1920, 1080}, 930, {1924, 1084}, {(1920 - 1650) / 2, 0, 1650, 930}},
+        {"triple, top right", 3, {1280, 720}, 580, {1924, 1444}, {1280 - 772 - 20, 0, 772, 580}},
+        // A custom place off the room is brought back inside it.
+        {"custom off screen", 4, {1280, 720}, 580, {324, 244}, {1280 - 324, 580 - 244, 324, 244}},
+        // No bar: the whole height.
+        {"no bar", 1, {1280, 720}, 720, {1924, 1084}, {1, 0, 1277, 720}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QRect r =
+            TSubjectPlacement::FitVideoPanel(c.posMode, c.window, c.room, c.panel, QPoint(5000, 5000));
+        EXPECT_EQ(r, c.expected);
+        EXPECT_TRUE(QRect(QPoint(0, 0), QSize(c.window.width(), c.room)).contains(r));
+    }
 }
 
 TEST(SubjectPlacement, TestModeWindowStaysOnItsMonitor)
@@ -124,6 +162,13 @@ TEST(ReplayRange, MarkersOfTheDataFile)
         {"@mark.end=4000\r\n", false, 0, 0},
         {"@other=1\r\n", false, 0, 0},
         {"@mark.start=abc\r\n@mark.end=4000\r\n", false, 0, 0},
+        // Beyond any clip (the 100-ns value would overflow), reversed or empty.
+        {"@mark.start=0\r\n@mark.end=922337203685478\r\n", false, 0, 0},
+        {"@mark.start=1\r\n@mark.end=9223372036854775807\r\n", false, 0, 0},
+        {"@mark.start=1\r\n@mark.end=99999999999999999999999\r\n", false, 0, 0},
+        {"@mark.start=4000\r\n@mark.end=1500\r\n", false, 0, 0},
+        {"@mark.start=1500\r\n@mark.end=1500\r\n", false, 0, 0},
+        {"@mark.start=0\r\n@mark.end=922337203685477\r\n", true, 0, 9223372036854770000},
         {nullptr, false, 0, 0},
     };
     int n = 0;

@@ -168,19 +168,67 @@ TEST_F(MainWindowTools, MenuRunOnTheSelectedThumbnails)
     EXPECT_EQ(form->StatusBarPanel0->text(), "Running tool List on 2 file(s).");
 }
 
-TEST_F(MainWindowTools, BadToolFilesAndIndexesOnlyWriteTheLog)
+// The shipped "Open containing folder" tool on a desktop without a file
+// manager: one message for the run, naming the folder once.
+TEST_F(MainWindowTools, ShippedOpenFolderToolSaysWhenTheDesktopCannotOpen)
+{
+    program.write("Tools/open-folder.tool",
+                  TempDir::read(ORVANTA_TEST_SOURCE_DIR "/resources/program/Tools/open-folder.tool"));
+    media.write("a.jpg", "x");
+    media.write("b.avi", "x");
+    form->RebuildToolsMenu();
+    form->SelectFolder(media.str());
+    form->GetFileStrip()->GetView()->SelectAllItems();
+    QAction* open = nullptr;
+    for (QAction* item : form->MMenuItem_RunTool->actions())
+        if (item->text() == "Open containing folder")
+            open = item;
+    ASSERT_NE(open, nullptr);
+
+    launcher->result = ZQ_SHELL_ERR_NOASSOC;
+    form->MMenuItem_ToolClick(open);
+    ASSERT_EQ(commands().size(), 2u);
+    EXPECT_EQ(commands()[0].operation, "explore");
+    EXPECT_EQ(commands()[0].program, media.str());
+    ASSERT_EQ(fakes.messages->boxes.size(), 1u);
+    EXPECT_EQ(fakes.messages->boxes[0].text,
+              "The folder could not be opened: this desktop has no file manager registered for folders.\n\n"
+              "You can open it yourself, it is:\n\n" +
+                  QString::fromStdString(media.str()));
+
+    // Opened, or a program that did not start: nothing more is said.
+    launcher->result = ZQ_SHELL_OPEN_OK;
+    form->MMenuItem_ToolClick(open);
+    launcher->result = ZQ_SHELL_ERR_FILE_NOT_FOUND;
+    form->MMenuItem_ToolClick(form->MMenuItem_RunTool->actions()[1]);
+    EXPECT_EQ(commands().size(), 6u);
+    EXPECT_EQ(fakes.messages->boxes.size(), 1u);
+}
+
+TEST_F(MainWindowTools, BadToolFilesAndIndexesAreReportedWithABeep)
 {
     const std::string clip = media.write("c.avi", "x");
     const std::string toolFile = program.file("Tools/a.tool");
     for (int index : {2, -1}) {
-        form->RunCustomToolFile(QStringLiteral("a.tool"), QString::fromStdString(clip), index);
+        SCOPED_TRACE(index);
+        const auto beeps = fakes.beeper->reasons.size();
+        EXPECT_FALSE(form->RunCustomToolFile(QStringLiteral("a.tool"), QString::fromStdString(clip), index));
         EXPECT_NE(log().find("FAILED to find indexed item in custom tool file (" + toolFile + " index " +
                              std::to_string(index) + ")"),
                   std::string::npos);
+        EXPECT_EQ(form->StatusBarPanel0->text().toStdString(), "Tool not run: the tool file '" + toolFile +
+                                                                   "' has no item " + std::to_string(index) +
+                                                                   ".");
+        EXPECT_EQ(fakes.beeper->reasons.size(), beeps + 1);
     }
-    form->RunCustomToolFile(QStringLiteral("missing.tool"), QString::fromStdString(clip), 0);
+    const auto beeps = fakes.beeper->reasons.size();
+    EXPECT_FALSE(form->RunCustomToolFile(QStringLiteral("missing.tool"), QString::fromStdString(clip), 0));
     EXPECT_NE(log().find("FAILED to load custom tool file (" + program.file("Tools/missing.tool") + ")"),
               std::string::npos);
+    EXPECT_EQ(form->StatusBarPanel0->text().toStdString(), "Tool not run: the tool file '" +
+                                                               program.file("Tools/missing.tool") +
+                                                               "' is missing or unreadable.");
+    EXPECT_EQ(fakes.beeper->reasons.size(), beeps + 1);
     form->RunToolOnSelectedFiles(99);
     EXPECT_TRUE(commands().empty());
     EXPECT_TRUE(fakes.messages->boxes.empty());

@@ -65,7 +65,7 @@ TEST_F(UpdateFlow, SwitchesAndOutcomes)
 {
     enum Shown { Nothing, Information, Dialog };
     const std::string failure =
-        "Could not download internet version file for Orvanta at " + server.url("/gone.txt");
+        "Could not download internet version file for Orvanta at " + server.url("/gone.txt") + ": HTTP 404";
     const struct {
         const char* label;
         std::string versionFile, options, title;

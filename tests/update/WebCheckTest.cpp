@@ -4,6 +4,9 @@
 #include "update/ZqUpdateDownload.h"
 #include "update/Zqutils_kvuwebcheck.h"
 
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -75,20 +78,86 @@ TEST_F(WebCheck, CouldNotDownload)
     std::string effective, message, local;
     EXPECT_EQ(ZQ_DownloadVersionFile("Orvanta", server.url("/missing"), effective, message, local, options),
               -1);
-    EXPECT_EQ(message, "Could not download internet version file for Orvanta at " + server.url("/missing"));
+    EXPECT_EQ(message, "Could not download internet version file for Orvanta at " + server.url("/missing") +
+                           ": HTTP 404");
 
     EXPECT_EQ(ZQ_DownloadVersionFile("Orvanta", server.url("/moved"), effective, message, local, options),
               -1);
     EXPECT_EQ(message, "Could not download internet version file for Orvanta at " + server.url("/missing") +
-                           " (originally " + server.url("/moved") + " before redirect)");
+                           " (originally " + server.url("/moved") + " before redirect): HTTP 404");
 
     // A server error is a failure too, and credentials never reach the message.
     server.route("/broken", {500, versionFile("1.0"), {}, false});
     const std::string withCredentials =
         "http://user:secret@127.0.0.1:" + std::to_string(server.port()) + "/broken";
     EXPECT_EQ(ZQ_DownloadVersionFile("Orvanta", withCredentials, effective, message, local, options), -1);
-    EXPECT_EQ(message, "Could not download internet version file for Orvanta at " + server.url("/broken"));
+    EXPECT_EQ(message, "Could not download internet version file for Orvanta at " + server.url("/broken") +
+                           ": HTTP 500");
     EXPECT_TRUE(noDownloadsLeft());
+}
+
+// A TLS server on this machine whose certificate nobody vouches for.
+class SelfSignedServer {
+public:
+    explicit SelfSignedServer(const TempDir& dir)
+    {
+        const QString cert = QString::fromStdString(dir.file("cert.pem"));
+        const QString key = QString::fromStdString(dir.file("key.pem"));
+        QProcess make;
+        make.start("openssl",
+                   {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
+                    "-days", "1", "-subj", "/CN=127.0.0.1", "-keyout", key, "-out", cert});
+        if (!make.waitForFinished(20000) || make.exitCode() != 0)
+            return;
+        m_server.setProcessChannelMode(QProcess::MergedChannels);
+        m_server.start("openssl", {"s_server", "-accept", "127.0.0.1:0", "-cert", cert, "-key", key, "-www"});
+        QByteArray out;
+        const QRegularExpression accept("ACCEPT 127\\.0\\.0\\.1:(\\d+)");
+        for (int i = 0; i < 100 && m_port == 0 && m_server.waitForReadyRead(10000); ++i) {
+            out += m_server.readAll();
+            if (const auto match = accept.match(QString::fromLatin1(out)); match.hasMatch())
+                m_port = match.captured(1).toInt();
+        }
+    }
+    ~SelfSignedServer()
+    {
+        m_server.kill();
+        m_server.waitForFinished(5000);
+    }
+    int port() const { return m_port; }
+
+private:
+    QProcess m_server;
+    int m_port = 0;
+};
+
+// The message that reaches the update dialog says why the download failed.
+TEST_F(WebCheck, CouldNotDownloadSaysWhy)
+{
+    std::string effective, message, local;
+    EXPECT_EQ(
+        ZQ_DownloadVersionFile("Orvanta", "http://example.org/v.txt", effective, message, local, options),
+        -1);
+    EXPECT_EQ(message, "Could not download internet version file for Orvanta at http://example.org/v.txt: "
+                       "address refused (only https is fetched)");
+    server.redirect("/to-plain", "http://example.org/v.txt");
+    EXPECT_EQ(ZQ_DownloadVersionFile("Orvanta", server.url("/to-plain"), effective, message, local, options),
+              -1);
+    EXPECT_EQ(message, "Could not download internet version file for Orvanta at " + server.url("/to-plain") +
+                           ": address refused (only https is fetched): http://example.org/v.txt");
+
+    EXPECT_TRUE(noDownloadsLeft());
+    if (QStandardPaths::findExecutable("openssl").isEmpty())
+        GTEST_SKIP() << "openssl is not installed";
+    const TempDir certs;
+    const SelfSignedServer tls(certs);
+    ASSERT_NE(tls.port(), 0);
+    const std::string address = "https://127.0.0.1:" + std::to_string(tls.port()) + "/v.txt";
+    EXPECT_EQ(ZQ_DownloadVersionFile("Orvanta", address, effective, message, local, options), -1);
+    const std::string start = "Could not download internet version file for Orvanta at " + address + ": ";
+    EXPECT_EQ(message.substr(0, start.size()), start);
+    EXPECT_NE(message.find("certificate"), std::string::npos) << message;
+    EXPECT_EQ(std::distance(fs::directory_iterator(tmp.path()), {}), 1) << "only the certificate's folder";
 }
 
 TEST_F(WebCheck, ServerRedirectsAndSchemes)
@@ -107,12 +176,15 @@ TEST_F(WebCheck, ServerRedirectsAndSchemes)
     // The override chain, not the server's redirect, makes the effective address.
     EXPECT_EQ(effective, server.url("/to-other-port"));
 
-    for (const char* path : {"/to-ftp", "/to-file"}) {
+    const std::string ftp = "ftp://127.0.0.1:" + std::to_string(other.port()) + "/v.txt";
+    for (const auto& [path, to] :
+         {std::pair{"/to-ftp", ftp}, std::pair{"/to-file", std::string("file:///etc/hostname")}}) {
         SCOPED_TRACE(path);
         EXPECT_EQ(ZQ_DownloadTextFile("Orvanta", server.url(path), effective, message, content, 1000, true,
                                       options),
                   -1);
-        EXPECT_EQ(message, "Could not download internet version file for Orvanta at " + server.url(path));
+        EXPECT_EQ(message, "Could not download internet version file for Orvanta at " + server.url(path) +
+                               ": address refused (only https is fetched): " + to);
     }
     EXPECT_EQ(other.requests().size(), 1u);
 
@@ -175,7 +247,10 @@ TEST_F(WebCheck, HangingServerTimesOut)
     std::string effective, message, local;
     EXPECT_EQ(ZQ_DownloadVersionFile("Orvanta", server.url("/v.txt"), effective, message, local, options),
               -1);
-    EXPECT_EQ(message, "Could not download internet version file for Orvanta at " + server.url("/v.txt"));
+    const std::string start =
+        "Could not download internet version file for Orvanta at " + server.url("/v.txt") + ": ";
+    EXPECT_EQ(message.substr(0, start.size()), start);
+    EXPECT_NE(message.find("timed out"), std::string::npos) << message;
     EXPECT_TRUE(noDownloadsLeft());
 }
 
@@ -193,8 +268,11 @@ TEST_F(WebCheck, WholeCheckEndsWithinItsBudget)
                                  section, options),
               -1);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
-    EXPECT_EQ(message, "Could not download internet version file for Orvanta at " + server.url("/hang.txt") +
-                           " (originally " + server.url("/v.txt") + " before redirect)");
+    const std::string failed = "Could not download internet version file for Orvanta at " +
+                               server.url("/hang.txt") + " (originally " + server.url("/v.txt") +
+                               " before redirect): ";
+    EXPECT_EQ(message.substr(0, failed.size()), failed);
+    EXPECT_NE(message.find("timed out"), std::string::npos) << message;
     EXPECT_TRUE(noDownloadsLeft());
 }
 

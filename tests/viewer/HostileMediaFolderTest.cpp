@@ -254,6 +254,32 @@ TEST_F(HostileMediaFolderTest, ViewerRefusesWithAMessageAndNeverBlocks)
     EXPECT_LT(PeakMemoryKiB() - before, 1024L * 1024) << "the viewer took more than a gigabyte";
 }
 
+TEST_F(HostileMediaFolderTest, CompanionsPlantedAsLinksAreNeitherShownNorWrittenThrough)
+{
+    const TempDir home;
+    const std::string secret = home.write("diary.txt", "private words");
+    const std::string picture = media.write("x.jpg", Encoded(Noise(64, 48), "JPG").toStdString());
+    ASSERT_EQ(::symlink(secret.c_str(), (picture + ".txt").c_str()), 0);
+    // A clip whose thumbnail is a link to a private picture: the strip shows
+    // the placeholder instead.
+    const std::string photo = home.write("photo.jpg", Encoded(Noise(64, 48), "JPG").toStdString());
+    const std::string clip = media.write("y.avi", "");
+    ASSERT_EQ(::symlink(photo.c_str(), (clip + ".jpg").c_str()), 0);
+    form->RefreshFilePanelNow();
+    const int clipIndex = form->GetFileStrip()->FindIndexOfPath(nullptr, clip);
+    ASSERT_GE(clipIndex, 0);
+    EXPECT_NE(form->ImageEnMView->GetImageFileName(clipIndex), ZqPathToQString(clip + ".jpg"));
+    form->GoToFile(ZqPathToQString(picture), true, false);
+    EXPECT_EQ(form->CurrentFile, picture);
+    EXPECT_FALSE(form->RichEditMediaFileNotes->toPlainText().contains("private"));
+    EXPECT_TRUE(form->RichEditMediaFileNotes->isReadOnly());
+    EXPECT_EQ(status(),
+              "ERROR: the notes file is a link, which is not followed: " + ZqPathToQString(picture) + ".txt");
+    form->GoToFile(ZqPathToQString(media.file("good.jpg")), true, false);
+    EXPECT_FALSE(form->RichEditMediaFileNotes->isReadOnly());
+    EXPECT_EQ(TempDir::read(secret), "private words");
+}
+
 TEST_F(HostileMediaFolderTest, EmptyClipIsRefusedWithAMessage)
 {
     const QString clip = ZqPathToQString(media.file("empty.avi"));

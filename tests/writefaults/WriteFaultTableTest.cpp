@@ -218,6 +218,8 @@ const char* stepName(ZqWriteStep step)
         return "rename";
     case ZqWriteStep::Close:
         return "close";
+    case ZqWriteStep::SyncFolder:
+        return "folder sync";
     }
     return "?";
 }
@@ -269,5 +271,70 @@ TEST(WriteFaults, EverySavePathKeepsTheOldFileAndSaysWhy)
                 }
             }
         }
+    }
+}
+
+// In a media folder that others can write to, any companion may be a link to
+// one of the user's own files, existing or not yet made. A save replaces the
+// link itself (or refuses); what it points to is never written or created.
+// The settings files in the user's own folder follow their links on purpose.
+TEST(WriteFaults, MediaSavesNeverWriteThroughAPlantedLink)
+{
+    for (const SavePath& path : savePaths()) {
+        for (const bool dangling : {false, true}) {
+            SCOPED_TRACE(std::string(path.name) + (dangling ? ", dangling links" : ", links"));
+            const TempDir dir;
+            path.setup(dir);
+            std::vector<std::string> planted;
+            for (const auto& entry : fs::recursive_directory_iterator(dir.path()))
+                if (entry.is_regular_file() && !entry.path().string().starts_with(dir.file("config/")))
+                    planted.push_back(entry.path().string());
+            if (planted.empty())
+                continue;
+            fs::create_directories(dir.file("private"));
+            for (std::size_t i = 0; i < planted.size(); ++i) {
+                const std::string target = dir.file("private/file" + std::to_string(i));
+                if (dangling)
+                    fs::remove(planted[i]);
+                else
+                    fs::rename(planted[i], target);
+                fs::create_symlink(target, planted[i]);
+            }
+            const auto before = snapshotFiles(dir);
+            Outcome out;
+            path.save(dir, out);
+            for (std::size_t i = 0; i < planted.size(); ++i) {
+                const std::string target = dir.file("private/file" + std::to_string(i));
+                if (dangling)
+                    EXPECT_FALSE(fs::exists(fs::symlink_status(target))) << target << " was created";
+                else
+                    EXPECT_EQ(TempDir::read(target), before.at(target)) << target << " was written";
+            }
+            EXPECT_TRUE(leftovers(dir).empty());
+        }
+    }
+}
+
+// A save whose loss loses work makes its rename durable: the folder is synced
+// after it. A failing folder sync cannot take the rename back, so the save
+// still stands.
+TEST(WriteFaults, SavesSyncTheirFolderAfterTheRename)
+{
+    const Disarm disarm;
+    for (const SavePath& path : savePaths()) {
+        const std::string name = path.name;
+        if (name != "settings file" && name != "named configuration" && !name.starts_with("data file") &&
+            name != "notes" && name != "picture saved from the viewer")
+            continue;
+        SCOPED_TRACE(name);
+        const TempDir dir;
+        path.setup(dir);
+        const auto before = snapshotFiles(dir);
+        ZqWriteFaults::Arm(ZqWriteStep::SyncFolder, 1, EIO);
+        Outcome out;
+        EXPECT_TRUE(path.save(dir, out));
+        EXPECT_TRUE(ZqWriteFaults::Fired()) << "the folder was not synced";
+        ZqWriteFaults::Disarm();
+        EXPECT_NE(snapshotFiles(dir), before);
     }
 }
