@@ -18,6 +18,7 @@
 #include <csignal>
 #include <cstdio>
 #include <exception>
+#include <optional>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -59,6 +60,20 @@ void showStartupError(const QString& message)
     box.exec();
 }
 
+// A copy runs but did not confirm the hand-over: this start must neither
+// vanish without a word nor open a second copy. Said on stderr, and in a box
+// where one can be seen.
+int failHandOver(int argc, char** argv, const QString& problem)
+{
+    std::fprintf(stderr, "%s: %s\n", qPrintable(ApplicationInfo::Instance().Name), qPrintable(problem));
+    std::optional<QApplication> app;
+    if (!QCoreApplication::instance() && ZQ_HasWindowSystem(argc, argv))
+        app.emplace(argc, argv);
+    if (QCoreApplication::instance() && QGuiApplication::platformName() != QLatin1String("offscreen"))
+        showStartupError(problem);
+    return 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -70,8 +85,13 @@ int main(int argc, char** argv)
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
-    if (ZqSingleInstance::sendArgumentsTo(ZqSingleInstance::defaultName(), arguments))
+    QStringList socketNotes;
+    const QString socketName = ZqSingleInstance::defaultName(&socketNotes);
+    const ZqSingleInstance::HandOver handOver = ZqSingleInstance::sendArgumentsTo(socketName, arguments);
+    if (handOver.delivered())
         return 0;
+    if (handOver.result == ZqSingleInstance::HandOver::Result::Failed)
+        return failHandOver(argc, argv, handOver.problem);
     if (!ZQ_HasWindowSystem(argc, argv)) {
         std::fprintf(stderr,
                      "%s: no display found (DISPLAY and WAYLAND_DISPLAY are not set), so no window can "
@@ -83,15 +103,18 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     ZQ_ConfigureApplication(app);
 
-    ZqSingleInstance instance;
+    ZqSingleInstance instance(socketName);
     const ZqSingleInstance::Role role = instance.start();
     if (role == ZqSingleInstance::Role::Secondary) {
         // The running copy takes over; this one shows nothing.
-        if (instance.sendArguments(arguments))
+        const ZqSingleInstance::HandOver late = instance.sendArguments(arguments);
+        if (late.delivered())
             return 0;
-        std::fprintf(stderr, "%s: a copy is running already, but it did not take the arguments over.\n",
-                     qPrintable(ApplicationInfo::Instance().Name));
-        return 1;
+        return failHandOver(
+            argc, argv,
+            late.problem.isEmpty()
+                ? QStringLiteral("A copy is running already, but it did not take the arguments over.")
+                : late.problem);
     }
     // Arguments of later copies that arrive while start-up still runs (an
     // error box may be open) wait until the main window is ready for them.
@@ -103,6 +126,7 @@ int main(int argc, char** argv)
 
     try {
         TMainFormSetup setup;
+        setup.startupLogLines << socketNotes;
         if (role == ZqSingleInstance::Role::Failed)
             setup.startupLogLines << instance.failureReason();
         MainForm = new TMainForm(std::move(setup));
@@ -142,16 +166,20 @@ int main(int argc, char** argv)
         showStartupError(QString());
     }
 
+    instance.stop();
     DeleteSecondaryForms();
     delete MainForm;
     return 0;
 }
 
 // Under LeakSanitizer: the PulseAudio client library keeps what it allocated
-// when the capture engine's device monitor probes the sound server, which
-// would turn every clean exit of a sanitized build into a failure.
+// when the capture engine's device monitor probes the sound server, and the
+// D-Bus library keeps a buffer of Qt's look for a session bus (even where
+// none runs); either would turn every clean exit of a sanitized build into a
+// failure.
 extern "C" const char* __lsan_default_suppressions();
 extern "C" const char* __lsan_default_suppressions()
 {
-    return "leak:libpulse.so\n";
+    return "leak:libpulse.so\n"
+           "leak:libdbus-1.so\n";
 }

@@ -1,15 +1,16 @@
 #include "platform/ZqSingleInstance.h"
 
 #include "platform/ZqInstanceFrame.h"
+#include "platform/ZqInstanceListener.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLocalServer>
-#include <QLocalSocket>
 #include <QLoggingCategory>
-#include <QTimer>
+#include <QMetaObject>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/time.h>
@@ -24,17 +25,11 @@ Q_LOGGING_CATEGORY(lcInstance, "orvanta.instance")
 
 namespace {
 
-constexpr int kReadTimeoutMs = 3000;
 const char kReceipt = '1';
 
-bool peerIsSameUser(QLocalSocket* socket)
+QString errorText(int error)
 {
-    ucred cred{};
-    socklen_t size = sizeof(cred);
-    const int fd = int(socket->socketDescriptor());
-    if (fd < 0 || getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &size) != 0)
-        return false;
-    return cred.uid == getuid();
+    return QString::fromLocal8Bit(std::strerror(error));
 }
 
 // The folder exists (made when missing), is no link, belongs to this user and
@@ -49,6 +44,64 @@ bool ensurePrivateFolder(const QString& folder)
            (st.st_mode & 077) == 0;
 }
 
+bool fillAddress(const QString& name, sockaddr_un& address)
+{
+    const QByteArray path = QFile::encodeName(name);
+    if (path.isEmpty() || size_t(path.size()) >= sizeof(address.sun_path))
+        return false;
+    address = {};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+    return true;
+}
+
+// A connected socket, or -1 with errno set; the connect and every later send
+// and receive wait at most timeoutMs (EAGAIN when the wait runs out).
+int connectTo(const sockaddr_un& address, int timeoutMs)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    timeval timeout{};
+    timeout.tv_sec = timeoutMs / 1000;
+    timeout.tv_usec = (timeoutMs % 1000) * 1000;
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+        return -1;
+    }
+    return fd;
+}
+
+bool peerCredentials(int fd, ucred& cred)
+{
+    socklen_t size = sizeof cred;
+    return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &size) == 0;
+}
+
+// "process 1234 (orvanta)", for messages about the copy behind a socket.
+QString describeProcess(pid_t pid)
+{
+    QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
+    QString name;
+    if (comm.open(QIODevice::ReadOnly))
+        name = QString::fromLocal8Bit(comm.read(64)).trimmed();
+    return name.isEmpty() ? QStringLiteral("process %1").arg(pid)
+                          : QStringLiteral("process %1 (%2)").arg(pid).arg(name);
+}
+
+QString cacheFolder()
+{
+    const QString cache = qEnvironmentVariable("XDG_CACHE_HOME");
+    if (!cache.isEmpty() && QDir::isAbsolutePath(cache))
+        return cache;
+    const QString home = qEnvironmentVariable("HOME");
+    return QDir::isAbsolutePath(home) ? home + QStringLiteral("/.cache") : QString();
+}
+
 } // namespace
 
 ZqSingleInstance::ZqSingleInstance(const QString& name, QObject* parent) : QObject(parent), m_name(name)
@@ -57,19 +110,50 @@ ZqSingleInstance::ZqSingleInstance(const QString& name, QObject* parent) : QObje
 
 ZqSingleInstance::~ZqSingleInstance()
 {
-    if (m_server)
-        m_server->close();
+    stop();
 }
 
-QString ZqSingleInstance::defaultName()
+void ZqSingleInstance::stop()
 {
+    if (!m_listener)
+        return;
+    m_listener.reset();
+    // Only the socket file this copy made: never one that took its place.
+    const QByteArray path = QFile::encodeName(m_name);
+    struct stat st {};
+    if (::lstat(path.constData(), &st) == 0 && S_ISSOCK(st.st_mode) && st.st_dev == m_socketDevice &&
+        st.st_ino == m_socketInode)
+        ::unlink(path.constData());
+}
+
+QString ZqSingleInstance::defaultName(QStringList* notes)
+{
+    QStringList candidates;
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
     if (!runtime.isEmpty() && QDir::isAbsolutePath(runtime) && QFileInfo(runtime).isDir())
-        return runtime + QStringLiteral("/orvanta-instance");
-    // The shared temporary folder: the socket lives in a folder of our own,
-    // which start() checks, so no other user can take its place.
-    return QDir::tempPath() + QStringLiteral("/orvanta-") + QString::number(getuid()) +
-           QStringLiteral("/instance");
+        candidates << runtime + QStringLiteral("/orvanta-instance");
+    // Shared folders: the socket lives in a folder of our own, checked before use.
+    const QString own = QStringLiteral("/orvanta-") + QString::number(getuid()) + QStringLiteral("/instance");
+    candidates << QDir::tempPath() + own;
+    const QString cache = cacheFolder();
+    if (!cache.isEmpty())
+        candidates << cache + own;
+    sockaddr_un address{};
+    for (const QString& name : candidates) {
+        const QString folder = QFileInfo(name).path();
+        QString problem;
+        if (!fillAddress(name, address))
+            problem = QStringLiteral("The single-copy socket %1 has too long a path for a socket.").arg(name);
+        else if (!QDir().mkpath(QFileInfo(folder).path()) || !ensurePrivateFolder(folder))
+            problem = QStringLiteral("The folder %1 is not private to this user.").arg(folder);
+        else
+            return name;
+        qCWarning(lcInstance).noquote() << problem;
+        if (notes)
+            *notes << problem + QStringLiteral(" The single-copy socket is looked for elsewhere.");
+    }
+    // None is usable: start() says why for the last one.
+    return candidates.last();
 }
 
 QStringList ZqSingleInstance::bounded(const QStringList& arguments)
@@ -102,7 +186,7 @@ void ZqSingleInstance::setReceiverReady(bool ready)
 
 ZqSingleInstance::Role ZqSingleInstance::start()
 {
-    if (m_server)
+    if (m_listener)
         return Role::Primary;
     m_failureReason.clear();
     const QString folder = QFileInfo(m_name).path();
@@ -110,137 +194,166 @@ ZqSingleInstance::Role ZqSingleInstance::start()
         return fail(QStringLiteral("The folder %1 of the single-copy socket is not private to this user: "
                                    "running without the single-copy rule.")
                         .arg(folder));
-    auto* server = new QLocalServer(this);
-    // No socket options: with them Qt binds elsewhere and renames over the
-    // path, which would silently take the socket from a running copy. The
-    // folder is private to the user and every peer's uid is checked.
-    if (!server->listen(m_name)) {
-        if (server->serverError() != QAbstractSocket::AddressInUseError) {
-            const QString error = server->errorString();
-            delete server;
-            return fail(QStringLiteral("Cannot listen on %1 (%2): running without the single-copy rule.")
-                            .arg(m_name, error));
-        }
-        QLocalSocket probe;
-        probe.connectToServer(m_name);
-        if (probe.waitForConnected(1000)) {
-            const bool ours = peerIsSameUser(&probe);
-            probe.abort();
-            delete server;
+    // Two copies starting at once must not both find the socket stale and
+    // each remove the other's. A holder that never lets go delays a start
+    // by two seconds, then the start goes on without the lock.
+    const QByteArray lockPath = QFile::encodeName(m_name) + ".lock";
+    const int lock = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    for (int waited = 0; lock >= 0; waited += 20) {
+        if (::flock(lock, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK || waited >= 2000)
+            break;
+        ::usleep(20 * 1000);
+    }
+    const Role role = startLocked();
+    if (lock >= 0)
+        ::close(lock);
+    return role;
+}
+
+ZqSingleInstance::Role ZqSingleInstance::startLocked()
+{
+    sockaddr_un address{};
+    if (!fillAddress(m_name, address))
+        return fail(QStringLiteral("The single-copy socket %1 has too long a path: running without the "
+                                   "single-copy rule.")
+                        .arg(m_name));
+    const auto cannotListen = [this](int error) {
+        return fail(QStringLiteral("Cannot listen on %1 (%2): running without the single-copy rule.")
+                        .arg(m_name, errorText(error)));
+    };
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return cannotListen(errno);
+    // Bind the name itself, never a temporary renamed over it: a rename would
+    // silently take the socket from a running copy.
+    bool bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    if (!bound && errno == EADDRINUSE) {
+        const int probe = connectTo(address, 1000);
+        const int probeError = errno;
+        if (probe >= 0) {
+            ucred cred{};
+            const bool ours = peerCredentials(probe, cred) && cred.uid == getuid();
+            ::close(probe);
+            ::close(fd);
             if (!ours)
                 return fail(QStringLiteral("A program of another user listens on %1: running without the "
                                            "single-copy rule.")
                                 .arg(m_name));
             return Role::Secondary;
         }
-        // Nobody answers: the socket file is left over from a copy that died.
-        QLocalServer::removeServer(m_name);
-        if (!server->listen(m_name)) {
-            const QString error = server->errorString();
-            delete server;
-            return fail(QStringLiteral("Cannot listen on %1 (%2): running without the single-copy rule.")
-                            .arg(m_name, error));
+        if (probeError == EAGAIN) {
+            // Listening, but too busy to take a connection: the hand-over says so.
+            ::close(fd);
+            return Role::Secondary;
         }
+        // Nobody answers: the socket file is left over from a copy that died.
+        // Only a socket is removed; anything else in its place is not ours to delete.
+        struct stat st {};
+        if (probeError == ECONNREFUSED && ::lstat(address.sun_path, &st) == 0 && S_ISSOCK(st.st_mode))
+            ::unlink(address.sun_path);
+        bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
     }
-    m_server = server;
-    connect(m_server, &QLocalServer::newConnection, this, &ZqSingleInstance::acceptConnection);
+    if (!bound || ::listen(fd, 16) != 0) {
+        const int error = errno;
+        ::close(fd);
+        return cannotListen(error);
+    }
+    struct stat st {};
+    if (::lstat(address.sun_path, &st) == 0) {
+        m_socketDevice = st.st_dev;
+        m_socketInode = st.st_ino;
+    }
+    auto listener = std::make_unique<ZqInstanceListener>(fd, [this](const QStringList& arguments) {
+        QMetaObject::invokeMethod(
+            this, [this, arguments] { receive(arguments); }, Qt::QueuedConnection);
+    });
+    if (!listener->running()) {
+        ::unlink(address.sun_path);
+        return cannotListen(EMFILE);
+    }
+    m_listener = std::move(listener);
     return Role::Primary;
 }
 
-void ZqSingleInstance::acceptConnection()
+void ZqSingleInstance::receive(const QStringList& arguments)
 {
-    while (QLocalSocket* socket = m_server->nextPendingConnection()) {
-        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        if (!peerIsSameUser(socket)) {
-            qCWarning(lcInstance) << "refused a connection from another user";
-            socket->abort();
-            continue;
-        }
-        // A client that never finishes its frame is dropped.
-        QTimer::singleShot(kReadTimeoutMs, socket, [socket] { socket->abort(); });
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readFrom(socket); });
-        if (socket->bytesAvailable() > 0)
-            readFrom(socket);
-    }
-}
-
-void ZqSingleInstance::readFrom(QLocalSocket* socket)
-{
-    const qint64 maxFrameBytes = ZqInstanceFrame::maxBytes();
-    QByteArray buffer = socket->property("orvantaBuffer").toByteArray();
-    buffer += socket->read(maxFrameBytes + 1 - buffer.size());
-    QStringList args;
-    bool error = false;
-    if (buffer.size() > maxFrameBytes || (!ZqInstanceFrame::parse(buffer, args, error) && error)) {
-        qCWarning(lcInstance) << "dropped a malformed message from a second copy";
-        socket->abort();
-        return;
-    }
-    if (!ZqInstanceFrame::parse(buffer, args, error)) {
-        socket->setProperty("orvantaBuffer", buffer);
-        return;
-    }
-    socket->setProperty("orvantaBuffer", QByteArray());
-    disconnect(socket, &QLocalSocket::readyRead, this, nullptr);
-    socket->write(&kReceipt, 1);
-    socket->flush();
-    socket->disconnectFromServer();
     if (!m_receiverReady) {
-        m_held << args;
+        m_held << arguments;
         return;
     }
-    Q_EMIT instanceStarted(args);
+    Q_EMIT instanceStarted(arguments);
 }
 
-bool ZqSingleInstance::sendArguments(const QStringList& arguments, int timeoutMs)
+ZqSingleInstance::HandOver ZqSingleInstance::sendArguments(const QStringList& arguments, int timeoutMs)
 {
     return sendArgumentsTo(m_name, arguments, timeoutMs);
 }
 
-bool ZqSingleInstance::sendArgumentsTo(const QString& name, const QStringList& arguments, int timeoutMs)
+ZqSingleInstance::HandOver ZqSingleInstance::sendArgumentsTo(const QString& name,
+                                                             const QStringList& arguments, int timeoutMs)
 {
     // Plain sockets: this runs before any application object exists, so that a
     // later copy can hand over even where it could not open a window.
-    const QByteArray path = QFile::encodeName(name);
+    HandOver outcome;
     sockaddr_un address{};
-    if (path.isEmpty() || size_t(path.size()) >= sizeof(address.sun_path))
-        return false;
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        return false;
-    timeval timeout{};
-    timeout.tv_sec = timeoutMs / 1000;
-    timeout.tv_usec = (timeoutMs % 1000) * 1000;
-    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-    bool ok = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-    // The arguments go only to a copy of the same user (the socket may sit in
-    // the shared temporary folder).
-    if (ok) {
-        ucred cred{};
-        socklen_t size = sizeof cred;
-        ok = ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &size) == 0 && cred.uid == ::getuid();
+    if (!fillAddress(name, address))
+        return outcome;
+    const int fd = connectTo(address, timeoutMs);
+    if (fd < 0) {
+        if (errno == EAGAIN) {
+            outcome.result = HandOver::Result::Failed;
+            outcome.problem = QStringLiteral("The program that listens on the single-copy socket %1 took no "
+                                             "connection within %2 s: it may be hanging. No second copy was "
+                                             "started; end it and start again.")
+                                  .arg(name)
+                                  .arg(timeoutMs / 1000.0);
+        }
+        return outcome;
     }
+    // The arguments go only to a copy of the same user; another user's
+    // listener is start()'s to report.
+    ucred cred{};
+    if (!peerCredentials(fd, cred) || cred.uid != ::getuid()) {
+        ::close(fd);
+        return outcome;
+    }
+    const QString who = describeProcess(cred.pid);
 
     const QByteArray frame = ZqInstanceFrame::encode(arguments);
     qsizetype sent = 0;
-    while (ok && sent < frame.size()) {
+    int error = 0;
+    while (sent < frame.size()) {
         const ssize_t n = ::send(fd, frame.constData() + sent, size_t(frame.size() - sent), MSG_NOSIGNAL);
-        if (n <= 0)
-            ok = false;
-        else
-            sent += n;
+        if (n <= 0) {
+            error = n < 0 ? errno : EPIPE;
+            break;
+        }
+        sent += n;
     }
-    if (ok) {
-        // A running copy still busy starting up reads the frame once its loop
-        // runs: no receipt in time still counts as handed over, so the same
-        // arguments are not sent twice. A copy that drops the frame closes.
-        char receipt = 0;
-        const ssize_t n = ::recv(fd, &receipt, 1, 0);
-        ok = n == 1 ? receipt == kReceipt : n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+    char receipt = 0;
+    ssize_t got = -1;
+    if (error == 0) {
+        got = ::recv(fd, &receipt, 1, 0);
+        error = got < 0 ? errno : 0;
     }
     ::close(fd);
-    return ok;
+
+    outcome.result = HandOver::Result::Failed;
+    if (got == 1 && receipt == kReceipt) {
+        outcome.result = HandOver::Result::Delivered;
+    } else if (error == EAGAIN || error == EWOULDBLOCK) {
+        outcome.problem =
+            QStringLiteral("The single-copy socket %2 is held by %1, which gave no receipt for the "
+                           "arguments within %3 s: it may be hanging. No second copy was started; end "
+                           "that process and start again.")
+                .arg(who, name)
+                .arg(timeoutMs / 1000.0);
+    } else {
+        outcome.problem =
+            QStringLiteral("The single-copy socket %2 is held by %1, which did not take the "
+                           "arguments over (%3). No second copy was started.")
+                .arg(who, name,
+                     error != 0 ? errorText(error) : QStringLiteral("it closed without a receipt"));
+    }
+    return outcome;
 }

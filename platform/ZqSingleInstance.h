@@ -4,8 +4,11 @@
 #include <QString>
 #include <QStringList>
 
-class QLocalServer;
-class QLocalSocket;
+#include <memory>
+
+#include <sys/types.h>
+
+class ZqInstanceListener;
 
 // One running copy per user. The first copy listens on a local socket; a later
 // copy hands its arguments over that socket and ends.
@@ -18,8 +21,17 @@ public:
 
     enum class Role { Primary, Secondary, Failed };
 
-    // name: a socket path; tests pass their own.
-    explicit ZqSingleInstance(const QString& name = defaultName(), QObject* parent = nullptr);
+    // How a hand-over went. Failed: a copy holds the socket but did not
+    // confirm taking the arguments; problem says what happened and to whom.
+    struct HandOver {
+        enum class Result { Delivered, NoRunningCopy, Failed };
+        Result result = Result::NoRunningCopy;
+        QString problem;
+        bool delivered() const { return result == Result::Delivered; }
+    };
+
+    // name: a socket path, defaultName() for the program; tests pass their own.
+    explicit ZqSingleInstance(const QString& name, QObject* parent = nullptr);
     ~ZqSingleInstance() override;
 
     // Listens as the running copy, or finds the copy that already listens. A
@@ -27,25 +39,32 @@ public:
     // socket's folder must be a folder of this user that nobody else may
     // enter (it is made so when missing), and a listener must be this user's:
     // otherwise Failed, with failureReason() saying why; the program then
-    // runs without the single-copy rule.
+    // runs without the single-copy rule. The running copy answers on a
+    // thread of its own, so a busy window never delays a receipt.
     Role start();
     const QString& failureReason() const { return m_failureReason; }
+    // The copy is ending: a later start no longer hands over to it (and
+    // would get a receipt for arguments nobody will handle) but starts anew.
+    void stop();
 
     // While the receiver is not ready, received argument lists are kept; they
     // are emitted, in order, when it becomes ready. Ready from the start.
     void setReceiverReady(bool ready);
     // From a later copy: hands the arguments to the running copy and waits
-    // (bounded) for its receipt; a copy too busy to answer in time reads them
-    // later, which also counts as handed over.
-    bool sendArguments(const QStringList& arguments, int timeoutMs = 3000);
-    // The same for a socket name; needs no application object. False when no
-    // copy listens there or it dropped the message.
-    static bool sendArgumentsTo(const QString& name, const QStringList& arguments, int timeoutMs = 3000);
+    // (bounded) for its receipt. No receipt in time is a failure.
+    HandOver sendArguments(const QStringList& arguments, int timeoutMs = 3000);
+    // The same for a socket name; needs no application object. NoRunningCopy
+    // when no copy of this user listens there.
+    static HandOver sendArgumentsTo(const QString& name, const QStringList& arguments, int timeoutMs = 3000);
 
     const QString& name() const { return m_name; }
-    // $XDG_RUNTIME_DIR/orvanta-instance; without a runtime folder, "instance"
-    // in the private folder orvanta-<uid> of the temporary folder.
-    static QString defaultName();
+    // The first usable of: $XDG_RUNTIME_DIR/orvanta-instance; "instance" in
+    // the folder orvanta-<uid> of the temporary folder; the same in the
+    // user's cache folder. Usable: its folder is private to this user (made
+    // so when missing) and the path fits a socket address. A folder that
+    // another user planted is passed over, never given in to; notes (when
+    // given) gets a line for each folder passed over.
+    static QString defaultName(QStringList* notes = nullptr);
     // The arguments cut to MaxArguments, each to MaxArgumentLength UTF-16
     // units (one fewer where the cut would split a surrogate pair).
     static QStringList bounded(const QStringList& arguments);
@@ -55,12 +74,15 @@ Q_SIGNALS:
     void instanceStarted(const QStringList& arguments);
 
 private:
-    void acceptConnection();
-    void readFrom(QLocalSocket* socket);
+    Role startLocked();
+    void receive(const QStringList& arguments);
     Role fail(const QString& reason);
 
     QString m_name;
-    QLocalServer* m_server = nullptr;
+    std::unique_ptr<ZqInstanceListener> m_listener;
+    // The socket file this copy made, removed at the end only while it is still that file.
+    dev_t m_socketDevice = 0;
+    ino_t m_socketInode = 0;
     QString m_failureReason;
     bool m_receiverReady = true;
     QList<QStringList> m_held;

@@ -155,7 +155,10 @@ void RecordingSession::Start(bool timed)
     e.setExtraPreparation(o.extraPreparation);
 
     h.showAlert(QStringLiteral("Preparing to capture video.."), true, true);
+    s.StoppedByFullDisk = false;
+    h.beginTakeJournal(file);
     if (!e.startRecording()) {
+        h.endTakeJournal(file);
         // A refused start sends no events: end it here, as a failed start.
         h.setStatus(ErrorSaving + file + QStringLiteral(" (") + e.lastError() + QStringLiteral(")"));
         h.errorBeep(QStringLiteral("recording refused"));
@@ -254,6 +257,7 @@ void RecordingSession::OnDiskFull()
 {
     if (!s.IsRecording)
         return;
+    s.StoppedByFullDisk = true;
     h.showAlert(QStringLiteral("Stopping recording because disk is near full."), true, true);
     Stop();
 }
@@ -332,6 +336,7 @@ void RecordingSession::OnCompleted(const QString& file, bool success)
             DeleteOwnFile(file);
         }
         s.SessionRecordingFiles.removeAll(file);
+        h.endTakeJournal(file);
         return;
     }
     s.AwaitingRecordingCompletion = false;
@@ -357,4 +362,22 @@ void RecordingSession::OnCompleted(const QString& file, bool success)
         h.forgetLastRecording();
     }
     s.SessionRecordingFiles.removeAll(file);
+    h.endTakeJournal(file);
+    if (s.StoppedByFullDisk) {
+        s.StoppedByFullDisk = false;
+        ReportFullDisk(file, success && QFileInfo(file).isFile());
+    }
+}
+
+// Said three ways, as a full disk ends the take without the operator's doing.
+void RecordingSession::ReportFullDisk(const QString& file, bool kept)
+{
+    const QString text =
+        kept ? QStringLiteral("The disk is full. The recording was stopped and kept: ") + file
+             : QStringLiteral("The disk is full. The recording was stopped; it held nothing usable and was "
+                              "removed: ") +
+                   file;
+    h.setStatus(text);
+    h.logOperation(text);
+    h.showWarning(text);
 }

@@ -29,6 +29,8 @@ public:
         QStringList& SessionRecordingFiles;
         double& CaptureFrameRate;
         int& DroppedFrames;
+        // The disk filled up during the current recording and stopped it.
+        bool& StoppedByFullDisk;
     };
 
     RecordingSession(RecordingSessionHost& host, State state) : h(host), s(state) {}
@@ -58,6 +60,7 @@ private:
     bool CameraUp() const;
     bool StartGone() const;
     void DeleteOwnFile(const QString& file) const;
+    void ReportFullDisk(const QString& file, bool kept);
     void EndFlags();
 
     RecordingSessionHost& h;

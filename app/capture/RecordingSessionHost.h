@@ -75,6 +75,14 @@ public:
     // A clip is saved: status, thumbnail strip, last file, data file, viewer.
     virtual void recordingSaved(const QString& file) = 0;
     virtual void forgetLastRecording() = 0;
+    // The note that lets the next start repair a take a crash interrupted:
+    // written before the file is, removed once the take is saved or dropped.
+    virtual void beginTakeJournal(const QString& file) = 0;
+    virtual void endTakeJournal(const QString& file) = 0;
+    // A warning the operator has to see (a message box) and a line of the
+    // operations log.
+    virtual void showWarning(const QString& text) = 0;
+    virtual void logOperation(const QString& text) = 0;
 
     virtual void processEvents() = 0;
     // Processes events until done() or the time-out; false on time-out.

@@ -186,6 +186,7 @@ void TMainForm::FinishStartup()
     UpdatePreviewPanel(PreviewConnected || IsRecording, IsRecording);
     OptionsApplicable = true;
     ApplyOptions();
+    RecoverInterruptedRecordings();
     ConnectOrDisconnectToVideoAsNeeded();
     // A display left switched on in the settings comes back on.
     if (IsSecondaryDisplayShown())

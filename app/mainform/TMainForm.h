@@ -515,6 +515,10 @@ public:
     void OnRecordingSaved(const QString& file);
     // What the options ask to show of a saved recording, after the save.
     void ShowSavedRecording(const QString& file);
+    // Repairs and reports the takes a crash interrupted (once, at start-up).
+    void RecoverInterruptedRecordings();
+    // Where the notes of the takes being recorded are kept.
+    std::string RecordingJournalFolder() const { return ConfigFolder + "RecordingJournal/"; }
     void SetLastRecordingFile(const QString& file);
     void SetLastSnapshotFile(const QString& file);
     void SetDefaultGrabberRecordingOptions();
@@ -657,6 +661,8 @@ public:
     QStringList SessionRecordingFiles;
     // A stop was requested and the engine has not reported the file yet.
     bool AwaitingRecordingCompletion = false;
+    // The disk filled up during the current recording and stopped it.
+    bool StoppedByFullDisk = false;
     // How long a recording start waits for the camera, in two steps.
     int CameraFirstWaitMs = 500;
     int CameraSecondWaitMs = 1000;

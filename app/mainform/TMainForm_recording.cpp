@@ -2,17 +2,21 @@
 // app/capture/RecordingSession; this file binds them to the window.
 #include "app/mainform/TMainForm.h"
 
+#include "app/ApplicationInfo.h"
 #include "app/capture/CaptureOptionValues.h"
+#include "app/capture/InterruptedTakes.h"
 #include "app/capture/RecordingSession.h"
 #include "app/options/TOptionsForm.h"
 #include "foundation/ZqTemplates.h"
 #include "foundation/qt/ZqPathText.h"
 #include "platform/capture/CaptureEngine.h"
+#include "platform/capture/TakeJournal.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 
@@ -48,11 +52,11 @@ public:
 
     RecordingSession Session()
     {
-        return RecordingSession(*this,
-                                {m.PreviewConnected, m.IsRecording, m.RecordingStarting, m.TimedRecording,
-                                 m.RecordingStopping, m.RecordingAborted, m.AbortInProgress,
-                                 m.AwaitingRecordingCompletion, m.TimedRealPhase, m.CurrentRecordingFile,
-                                 m.SessionRecordingFiles, m.CaptureFrameRate, m.DroppedFrames});
+        return RecordingSession(*this, {m.PreviewConnected, m.IsRecording, m.RecordingStarting,
+                                        m.TimedRecording, m.RecordingStopping, m.RecordingAborted,
+                                        m.AbortInProgress, m.AwaitingRecordingCompletion, m.TimedRealPhase,
+                                        m.CurrentRecordingFile, m.SessionRecordingFiles, m.CaptureFrameRate,
+                                        m.DroppedFrames, m.StoppedByFullDisk});
     }
 
     orvanta::capture::CaptureEngine& engine() override { return *m.VideoGrabber; }
@@ -136,6 +140,34 @@ public:
 
     void recordingSaved(const QString& file) override { m.OnRecordingSaved(file); }
     void forgetLastRecording() override { m.SetLastRecordingFile(QString()); }
+    void beginTakeJournal(const QString& file) override
+    {
+        orvanta::capture::TakeJournal::Entry e;
+        e.take = ZqPathFromQString(file);
+        e.creator = (m.AppName + QStringLiteral(" ") + ApplicationInfo::Instance().VersionText).toStdString();
+        e.deinterlace = m.CaptureOptions().Index("ComboBoxDeInterlate", 0) == 1;
+        std::string error;
+        if (!orvanta::capture::TakeJournal(m.RecordingJournalFolder()).begin(e, &error))
+            logOperation(QStringLiteral("The recording cannot be repaired after a crash: ") +
+                         QString::fromStdString(error));
+    }
+    void endTakeJournal(const QString& file) override
+    {
+        orvanta::capture::TakeJournal(m.RecordingJournalFolder()).end(ZqPathFromQString(file));
+    }
+    void showWarning(const QString& text) override
+    {
+        // After the completion has run its course, and never into a closing program.
+        QPointer<TMainForm> form(&m);
+        QTimer::singleShot(0, &m, [form, text] {
+            if (form && !form->ExitRequested && !form->SessionEnding)
+                form->Platform.messages->show(form, ZqMessageBoxes::Warning, form->AppName, text);
+        });
+    }
+    void logOperation(const QString& text) override
+    {
+        m.OperationsLog.WriteLine(text.toStdString(), true, true);
+    }
 
     void processEvents() override { QCoreApplication::processEvents(); }
     bool pumpEventsUntil(const std::function<bool()>& done, int timeoutMs) override
@@ -146,6 +178,19 @@ public:
 private:
     TMainForm& m;
 };
+
+void TMainForm::RecoverInterruptedRecordings()
+{
+    const orvanta::capture::TakeJournal journal(RecordingJournalFolder());
+    bool any = false;
+    for (const InterruptedTakes::Report& r : InterruptedTakes::Recover(journal)) {
+        OperationsLog.WriteLine(r.text.toStdString(), true, true);
+        SetStatusText(r.text);
+        any = true;
+    }
+    if (any)
+        RequestFilePanelRefresh();
+}
 
 void TMainForm::DoConnect()
 {

@@ -2,13 +2,17 @@
 // script: a timed recording, or the time to the first preview frame.
 #include "bench/capture/ProcessCpu.h"
 #include "bench/capture/StallMeter.h"
+#include "platform/capture/AviRepair.h"
 #include "platform/capture/CaptureDevices.h"
 #include "platform/capture/GstCaptureEngine.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
 #include <QTimer>
 
+#include <csignal>
 #include <cstdio>
 
 using namespace orvanta::capture;
@@ -108,6 +112,60 @@ int main(int argc, char** argv)
         app.exec();
         return rc;
     }
-    std::fprintf(stderr, "usage: capture_bench first-frame | record <file.avi> <format> <seconds>\n");
+    if (args.value(1) == QLatin1String("take") && args.size() >= 4) {
+        // take <file> <format>: records until killed, printing every 20 ms the
+        // span of video that went into the recording so far (100 ns).
+        engine.setRecordingFileName(args.at(2));
+        std::int64_t first = -1;
+        QTimer report;
+        QObject::connect(&report, &QTimer::timeout, &app, [&] {
+            const std::int64_t t = engine.lastSampleTime();
+            if (first < 0 && engine.framesCaptured() > 0)
+                first = t;
+            std::printf("written %lld\n", static_cast<long long>(first < 0 ? 0 : t - first));
+            std::fflush(stdout);
+        });
+        QTimer::singleShot(0, &app, [&] {
+            if (!engine.startRecording())
+                app.quit();
+            report.start(20);
+        });
+        QTimer::singleShot(60000, &app, &QApplication::quit);
+        app.exec();
+        return 1;
+    }
+
+    if (args.value(1) == QLatin1String("kill-loss") && args.size() >= 5) {
+        // kill-loss <file> <format> <seconds>: kills a recording process with
+        // SIGKILL after that much video, repairs the file as the next start
+        // would and prints the seconds of video written and lost.
+        const double seconds = args.at(4).toDouble();
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("take"), args.at(2), format});
+        std::int64_t written = 0;
+        bool killed = false;
+        QElapsedTimer clock;
+        clock.start();
+        while (!killed && clock.elapsed() < (seconds + 20) * 1000 && child.waitForReadyRead(5000)) {
+            while (child.canReadLine()) {
+                long long t = 0;
+                if (std::sscanf(child.readLine().constData(), "written %lld", &t) == 1)
+                    written = t;
+                if (!killed && written >= std::int64_t(seconds * 1e7)) {
+                    ::kill(pid_t(child.processId()), SIGKILL);
+                    killed = true;
+                }
+            }
+        }
+        child.waitForFinished(5000);
+        const AviRepair::Result r = AviRepair::repair(QFile::encodeName(args.at(2)).toStdString());
+        if (!killed || !r.usable())
+            return 1;
+        std::printf("written %.3f\nlost %.3f\n", double(written) / 1e7, double(written) / 1e7 - r.seconds);
+        return 0;
+    }
+
+    std::fprintf(stderr, "usage: capture_bench first-frame | record <file.avi> <format> <seconds> | "
+                         "kill-loss <file.avi> <format> <seconds>\n");
     return 2;
 }

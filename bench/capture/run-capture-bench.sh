@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Capture benchmark: records 1280x720 at 30 fps to MJPEG AVI from the test
 # pattern for 10 s with the engine and with the same pipeline run by
-# gst-launch-1.0, and compares the start-up to the first preview frame. Then
+# gst-launch-1.0, and compares the start-up to the first preview frame; then
+# how much video a recording killed five seconds in loses. Then
 # the same recording through the real main window's session.
 # Prints one figure per line, "capture-bench: ok" and
 # "capture-session-bench: ok" when all targets hold.
@@ -74,8 +75,12 @@ first_ratio=$(awk -v a="$engine_first" -v b="$ref_first" 'BEGIN { printf "%.3f",
 echo "frames dropped: ${dropped:-unknown} (of ${captured:-0} captured; target 0)"
 echo "cpu ratio: $cpu_ratio (engine ${engine_cpu} s, gst-launch ${ref_cpu} s; target <= 1.15)"
 echo "first frame ratio: $first_ratio (engine ${engine_first} ms, gst-launch ${ref_first} ms; target <= 1.2)"
+# ---- a kill -9 five seconds into a take: the video that the repaired file lacks
+loss=$("$bench" kill-loss "$work/killed.avi" "$format" 5 2>/dev/null)
+lost=$(awk '/^lost/ { print $2 }' <<<"$loss")
+echo "video lost to a kill -9: ${lost:-unknown} s of $(awk '/^written/ { print $2 }' <<<"$loss") s written (target <= 1)"
 status=0
-if [ "$engine_ok" = 1 ] && [ "${dropped:-1}" = 0 ] \
+if [ "$engine_ok" = 1 ] && awk -v l="${lost:-99}" 'BEGIN { exit !(l <= 1) }' && [ "${dropped:-1}" = 0 ] \
     && awk -v c="$cpu_ratio" -v f="$first_ratio" 'BEGIN { exit !(c <= 1.15 && f <= 1.2) }'; then
     echo "capture-bench: ok"
 else

@@ -120,6 +120,8 @@ private:
     // Runs the steps left at once, for an operation that needs their outcome.
     void finishLiveSteps();
     void checkDiskSpace();
+    // Puts what the file holds on the disk, off the GUI thread.
+    void syncRecordingFile();
     void onPipelineError(int generation, bool player, bool inRecording, bool noSpace, const QString& text);
     bool openPlayerImpl(bool frames, std::int64_t a, std::int64_t b);
     void onPlayerAsyncDone(int generation);

@@ -49,6 +49,8 @@ struct GstCaptureEngine::Shared {
     std::atomic<int> burstEvery{15};
     std::atomic<int> burstLeft{0};
     std::atomic<std::int64_t> burstFrames{0};
+    // A sync of the recording file runs on a worker.
+    std::atomic<bool> syncBusy{false};
 
     // Runs fn on the GUI thread if the engine still exists.
     void post(std::function<void()> fn)
@@ -77,6 +79,7 @@ struct GstCaptureEngine::Recording {
     bool linked = false;
     bool failed = false;
     bool diskFullReported = false;
+    bool folderSynced = false;
     qint64 stopRequestedMs = -1;
     std::atomic<std::int64_t> base{-1};
     std::atomic<std::int64_t> videoIn{0};

@@ -2,6 +2,7 @@
 // its end and the file's checks, the counters while it runs.
 #include "foundation/ZqFileIo.h"
 #include "foundation/qt/ZqPathText.h"
+#include "platform/capture/AviRepair.h"
 #include "platform/capture/CaptureLog.h"
 #include "platform/capture/GstCaptureEngineInternal.h"
 #include "platform/capture/JpegFile.h"
@@ -163,8 +164,11 @@ bool GstCaptureEngine::buildRecordingBranch()
     GstElement* bin = gst_bin_new(binName.constData());
     GstElement* mux = addElement(bin, "avimux", error);
     GstElement* fsink = addElement(bin, "filesink", error);
-    if (fsink)
+    if (fsink) {
         g_object_set(fsink, "location", ZqPathFromQString(rec->file).c_str(), "async", FALSE, nullptr);
+        // A crash then loses nothing the muxer has written.
+        gst_util_set_object_arg(G_OBJECT(fsink), "buffer-mode", "unbuffered");
+    }
     if (mux && fsink && !gst_element_link(mux, fsink))
         error = QStringLiteral("The AVI muxer cannot feed the file.");
     const QStringList compressors = CaptureDevices::videoCompressors();
@@ -437,7 +441,17 @@ void GstCaptureEngine::finishRecording()
         eos = rec->eos;
     }
     const bool data = rec->hasVideo ? rec->videoOut > 0 : rec->audioOut > 0;
-    const bool ok = eos && !rec->failed && data && aviLooksValid(rec->file, rec->hasVideo);
+    bool ok = eos && !rec->failed && data && aviLooksValid(rec->file, rec->hasVideo);
+    if (!ok && data && rec->linked) {
+        // The muxer could not close the file (a full disk, a write error, a
+        // stop that timed out): what it wrote still plays once its headers
+        // say how much there is. Only a take with nothing in it is lost.
+        const AviRepair::Result repaired = AviRepair::repair(ZqPathFromQString(rec->file));
+        ok = repaired.usable();
+        qCWarning(lcCapture) << "recording not closed by the muxer:" << rec->file << "kept" << ok << "frames"
+                             << repaired.videoFrames << "index" << repaired.indexWritten
+                             << QString::fromStdString(repaired.error);
+    }
     qCInfo(lcCapture) << "recording closed:" << rec->file << "ok" << ok << "frames" << rec->videoOut << "eos"
                       << eos;
     const QString file = rec->file;
@@ -447,8 +461,35 @@ void GstCaptureEngine::finishRecording()
         QTimer::singleShot(0, this, &GstCaptureEngine::runLiveStep);
 }
 
+// A crash or a kill loses what the process still holds; a power cut also
+// what the system has not written yet. The file is written unbuffered and
+// synced every second, so either costs at most about the last second.
+void GstCaptureEngine::syncRecordingFile()
+{
+    if (!m_rec || m_shared->syncBusy.exchange(true))
+        return;
+    const QByteArray file = QByteArray::fromStdString(ZqPathFromQString(m_rec->file));
+    const QByteArray folder = m_rec->folderSynced
+                                  ? QByteArray()
+                                  : QByteArray::fromStdString(folderOf(ZqPathFromQString(m_rec->file)));
+    m_rec->folderSynced = true;
+    QThreadPool::globalInstance()->start([shared = m_shared, file, folder] {
+        for (const QByteArray& path : {file, folder}) {
+            if (path.isEmpty())
+                continue;
+            const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+            if (fd >= 0) {
+                ::fdatasync(fd);
+                ::close(fd);
+            }
+        }
+        shared->syncBusy = false;
+    });
+}
+
 void GstCaptureEngine::checkDiskSpace()
 {
+    syncRecordingFile();
     if (!m_rec || m_rec->diskFullReported)
         return;
     struct statvfs st {};

@@ -1,5 +1,6 @@
 #include "platform/capture/V4l2Controls.h"
 
+#include "foundation/ZqUniqueFd.h"
 #include "platform/capture/CaptureLog.h"
 
 #include <QCheckBox>
@@ -19,24 +20,13 @@ namespace orvanta::capture {
 
 namespace {
 
-class Fd {
+class Fd : public ZqUniqueFd {
 public:
     explicit Fd(const QString& path)
-        : m_fd(path.isEmpty() ? -1 : ::open(path.toLocal8Bit().constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC))
+        : ZqUniqueFd(path.isEmpty() ? -1
+                                    : ::open(path.toLocal8Bit().constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC))
     {
     }
-    ~Fd()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return m_fd; }
-    bool ok() const { return m_fd >= 0; }
-
-private:
-    int m_fd;
 };
 
 int xioctl(int fd, unsigned long request, void* arg)

@@ -5,7 +5,11 @@
 
 #include <gst/pbutils/pbutils.h>
 
+#include <QFile>
 #include <QFileInfo>
+#include <QTest>
+
+#include <cstring>
 
 namespace orvanta::capture::test {
 
@@ -60,6 +64,52 @@ std::unique_ptr<GstCaptureEngine> makeTestEngine()
     engine->setAudioDevice(int(engine->audioDevices().indexOf(CaptureDevices::testToneName())));
     engine->setAudioFormat(0);
     return engine;
+}
+
+QByteArray recordTestTake(const QString& file, double seconds)
+{
+    auto engine = makeTestEngine();
+    bool done = false;
+    QObject::connect(engine.get(), &CaptureEngine::recordingCompleted,
+                     [&](const QString&, bool) { done = true; });
+    engine->setRecordingFileName(file);
+    if (!engine->startPreview() || !engine->startRecording())
+        return {};
+    const bool longEnough =
+        QTest::qWaitFor([&] { return engine->lastSampleTime() >= std::int64_t(seconds * 1e7); }, 20000);
+    engine->stopRecording();
+    const bool closed = QTest::qWaitFor([&] { return done; }, 10000);
+    QFile f(file);
+    return longEnough && closed && f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+std::uint32_t le32(const QByteArray& b, qsizetype at)
+{
+    std::uint32_t v = 0;
+    std::memcpy(&v, b.constData() + at, 4);
+    return v;
+}
+
+void putLe32(QByteArray& b, qsizetype at, std::uint32_t v)
+{
+    std::memcpy(b.data() + at, &v, 4);
+}
+
+QByteArray asCrashedTake(const QByteArray& whole)
+{
+    const qsizetype movi = whole.indexOf("movi") - 8;
+    if (movi < 0)
+        return {};
+    const qsizetype dataEnd = movi + 8 + le32(whole, movi + 4);
+    QByteArray b = whole.left(dataEnd);
+    putLe32(b, 4, std::uint32_t(movi + 12 - 8));
+    putLe32(b, movi + 4, 4);
+    putLe32(b, b.indexOf("avih") + 8 + 16, 0);
+    for (qsizetype at = b.indexOf("strh"); at >= 0 && at < movi; at = b.indexOf("strh", at + 4))
+        putLe32(b, at + 8 + 32, 0);
+    if (const qsizetype dmlh = b.indexOf("dmlh"); dmlh >= 0 && dmlh < movi)
+        putLe32(b, dmlh + 8, 0);
+    return b;
 }
 
 } // namespace orvanta::capture::test

@@ -2,9 +2,11 @@
 
 #include "platform/capture/GstCaptureEngine.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <memory>
 
 namespace orvanta::capture::test {
@@ -27,6 +29,16 @@ MediaInfo inspectMedia(const QString& file);
 // An engine on the built-in test pattern (320x240 I420) and test tone,
 // player sound off, ready to start.
 std::unique_ptr<GstCaptureEngine> makeTestEngine();
+
+// Records about seconds of the test pattern and tone into file with a test
+// engine and gives the closed file's bytes (empty when it failed).
+QByteArray recordTestTake(const QString& file, double seconds);
+// A closed take as a crash leaves it: the headers the muxer wrote at the
+// start (sizes and counts of an empty file) and no index.
+QByteArray asCrashedTake(const QByteArray& whole);
+// A little-endian 32-bit field of a file's bytes.
+std::uint32_t le32(const QByteArray& b, qsizetype at);
+void putLe32(QByteArray& b, qsizetype at, std::uint32_t v);
 
 } // namespace orvanta::capture::test
 

@@ -29,7 +29,7 @@ TEST(FullDiskRecording, Child)
 {
     const QString file = qEnvironmentVariable(kChildFile);
     if (file.isEmpty())
-        GTEST_SKIP() << "runs only as the child of FileThatCannotGrowIsReportedAndNeverOk";
+        GTEST_SKIP() << "runs only as the child of FileThatCannotGrowIsReportedAndKeptWhenItHoldsFrames";
     auto engine = makeTestEngine();
     int completions = 0, diskFull = 0;
     bool ok = false;
@@ -55,7 +55,7 @@ TEST(FullDiskRecording, Child)
     std::fflush(stdout);
 }
 
-TEST(FullDiskRecording, FileThatCannotGrowIsReportedAndNeverOk)
+TEST(FullDiskRecording, FileThatCannotGrowIsReportedAndKeptWhenItHoldsFrames)
 {
     const QString missing =
         missingElement({"videotestsrc", "audiotestsrc", "avimux", "filesink", "avidemux"});
@@ -88,9 +88,14 @@ TEST(FullDiskRecording, FileThatCannotGrowIsReportedAndNeverOk)
         EXPECT_EQ(completions, 1);
         EXPECT_EQ(diskFull, 1);
         EXPECT_LE(QFileInfo(file).size(), limit);
-        // Either a file that plays up to where it stopped, or a failure.
+        // Frames that reached the file are kept and play; a file full before
+        // the first frame is a failure.
+        const bool framesWritten = limit > 64 * 1024;
+        EXPECT_EQ(ok, int(framesWritten));
         if (ok == 1) {
-            EXPECT_TRUE(inspectMedia(file).ok) << "reported saved, but the file does not play";
+            const MediaInfo info = inspectMedia(file);
+            EXPECT_TRUE(info.ok) << "reported saved, but the file does not play";
+            EXPECT_GT(info.seconds, 0.0);
         }
     }
 }

@@ -26,6 +26,7 @@ struct Flags {
     QStringList SessionRecordingFiles;
     double CaptureFrameRate = 0;
     int DroppedFrames = 0;
+    bool StoppedByFullDisk = false;
 };
 
 // Logs every request in one list with the engine's own calls, in order.
@@ -42,15 +43,16 @@ public:
         QObject::connect(&fake, &CaptureEngine::recordingStarted, [this] { Session().OnStarted(); });
         QObject::connect(&fake, &CaptureEngine::recordingCompleted,
                          [this](const QString& file, bool ok) { Session().OnCompleted(file, ok); });
+        QObject::connect(&fake, &CaptureEngine::diskFull, [this] { Session().OnDiskFull(); });
     }
 
     RecordingSession Session()
     {
-        return RecordingSession(*this,
-                                {f.PreviewConnected, f.IsRecording, f.RecordingStarting, f.TimedRecording,
-                                 f.RecordingStopping, f.RecordingAborted, f.AbortInProgress,
-                                 f.AwaitingRecordingCompletion, f.TimedRealPhase, f.CurrentRecordingFile,
-                                 f.SessionRecordingFiles, f.CaptureFrameRate, f.DroppedFrames});
+        return RecordingSession(*this, {f.PreviewConnected, f.IsRecording, f.RecordingStarting,
+                                        f.TimedRecording, f.RecordingStopping, f.RecordingAborted,
+                                        f.AbortInProgress, f.AwaitingRecordingCompletion, f.TimedRealPhase,
+                                        f.CurrentRecordingFile, f.SessionRecordingFiles, f.CaptureFrameRate,
+                                        f.DroppedFrames, f.StoppedByFullDisk});
     }
     QString current() const { return QString::fromStdString(f.CurrentRecordingFile); }
     void drain()
@@ -123,6 +125,10 @@ public:
     void restartCountdown() override { note(QStringLiteral("countdown")); }
     void recordingSaved(const QString& file) override { note(QStringLiteral("saved ") + file); }
     void forgetLastRecording() override { note(QStringLiteral("forget last")); }
+    void beginTakeJournal(const QString& file) override { note(QStringLiteral("journal ") + file); }
+    void endTakeJournal(const QString& file) override { note(QStringLiteral("journal done ") + file); }
+    void showWarning(const QString& text) override { note(QStringLiteral("box ") + text); }
+    void logOperation(const QString& text) override { note(QStringLiteral("log ") + text); }
     void processEvents() override
     {
         note(QStringLiteral("process"));
@@ -226,9 +232,38 @@ TEST(RecordingSessionTest, EventOrders)
           "startRecording $F", "alert Initiating capture.. almost there..", "resumeRecording", "button stop",
           "red", "alert Recording now.", "sound", "sound",
           "status Done capturing video, saving output file..", "stopRecording", "stopPreview", "button start",
-          "startPreview", "saved $F"},
+          "startPreview", "saved $F", "journal done $F"},
          {"forget last", "beep camera not ready"},
          {false, false, true}},
+        {"a full disk keeps what was recorded and says so",
+         [](FakeHost& h) {
+             const QString file = record(h);
+             // The engine finished the cut file and found frames in it.
+             h.fake.emitDiskFull();
+             h.fake.emitRecordingCompleted(file, true);
+             h.drain();
+             return file;
+         },
+         {"journal $F", "startRecording $F", "alert Stopping recording because disk is near full.",
+          "stopRecording", "saved $F", "journal done $F",
+          "status The disk is full. The recording was stopped and kept: $F",
+          "log The disk is full. The recording was stopped and kept: $F",
+          "box The disk is full. The recording was stopped and kept: $F"},
+         {"forget last"},
+         {false, false, true}},
+        {"a full disk before the first frame leaves nothing to keep",
+         [](FakeHost& h) {
+             const QString file = record(h);
+             h.fake.emitDiskFull();
+             h.fake.emitRecordingCompleted(file, false);
+             h.drain();
+             return file;
+         },
+         {"stopRecording", "status Error during recording, file not saved: $F", "forget last",
+          "journal done $F",
+          "box The disk is full. The recording was stopped; it held nothing usable and was removed: $F"},
+         {"saved $F", "box The disk is full. The recording was stopped and kept: $F"},
+         {false, true, false}},
         {"stop before ready",
          [](FakeHost& h) {
              h.Session().Start(false);
@@ -252,8 +287,8 @@ TEST(RecordingSessionTest, EventOrders)
              return file;
          },
          {"alert Recording now.", "status Error during recording, file not saved: $F", "stopRecording",
-          "button start", "forget last"},
-         {"saved $F"},
+          "button start", "forget last", "journal done $F"},
+         {"saved $F", "box The disk is full. The recording was stopped and kept: $F"},
          {false, true, false}},
         {"late completion of a replaced recording",
          [](FakeHost& h) {
@@ -281,7 +316,7 @@ TEST(RecordingSessionTest, EventOrders)
          },
          {"startPreview", "wait 500", "wait 1000", "beep camera not ready", "beep camera not ready",
           "beep camera not ready", "stopRecording", "button start"},
-         {"captureFrameSync $F.jpg", "startRecording $F", "forget last"},
+         {"captureFrameSync $F.jpg", "startRecording $F", "forget last", "journal $F"},
          {false, true, false}},
         {"no free name",
          [](FakeHost& h) {

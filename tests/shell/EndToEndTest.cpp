@@ -5,8 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <thread>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace {
 
@@ -43,11 +48,26 @@ QProcessEnvironment programEnvironment(const TempDir& home)
     return env;
 }
 
-TEST(EndToEnd, SecondStartWithExitEndsTheRunningCopyWithItsSettingsSaved)
+// Runs a copy to its end, expecting the exit code; returns what it wrote on stderr.
+QByteArray expectEndWith(const QProcessEnvironment& env, const QStringList& arguments, int exitCode)
 {
-    TempDir home;
-    const fs::path runtime = home.path() / "run";
-    const QProcessEnvironment env = programEnvironment(home);
+    QProcess copy;
+    copy.setProcessEnvironment(env);
+    copy.start(QStringLiteral(ORVANTA_TEST_PROGRAM_DIR "/orvanta"), arguments);
+    const bool ended = copy.waitForFinished(15000);
+    if (!ended)
+        copy.kill();
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(copy.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(copy.exitCode(), exitCode);
+    return copy.readAllStandardError();
+}
+
+// Starts a copy, ends it with a second start's "-exit" and checks that the
+// settings were saved and the socket removed.
+void exitEndsTheRunningCopy(const TempDir& home, const QProcessEnvironment& env, const std::string& socket,
+                            bool whileStarting = false)
+{
     const QString program = QStringLiteral(ORVANTA_TEST_PROGRAM_DIR "/orvanta");
 
     QProcess first;
@@ -57,8 +77,8 @@ TEST(EndToEnd, SecondStartWithExitEndsTheRunningCopyWithItsSettingsSaved)
     ASSERT_TRUE(first.waitForStarted(10000));
 
     const std::string settings = home.file("Documents/Kelvane/Orvanta/Orvanta.ini");
-    const std::string socket = (runtime / "orvanta-instance").string();
-    ASSERT_TRUE(waitFor([&] { return fs::exists(settings) && fs::exists(socket); }, 30000));
+    ASSERT_TRUE(
+        waitFor([&] { return (whileStarting || fs::exists(settings)) && fs::exists(socket); }, 30000));
 
     // Handing the arguments over needs no display.
     QProcessEnvironment noDisplay = env;
@@ -89,18 +109,79 @@ TEST(EndToEnd, SecondStartWithExitEndsTheRunningCopyWithItsSettingsSaved)
     EXPECT_FALSE(fs::exists(socket));
 }
 
+TEST(EndToEnd, SecondStartWithExitEndsTheRunningCopyWithItsSettingsSaved)
+{
+    TempDir home;
+    exitEndsTheRunningCopy(home, programEnvironment(home),
+                           (home.path() / "run" / "orvanta-instance").string());
+}
+
+// The running copy takes the arguments while it still starts up and acts
+// on them once its window is ready.
+TEST(EndToEnd, ExitSentWhileTheRunningCopyStartsEndsItOnceReady)
+{
+    TempDir home;
+    exitEndsTheRunningCopy(home, programEnvironment(home),
+                           (home.path() / "run" / "orvanta-instance").string(), true);
+}
+
+// Without a runtime folder, another user's folder in the shared temporary
+// folder where ours belongs must not switch the rule off.
+TEST(EndToEnd, AnotherUsersFolderInTheTemporaryFolderDoesNotSwitchTheRuleOff)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to make another user's folder";
+    TempDir home;
+    QProcessEnvironment env = programEnvironment(home);
+    env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    env.insert(QStringLiteral("TMPDIR"), QString::fromStdString(home.file("tmp")));
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), QString::fromStdString(home.file("cache")));
+    const std::string own = "orvanta-" + std::to_string(::getuid());
+    const std::string planted = home.file("tmp/" + own);
+    fs::create_directories(planted);
+    fs::permissions(planted, fs::perms::all);
+    ASSERT_EQ(::chown(planted.c_str(), 65534, 65534), 0);
+
+    exitEndsTheRunningCopy(home, env, home.file("cache/" + own + "/instance"));
+    EXPECT_TRUE(fs::is_empty(planted));
+}
+
+// A process of the user holds the socket and never answers: a start must
+// neither vanish without a word nor open a second copy.
+TEST(EndToEnd, MuteListenerMakesAStartFailWithAMessage)
+{
+    TempDir home;
+    const QProcessEnvironment env = programEnvironment(home);
+    const std::string path = (home.path() / "run" / "orvanta-instance").string();
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof(address.sun_path) - 1);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 8), 0);
+
+    for (const char* platform : {"", "offscreen"}) {
+        SCOPED_TRACE(platform);
+        QProcessEnvironment startEnv = env;
+        if (*platform)
+            startEnv.insert(QStringLiteral("QT_QPA_PLATFORM"), QString::fromLatin1(platform));
+        else
+            startEnv.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        const QByteArray error = expectEndWith(startEnv, {QStringLiteral("-exit")}, 1);
+        EXPECT_TRUE(error.contains("gave no receipt")) << error.toStdString();
+        EXPECT_TRUE(error.contains(QStringLiteral("process %1").arg(::getpid()).toUtf8()))
+            << error.toStdString();
+    }
+    ::close(listener);
+    EXPECT_FALSE(fs::exists(home.file("Documents/Kelvane/Orvanta/Orvanta.ini")));
+}
+
 TEST(EndToEnd, WithoutADisplayANewCopySaysSoAndEndsWithTwo)
 {
     TempDir home;
     QProcessEnvironment env = programEnvironment(home);
     env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    QProcess copy;
-    copy.setProcessEnvironment(env);
-    copy.start(QStringLiteral(ORVANTA_TEST_PROGRAM_DIR "/orvanta"), {QStringLiteral("-show")});
-    ASSERT_TRUE(copy.waitForFinished(15000));
-    EXPECT_EQ(copy.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(copy.exitCode(), 2);
-    EXPECT_TRUE(copy.readAllStandardError().contains("no display found"));
+    EXPECT_TRUE(expectEndWith(env, {QStringLiteral("-show")}, 2).contains("no display found"));
     EXPECT_FALSE(fs::exists(home.file("Documents/Kelvane/Orvanta/Orvanta.ini")));
 }
 

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+
+#include <vector>
+
+namespace orvanta::capture {
+class TakeJournal;
+}
+
+// At start-up: every take whose journal note a crash left behind is repaired
+// (or removed when it holds nothing usable), gets its data file when it has
+// none, and loses its note. Each take gives one line for the operator.
+class InterruptedTakes {
+public:
+    struct Report {
+        QString file;
+        QString text;
+        bool recovered = false;
+    };
+
+    static std::vector<Report> Recover(const orvanta::capture::TakeJournal& journal);
+};

@@ -1,0 +1,434 @@
+#include "platform/capture/AviRepair.h"
+
+#include "foundation/ZqUniqueFd.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace orvanta::capture {
+
+namespace {
+
+using Outcome = AviRepair::Outcome;
+
+constexpr std::uint32_t AvifHasIndex = 0x10;
+constexpr std::uint32_t IndexKeyFrame = 0x12; // as the muxer marks video frames
+// RIFF sizes are 32 bits; the first RIFF of a big file stays far below.
+constexpr std::int64_t MaxRiffEnd = 0xFFFFFFF0LL;
+
+std::uint32_t le32(const unsigned char* p)
+{
+    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
+           std::uint32_t(p[3]) << 24;
+}
+
+void putLe32(unsigned char* p, std::uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        p[i] = static_cast<unsigned char>(v >> (8 * i));
+}
+
+bool is(const unsigned char* p, const char* fourcc)
+{
+    return std::memcmp(p, fourcc, 4) == 0;
+}
+
+bool readAt(int fd, std::int64_t at, void* out, std::size_t n)
+{
+    auto* p = static_cast<unsigned char*>(out);
+    while (n > 0) {
+        const ssize_t r = ::pread(fd, p, n, at);
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r <= 0)
+            return false;
+        p += r;
+        at += r;
+        n -= std::size_t(r);
+    }
+    return true;
+}
+
+bool writeAt(int fd, std::int64_t at, const void* data, std::size_t n)
+{
+    const auto* p = static_cast<const unsigned char*>(data);
+    while (n > 0) {
+        const ssize_t w = ::pwrite(fd, p, n, at);
+        if (w < 0 && errno == EINTR)
+            continue;
+        if (w <= 0) {
+            if (w == 0)
+                errno = ENOSPC;
+            return false;
+        }
+        p += w;
+        at += w;
+        n -= std::size_t(w);
+    }
+    return true;
+}
+
+bool writeLe32At(int fd, std::int64_t at, std::uint32_t v)
+{
+    unsigned char b[4];
+    putLe32(b, v);
+    return writeAt(fd, at, b, 4);
+}
+
+struct Stream {
+    bool video = false;
+    std::int64_t strh = -1; // offset of the strh data
+    std::uint32_t scale = 0, rate = 0, sampleSize = 0;
+    std::uint32_t blockAlign = 0, avgBytesPerSec = 0;
+    std::int64_t chunks = 0, bytes = 0;
+    std::uint32_t largest = 0;
+};
+
+struct Layout {
+    std::int64_t avih = -1; // offset of the avih data
+    std::int64_t dmlh = -1;
+    std::vector<Stream> streams;
+    std::int64_t movi = -1; // offset of the movi LIST header
+    std::uint32_t riffSize = 0, moviSize = 0;
+};
+
+// The header list: the main header, one list per stream, the extended header.
+bool parseHeaders(int fd, std::int64_t from, std::int64_t end, Layout& l)
+{
+    std::int64_t p = from;
+    while (p + 8 <= end) {
+        unsigned char h[12];
+        if (!readAt(fd, p, h, 8))
+            return false;
+        const std::uint32_t size = le32(h + 4);
+        const std::int64_t dataEnd = p + 8 + std::int64_t(size);
+        if (dataEnd > end)
+            return false;
+        if (is(h, "avih") && size >= 56 && l.avih < 0) {
+            l.avih = p + 8;
+        } else if (is(h, "LIST") && size >= 4) {
+            if (!readAt(fd, p + 8, h + 8, 4))
+                return false;
+            if (is(h + 8, "strl")) {
+                if (l.streams.size() >= 2)
+                    return false;
+                Stream s;
+                std::int64_t q = p + 12;
+                while (q + 8 <= dataEnd) {
+                    unsigned char c[8];
+                    if (!readAt(fd, q, c, 8))
+                        return false;
+                    const std::uint32_t csize = le32(c + 4);
+                    if (q + 8 + std::int64_t(csize) > dataEnd)
+                        break;
+                    if (is(c, "strh") && csize >= 56 && s.strh < 0) {
+                        unsigned char d[36];
+                        if (!readAt(fd, q + 8, d, sizeof d))
+                            return false;
+                        if (!is(d, "vids") && !is(d, "auds"))
+                            return false;
+                        s.video = is(d, "vids");
+                        s.strh = q + 8;
+                        s.scale = le32(d + 20);
+                        s.rate = le32(d + 24);
+                        // sampleSize sits at 44, past what was read
+                        unsigned char ss[4];
+                        if (!readAt(fd, q + 8 + 44, ss, 4))
+                            return false;
+                        s.sampleSize = le32(ss);
+                    } else if (is(c, "strf") && csize >= 14) {
+                        unsigned char f[14];
+                        if (!readAt(fd, q + 8, f, sizeof f))
+                            return false;
+                        s.avgBytesPerSec = le32(f + 8);
+                        s.blockAlign = std::uint32_t(f[12]) | std::uint32_t(f[13]) << 8;
+                    }
+                    q += 8 + std::int64_t(csize) + (csize & 1);
+                }
+                if (s.strh < 0)
+                    return false;
+                l.streams.push_back(s);
+            } else if (is(h + 8, "odml")) {
+                unsigned char c[8];
+                if (size >= 12 && readAt(fd, p + 12, c, 8) && is(c, "dmlh") && le32(c + 4) >= 4 &&
+                    p + 20 + 4 <= dataEnd)
+                    l.dmlh = p + 20;
+            }
+        }
+        p = dataEnd + (size & 1);
+    }
+    if (l.avih < 0 || l.streams.empty())
+        return false;
+    const auto videos =
+        std::count_if(l.streams.begin(), l.streams.end(), [](const Stream& s) { return s.video; });
+    return videos <= 1 && l.streams.size() - std::size_t(videos) <= 1;
+}
+
+// Which stream a data chunk belongs to: "00db", "01wb" and the like; -1 for
+// other chunks, which are kept but not indexed (index pieces, padding, a
+// name damaged in place); -2 for bytes that are no chunk at all.
+int chunkStream(const unsigned char* fcc, std::size_t streams)
+{
+    if (is(fcc, "RIFF") || is(fcc, "LIST") || is(fcc, "idx1"))
+        return -2;
+    const bool digits = fcc[0] >= '0' && fcc[0] <= '9' && fcc[1] >= '0' && fcc[1] <= '9';
+    if (digits && std::size_t((fcc[0] - '0') * 10 + (fcc[1] - '0')) < streams &&
+        ((fcc[2] == 'd' && (fcc[3] == 'b' || fcc[3] == 'c')) || (fcc[2] == 'w' && fcc[3] == 'b') ||
+         (fcc[2] == 'p' && fcc[3] == 'c')))
+        return (fcc[0] - '0') * 10 + (fcc[1] - '0');
+    const bool printable = std::all_of(fcc, fcc + 4, [](unsigned char c) { return c >= 0x20 && c < 0x7F; });
+    return printable ? -1 : -2;
+}
+
+enum class Stop { EndOfFile, Index, Truncated, Garbage };
+
+struct Walk {
+    std::int64_t dataEnd = 0;
+    std::int64_t entries = 0;
+    Stop stop = Stop::EndOfFile;
+    std::uint32_t indexSize = 0; // the claim of an idx1 found at dataEnd
+};
+
+// Walks the data list up to the first chunk that is incomplete or not ours.
+// With onEntry, hands every data chunk (stream, offset, size) to it.
+template <typename F> bool walkMovi(int fd, const Layout& l, std::int64_t fileSize, Walk& w, F&& onEntry)
+{
+    std::int64_t p = l.movi + 12;
+    const std::int64_t limit = std::min(fileSize, MaxRiffEnd);
+    w = Walk{};
+    while (true) {
+        if (p + 8 > limit) {
+            w.stop = p == fileSize ? Stop::EndOfFile : Stop::Truncated;
+            break;
+        }
+        unsigned char h[8];
+        if (!readAt(fd, p, h, 8))
+            return false;
+        const std::uint32_t size = le32(h + 4);
+        if (is(h, "idx1")) {
+            w.stop = Stop::Index;
+            w.indexSize = size;
+            break;
+        }
+        const int stream = chunkStream(h, l.streams.size());
+        if (stream == -2) {
+            w.stop = Stop::Garbage;
+            break;
+        }
+        const std::int64_t end = p + 8 + std::int64_t(size) + (size & 1);
+        if (end > limit) {
+            w.stop = Stop::Truncated;
+            break;
+        }
+        if (stream >= 0) {
+            ++w.entries;
+            if (!onEntry(stream, h, p, size))
+                return false;
+        }
+        p = end;
+    }
+    w.dataEnd = p;
+    return true;
+}
+
+bool allZero(int fd, std::int64_t from, std::int64_t to)
+{
+    std::array<unsigned char, 65536> buf{};
+    while (from < to) {
+        const std::size_t n = std::size_t(std::min<std::int64_t>(to - from, buf.size()));
+        if (!readAt(fd, from, buf.data(), n))
+            return false;
+        if (std::any_of(buf.begin(), buf.begin() + std::ptrdiff_t(n), [](unsigned char c) { return c != 0; }))
+            return false;
+        from += std::int64_t(n);
+    }
+    return true;
+}
+
+// Writes idx1 at w.dataEnd by walking the chunks a second time.
+bool writeIndex(int fd, const Layout& l, std::int64_t fileSize, const Walk& w)
+{
+    unsigned char head[8];
+    std::memcpy(head, "idx1", 4);
+    putLe32(head + 4, std::uint32_t(w.entries * 16));
+    if (!writeAt(fd, w.dataEnd, head, 8))
+        return false;
+    std::vector<unsigned char> buf;
+    buf.reserve(16 * 4096);
+    std::int64_t at = w.dataEnd + 8;
+    auto flush = [&] {
+        if (!writeAt(fd, at, buf.data(), buf.size()))
+            return false;
+        at += std::int64_t(buf.size());
+        buf.clear();
+        return true;
+    };
+    Walk again;
+    const bool walked =
+        walkMovi(fd, l, fileSize, again,
+                 [&](int stream, const unsigned char* fcc, std::int64_t offset, std::uint32_t size) {
+                     unsigned char e[16];
+                     std::memcpy(e, fcc, 4);
+                     putLe32(e + 4, l.streams[std::size_t(stream)].video ? IndexKeyFrame : 0);
+                     putLe32(e + 8, std::uint32_t(offset));
+                     putLe32(e + 12, size);
+                     buf.insert(buf.end(), e, e + 16);
+                     return buf.size() < 16 * 4096 || flush();
+                 });
+    // The index overwrote the tail only: the chunks before it read the same.
+    return walked && again.dataEnd == w.dataEnd && again.entries == w.entries && flush();
+}
+
+AviRepair::Result fail(AviRepair::Result r, const std::string& what)
+{
+    r.outcome = Outcome::Failed;
+    r.error = what + ": " + std::strerror(errno);
+    return r;
+}
+
+} // namespace
+
+AviRepair::Result AviRepair::repair(const std::string& path)
+{
+    Result r;
+    // No link is followed and nothing but a plain file is opened (a pipe would block).
+    const ZqUniqueFd fd(::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (fd.get() < 0)
+        return fail(r, "cannot open the file");
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0)
+        return fail(r, "cannot read the file");
+    if (!S_ISREG(st.st_mode)) {
+        r.outcome = Outcome::NotOurs;
+        r.error = "not a plain file";
+        return r;
+    }
+    const std::int64_t size = st.st_size;
+    auto notOurs = [&r] {
+        r.outcome = Outcome::NotOurs;
+        r.error = "not an AVI file recorded by this program";
+        return r;
+    };
+    unsigned char h[12];
+    if (size < 12 || !readAt(fd.get(), 0, h, 12) || !is(h, "RIFF") || !is(h + 8, "AVI "))
+        return notOurs();
+
+    Layout l;
+    l.riffSize = le32(h + 4);
+    bool headers = false;
+    for (std::int64_t p = 12; p + 12 <= size;) {
+        if (!readAt(fd.get(), p, h, 12))
+            return notOurs();
+        const std::uint32_t csize = le32(h + 4);
+        if (is(h, "LIST") && is(h + 8, "hdrl")) {
+            if (headers || !parseHeaders(fd.get(), p + 12, std::min(size, p + 8 + std::int64_t(csize)), l))
+                return notOurs();
+            headers = true;
+        } else if (is(h, "LIST") && is(h + 8, "movi")) {
+            l.movi = p;
+            l.moviSize = csize;
+            break;
+        } else if (!is(h, "JUNK") && !is(h, "LIST")) {
+            return notOurs();
+        }
+        p += 8 + std::int64_t(csize) + (csize & 1);
+    }
+    if (!headers || l.movi < 0)
+        return notOurs();
+    for (const Stream& s : l.streams)
+        r.hasVideoStream = r.hasVideoStream || s.video;
+
+    Walk w;
+    if (!walkMovi(fd.get(), l, size, w,
+                  [&l](int stream, const unsigned char*, std::int64_t, std::uint32_t csize) {
+                      Stream& s = l.streams[std::size_t(stream)];
+                      ++s.chunks;
+                      s.bytes += csize;
+                      s.largest = std::max(s.largest, csize);
+                      return true;
+                  }))
+        return fail(r, "cannot read the file");
+    r.chunks = w.entries;
+    for (const Stream& s : l.streams) {
+        if (s.video) {
+            r.videoFrames = s.chunks;
+            if (s.rate > 0 && s.scale > 0)
+                r.seconds = double(s.chunks) * s.scale / s.rate;
+        } else {
+            r.audioBytes = s.bytes;
+            if (!r.hasVideoStream && s.avgBytesPerSec > 0)
+                r.seconds = double(s.bytes) / s.avgBytesPerSec;
+        }
+    }
+    const std::int64_t moviSize = w.dataEnd - (l.movi + 8);
+    const std::int64_t indexEnd = w.dataEnd + 8 + std::int64_t(w.indexSize);
+    if (w.stop == Stop::Index && std::int64_t(w.indexSize) == 16 * w.entries && indexEnd <= size &&
+        std::int64_t(l.riffSize) + 8 == indexEnd && std::int64_t(l.moviSize) == moviSize) {
+        r.outcome = Outcome::AlreadyWhole;
+        return r;
+    }
+    if (r.hasVideoStream ? r.videoFrames == 0 : r.audioBytes == 0) {
+        // Nothing to save: the caller removes such a take, so leave it as it is.
+        r.outcome = Outcome::NothingUsable;
+        return r;
+    }
+
+    // What follows the last complete chunk: a chunk cut short, an index of an
+    // earlier repair, zeros a crash left. Anything else stays, unindexed.
+    const bool tailIsWaste = w.stop != Stop::Garbage || allZero(fd.get(), w.dataEnd, size);
+    std::int64_t end = size;
+    if (tailIsWaste) {
+        const std::int64_t withIndex = w.dataEnd + 8 + 16 * w.entries;
+        if (withIndex <= MaxRiffEnd && writeIndex(fd.get(), l, size, w) &&
+            ::ftruncate(fd.get(), withIndex) == 0) {
+            r.indexWritten = true;
+            end = withIndex;
+        } else {
+            // A full disk: the sizes alone still make the take play.
+            if (::ftruncate(fd.get(), w.dataEnd) != 0)
+                return fail(r, "cannot shorten the file");
+            end = w.dataEnd;
+        }
+        r.bytesCut = std::max<std::int64_t>(0, size - w.dataEnd);
+    }
+    const std::int64_t riffEnd = r.indexWritten ? end : w.dataEnd;
+
+    bool ok = writeLe32At(fd.get(), 4, std::uint32_t(riffEnd - 8)) &&
+              writeLe32At(fd.get(), l.movi + 4, std::uint32_t(moviSize));
+    unsigned char avih[16];
+    ok = ok && readAt(fd.get(), l.avih, avih, sizeof avih);
+    std::uint32_t flags = le32(avih + 12);
+    flags = r.indexWritten ? flags | AvifHasIndex : flags & ~AvifHasIndex;
+    ok = ok && writeLe32At(fd.get(), l.avih + 12, flags) &&
+         writeLe32At(fd.get(), l.avih + 16, std::uint32_t(std::min<std::int64_t>(r.videoFrames, 0xFFFFFFFF)));
+    for (const Stream& s : l.streams) {
+        if (!ok)
+            break;
+        std::int64_t length = s.chunks;
+        if (!s.video && s.sampleSize > 0)
+            length = s.bytes / s.sampleSize;
+        ok = writeLe32At(fd.get(), s.strh + 32, std::uint32_t(std::min<std::int64_t>(length, 0xFFFFFFFF))) &&
+             writeLe32At(fd.get(), s.strh + 36, s.largest);
+        if (ok && s.video && s.rate > 0 && s.scale > 0)
+            ok =
+                writeLe32At(fd.get(), l.avih,
+                            std::uint32_t(std::llround(1e6 * double(s.scale) / double(s.rate)) & 0xFFFFFFFF));
+    }
+    if (ok && l.dmlh >= 0)
+        ok = writeLe32At(fd.get(), l.dmlh, std::uint32_t(std::min<std::int64_t>(r.videoFrames, 0xFFFFFFFF)));
+    if (!ok)
+        return fail(r, "cannot rewrite the headers");
+    if (::fdatasync(fd.get()) != 0)
+        return fail(r, "cannot write the file to the disk");
+    r.outcome = Outcome::Repaired;
+    return r;
+}
+
+} // namespace orvanta::capture

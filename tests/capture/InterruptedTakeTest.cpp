@@ -1,0 +1,291 @@
+// Takes that their muxer never closed: a recording process killed at several
+// moments, and closed files cut and damaged by hand. Each one the repair keeps
+// must play for as long as it says.
+#include "platform/capture/AviRepair.h"
+#include "tests/capture/CaptureTestSupport.h"
+#include "tests/support/TempDir.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <sys/resource.h>
+
+using namespace orvanta::capture;
+using namespace orvanta::capture::test;
+
+namespace {
+
+const char* const kChildFile = "ORVANTA_INTERRUPTED_TAKE";
+const char* const kChildMoment = "ORVANTA_INTERRUPTED_MOMENT";
+
+QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
+// The start of the n-th data chunk of a take (walking from the data list).
+qsizetype chunkAt(const QByteArray& b, int n)
+{
+    qsizetype p = b.indexOf("movi") + 4;
+    for (int i = 0; i < n && p + 8 <= b.size(); ++i)
+        p += 8 + le32(b, p + 4) + (le32(b, p + 4) & 1);
+    return p;
+}
+
+// Seconds of video in the chunks that end before end.
+double videoSecondsBefore(const QByteArray& b, qsizetype end, double fps)
+{
+    int frames = 0;
+    for (qsizetype p = b.indexOf("movi") + 4; p + 8 <= b.size();) {
+        const qsizetype next = p + 8 + le32(b, p + 4) + (le32(b, p + 4) & 1);
+        if (next > end)
+            break;
+        frames += b.mid(p, 3) == "00d";
+        p = next;
+    }
+    return frames / fps;
+}
+
+// Without an index a player may find more than the headers count, not less.
+void expectPlaysFor(const QString& file, double seconds, bool indexed = true)
+{
+    const MediaInfo info = inspectMedia(file);
+    ASSERT_TRUE(info.ok) << "the repaired take does not play";
+    EXPECT_EQ(info.videoStreams, 1);
+    if (indexed)
+        EXPECT_NEAR(info.seconds, seconds, 1.0);
+    else
+        EXPECT_GE(info.seconds, seconds - 1.0);
+}
+
+TEST(InterruptedTake, DamagedByHand)
+{
+    ORVANTA_REQUIRE_ELEMENTS("videotestsrc", "audiotestsrc", "avimux", "filesink", "avidemux");
+    orvanta::test::TempDir dir;
+    const QString source = QString::fromStdString(dir.file("source.avi"));
+    const QByteArray whole = recordTestTake(source, 3.0);
+    ASSERT_GT(whole.size(), 100'000);
+    const AviRepair::Result original = AviRepair::repair(source.toStdString());
+    ASSERT_EQ(original.outcome, AviRepair::Outcome::AlreadyWhole);
+    ASSERT_NEAR(original.seconds, 3.0, 0.5);
+    ASSERT_EQ(readFile(source), whole) << "a whole take was changed";
+    const QByteArray crashed = asCrashedTake(whole);
+    const qsizetype middle = chunkAt(crashed, int(original.chunks / 2));
+
+    struct Case {
+        const char* name;
+        std::function<QByteArray()> make;
+        AviRepair::Outcome outcome;
+        double seconds; // what plays afterwards, about
+        bool index;
+    };
+    const double half = videoSecondsBefore(crashed, middle, double(original.videoFrames) / original.seconds);
+    const Case cases[] = {
+        {"crashed", [&] { return crashed; }, AviRepair::Outcome::Repaired, original.seconds, true},
+        {"cut in the middle of a chunk", [&] { return crashed.left(middle + 20); },
+         AviRepair::Outcome::Repaired, half, true},
+        {"cut after a chunk header", [&] { return crashed.left(middle + 8); }, AviRepair::Outcome::Repaired,
+         half, true},
+        {"zeros after the data", [&] { return crashed + QByteArray(70'000, '\0'); },
+         AviRepair::Outcome::Repaired, original.seconds, true},
+        {"sizes that lie",
+         [&] {
+             QByteArray b = crashed;
+             putLe32(b, 4, 0xFFFFFFF0);
+             putLe32(b, b.indexOf("movi") - 4, 0x7FFFFFFF);
+             putLe32(b, b.indexOf("avih") + 8 + 16, 0xFFFFFFFF);
+             return b;
+         },
+         AviRepair::Outcome::Repaired, original.seconds, true},
+        {"a chunk that claims gigabytes",
+         [&] {
+             QByteArray b = crashed;
+             putLe32(b, middle + 4, 0xFFFFFFF0);
+             return b;
+         },
+         AviRepair::Outcome::Repaired, half, true},
+        {"a chunk name damaged in place",
+         [&] {
+             QByteArray b = crashed;
+             std::memcpy(b.data() + middle, "junk", 4);
+             return b;
+         },
+         AviRepair::Outcome::Repaired, original.seconds, true},
+        {"bytes that are no chunk in the middle",
+         [&] {
+             QByteArray b = crashed;
+             std::memcpy(b.data() + middle, "\x01\x02\x03\x04", 4);
+             return b;
+         },
+         AviRepair::Outcome::Repaired, half, false},
+        {"closed properly", [&] { return whole; }, AviRepair::Outcome::AlreadyWhole, original.seconds, true},
+        {"headers only", [&] { return crashed.left(chunkAt(crashed, 0)); }, AviRepair::Outcome::NothingUsable,
+         0, false},
+        {"cut inside the headers", [&] { return crashed.left(600); }, AviRepair::Outcome::NotOurs, 0, false},
+        {"not an AVI", [&] { return QByteArray("RIFF\x10\0\0\0WAVEfmt ", 16) + crashed.mid(16); },
+         AviRepair::Outcome::NotOurs, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = QString::fromStdString(dir.file("take.avi"));
+        const QByteArray before = c.make();
+        writeFile(file, before);
+        const AviRepair::Result r = AviRepair::repair(file.toStdString());
+        EXPECT_EQ(r.outcome, c.outcome) << r.error;
+        const QByteArray after = readFile(file);
+        if (c.outcome != AviRepair::Outcome::Repaired) {
+            EXPECT_EQ(after, before) << "a file that needed no repair, or could not have one, was changed";
+            continue;
+        }
+        EXPECT_EQ(r.indexWritten, c.index);
+        EXPECT_LE(after.size(), before.size() + 8 + 16 * r.chunks);
+        EXPECT_NEAR(r.seconds, c.seconds, 0.5);
+        expectPlaysFor(file, r.seconds, r.indexWritten);
+    }
+}
+
+// A file on a full disk: the index does not fit, the sizes alone still make it play.
+TEST(InterruptedTake, WithoutRoomForTheIndex)
+{
+    ORVANTA_REQUIRE_ELEMENTS("videotestsrc", "audiotestsrc", "avimux", "filesink", "avidemux");
+    orvanta::test::TempDir dir;
+    const QString file = QString::fromStdString(dir.file("full.avi"));
+    const QByteArray crashed = asCrashedTake(recordTestTake(file, 3.0));
+    ASSERT_FALSE(crashed.isEmpty());
+    writeFile(file, crashed);
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(kChildFile, file);
+    env.insert(kChildMoment, QStringLiteral("no-room"));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=InterruptedTake.Child"});
+    ASSERT_TRUE(child.waitForFinished(30000));
+    const QString output = QString::fromLocal8Bit(child.readAll());
+    ASSERT_TRUE(output.contains("REPAIRED index=0")) << output.toStdString();
+    EXPECT_EQ(QFile(file).size(), crashed.size());
+    expectPlaysFor(file, 3.0, false);
+}
+
+// Runs as a child process: records with the real engine and says how far it
+// got, so that the parent can kill it at a chosen moment; or repairs a file
+// that may not grow (a full disk).
+TEST(InterruptedTake, Child)
+{
+    const QString file = qEnvironmentVariable(kChildFile);
+    if (file.isEmpty())
+        GTEST_SKIP() << "runs only as the child of the interrupted-take tests";
+    const QString moment = qEnvironmentVariable(kChildMoment);
+    if (moment == QLatin1String("no-room")) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlim_t limit = rlim_t(QFile(file).size());
+        const rlimit fileSize{limit, limit};
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &fileSize), 0);
+        const AviRepair::Result r = AviRepair::repair(file.toStdString());
+        std::printf("\nREPAIRED index=%d usable=%d\n", int(r.indexWritten), int(r.usable()));
+        std::fflush(stdout);
+        return;
+    }
+    auto engine = makeTestEngine();
+    engine->setRecordingFileName(file);
+    ASSERT_TRUE(engine->startPreview());
+    ASSERT_TRUE(engine->startRecording());
+    QTimer report;
+    std::int64_t first = -1;
+    QObject::connect(&report, &QTimer::timeout, [&] {
+        // The span of video that went into the recording so far: the sound
+        // may have started the file a little earlier.
+        const std::int64_t t = engine->lastSampleTime();
+        if (first < 0 && engine->framesCaptured() > 0)
+            first = t;
+        const std::int64_t span = first < 0 ? 0 : t - first;
+        std::printf("WRITTEN %lld\n", static_cast<long long>(span));
+        std::fflush(stdout);
+        if (moment == QLatin1String("stopping") && span > 2 * 10'000'000LL) {
+            engine->stopRecording();
+            std::printf("STOPPING\n");
+            std::fflush(stdout);
+        }
+    });
+    report.start(20);
+    QTest::qWait(30000); // the parent kills it long before
+}
+
+TEST(InterruptedTake, KilledWhileRecording)
+{
+    ORVANTA_REQUIRE_ELEMENTS("videotestsrc", "audiotestsrc", "avimux", "filesink", "avidemux");
+    orvanta::test::TempDir dir;
+    struct Case {
+        const char* moment;
+        std::int64_t killAfter; // written time in 100 ns
+        const char* marker;
+    };
+    const Case cases[] = {
+        {"early", 6'000'000, "WRITTEN"},
+        {"mid", 25'000'000, "WRITTEN"},
+        {"stopping", 0, "STOPPING"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.moment);
+        const QString file = QString::fromStdString(dir.file(std::string(c.moment) + ".avi"));
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(kChildFile, file);
+        env.insert(kChildMoment, c.moment);
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=InterruptedTake.Child"});
+        ASSERT_TRUE(child.waitForStarted(10000));
+        std::int64_t written = 0;
+        bool killed = false;
+        QByteArray pending;
+        QElapsedTimer clock;
+        clock.start();
+        while (!killed && clock.elapsed() < 20000 && child.state() == QProcess::Running) {
+            child.waitForReadyRead(200);
+            pending += child.readAllStandardOutput();
+            qsizetype nl;
+            while (!killed && (nl = pending.indexOf('\n')) >= 0) {
+                const QByteArray line = pending.left(nl);
+                pending.remove(0, nl + 1);
+                long long t = 0;
+                if (std::sscanf(line.constData(), "WRITTEN %lld", &t) == 1)
+                    written = t;
+                if (line.startsWith(c.marker) && written >= c.killAfter) {
+                    ::kill(pid_t(child.processId()), SIGKILL);
+                    killed = true;
+                }
+            }
+        }
+        ASSERT_TRUE(killed) << "the child never got that far";
+        child.waitForFinished(5000);
+        const AviRepair::Result r = AviRepair::repair(file.toStdString());
+        ASSERT_TRUE(r.usable()) << int(r.outcome) << " " << r.error;
+        const double writtenSeconds = double(written) / 1e7;
+        // A kill loses at most about the last second.
+        EXPECT_GE(r.seconds, writtenSeconds - 1.0);
+        std::printf("lost %.2f s of %.2f s\n", writtenSeconds - r.seconds, writtenSeconds);
+        expectPlaysFor(file, r.seconds);
+    }
+}
+
+} // namespace
