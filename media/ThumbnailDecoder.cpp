@@ -25,13 +25,18 @@ int openRegularFile(const std::string& path, ThumbnailDecoder::Stamp& stamp)
     if (fd < 0)
         return -1;
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0 ||
-        st.st_size > ThumbnailDecoder::MaxFileBytes) {
+    if (::fstat(fd, &st) != 0) {
         ::close(fd);
         return -1;
     }
+    // Stamped even when refused: an empty file refused at this time is not
+    // worth another try until it changes.
     stamp.time = ZqFileTimeFromTimespec(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
     stamp.size = st.st_size;
+    if (!S_ISREG(st.st_mode) || st.st_size <= 0 || st.st_size > ThumbnailDecoder::MaxFileBytes) {
+        ::close(fd);
+        return -1;
+    }
     return fd;
 }
 
@@ -160,10 +165,10 @@ QImage ThumbnailDecoder::Decode(const std::string& path, QSize box, Stamp* stamp
     (void)limited;
     Stamp seen;
     const int fd = openRegularFile(path, seen);
-    if (fd < 0)
-        return QImage();
     if (stamp)
         *stamp = seen;
+    if (fd < 0)
+        return QImage();
     QImage image;
     if (looksLikeJpeg(fd))
         image = decodeJpeg(fd, box);

@@ -25,7 +25,7 @@ public:
     static constexpr std::int64_t MaxDecoderMemory = 512LL * 1024 * 1024;
 
     // A null image when the file cannot be read as a picture; stamp (when
-    // given) receives the time and size of what was read.
+    // given) receives the time and size of the file, also of one refused.
     static QImage Decode(const std::string& path, QSize box, Stamp* stamp = nullptr);
     // The size that fits a box keeping the proportions (at least 1 by 1).
     static QSize FitSize(QSize picture, QSize box);

@@ -244,6 +244,10 @@ bool ThumbnailView::NeedsPicture(int row) const
     const ThumbnailLoader::Cached* cached = m_loader->Find(item.picture);
     if (!cached)
         return true;
+    // A file that could not even be opened keeps its placeholder until the
+    // folder says it changed; asking again would only fail again.
+    if (cached->image.isNull() && cached->time == 0)
+        return false;
     if (item.pictureTime != 0 && cached->time != item.pictureTime)
         return true;
     return cached->box.width() < m_decodeBox.width() && cached->box.height() < m_decodeBox.height();

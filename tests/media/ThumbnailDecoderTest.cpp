@@ -54,7 +54,11 @@ TEST(ThumbnailDecoder, HostileAndOddFilesGiveNothing)
     tmp.write("garbage.jpg", "not a picture at all");
     EXPECT_TRUE(ThumbnailDecoder::Decode(tmp.file("garbage.jpg"), QSize(100, 100)).isNull());
     tmp.write("empty.png", "");
-    EXPECT_TRUE(ThumbnailDecoder::Decode(tmp.file("empty.png"), QSize(100, 100)).isNull());
+    ThumbnailDecoder::Stamp stamp;
+    EXPECT_TRUE(ThumbnailDecoder::Decode(tmp.file("empty.png"), QSize(100, 100), &stamp).isNull());
+    // Refused, but stamped: the view knows which version of the file failed.
+    EXPECT_EQ(stamp.size, 0);
+    EXPECT_NE(stamp.time, 0);
     EXPECT_TRUE(ThumbnailDecoder::Decode(tmp.file("missing.jpg"), QSize(100, 100)).isNull());
     // A named pipe is never waited on.
     ASSERT_EQ(::mkfifo(tmp.file("pipe.jpg").c_str(), 0600), 0);

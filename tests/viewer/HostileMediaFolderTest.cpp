@@ -104,6 +104,7 @@ protected:
         media.write("claims-huge.png", PngClaiming(100000, 100000));
         media.write("claims-huge.jpg", JpegClaimingHuge());
         media.write("empty.avi", "");
+        media.write("empty.jpg", "");
         EXPECT_EQ(::mkfifo(media.file("pipe.jpg").c_str(), 0600), 0);
         EXPECT_EQ(::symlink(media.file("nowhere.jpg").c_str(), media.file("dangling.jpg").c_str()), 0);
         // Not valid UTF-8: a Latin-1 e acute.
@@ -151,15 +152,11 @@ TEST_F(HostileMediaFolderTest, StripListsWhatItCanAndShowsThePlaceholderForTheRe
         std::string file;
         bool picture;
     } expected[] = {
-        {media.file("good.jpg"), true},
-        {media.file("cut-in-data.jpg"), true},
-        {media.file("cut-in-header.jpg"), false},
-        {media.file("tall.png"), true},
-        {media.file("claims-huge.png"), false},
-        {media.file("claims-huge.jpg"), false},
-        {media.file("pipe.jpg"), false},
-        {media.file("dangling.jpg"), false},
-        {badName, true},
+        {media.file("good.jpg"), true},           {media.file("cut-in-data.jpg"), true},
+        {media.file("cut-in-header.jpg"), false}, {media.file("tall.png"), true},
+        {media.file("claims-huge.png"), false},   {media.file("claims-huge.jpg"), false},
+        {media.file("empty.jpg"), false},         {media.file("pipe.jpg"), false},
+        {media.file("dangling.jpg"), false},      {badName, true},
     };
     for (const auto& e : expected) {
         SCOPED_TRACE(e.file);
@@ -178,6 +175,22 @@ TEST_F(HostileMediaFolderTest, StripListsWhatItCanAndShowsThePlaceholderForTheRe
     ASSERT_GE(avi, 0);
     EXPECT_EQ(form->ImageEnMView->GetImageFileName(avi).toStdString(), form->VideoPlaceholderImage);
     EXPECT_LT(PeakMemoryKiB() - before, 1024L * 1024) << "decoding took more than a gigabyte";
+}
+
+TEST_F(HostileMediaFolderTest, PicturesThatCannotBeMadeStillLetTheStripSettle)
+{
+    // Empty, cut, piped and dangling files keep their placeholder; the view
+    // must not ask for them again and again.
+    form->resize(1200, 800);
+    form->show();
+    ThumbnailView* view = form->ImageEnMView;
+    ASSERT_GT(view->GetImageCount(), 8);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !view->PicturesPending(); }, 10000));
+    QSignalSpy loaded(view->Loader(), &ThumbnailLoader::Loaded);
+    view->viewport()->repaint();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(view->PicturesPending());
+    EXPECT_EQ(loaded.count(), 0);
 }
 
 TEST_F(HostileMediaFolderTest, AVeryThinPictureStillShowsInTheStrip)
