@@ -293,6 +293,7 @@ void TMainForm::Shutdown()
     for (QTimer* timer : {TimerEverySecond, TimerPreRecordCountdown, TimerDelayedStillCapture,
                           TimerRefreshFilePanel, TimerDelayedSelection})
         timer->stop();
+    FinishFolderScanThread();
     DetachFolderChangeNotifier();
     if (OptionsForm && OptionsForm->isVisible())
         OptionsForm->close();

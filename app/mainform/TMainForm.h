@@ -12,6 +12,8 @@
 #include <QString>
 #include <QStringList>
 
+class QThread;
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -681,6 +683,10 @@ public:
     // While the background listing runs, refreshes wait for it.
     bool FolderScanPending = false;
     bool RefreshAfterFolderScan = false;
+    // The thread of that listing until its result is taken; shutting down
+    // waits for it, so nothing runs on once the window is gone.
+    QThread* FolderScanThread = nullptr;
+    void FinishFolderScanThread();
 
     // ---- viewer state ----
     std::string CurrentFile;

@@ -326,13 +326,20 @@ void TMainForm::ReloadFolderIntoStrip(bool clearViewerWithoutSelection)
 
 void TMainForm::ReloadFolderIntoStripInBackground()
 {
+    FinishFolderScanThread();
     PointStripAtCurrentFolder();
     auto scan = std::make_shared<ThumbnailFileStrip::FolderScan>(FileStrip->PrepareFolderScan());
     ImageEnMView->SetListingPending(true);
     FolderScanPending = true;
+    // The thread touches nothing but the scan it shares.
     QThread* worker = QThread::create([scan] { ThumbnailFileStrip::RunFolderScan(*scan); });
-    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
-    connect(worker, &QThread::finished, this, [this, scan] {
+    FolderScanThread = worker;
+    connect(worker, &QThread::finished, this, [this, worker, scan] {
+        // Shut down (or replaced) meanwhile: that side waited and let it go.
+        if (FolderScanThread != worker)
+            return;
+        FolderScanThread = nullptr;
+        worker->deleteLater();
         ImageEnMView->SetListingPending(false);
         FolderScanPending = false;
         if (std::exchange(RefreshAfterFolderScan, false))
@@ -342,6 +349,19 @@ void TMainForm::ReloadFolderIntoStripInBackground()
             FinishFolderFill(false);
     });
     worker->start(QThread::LowPriority);
+}
+
+void TMainForm::FinishFolderScanThread()
+{
+    QThread* worker = std::exchange(FolderScanThread, nullptr);
+    if (!worker)
+        return;
+    worker->wait();
+    delete worker;
+    FolderScanPending = false;
+    RefreshAfterFolderScan = false;
+    if (ImageEnMView)
+        ImageEnMView->SetListingPending(false);
 }
 
 void TMainForm::FinishFolderFill(bool clearViewerWithoutSelection)

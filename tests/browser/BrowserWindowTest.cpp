@@ -11,8 +11,10 @@
 #include <QComboBox>
 #include <QImage>
 #include <QLabel>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 #include <QTreeView>
 #include <gtest/gtest.h>
 
@@ -97,6 +99,23 @@ TEST_F(BrowserWindowTest, StartingFolderFillsAfterTheFirstPaint)
     EXPECT_EQ(itemsAtFirstPaint, 0);
     EXPECT_FALSE(form->DeferFolderFillUntilPainted);
     EXPECT_TRUE(form->JamShellChangeNotifier->IsActive());
+}
+
+// Closing while the starting folder is still being listed: the window waits
+// for the listing's thread and lets it go, so nothing of it outlives the window.
+TEST_F(BrowserWindowTest, ClosingWhileTheStartingFolderIsListedEndsTheListingFirst)
+{
+    for (int i = 0; i < 2000; ++i)
+        std::ofstream(media.file("Trips/" + std::to_string(i) + ".jpg"));
+    form->DeferFolderFillUntilPainted = true;
+    Show(media.file("Trips"));
+    form->show();
+    ASSERT_TRUE(form->PumpEventsUntil([&] { return form->FolderScanThread != nullptr; }, 10000));
+    const QPointer<QThread> worker = form->FolderScanThread;
+    form.reset();
+    MainForm = nullptr;
+    EXPECT_TRUE(worker.isNull());
+    QCoreApplication::processEvents(); // the listing's result finds no window
 }
 
 TEST_F(BrowserWindowTest, DeleteMovesSelectionWithCompanionsToTheTrashFolder)
