@@ -687,6 +687,8 @@ public:
     // waits for it, so nothing runs on once the window is gone.
     QThread* FolderScanThread = nullptr;
     void FinishFolderScanThread();
+    // The starting folder is yet to be listed (after the first paint).
+    bool StartingFolderFillAhead() const;
 
     // ---- viewer state ----
     std::string CurrentFile;

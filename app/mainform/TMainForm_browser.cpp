@@ -386,8 +386,17 @@ void TMainForm::DetachFolderChangeNotifier()
         JamShellChangeNotifier->SetActive(false);
 }
 
+bool TMainForm::StartingFolderFillAhead() const
+{
+    return DeferFolderFillUntilPainted && FolderFillDeferred;
+}
+
 void TMainForm::RequestFilePanelRefresh()
 {
+    // The starting folder's listing, still to come, shows whatever a refresh
+    // would; a refresh now would list a big folder twice, once on this thread.
+    if (StartingFolderFillAhead())
+        return;
     if (!IsRecording && TimerRefreshFilePanel)
         TimerRefreshFilePanel->start();
 }
@@ -395,7 +404,7 @@ void TMainForm::RequestFilePanelRefresh()
 void TMainForm::RefreshFilePanel()
 {
     static bool RefreshingFilePanel = false;
-    if (RefreshingFilePanel || !FileStrip)
+    if (RefreshingFilePanel || !FileStrip || StartingFolderFillAhead())
         return;
     if (FolderScanPending) {
         RefreshAfterFolderScan = true;

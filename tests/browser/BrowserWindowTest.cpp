@@ -15,6 +15,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 #include <QTreeView>
 #include <gtest/gtest.h>
 
@@ -99,6 +100,30 @@ TEST_F(BrowserWindowTest, StartingFolderFillsAfterTheFirstPaint)
     EXPECT_EQ(itemsAtFirstPaint, 0);
     EXPECT_FALSE(form->DeferFolderFillUntilPainted);
     EXPECT_TRUE(form->JamShellChangeNotifier->IsActive());
+}
+
+// Refreshes asked for before the starting folder is listed (start-up asks
+// for one) are covered by that listing: the folder is not listed a second
+// time on the window's thread.
+TEST_F(BrowserWindowTest, StartingFolderIsListedOnceWhateverAsksForARefreshBefore)
+{
+    media.write("Trips/a.jpg", "A");
+    form->DeferFolderFillUntilPainted = true;
+    Show(media.file("Trips"));
+    form->TimerRefreshFilePanel->stop(); // the fixture's own start asked for one
+    form->ClearViewerAndRefresh();
+    form->RefreshFilePanelNow();
+    EXPECT_EQ(form->ImageEnMView->GetImageCount(), 0);
+    EXPECT_FALSE(form->TimerRefreshFilePanel->isActive());
+    form->show();
+    ASSERT_TRUE(form->PumpEventsUntil([&] { return form->ImageEnMView->GetImageCount() == 1; }, 10000));
+    EXPECT_FALSE(form->FolderScanPending);
+    EXPECT_FALSE(form->TimerRefreshFilePanel->isActive());
+
+    // Once listed, refreshes work as ever.
+    media.write("Trips/b.jpg", "B");
+    form->RefreshFilePanelNow();
+    EXPECT_EQ(form->ImageEnMView->GetImageCount(), 2);
 }
 
 // Closing while the starting folder is still being listed: the window waits
