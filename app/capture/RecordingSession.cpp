@@ -42,6 +42,12 @@ void RecordingSession::Connect()
         h.setStatus(ConnectFailed + e.lastError());
 }
 
+void RecordingSession::OnPreviewStartFailed(const QString& why)
+{
+    if (s.PreviewConnected && !s.IsRecording)
+        h.setStatus(ConnectFailed + why);
+}
+
 void RecordingSession::Disconnect()
 {
     h.updateOverlayColours(true);

@@ -37,6 +37,8 @@ public:
 
     void Connect();
     void Disconnect();
+    // A connect that the engine put off until a file closed failed then.
+    void OnPreviewStartFailed(const QString& why);
     // Waits (bounded) for the file of a stopped recording, so that a closing
     // program leaves it finished with its data file.
     void AwaitStoppedFile(int timeoutMs);

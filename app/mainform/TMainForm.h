@@ -530,6 +530,7 @@ public:
     void OnLiveVideoTabShown();
     // Events of VideoGrabber.
     void VideoGrabberPreviewStarted();
+    void VideoGrabberPreviewStartFailed(const QString& why);
     void VideoGrabberRecordingReadyToStart();
     void VideoGrabberRecordingStarted(const QString& file);
     void VideoGrabberRecordingCompleted(const QString& file, bool success);

@@ -58,6 +58,7 @@ void TMainForm::CreateCaptureEngine()
     connect(e, &CaptureEngine::reencodingStarted, this, &TMainForm::VideoGrabberReencodingStarted);
     connect(e, &CaptureEngine::reencodingProgress, this, &TMainForm::VideoGrabberReencodingProgress);
     connect(e, &CaptureEngine::reencodingCompleted, this, &TMainForm::VideoGrabberReencodingCompleted);
+    connect(e, &CaptureEngine::previewStartFailed, this, &TMainForm::VideoGrabberPreviewStartFailed);
     connect(e, &CaptureEngine::audioLevels, this, [this](double left, double right) {
         if (PanelVuLeft)
             PanelVuLeft->setLevelDb(left);

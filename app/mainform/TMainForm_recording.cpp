@@ -197,6 +197,11 @@ void TMainForm::DoConnect()
     TMainFormRecordingHost(*this).Session().Connect();
 }
 
+void TMainForm::VideoGrabberPreviewStartFailed(const QString& why)
+{
+    TMainFormRecordingHost(*this).Session().OnPreviewStartFailed(why);
+}
+
 void TMainForm::DoDisConnect()
 {
     TMainFormRecordingHost(*this).Session().Disconnect();

@@ -185,6 +185,8 @@ Q_SIGNALS:
     void playerPosition(qint64 frame);
     void playerEnded(bool ok);
     void errorOccurred(const QString& message);
+    // A preview start that waited for a file to close could not start then.
+    void previewStartFailed(const QString& message);
     // A key pressed in display 0 or 1.
     void keyPressed(int display, int key);
 

@@ -609,8 +609,10 @@ void GstCaptureEngine::runLiveStep()
         QTimer::singleShot(0, this, &GstCaptureEngine::runLiveStep);
         return;
     case LiveAfterRecording::Start:
-        if (!m_pipeline && !(buildLive() && playLive()))
+        if (!m_pipeline && !(buildLive() && playLive())) {
             Q_EMIT errorOccurred(m_lastError);
+            Q_EMIT previewStartFailed(m_lastError);
+        }
         return;
     }
 }

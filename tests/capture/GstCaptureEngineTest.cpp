@@ -364,6 +364,34 @@ TEST(GstCaptureEngineTest, PreviewRequestsWhileAFileClosesRunAfterItInOrder)
     EXPECT_GE(info.seconds, 0.4);
 }
 
+// A preview start put off until the file closed, which then cannot start,
+// says so with its own event.
+TEST(GstCaptureEngineTest, APreviewStartPutOffUntilTheCloseReportsItsFailure)
+{
+    ORVANTA_REQUIRE_ELEMENTS(kLiveElements);
+    ORVANTA_REQUIRE_ELEMENTS(kRecordElements);
+    orvanta::test::TempDir dir;
+    auto engine = makeTestEngine();
+    RecordingEvents events(*engine);
+    QStringList failures;
+    QObject::connect(engine.get(), &CaptureEngine::previewStartFailed, engine.get(),
+                     [&](const QString& why) { failures << why; });
+    ASSERT_TRUE(engine->startPreview());
+    engine->setRecordingFileName(q(dir.file("take.avi")));
+    ASSERT_TRUE(engine->startRecording());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return engine->lastSampleTime() >= 5'000'000; }, 10000));
+
+    engine->stopRecording();
+    engine->stopPreview();
+    engine->setVideoDevice(99);
+    EXPECT_TRUE(engine->startPreview());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !failures.isEmpty(); }, 10000));
+    EXPECT_EQ(failures.size(), 1);
+    EXPECT_FALSE(failures[0].isEmpty());
+    EXPECT_EQ(events.order.count("completed"), 1);
+    EXPECT_EQ(engine->state(), CaptureState::Down);
+}
+
 TEST(GstCaptureEngineTest, ASourceFailingMidRecordingSavesWhatWasWritten)
 {
     ORVANTA_REQUIRE_ELEMENTS(kLiveElements);

@@ -447,6 +447,23 @@ TEST(RecordingSessionTest, ConnectPutsBackTheStatusButNoStaleConnectText)
     EXPECT_EQ(h.statusText(), QString());
 }
 
+// A connect the engine put off until a file closed reports its failure only
+// while the session still wants the camera and no take is running.
+TEST(RecordingSessionTest, APutOffConnectThatFailsIsReported)
+{
+    orvanta::test::TempDir dir;
+    FakeHost h(dir);
+    h.Session().OnPreviewStartFailed(QStringLiteral("gone"));
+    EXPECT_EQ(h.statusText(), QString());
+    h.Session().Connect();
+    h.Session().OnPreviewStartFailed(QStringLiteral("gone"));
+    EXPECT_EQ(h.statusText(), QStringLiteral("The camera could not be connected: gone"));
+    h.setStatus(QString());
+    h.f.IsRecording = true;
+    h.Session().OnPreviewStartFailed(QStringLiteral("gone"));
+    EXPECT_EQ(h.statusText(), QString());
+}
+
 TEST(RecordingSessionTest, FrameRateFallsBackToTheFixedRateThenToNtsc)
 {
     RecordingSessionHost::Options o;
