@@ -58,13 +58,19 @@ struct RecordingEvents {
     bool ok = false;
 };
 
+// Starts recording one file from the test devices and waits until its video
+// reaches seconds.
+bool startTake(GstCaptureEngine& engine, const QString& file, double seconds)
+{
+    engine.setRecordingFileName(file);
+    return engine.startRecording() &&
+           QTest::qWaitFor([&] { return engine.lastSampleTime() >= std::int64_t(seconds * 1e7); }, 10000);
+}
+
 // Records one file from the test devices until its video reaches seconds.
 QString record(GstCaptureEngine& engine, const QString& file, double seconds, RecordingEvents& events)
 {
-    engine.setRecordingFileName(file);
-    if (!engine.startRecording())
-        return {};
-    if (!QTest::qWaitFor([&] { return engine.lastSampleTime() >= std::int64_t(seconds * 1e7); }, 10000))
+    if (!startTake(engine, file, seconds))
         return {};
     engine.stopRecording();
     if (!QTest::qWaitFor([&] { return events.completed(); }, 10000))
@@ -279,9 +285,7 @@ TEST(GstCaptureEngineTest, WhateverEndsARecordingLeavesAValidFile)
         auto engine = makeTestEngine();
         RecordingEvents events(*engine);
         const QString file = q(dir.file(std::string(way) + ".avi"));
-        engine->setRecordingFileName(file);
-        ASSERT_TRUE(engine->startRecording());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return engine->lastSampleTime() >= 5'000'000; }, 10000));
+        ASSERT_TRUE(startTake(*engine, file, 0.5));
         if (way == std::string("stop preview")) {
             engine->stopPreview();
             EXPECT_EQ(engine->state(), CaptureState::Finalizing);
@@ -320,9 +324,7 @@ TEST(GstCaptureEngineTest, PreviewRequestsWhileAFileClosesRunAfterItInOrder)
     ASSERT_TRUE(engine->startPreview());
     ASSERT_TRUE(QTest::qWaitFor([&] { return order.contains("preview"); }, 10000));
     const QString first = q(dir.file("first.avi")), second = q(dir.file("second.avi"));
-    engine->setRecordingFileName(first);
-    ASSERT_TRUE(engine->startRecording());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return engine->lastSampleTime() >= 5'000'000; }, 10000));
+    ASSERT_TRUE(startTake(*engine, first, 0.5));
     GstElement* const oldPipeline = engine->livePipeline();
 
     engine->stopRecording();
@@ -345,9 +347,7 @@ TEST(GstCaptureEngineTest, PreviewRequestsWhileAFileClosesRunAfterItInOrder)
             engine->setRecordingFileName(second);
             secondAccepted = engine->startRecording();
         });
-    engine->setRecordingFileName(q(dir.file("first-again.avi")));
-    ASSERT_TRUE(engine->startRecording());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return engine->lastSampleTime() >= 5'000'000; }, 10000));
+    ASSERT_TRUE(startTake(*engine, q(dir.file("first-again.avi")), 0.5));
     engine->stopRecording();
     engine->stopPreview();
     engine->startPreview();
@@ -377,9 +377,7 @@ TEST(GstCaptureEngineTest, APreviewStartPutOffUntilTheCloseReportsItsFailure)
     QObject::connect(engine.get(), &CaptureEngine::previewStartFailed, engine.get(),
                      [&](const QString& why) { failures << why; });
     ASSERT_TRUE(engine->startPreview());
-    engine->setRecordingFileName(q(dir.file("take.avi")));
-    ASSERT_TRUE(engine->startRecording());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return engine->lastSampleTime() >= 5'000'000; }, 10000));
+    ASSERT_TRUE(startTake(*engine, q(dir.file("take.avi")), 0.5));
 
     engine->stopRecording();
     engine->stopPreview();
@@ -401,9 +399,7 @@ TEST(GstCaptureEngineTest, ASourceFailingMidRecordingSavesWhatWasWritten)
     RecordingEvents events(*engine);
     QSignalSpy errors(engine.get(), &CaptureEngine::errorOccurred);
     const QString file = q(dir.file("unplugged.avi"));
-    engine->setRecordingFileName(file);
-    ASSERT_TRUE(engine->startRecording());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return engine->lastSampleTime() >= 5'000'000; }, 10000));
+    ASSERT_TRUE(startTake(*engine, file, 0.5));
     // What a camera reports when it is pulled out.
     GstElement* source = nullptr;
     GstIterator* it = gst_bin_iterate_sources(GST_BIN(engine->livePipeline()));
