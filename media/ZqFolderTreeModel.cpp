@@ -3,6 +3,7 @@
 #include "foundation/ZqFileIo.h"
 #include "foundation/ZqFolderListing.h"
 #include "foundation/qt/ZqPathText.h"
+#include "media/ZqListingWorker.h"
 
 #include <QApplication>
 #include <QMimeData>
@@ -11,6 +12,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -23,7 +25,9 @@ bool Before(const std::string& a, const std::string& b)
     return c != 0 ? c < 0 : a < b;
 }
 
-std::vector<std::string> SubfolderNames(const std::string& folder)
+} // namespace
+
+std::vector<std::string> ZqFolderTreeModel::ListSubfolders(const std::string& folder)
 {
     std::vector<std::string> names;
     // Files are refused by name, which costs no look at them.
@@ -34,9 +38,10 @@ std::vector<std::string> SubfolderNames(const std::string& folder)
     return names;
 }
 
-} // namespace
 
-ZqFolderTreeModel::ZqFolderTreeModel(QObject* parent) : QAbstractItemModel(parent), m_poll(new QTimer(this))
+ZqFolderTreeModel::ZqFolderTreeModel(QObject* parent)
+    : QAbstractItemModel(parent), m_poll(new QTimer(this)), m_lister(&ZqFolderTreeModel::ListSubfolders),
+      m_worker(new ZqListingWorker(this))
 {
     m_poll->setInterval(kPollMs);
     connect(m_poll, &QTimer::timeout, this, &ZqFolderTreeModel::Refresh);
@@ -87,10 +92,19 @@ QModelIndex ZqFolderTreeModel::index(const QString& path) const
         const std::size_t end = wanted.find('/', at);
         const std::string name = wanted.substr(at, end == std::string::npos ? std::string::npos : end - at);
         at = end == std::string::npos ? wanted.size() : end;
-        if (!node->listed)
+        const auto find = [&] {
+            return std::find_if(node->children.begin(), node->children.end(),
+                                [&](const std::unique_ptr<Node>& c) { return c->name == name; });
+        };
+        const bool wasListed = node->listed;
+        if (!wasListed)
             self->List(node);
-        const auto found = std::find_if(node->children.begin(), node->children.end(),
-                                        [&](const std::unique_ptr<Node>& c) { return c->name == name; });
+        auto found = find();
+        // Made since the last re-read: this one folder is read now.
+        if (found == node->children.end() && wasListed) {
+            self->Update(node, m_lister(node->path));
+            found = find();
+        }
         if (found == node->children.end())
             return {};
         node = found->get();
@@ -111,8 +125,47 @@ std::string ZqFolderTreeModel::FolderPath(const QModelIndex& index) const
 
 void ZqFolderTreeModel::Refresh()
 {
-    if (m_top)
-        RefreshNode(m_top.get());
+    if (!m_top)
+        return;
+    if (m_refreshing) {
+        m_refreshAgain = true;
+        return;
+    }
+    std::vector<std::string> paths;
+    std::vector<const Node*> open{m_top.get()};
+    while (!open.empty()) {
+        const Node* node = open.back();
+        open.pop_back();
+        if (!node->listed)
+            continue;
+        paths.push_back(node->path);
+        for (const auto& child : node->children)
+            open.push_back(child.get());
+    }
+    m_refreshing = true;
+    m_worker->Post([this, paths = std::move(paths), lister = m_lister]() -> ZqListingWorker::Delivery {
+        auto read = std::make_shared<std::unordered_map<std::string, std::vector<std::string>>>();
+        for (const std::string& path : paths)
+            (*read)[path] = lister(path);
+        return [this, read] {
+            m_refreshing = false;
+            if (m_top)
+                ApplyReread(m_top.get(), *read);
+            if (std::exchange(m_refreshAgain, false))
+                Refresh();
+        };
+    });
+}
+
+void ZqFolderTreeModel::ApplyReread(Node* node,
+                                    const std::unordered_map<std::string, std::vector<std::string>>& read)
+{
+    if (!node->listed)
+        return;
+    if (const auto found = read.find(node->path); found != read.end())
+        Update(node, found->second);
+    for (const auto& child : node->children)
+        ApplyReread(child.get(), read);
 }
 
 ZqFolderTreeModel::Node* ZqFolderTreeModel::NodeOf(const QModelIndex& index) const
@@ -137,7 +190,7 @@ void ZqFolderTreeModel::List(Node* node)
     if (node->listed)
         return;
     node->listed = true;
-    const std::vector<std::string> names = SubfolderNames(node->path);
+    const std::vector<std::string> names = m_lister(node->path);
     if (names.empty())
         return;
     beginInsertRows(IndexOf(node), 0, int(names.size()) - 1);
@@ -155,7 +208,13 @@ void ZqFolderTreeModel::RefreshNode(Node* node)
 {
     if (!node->listed)
         return;
-    const std::vector<std::string> names = SubfolderNames(node->path);
+    Update(node, m_lister(node->path));
+    for (const auto& child : node->children)
+        RefreshNode(child.get());
+}
+
+void ZqFolderTreeModel::Update(Node* node, const std::vector<std::string>& names)
+{
     const QModelIndex parent = IndexOf(node);
     auto& children = node->children;
     for (int row = int(children.size()) - 1; row >= 0; --row) {
@@ -176,8 +235,6 @@ void ZqFolderTreeModel::RefreshNode(Node* node)
         children.insert(children.begin() + std::ptrdiff_t(row), std::move(child));
         endInsertRows();
     }
-    for (const auto& child : children)
-        RefreshNode(child.get());
 }
 
 QModelIndex ZqFolderTreeModel::index(int row, int column, const QModelIndex& parent) const

@@ -5,9 +5,11 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class QTimer;
+class ZqListingWorker;
 
 // The folder tree's model: the top media folder as its one top item and the
 // folders below it, listed as they are expanded. Folder names are bytes: a
@@ -32,8 +34,15 @@ public:
     std::string FolderPath(const QModelIndex& index) const;
     // Names may be edited (a folder renamed in place) when not read-only.
     void setReadOnly(bool readOnly) { m_readOnly = readOnly; }
-    // Reads every listed folder again.
+    // Reads every listed folder again, on another thread; one re-read at a
+    // time (a refresh asked for meanwhile follows it).
     void Refresh();
+    bool IsRefreshing() const { return m_refreshing; }
+    // The names of the folders in a folder, sorted as shown. Called on the
+    // re-reading thread too; tests slow it down.
+    using Lister = std::function<std::vector<std::string>(const std::string& folder)>;
+    void SetLister(Lister lister) { m_lister = std::move(lister); }
+    static std::vector<std::string> ListSubfolders(const std::string& folder);
 
     QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
     QModelIndex parent(const QModelIndex& child) const override;
@@ -70,8 +79,15 @@ private:
     // Lists node's folders, or brings an earlier list up to date.
     void List(Node* node);
     void RefreshNode(Node* node);
+    // Brings node's items in line with names read for it.
+    void Update(Node* node, const std::vector<std::string>& names);
+    void ApplyReread(Node* node, const std::unordered_map<std::string, std::vector<std::string>>& read);
 
     std::unique_ptr<Node> m_top;
     bool m_readOnly = true;
     QTimer* m_poll = nullptr;
+    Lister m_lister;
+    ZqListingWorker* m_worker = nullptr;
+    bool m_refreshing = false;
+    bool m_refreshAgain = false;
 };

@@ -35,6 +35,7 @@ class ThumbnailFileStrip;
 class ThumbnailView;
 class ZqFolderChangeNotifier;
 class ZqFolderTreeModel;
+class ZqListingWorker;
 class ZqPathEdit;
 class QPushButton;
 class QSpinBox;
@@ -676,17 +677,36 @@ public:
     bool ApplyingFolderOptions = false;
     bool FolderFillDeferred = false;
     void PointStripAtCurrentFolder();
+    // Every listing of the strip's folder runs on ListingWorker and reaches
+    // the strip in turns of its own: a few changes merged at once, anything
+    // bigger filled in steps. A newer listing makes an older one's result stale.
     void ReloadFolderIntoStrip(bool clearViewerWithoutSelection);
-    // The same, with the folder listed on another thread (the first fill
-    // after start-up: a folder of many files must not hold the window).
     void ReloadFolderIntoStripInBackground();
+    void ListFolderIntoStrip(bool refresh, bool clearViewerWithoutSelection);
+    void ContinueFolderFill();
     void FinishFolderFill(bool clearViewerWithoutSelection);
-    // While the background listing runs, refreshes wait for it.
+    void FinishRefresh(bool changed);
+    void FinishListing();
+    // Selects path in the strip, or once the listing on the way is in.
+    void SelectFileInStrip(const std::string& path);
+    // Waits (bounded) until the strip shows its folder's listing; false on time-out.
+    bool WaitForFolderListing(int timeoutMs = 10000);
+    // Waits (bounded) until the viewer's picture is read; false on time-out.
+    bool WaitForViewerPicture(int timeoutMs = 10000);
+    ZqListingWorker* ListingWorker = nullptr;
+    // A listing was asked for and its items are not all in the strip yet.
     bool FolderScanPending = false;
+    // A refresh asked for meanwhile: the folder is listed again after.
     bool RefreshAfterFolderScan = false;
-    // The thread of that listing until its result is taken; shutting down
-    // waits for it, so nothing runs on once the window is gone.
-    QThread* FolderScanThread = nullptr;
+    // How the listing on the way is taken.
+    bool ListingIsRefresh = false;
+    bool ListingClearsViewer = false;
+    // The viewer's file when the listing was asked for: a file opened since
+    // is not cleared by it.
+    std::string ViewerFileAtListing;
+    std::string SelectAfterListing;
+    // Shutting down waits this long for a listing, then lets it go.
+    static constexpr int ListingShutdownWaitMs = 2000;
     void FinishFolderScanThread();
     // The starting folder is yet to be listed (after the first paint).
     bool StartingFolderFillAhead() const;
