@@ -414,7 +414,7 @@ void TMainForm::FinishListing()
     if (!SelectAfterListing.empty() && (FileStrip->SelectFile(SelectAfterListing) || !again))
         SelectAfterListing.clear();
     if (again)
-        RequestFilePanelRefresh();
+        ListFolderIntoStrip(true, false);
 }
 
 void TMainForm::SelectFileInStrip(const std::string& path)
