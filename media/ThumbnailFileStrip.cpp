@@ -259,6 +259,7 @@ ThumbnailFileStrip::Adoption ThumbnailFileStrip::AdoptFolderScan(FolderScan& sca
     ListingPtr = std::move(scan.listing);
     IndexListing();
     FillQueue = std::move(scan.items);
+    FilledByName = scan.byName;
     FillAt = 0;
     FillGeneration = ScanGeneration;
     return Adoption::Filling;

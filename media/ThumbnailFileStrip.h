@@ -79,6 +79,8 @@ public:
     // are in (or the fill was overtaken by another listing).
     bool FillMore(int count);
     bool IsFilling() const { return !FillQueue.empty(); }
+    // The items of the last fill came in the order of that sort already.
+    bool FilledInOrder(bool byName) const { return FilledByName == byName; }
     // Whether the last merge changed anything.
     bool LastMergeChanged() const { return MergeChanged; }
     // Changes beyond which an adopted listing is filled anew instead of merged.
@@ -166,6 +168,7 @@ private:
     std::vector<PreparedItem> FillQueue;
     std::size_t FillAt = 0;
     unsigned FillGeneration = 0;
+    bool FilledByName = false;
     bool MergeChanged = false;
     static bool DragInProgress;
 };

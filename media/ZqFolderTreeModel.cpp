@@ -127,32 +127,37 @@ void ZqFolderTreeModel::Refresh()
 {
     if (!m_top)
         return;
-    if (m_refreshing) {
-        m_refreshAgain = true;
+    m_refreshWanted = true;
+    ReadNext();
+}
+
+void ZqFolderTreeModel::ReadNext()
+{
+    if (m_reading || !m_top || (!m_refreshWanted && m_toList.empty()))
         return;
+    std::vector<std::string> paths = std::exchange(m_toList, {});
+    if (std::exchange(m_refreshWanted, false)) {
+        std::vector<const Node*> open{m_top.get()};
+        while (!open.empty()) {
+            const Node* node = open.back();
+            open.pop_back();
+            if (!node->listed || node->pending)
+                continue;
+            paths.push_back(node->path);
+            for (const auto& child : node->children)
+                open.push_back(child.get());
+        }
     }
-    std::vector<std::string> paths;
-    std::vector<const Node*> open{m_top.get()};
-    while (!open.empty()) {
-        const Node* node = open.back();
-        open.pop_back();
-        if (!node->listed)
-            continue;
-        paths.push_back(node->path);
-        for (const auto& child : node->children)
-            open.push_back(child.get());
-    }
-    m_refreshing = true;
+    m_reading = true;
     m_worker->Post([this, paths = std::move(paths), lister = m_lister]() -> ZqListingWorker::Delivery {
         auto read = std::make_shared<std::unordered_map<std::string, std::vector<std::string>>>();
         for (const std::string& path : paths)
             (*read)[path] = lister(path);
         return [this, read] {
-            m_refreshing = false;
+            m_reading = false;
             if (m_top)
                 ApplyReread(m_top.get(), *read);
-            if (std::exchange(m_refreshAgain, false))
-                Refresh();
+            ReadNext();
         };
     });
 }
@@ -162,8 +167,10 @@ void ZqFolderTreeModel::ApplyReread(Node* node,
 {
     if (!node->listed)
         return;
-    if (const auto found = read.find(node->path); found != read.end())
+    if (const auto found = read.find(node->path); found != read.end()) {
+        node->pending = false;
         Update(node, found->second);
+    }
     for (const auto& child : node->children)
         ApplyReread(child.get(), read);
 }
@@ -215,8 +222,12 @@ void ZqFolderTreeModel::RefreshNode(Node* node)
 
 void ZqFolderTreeModel::Update(Node* node, const std::vector<std::string>& names)
 {
-    const QModelIndex parent = IndexOf(node);
     auto& children = node->children;
+    // Nothing changed, the common case: no index and no comparison as shown.
+    if (std::equal(children.begin(), children.end(), names.begin(), names.end(),
+                   [](const std::unique_ptr<Node>& child, const std::string& name) { return child->name == name; }))
+        return;
+    const QModelIndex parent = IndexOf(node);
     for (int row = int(children.size()) - 1; row >= 0; --row) {
         if (std::binary_search(names.begin(), names.end(), children[std::size_t(row)]->name, Before))
             continue;
@@ -274,8 +285,8 @@ bool ZqFolderTreeModel::hasChildren(const QModelIndex& parent) const
     if (!parent.isValid())
         return bool(m_top);
     const Node* node = NodeOf(parent);
-    // Until a folder is opened it may have folders below it.
-    return !node->listed || !node->children.empty();
+    // Until a folder is opened (and listed) it may have folders below it.
+    return !node->listed || node->pending || !node->children.empty();
 }
 
 bool ZqFolderTreeModel::canFetchMore(const QModelIndex& parent) const
@@ -286,8 +297,15 @@ bool ZqFolderTreeModel::canFetchMore(const QModelIndex& parent) const
 
 void ZqFolderTreeModel::fetchMore(const QModelIndex& parent)
 {
-    if (Node* node = NodeOf(parent))
-        List(node);
+    Node* node = NodeOf(parent);
+    if (!node || node->listed)
+        return;
+    // Opened in the view: listed on the other thread, a slow mount never
+    // holding the window.
+    node->listed = true;
+    node->pending = true;
+    m_toList.push_back(node->path);
+    ReadNext();
 }
 
 QVariant ZqFolderTreeModel::data(const QModelIndex& index, int role) const

@@ -34,10 +34,11 @@ public:
     std::string FolderPath(const QModelIndex& index) const;
     // Names may be edited (a folder renamed in place) when not read-only.
     void setReadOnly(bool readOnly) { m_readOnly = readOnly; }
-    // Reads every listed folder again, on another thread; one re-read at a
-    // time (a refresh asked for meanwhile follows it).
+    // Reads every listed folder again, on another thread; one read at a time
+    // (what is asked for meanwhile follows it). Folders opened in the view
+    // are listed on that thread too.
     void Refresh();
-    bool IsRefreshing() const { return m_refreshing; }
+    bool IsRefreshing() const { return m_reading || m_refreshWanted || !m_toList.empty(); }
     // The names of the folders in a folder, sorted as shown. Called on the
     // re-reading thread too; tests slow it down.
     using Lister = std::function<std::vector<std::string>(const std::string& folder)>;
@@ -72,6 +73,8 @@ private:
         Node* parent = nullptr;
         std::vector<std::unique_ptr<Node>> children;
         bool listed = false;
+        // Its listing is on its way from the other thread.
+        bool pending = false;
     };
 
     Node* NodeOf(const QModelIndex& index) const;
@@ -82,12 +85,16 @@ private:
     // Brings node's items in line with names read for it.
     void Update(Node* node, const std::vector<std::string>& names);
     void ApplyReread(Node* node, const std::unordered_map<std::string, std::vector<std::string>>& read);
+    // Starts the next read on the other thread when one is wanted and none runs.
+    void ReadNext();
 
     std::unique_ptr<Node> m_top;
     bool m_readOnly = true;
     QTimer* m_poll = nullptr;
     Lister m_lister;
     ZqListingWorker* m_worker = nullptr;
-    bool m_refreshing = false;
-    bool m_refreshAgain = false;
+    bool m_reading = false;
+    bool m_refreshWanted = false;
+    // Folders opened in the view, to be listed.
+    std::vector<std::string> m_toList;
 };

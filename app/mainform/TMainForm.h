@@ -701,6 +701,7 @@ public:
     // How the listing on the way is taken.
     bool ListingIsRefresh = false;
     bool ListingClearsViewer = false;
+    bool SortAfterListing = true;
     // The viewer's file when the listing was asked for: a file opened since
     // is not cleared by it.
     std::string ViewerFileAtListing;

@@ -374,6 +374,7 @@ void TMainForm::ListFolderIntoStrip(bool refresh, bool clearViewerWithoutSelecti
                     FinishListing();
                 break;
             case ThumbnailFileStrip::Adoption::Merged:
+                SortAfterListing = true;
                 FinishRefresh(FileStrip->LastMergeChanged());
                 FinishListing();
                 break;
@@ -389,7 +390,7 @@ void TMainForm::ContinueFolderFill()
 {
     // Items per turn of the event loop: a folder of thousands never holds
     // the window for longer than a frame.
-    constexpr int kFillStep = 1000;
+    constexpr int kFillStep = 500;
     if (Closed || !FileStrip)
         return;
     if (FileStrip->FillMore(kFillStep)) {
@@ -399,6 +400,8 @@ void TMainForm::ContinueFolderFill()
     // Overtaken by a newer listing, which finishes instead.
     if (ListingWorker->Busy())
         return;
+    // Made in the order shown: sorted again only when the order was changed meanwhile.
+    SortAfterListing = !FileStrip->FilledInOrder(MMenuItem_SortAlpha && MMenuItem_SortAlpha->isChecked());
     if (ListingIsRefresh)
         FinishRefresh(true);
     else
@@ -444,7 +447,8 @@ void TMainForm::FinishFolderScanThread()
 
 void TMainForm::FinishFolderFill(bool clearViewerWithoutSelection)
 {
-    SortThumbnails(false);
+    if (std::exchange(SortAfterListing, true))
+        SortThumbnails(false);
     if (!FileStrip->RestoreSelection()) {
         if (clearViewerWithoutSelection)
             ClearMediaViewer();
@@ -456,7 +460,8 @@ void TMainForm::FinishRefresh(bool changed)
 {
     if (!changed)
         return;
-    SortThumbnails(false);
+    if (std::exchange(SortAfterListing, true))
+        SortThumbnails(false);
     if (FileStrip->GetCurrentFileChanged())
         ReloadCurrentFileIfChanged();
     // Only a selected item that went away takes the viewer with it: a

@@ -90,9 +90,9 @@ TEST(ListingWorker, DeliversOnTheOwnersThreadReplacesWaitingJobsAndLetsAHungJobG
     EXPECT_EQ(delivered, (std::vector<int>{1, 3}));
 }
 
-// The tree's re-read of its listed folders runs off the window's thread: a
-// lister that hangs does not hold Refresh(), and the folders it finds come
-// in once it returns.
+// The tree's re-read of its listed folders, and the listing of a folder
+// opened, run off the window's thread: a lister that hangs holds neither,
+// and the folders it finds come in once it returns.
 TEST(FolderTree, RereadRunsOffTheWindowsThread)
 {
     TempDir top;
@@ -123,4 +123,23 @@ TEST(FolderTree, RereadRunsOffTheWindowsThread)
     ASSERT_TRUE(pumpUntil([&] { return !model.IsRefreshing(); }));
     EXPECT_EQ(model.rowCount(root), 2);
     EXPECT_EQ(model.filePath(model.index(1, 0, root)).toStdString(), top.file("b"));
+
+    // A folder opened in the view is listed there too.
+    fs::create_directories(top.file("b/c"));
+    Gate opening;
+    model.SetLister([&](const std::string& folder) {
+        opening.wait();
+        return ZqFolderTreeModel::ListSubfolders(folder);
+    });
+    const QModelIndex b = model.index(1, 0, root);
+    ASSERT_TRUE(model.canFetchMore(b));
+    clock.restart();
+    model.fetchMore(b);
+    EXPECT_LT(clock.elapsed(), 1000);
+    EXPECT_TRUE(model.hasChildren(b));
+    EXPECT_EQ(model.rowCount(b), 0);
+    opening.open = true;
+    ASSERT_TRUE(pumpUntil([&] { return !model.IsRefreshing(); }));
+    ASSERT_EQ(model.rowCount(b), 1);
+    EXPECT_EQ(model.filePath(model.index(0, 0, b)).toStdString(), top.file("b/c"));
 }
