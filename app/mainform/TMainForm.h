@@ -687,7 +687,10 @@ public:
     // The thread of that listing until its result is taken; shutting down
     // waits for it, so nothing runs on once the window is gone.
     QThread* FolderScanThread = nullptr;
-    void FinishFolderScanThread();
+    // Waits for it (at most waitMs when not negative; a thread still running
+    // then is let go, to be deleted once it ends).
+    void FinishFolderScanThread(int waitMs = -1);
+    int ShutdownListingWaitMs = 2000;
     // The starting folder is yet to be listed (after the first paint).
     bool StartingFolderFillAhead() const;
 
