@@ -306,6 +306,7 @@ void TMainForm::Shutdown()
     FolderScanThread = listing;
     FinishFolderScanThread(ShutdownListingWaitMs);
     DeleteTemporaryOptions();
+    LogUnsavedNotes();
     CloseOperationsLog();
 }
 
