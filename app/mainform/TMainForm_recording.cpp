@@ -72,7 +72,7 @@ public:
         return ZqPathToQString(ZQ_BuildFileNameFromTemplate(
             m.ConfigFolder, m.CurrentFolder, m.TopMediaFolder, m.NewRecordingsFolder, "avi",
             ZqPathFromQString(m.GetVideoFileNameTemplate()), identifier, static_cast<int>(number), true, true,
-            true));
+            true, /*reserve=*/true));
     }
 
     QString statusText() const override { return m.StatusBarPanel0->text(); }
