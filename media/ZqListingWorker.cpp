@@ -52,13 +52,19 @@ bool ZqListingWorker::Busy() const
     return m_state->running || m_state->next || m_state->inFlight > 0;
 }
 
-bool ZqListingWorker::Shutdown(int waitMs)
+void ZqListingWorker::Stop()
 {
-    std::unique_lock lock(m_state->mutex);
+    std::lock_guard lock(m_state->mutex);
     m_state->stop = true;
     m_state->owner = nullptr;
     m_state->next = nullptr;
     m_state->wake.notify_one();
+}
+
+bool ZqListingWorker::Shutdown(int waitMs)
+{
+    Stop();
+    std::unique_lock lock(m_state->mutex);
     if (!m_state->thread.joinable())
         return true;
     const bool ended = m_state->ended.wait_for(lock, std::chrono::milliseconds(waitMs),

@@ -24,7 +24,9 @@ public:
     void Post(Job job);
     // A job waits or runs, or its result is on the way.
     bool Busy() const;
-    // Takes no more jobs and waits up to waitMs for the running one; a job
+    // Takes no more jobs and delivers no more results; returns at once.
+    void Stop();
+    // Stops and waits up to waitMs for the running one; a job
     // stuck in a hung mount is let go (it runs on, its result unused).
     // True when the thread ended in time.
     bool Shutdown(int waitMs);

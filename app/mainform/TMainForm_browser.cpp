@@ -40,6 +40,7 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include <limits>
 #include <memory>
 #include <sys/stat.h>
 #include <utility>
@@ -435,10 +436,10 @@ bool TMainForm::WaitForFolderListing(int timeoutMs)
     return PumpEventsUntil([this] { return !FolderScanPending && !RefreshAfterFolderScan; }, timeoutMs);
 }
 
-void TMainForm::FinishFolderScanThread()
+void TMainForm::FinishFolderScanThread(int waitMs)
 {
     if (ListingWorker)
-        ListingWorker->Shutdown(ListingShutdownWaitMs);
+        ListingWorker->Shutdown(waitMs < 0 ? std::numeric_limits<int>::max() : waitMs);
     FolderScanPending = false;
     RefreshAfterFolderScan = false;
     if (ImageEnMView)

@@ -1,6 +1,7 @@
 #include "tests/capture_session/SessionWindowTest.h"
 
 #include "foundation/TFieldFile.h"
+#include "media/ZqListingWorker.h"
 #include "platform/capture/CaptureDevices.h"
 #include "platform/capture/GstCaptureEngine.h"
 #include "tests/capture/CaptureTestSupport.h"
@@ -11,8 +12,13 @@
 #include <QImageReader>
 #include <QLabel>
 #include <QTest>
+#include <QPointer>
+#include <QSemaphore>
+#include <QThread>
 #include <QTimer>
 
+#include <atomic>
+#include <filesystem>
 #include <utility>
 
 namespace {
@@ -172,6 +178,46 @@ TEST_F(SessionEndToEndTest, StopReturnsAtOnceAndTheClipThenThePreviewFollow)
     EXPECT_TRUE(orvanta::capture::test::inspectMedia(file).ok);
     // The next take starts on the restored preview.
     EXPECT_TRUE(QFileInfo(record(1000, false)).isFile());
+}
+
+// Closing while a folder listing hangs (a network folder that does not
+// answer): the take is closed first; the listing is waited for only so long.
+TEST_F(SessionEndToEndTest, ClosingWithAHungFolderListingClosesTheTakeFirst)
+{
+    form->StartRecording(false);
+    const QString file = QString::fromStdString(form->CurrentRecordingFile);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return form->IsRecording && !form->RecordingStarting; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->VideoGrabber->lastSampleTime() >= 1'000'000; }, 10000));
+    ASSERT_TRUE(form->WaitForFolderListing());
+    QSemaphore answer;
+    std::atomic<bool> listing{false}, listed{false};
+    form->ListingWorker->Post([&]() -> ZqListingWorker::Delivery {
+        listing = true;
+        answer.tryAcquire(1, 15000);
+        listed = true;
+        return {};
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listing.load(); }, 5000));
+    form->ShutdownListingWaitMs = 200;
+    QObject context;
+    bool saved = false;
+    QObject::connect(form->VideoGrabber, &orvanta::capture::CaptureEngine::recordingCompleted, &context,
+                     [&](const QString&, bool ok) { saved = ok; });
+    const std::string journal = form->RecordingJournalFolder();
+
+    QElapsedTimer closing;
+    closing.start();
+    form.reset();
+    MainForm = nullptr;
+    EXPECT_LT(closing.elapsed(), 10000);
+    EXPECT_FALSE(listed) << "the take waited for the listing";
+    EXPECT_TRUE(saved);
+    EXPECT_TRUE(orvanta::capture::test::inspectMedia(file).ok);
+    for (const auto& note : std::filesystem::directory_iterator(journal))
+        EXPECT_NE(note.path().extension(), ".take") << note.path();
+
+    answer.release();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return listed.load(); }, 5000));
 }
 
 TEST_F(SessionEndToEndTest, TimedRecordingMarksLieInsideTheFile)
