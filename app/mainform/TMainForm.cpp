@@ -1,5 +1,6 @@
 #include "app/mainform/TMainForm.h"
 
+#include "media/ZqListingWorker.h"
 #include "media/ThumbnailFileStrip.h"
 
 #include "app/ApplicationInfo.h"
