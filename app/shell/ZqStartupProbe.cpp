@@ -14,7 +14,7 @@
 
 namespace {
 
-void logLine(const QByteArray& file, const char* what, int items = -1)
+void logLine(const QByteArray& file, const char* what, int items = -1, int more = -1)
 {
     timespec now{};
     ::clock_gettime(CLOCK_REALTIME, &now);
@@ -22,6 +22,8 @@ void logLine(const QByteArray& file, const char* what, int items = -1)
         std::fprintf(out, "%s %lld", what, (long long)now.tv_sec * 1000000 + now.tv_nsec / 1000);
         if (items >= 0)
             std::fprintf(out, " %d", items);
+        if (more >= 0)
+            std::fprintf(out, " %d", more);
         std::fputc('\n', out);
         std::fclose(out);
     }
@@ -44,18 +46,34 @@ public:
         m_beat.stop();
         return m_longest / 1000;
     }
+    // The window thread's own processor time within the longest gap: far
+    // below the gap, the thread was waiting for a processor, not working.
+    qint64 longestCpu() const { return m_longestCpu / 1000; }
 
 private:
+    static qint64 threadCpuNs()
+    {
+        timespec now{};
+        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+    }
     void beat()
     {
         const qint64 now = m_clock.nsecsElapsed();
-        m_longest = std::max(m_longest, now - m_last);
+        const qint64 cpu = threadCpuNs();
+        if (now - m_last > m_longest) {
+            m_longest = now - m_last;
+            m_longestCpu = cpu - m_lastCpu;
+        }
         m_last = now;
+        m_lastCpu = cpu;
     }
     QTimer m_beat;
     QElapsedTimer m_clock;
     qint64 m_last = 0;
     qint64 m_longest = 0;
+    qint64 m_lastCpu = threadCpuNs();
+    qint64 m_longestCpu = 0;
 };
 
 // The strip has shown its folder when no visible item waits for a picture.
@@ -118,7 +136,7 @@ void runStep(QWidget* window, const QByteArray& file, const ZqStartupProbeHooks&
     whenDone(window, done, [window, meter, file] {
         logLine(file, "step-filled", stripItems(window));
         QTimer::singleShot(500, meter, [meter, file] {
-            logLine(file, "step-block", int(meter->stop()));
+            logLine(file, "step-block", int(meter->stop()), int(meter->longestCpu()));
             meter->deleteLater();
         });
     });
@@ -130,7 +148,7 @@ void watchStrip(QWidget* window, const QByteArray& file, const ZqStartupProbeHoo
     whenDone(window, [window] { return stripSettled(window); }, [window, meter, file, hooks] {
         logLine(file, "strip-filled", stripItems(window));
         QTimer::singleShot(500, meter, [window, meter, file, hooks] {
-            logLine(file, "longest-block", int(meter->stop()));
+            logLine(file, "longest-block", int(meter->stop()), int(meter->longestCpu()));
             meter->deleteLater();
             const QString step = qEnvironmentVariable("ORVANTA_STARTUP_STEP");
             if (!step.isEmpty())

@@ -22,7 +22,8 @@ struct ZqStartupProbeHooks {
 // epoch>", and one when its thumbnail view has shown its first folder with
 // every visible picture loaded, "strip-filled <microseconds> <items>". Half a
 // second later follows "longest-block <microseconds> <longest microseconds>":
-// the longest time the event loop did not run from the first paint to then.
+// the longest time the event loop did not run from the first paint to then,
+// followed by the window thread's own processor time within that gap.
 // Nothing else changes.
 //
 // ORVANTA_STARTUP_STEP adds one measured step after that: "switch:<folder>"

@@ -121,7 +121,7 @@ measure() { # <home template> <run>; prints "<first paint ms> <rss kB>"
         END { printf "%.1f %d %d\n", (p - s) / 1000, rss, n }' "$log"
     rm -rf "$home"
 }
-measure_block() { # <home template> <run>; prints "<longest block ms> <items>"
+measure_block() { # <home template> <run>; prints "<longest block ms> <items> <cpu ms>"
     local home="$work/run-$1-$2" log="$work/run-$1-$2.log"
     cp -a "$work/$1" "$home"
     start_program "$home" "$log"
@@ -131,10 +131,10 @@ measure_block() { # <home template> <run>; prints "<longest block ms> <items>"
         return
     fi
     stop_program
-    awk '/^strip-filled / { n = $3 } /^longest-block / { b = $3 } END { printf "%.1f %d\n", b / 1000, n }' "$log"
+    awk '/^strip-filled / { n = $3 } /^longest-block / { b = $3; c = $4 } END { printf "%.1f %d %.1f\n", b / 1000, n, c / 1000 }' "$log"
     rm -rf "$home"
 }
-measure_step() { # <home template> <run> <step> [arriving folder]; prints "<block ms> <items> <step ms> <memory kB>"
+measure_step() { # <home template> <run> <step> [arriving folder]; prints "<block ms> <items> <step ms> <memory kB> <cpu ms>"
     local home="$work/run-$1-$2" log="$work/run-$1-$2.log"
     cp -a "$work/$1" "$home"
     ORVANTA_STARTUP_STEP=$3 start_program "$home" "$log"
@@ -153,8 +153,8 @@ measure_step() { # <home template> <run> <step> [arriving folder]; prints "<bloc
     fi
     after=$(awk '/^VmHWM:/ { print $2 }' "/proc/$pid/status")
     stop_program
-    awk -v grow=$((after - before)) '/^step-start / { s = $2 } /^step-filled / { f = $2; n = $3 } /^step-block / { b = $3 }
-        END { printf "%.1f %d %.1f %d\n", b / 1000, n, (f - s) / 1000, grow }' "$log"
+    awk -v grow=$((after - before)) '/^step-start / { s = $2 } /^step-filled / { f = $2; n = $3 } /^step-block / { b = $3; c = $4 }
+        END { printf "%.1f %d %.1f %d %.1f\n", b / 1000, n, (f - s) / 1000, grow, c / 1000 }' "$log"
     rm -rf "$home"
 }
 median() { sort -g | awk '{ v[NR] = $1 } END { if (NR == 0) print "nan"; else print v[int((NR + 1) / 2)] }'; }
@@ -247,6 +247,14 @@ echo "longest block of each run (ms): tree of $tree_folders listed folders read 
 echo "longest block of each run (ms): viewer, JPEG with 50 MB of metadata $(runs_of "$work/fat.txt")bare $(runs_of "$work/bare.txt")"
 echo "viewer: JPEG with 50 MB of metadata shown in ${fat_ms} ms, memory +${fat_kb} kB; the bare picture ${bare_ms} ms," \
     "+${bare_kb} kB (median of $block_runs; target: within 100 ms and 20 MB of the bare picture)"
+# A busy machine takes the processor away from the window's thread: its own
+# time within each longest block tells waiting from working.
+cpu_of() { awk -v f="$2" '{ printf "%s ", $f }' "$1"; }
+echo "window thread's own time within each longest block (ms): start pictures $(cpu_of "$work/pictures.txt" 3)" \
+    "empty files $(cpu_of "$work/empty-files.txt" 3)switch $(cpu_of "$work/switch.txt" 5)arriving" \
+    "$(cpu_of "$work/arrive.txt" 5)tree $(cpu_of "$work/tree.txt" 5)viewer $(cpu_of "$work/fat.txt" 5)bare" \
+    "$(cpu_of "$work/bare.txt" 5)"
+echo "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) processors"
 longest=$(worst "$work/pictures.txt" "$work/empty-files.txt" "$work/switch.txt" "$work/arrive.txt" "$work/tree.txt" \
     "$work/fat.txt" "$work/bare.txt")
 echo "longest block of every run of every case: ${longest} ms (target <= 33)"
