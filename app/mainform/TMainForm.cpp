@@ -10,6 +10,7 @@
 #include "forms/TOverlayForm.h"
 #include "forms/TQuantityForm.h"
 #include "foundation/Zqutils_win.h"
+#include "platform/ZqOpenerWatch.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -58,6 +59,7 @@ TMainForm::TMainForm(TMainFormSetup setup, QWidget* owner) : QMainWindow(owner),
 
     connect(Platform.tray.get(), &ZqTrayIcon::doubleClicked, this, &TMainForm::RestoreFromTray);
     connect(Platform.hotkeys.get(), &ZqGlobalHotkeys::pressed, this, &TMainForm::HotKeyManagerHotKeyPressed);
+    WatchDesktopOpener();
 
     SetupConfigDirectories();
 }
@@ -72,6 +74,7 @@ TMainForm::~TMainForm()
         QObject::disconnect(child, nullptr, this, nullptr);
     Platform.hotkeys->clear();
     Platform.tray->setVisible(false);
+    ZqSetOpenerFailureHandler(nullptr);
     if (MainForm == this)
         MainForm = nullptr;
 }

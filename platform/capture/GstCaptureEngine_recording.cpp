@@ -21,6 +21,7 @@
 #include <cerrno>
 #include <cmath>
 #include <condition_variable>
+#include <cstring>
 #include <fcntl.h>
 #include <linux/videodev2.h>
 #include <sys/ioctl.h>
@@ -78,6 +79,27 @@ bool aviLooksValid(const QString& path, bool needVideo)
     return avih > 0 && avih + 28 <= head.size() && readLe32(head, avih + 8 + 16) > 0;
 }
 
+// The file sink tells why it could not open the file only in its debug
+// text: the same open, asked of the system, gives the reason in its words.
+// A file this creates is ours alone (O_EXCL) and goes again at once.
+QString whyNotOpened(const QString& file)
+{
+    const std::string path = ZqPathFromQString(file);
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd >= 0) {
+        ::close(fd);
+        ::unlink(path.c_str());
+        return QString();
+    }
+    if (errno == EEXIST)
+        fd = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0) {
+        ::close(fd);
+        return QString();
+    }
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
 GstPadProbeReturn unlinkAndEndBranch(GstPad* teePad, GstPadProbeInfo*, gpointer)
 {
     if (GstPtr<GstPad> peer{gst_pad_get_peer(teePad)}) {
@@ -97,6 +119,7 @@ bool GstCaptureEngine::startRecording()
         closePlayer();
     closeRecording();
     finishLiveSteps();
+    m_lastErrorReason.clear();
     const QString file = m_config.recordingFileName;
     // The name's bytes, not Qt's reading of them: a folder name need not be UTF-8.
     struct stat folderInfo {};
@@ -284,6 +307,7 @@ bool GstCaptureEngine::buildRecordingBranch()
         gst_element_set_state(bin, GST_STATE_NULL);
         gst_bin_remove(GST_BIN(m_pipeline.get()), bin);
         m_lastError = QStringLiteral("The recording file \"%1\" cannot be opened.").arg(rec->file);
+        m_lastErrorReason = whyNotOpened(rec->file);
         qCWarning(lcCapture).noquote() << m_lastError;
         return false;
     }
