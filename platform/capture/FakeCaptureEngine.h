@@ -32,12 +32,15 @@ public:
     {
         later([f](auto& e) { Q_EMIT e.recordingStarted(f); });
     }
-    // A recording being closed (Finalizing) is back in Preview when this arrives.
-    void emitRecordingCompleted(const QString& f, bool ok)
+    // A recording being closed (Finalizing) is back in Preview when this
+    // arrives; end tells how it ended (its file is set to f).
+    void emitRecordingCompleted(const QString& f, bool ok, RecordingEnd end = {})
     {
-        later([f, ok](auto& e) {
+        later([f, ok, end](auto& e) {
             if (e.m_state == CaptureState::Finalizing)
                 e.m_state = CaptureState::Preview;
+            e.m_lastRecordingEnd = end;
+            e.m_lastRecordingEnd.file = f;
             Q_EMIT e.recordingCompleted(f, ok);
         });
     }
