@@ -22,6 +22,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <fcntl.h>
+#include <limits>
 #include <linux/videodev2.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -34,6 +35,8 @@ namespace orvanta::capture {
 using namespace gstengine;
 
 namespace {
+
+constexpr int kStartWaitMs = 5000;
 
 // The folder part of a file name ("." for a bare name).
 std::string folderOf(const std::string& file)
@@ -172,7 +175,15 @@ bool GstCaptureEngine::startRecording()
 {
     if (m_state == CaptureState::Player)
         closePlayer();
-    closeRecording();
+    // A take still being saved is given a while, not as long as its disk
+    // needs: the caller waits meanwhile.
+    closeRecording(kStartWaitMs);
+    if (m_rec || m_closing) {
+        m_lastError = QStringLiteral("The previous recording is still being saved to its disk; a new one can "
+                                     "start once it is.");
+        qCWarning(lcCapture).noquote() << m_lastError;
+        return false;
+    }
     finishLiveSteps();
     const QString file = m_config.recordingFileName;
     // The name's bytes, not Qt's reading of them: a folder name need not be UTF-8.
@@ -505,15 +516,18 @@ void GstCaptureEngine::watchFinalizing()
     finishRecording();
 }
 
-void GstCaptureEngine::closeRecording()
+void GstCaptureEngine::closeRecording(int boundMs)
 {
     if (m_rec && m_state != CaptureState::Finalizing)
         stopRecording();
-    waitFinalized();
+    waitFinalized(boundMs);
 }
 
-void GstCaptureEngine::waitFinalized()
+void GstCaptureEngine::waitFinalized(int boundMs)
 {
+    const qint64 until = boundMs < 0 ? std::numeric_limits<qint64>::max()
+                                     : QDateTime::currentMSecsSinceEpoch() + boundMs;
+    const auto timeLeft = [until] { return QDateTime::currentMSecsSinceEpoch() < until; };
     if (Recording* rec = m_rec.get(); rec && m_state == CaptureState::Finalizing) {
         for (;;) {
             {
@@ -521,6 +535,8 @@ void GstCaptureEngine::waitFinalized()
                 if (rec->eosCv.wait_for(lock, std::chrono::milliseconds(100), [rec] { return rec->eos; }))
                     break;
             }
+            if (!timeLeft())
+                return; // the stop's own watch goes on
             if (finalizingStalled(*rec)) {
                 rec->gaveUp = true;
                 break;
@@ -531,8 +547,10 @@ void GstCaptureEngine::waitFinalized()
     if (std::shared_ptr<Closing> closing = m_closing) {
         // Checked and synced on its worker; bounded, as a disk that hangs
         // must not hold the program.
+        const qint64 left = std::min<qint64>(until - QDateTime::currentMSecsSinceEpoch(),
+                                             std::max(4 * m_finalizeStallMs, 20000));
         std::unique_lock lock(closing->mutex);
-        const bool done = closing->cv.wait_for(lock, std::chrono::milliseconds(std::max(4 * m_finalizeStallMs, 20000)),
+        const bool done = closing->cv.wait_for(lock, std::chrono::milliseconds(std::max<qint64>(0, left)),
                                                [&] { return closing->done; });
         lock.unlock();
         if (done)
