@@ -21,6 +21,7 @@
 #include <QTimer>
 
 #include <cmath>
+#include <utility>
 
 TMainForm* MainForm = nullptr;
 TOptionsForm* OptionsForm = nullptr;
@@ -293,13 +294,19 @@ void TMainForm::Shutdown()
     for (QTimer* timer : {TimerEverySecond, TimerPreRecordCountdown, TimerDelayedStillCapture,
                           TimerRefreshFilePanel, TimerDelayedSelection})
         timer->stop();
-    FinishFolderScanThread();
+    // The take is closed before anything waits on a folder: a listing hung on
+    // a network folder must not keep it open. Meanwhile the listing's result
+    // is no longer taken; then it is waited for, with a bound.
+    QThread* listing = std::exchange(FolderScanThread, nullptr);
     DetachFolderChangeNotifier();
     if (OptionsForm && OptionsForm->isVisible())
         OptionsForm->close();
     ShutdownSecondaryDisplay();
     DisconnectVideo();
+    FolderScanThread = listing;
+    FinishFolderScanThread(ShutdownListingWaitMs);
     DeleteTemporaryOptions();
+    LogUnsavedNotes();
     CloseOperationsLog();
 }
 

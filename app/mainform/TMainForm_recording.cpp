@@ -242,8 +242,12 @@ void TMainForm::TimerEverySecondTimer()
     TMainFormRecordingHost(*this).Session().CheckRecordedSize();
     if (++SecondTickCounter > 99999)
         SecondTickCounter = 0;
-    if (!IsRecording && !RecordingStarting && SecondTickCounter % 5 != 0 && NotesDirty)
-        SaveNotes();
+    if (!IsRecording && !RecordingStarting && SecondTickCounter % 5 != 0) {
+        if (NotesDirty)
+            SaveNotes();
+        if (!UnsavedNotes.empty())
+            RetryUnsavedNotes();
+    }
 }
 
 void TMainForm::VideoGrabberDiskFull()
