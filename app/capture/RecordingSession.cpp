@@ -365,7 +365,9 @@ void RecordingSession::OnCompleted(const QString& file, bool success)
         if (!problem.isEmpty())
             ReportProblem(problem);
         s.SessionRecordingFiles.removeAll(file);
-        if (!keep)
+        if (keep)
+            h.keepTakeJournal(file);
+        else
             h.endTakeJournal(file);
         return;
     }
@@ -395,7 +397,9 @@ void RecordingSession::OnCompleted(const QString& file, bool success)
     if (!problem.isEmpty())
         ReportProblem(problem);
     s.SessionRecordingFiles.removeAll(file);
-    if (!keep)
+    if (keep)
+        h.keepTakeJournal(file);
+    else
         h.endTakeJournal(file);
     if (s.StoppedByFullDisk) {
         s.StoppedByFullDisk = false;
