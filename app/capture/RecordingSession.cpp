@@ -21,6 +21,15 @@ const QString ErrorSaving = QStringLiteral("Error during recording, file not sav
 const QString Connecting = QStringLiteral("Connecting to camera, please wait..");
 const QString ConnectFailed = QStringLiteral("The camera could not be connected: ");
 
+// The end of a failure's status text: the system's reason last, as its own
+// words; else the engine's sentence in brackets.
+QString Why(const QString& reason, const QString& engineText)
+{
+    if (!reason.isEmpty())
+        return QStringLiteral(": ") + reason;
+    return engineText.isEmpty() ? QString() : QStringLiteral(" (") + engineText + QStringLiteral(")");
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- preview
@@ -171,7 +180,7 @@ void RecordingSession::Start(bool timed)
         h.endTakeJournal(file);
         DropReservation(file);
         // A refused start sends no events: end it here, as a failed start.
-        h.setStatus(ErrorSaving + file + QStringLiteral(" (") + e.lastError() + QStringLiteral(")"));
+        h.setStatus(ErrorSaving + file + Why(e.lastErrorReason(), e.lastError()));
         h.errorBeep(QStringLiteral("recording refused"));
         Abort();
         return;
@@ -327,6 +336,13 @@ void RecordingSession::Abort()
     Reset(true);
     h.engine().stopRecording();
     h.connectOrDisconnectAsNeeded();
+    // A start that failed never stopped the preview, so no new preview brings
+    // the subject's picture back: it comes back here, with the bar it had.
+    if (CameraUp()) {
+        h.updateOverlayColours(false);
+        h.updateTransparentDual();
+    }
+    h.refreshButtonBars();
     s.AbortInProgress = false;
 }
 
@@ -359,7 +375,7 @@ void RecordingSession::OnCompleted(const QString& file, bool success)
         if (success) {
             h.recordingSaved(file);
         } else if (!keep) {
-            h.setStatus(ErrorSaving + file);
+            h.setStatus(ErrorSaving + file + Why(h.engine().lastErrorReason(), QString()));
             DeleteOwnFile(file);
         }
         if (!problem.isEmpty())
@@ -388,7 +404,7 @@ void RecordingSession::OnCompleted(const QString& file, bool success)
         }
     } else {
         if (!success && !keep)
-            h.setStatus(ErrorSaving + file);
+            h.setStatus(ErrorSaving + file + Why(h.engine().lastErrorReason(), QString()));
         if (!keep)
             DeleteOwnFile(file);
         Abort();

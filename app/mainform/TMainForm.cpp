@@ -10,6 +10,7 @@
 #include "forms/TOverlayForm.h"
 #include "forms/TQuantityForm.h"
 #include "foundation/Zqutils_win.h"
+#include "platform/ZqOpenerWatch.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -59,6 +60,7 @@ TMainForm::TMainForm(TMainFormSetup setup, QWidget* owner) : QMainWindow(owner),
 
     connect(Platform.tray.get(), &ZqTrayIcon::doubleClicked, this, &TMainForm::RestoreFromTray);
     connect(Platform.hotkeys.get(), &ZqGlobalHotkeys::pressed, this, &TMainForm::HotKeyManagerHotKeyPressed);
+    WatchDesktopOpener();
 
     SetupConfigDirectories();
 }
@@ -73,6 +75,7 @@ TMainForm::~TMainForm()
         QObject::disconnect(child, nullptr, this, nullptr);
     Platform.hotkeys->clear();
     Platform.tray->setVisible(false);
+    ZqSetOpenerFailureHandler(nullptr);
     if (MainForm == this)
         MainForm = nullptr;
 }

@@ -234,7 +234,11 @@ public:
     // The same for a folder or a file, and the message alone for paths that
     // something else failed to open with the desktop.
     bool OpenWithDesktop(const QString& path, bool folder);
+    bool OpenAddressWithDesktop(const QString& address);
     void ReportDesktopOpenFailures(const QStringList& paths, bool folders);
+    // An opener that the desktop started ends with a failure later: told
+    // to the operator from the event loop.
+    void WatchDesktopOpener();
 
     // ---- options dialog and applying options ----
     void ShowOptionsDialog();

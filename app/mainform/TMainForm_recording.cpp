@@ -106,6 +106,7 @@ public:
         m.ApplyOverlayFonts();
         m.RefreshOverlayTexts();
     }
+    void refreshButtonBars() override { m.RefreshOperatorButtons(); }
     void requestFilePanelRefresh() override { m.RequestFilePanelRefresh(); }
     void connectOrDisconnectAsNeeded() override { m.ConnectOrDisconnectToVideoAsNeeded(); }
 

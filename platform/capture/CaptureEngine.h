@@ -116,6 +116,10 @@ public:
     // start; safe to read from any thread.
     virtual std::int64_t lastSampleTime() const = 0;
     virtual QString lastError() const = 0;
+    // The system's own words for why the last start or take failed (the
+    // strerror of the call that failed, "File name too long"), empty when no
+    // system call was the cause. Set by the engine beside lastError().
+    QString lastErrorReason() const { return m_lastErrorReason; }
     // The end of the take whose recordingCompleted is being delivered.
     const RecordingEnd& lastRecordingEnd() const { return m_lastRecordingEnd; }
 
@@ -218,6 +222,7 @@ protected:
     void disconnectNotify(const QMetaMethod& signal) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     CaptureConfig m_config;
+    QString m_lastErrorReason;
     RecordingEnd m_lastRecordingEnd;
 
 private:

@@ -21,6 +21,7 @@
 #include <cerrno>
 #include <cmath>
 #include <condition_variable>
+#include <cstring>
 #include <fcntl.h>
 #include <limits>
 #include <linux/videodev2.h>
@@ -185,6 +186,7 @@ bool GstCaptureEngine::startRecording()
         return false;
     }
     finishLiveSteps();
+    m_lastErrorReason.clear();
     const QString file = m_config.recordingFileName;
     // The name's bytes, not Qt's reading of them: a folder name need not be UTF-8.
     struct stat folderInfo {};
@@ -203,6 +205,7 @@ bool GstCaptureEngine::startRecording()
     if (!take) {
         m_lastError = QStringLiteral("The recording file \"%1\" cannot be created: %2.")
                           .arg(file, QString::fromUtf8(createError.c_str()));
+        m_lastErrorReason = QString::fromUtf8(createError.c_str());
         qCWarning(lcCapture).noquote() << m_lastError;
         return false;
     }

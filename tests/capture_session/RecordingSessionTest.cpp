@@ -107,6 +107,7 @@ public:
     void setLiveHeader(LiveHeader) override {}
     void hideSubjectVideo() override { note(QStringLiteral("hide subject")); }
     void restoreSubjectTexts() override {}
+    void refreshButtonBars() override {}
     void requestFilePanelRefresh() override {}
     // The "keep connected" rule, or "never" when keepConnected is off.
     void connectOrDisconnectAsNeeded() override
