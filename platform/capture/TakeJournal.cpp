@@ -54,6 +54,13 @@ bool sameFile(const struct stat& a, const struct stat& b)
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+// Locked, or on a file system without locks: there a note is still written
+// and repaired, though nothing tells a live one from one left behind.
+bool lockOrNoLocks(int fd)
+{
+    return ::flock(fd, LOCK_EX | LOCK_NB) == 0 || (errno != EWOULDBLOCK && errno != EINTR);
+}
+
 // The plain file at path, locked, when nobody else holds it and it is still
 // the file at that name once locked; -1 otherwise. Opened for writing, as a
 // network file system grants an exclusive lock only then; never through a
@@ -64,7 +71,7 @@ int lockIfFree(const std::string& path)
     if (fd < 0)
         return -1;
     struct stat opened {}, named {};
-    if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+    if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && lockOrNoLocks(fd) &&
         ::lstat(path.c_str(), &named) == 0 && sameFile(opened, named))
         return fd;
     ::close(fd);
@@ -103,7 +110,7 @@ int lockedTemporary(std::string& path, const std::string& pattern)
         if (fd < 0)
             return -1;
         struct stat opened {}, named {};
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &opened) == 0 &&
+        if (lockOrNoLocks(fd) && ::fstat(fd, &opened) == 0 &&
             ::lstat(path.c_str(), &named) == 0 && sameFile(opened, named))
             return fd;
         // A start-up clearing away temporaries took it first.

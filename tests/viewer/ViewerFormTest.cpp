@@ -198,6 +198,16 @@ TEST_F(ViewerFormTest, NotesThatCannotBeSavedAreKeptUntilTheyCan)
     EXPECT_TRUE(form->UnsavedNotes.empty());
     EXPECT_EQ(form->LabelMediaFileNotes->text(), QStringLiteral("Notes:"));
     EXPECT_EQ(status(), "The notes were saved to " + Q(a) + ".txt.");
+
+    // What still cannot be saved when the program ends goes to the operations log.
+    form->RichEditMediaFileNotes->setPlainText(QStringLiteral("last words"));
+    ZqWriteFaults::Arm(ZqWriteStep::Write, 1, ENOSPC);
+    form.reset();
+    MainForm = nullptr;
+    EXPECT_TRUE(ZqWriteFaults::Fired());
+    ZqWriteFaults::Disarm();
+    EXPECT_FALSE(std::filesystem::exists(b + ".txt"));
+    EXPECT_NE(TempDir::read(config.file("OperationsLog.txt")).find("their text: last words"), std::string::npos);
 }
 
 } // namespace
