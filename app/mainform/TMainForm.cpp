@@ -308,6 +308,8 @@ void TMainForm::Shutdown()
         OptionsForm->close();
     ShutdownSecondaryDisplay();
     DisconnectVideo();
+    // Listings the closing take's events ask for are not started: the
+    // worker was stopped above.
     FinishFolderScanThread(ShutdownListingWaitMs);
     DeleteTemporaryOptions();
     LogUnsavedNotes();
