@@ -114,8 +114,9 @@ BigTake writeBigTake(const QString& file, const QByteArray& whole, std::int64_t 
         putLe32(header, at + 8 + 36, 0);
         slots.push_back(header.indexOf("JUNK", at));
     }
-    const qsizetype dmlh = header.indexOf("dmlh") + 8;
-    putLe32(header, dmlh, 0);
+    const qsizetype dmlh = header.indexOf("dmlh");
+    if (dmlh >= 0)
+        putLe32(header, dmlh + 8, 0);
     writeAt(0, header);
 
     struct Entry {
@@ -207,7 +208,8 @@ BigTake writeBigTake(const QString& file, const QByteArray& whole, std::int64_t 
         putLe32(header, movi0 + 4, std::uint32_t(idx1At - movi0 - 8));
         putLe32(header, avih + 12, 0x110);
         putLe32(header, avih + 16, std::uint32_t(firstFrames));
-        putLe32(header, dmlh, std::uint32_t(take.framesBefore(p)));
+        if (dmlh >= 0)
+            putLe32(header, dmlh + 8, std::uint32_t(take.framesBefore(p)));
         for (std::size_t s = 0; s < strh.size(); ++s) {
             std::uint32_t length = 0;
             for (const StandardIndex& ix : indexes[s])
