@@ -531,6 +531,7 @@ AviRepair::Result AviRepair::repair(const std::string& path)
             r.indexWritten = true;
             last.end = withIndex;
         } else if (::ftruncate(fd.get(), w.dataEnd) != 0) {
+            // Several parts, or a full disk: the sizes alone make the take play.
             return fail(r, "cannot shorten the file");
         }
         r.bytesCut = std::max<std::int64_t>(0, size - w.dataEnd);
