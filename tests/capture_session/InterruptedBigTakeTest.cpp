@@ -33,6 +33,8 @@ TEST(InterruptedTakes, ABigTakeIsReportedForItsWholeLength)
         TakeJournal::Entry e;
         e.take = take;
         ASSERT_TRUE(journal.begin(e));
+        // As a crash leaves it: the note stays, nobody holds it.
+        journal.release(take);
     }
 
     QStringList texts;
