@@ -16,6 +16,7 @@
 #include <condition_variable>
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <mutex>
 
 namespace orvanta::capture {
@@ -97,8 +98,12 @@ struct GstCaptureEngine::Recording {
     bool eos = false;
 };
 
+// A player's pipeline; the last holder to let it go takes it down to NULL,
+// which joins its threads, so the engine lets it go on a worker.
+using PlayerPipeline = std::shared_ptr<GstElement>;
+
 struct GstCaptureEngine::Player {
-    GstPtr<GstElement> playbin;
+    PlayerPipeline playbin; // null until the worker has built it
     GstElement* deinterlace = nullptr;
     GstElement* appsink = nullptr;
     int generation = 0;
@@ -112,6 +117,13 @@ struct GstCaptureEngine::Player {
     std::int64_t seekTargetFrame = -1;
     bool ended = false;
     bool playing = false;
+    // The pipeline prerolled before the worker handed it over.
+    bool asyncDoneEarly = false;
+    // Calls made before the clip was open, applied once it is, in order.
+    std::int64_t pendingSeekFrame = -1;
+    bool pendingRun = false;
+    // Runs once open (autoStartPlayer at the open); a stop cancels it.
+    bool autoStart = false;
 };
 
 } // namespace orvanta::capture
