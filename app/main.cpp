@@ -1,12 +1,15 @@
 #include "app/ApplicationInfo.h"
 #include "app/mainform/TMainForm.h"
+#include "app/mainform/ZqStartupFolders.h"
 #include "app/shell/ZqApplicationSetup.h"
 #include "app/shell/ZqStartupProbe.h"
 #include "forms/TKeyboardForm.h"
 #include "forms/TOptionsForm.h"
 #include "forms/TOverlayForm.h"
 #include "forms/TQuantityForm.h"
+#include "foundation/Zqutils_win.h"
 #include "platform/ZqMessageBoxes.h"
+#include "platform/ZqSettingsOwner.h"
 #include "platform/ZqShellOpen.h"
 #include "platform/ZqSingleInstance.h"
 
@@ -85,9 +88,23 @@ int main(int argc, char** argv)
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
+    // The settings folder as the window chooses it: relative paths in
+    // ConfigDir.ini are taken from the program's folder.
+    ZQ_SetCurrentDirToProgramFolder();
+    const std::string appName =
+        ApplicationInfo::Instance().Name.isEmpty() ? "Orvanta" : ApplicationInfo::Instance().Name.toStdString();
+    const std::string programFolder = ZqStartupFolders::ExecutableFolder();
+    bool portable = false;
     QStringList socketNotes;
     const QString socketName = ZqSingleInstance::defaultName(&socketNotes);
-    const ZqSingleInstance::HandOver handOver = ZqSingleInstance::sendArgumentsTo(socketName, arguments);
+    ZqSingleInstance::HandOver handOver = ZqSingleInstance::sendArgumentsTo(socketName, arguments);
+    if (handOver.result == ZqSingleInstance::HandOver::Result::NoRunningCopy) {
+        // A copy on the same settings whose environment chose another socket.
+        const QString holder = ZqSettingsOwner::holderSocket(
+            ZqStartupFolders::ChooseConfigFolder(programFolder, appName, portable, false));
+        if (!holder.isEmpty() && holder != socketName)
+            handOver = ZqSingleInstance::sendArgumentsTo(holder, arguments);
+    }
     if (handOver.delivered())
         return 0;
     if (handOver.result == ZqSingleInstance::HandOver::Result::Failed)
@@ -103,8 +120,20 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     ZQ_ConfigureApplication(app);
 
+    // One copy per settings folder, whatever socket each one's environment
+    // chose; a copy that is ending is waited for.
+    const std::string configFolder = ZqStartupFolders::ChooseConfigFolder(programFolder, appName, portable);
+    ZqSettingsOwner settingsOwner(configFolder);
+    const ZqSettingsOwner::Claim claim = settingsOwner.claimOrHandOver(arguments);
+    if (claim.result == ZqSettingsOwner::Claim::Result::HandedOver)
+        return 0;
+    if (claim.result == ZqSettingsOwner::Claim::Result::Failed)
+        return failHandOver(argc, argv, claim.problem);
+
     ZqSingleInstance instance(socketName);
     const ZqSingleInstance::Role role = instance.start();
+    if (role == ZqSingleInstance::Role::Primary)
+        settingsOwner.setSocket(socketName);
     if (role == ZqSingleInstance::Role::Secondary) {
         // The running copy takes over; this one shows nothing.
         const ZqSingleInstance::HandOver late = instance.sendArguments(arguments);
@@ -126,7 +155,11 @@ int main(int argc, char** argv)
 
     try {
         TMainFormSetup setup;
+        setup.configFolder = configFolder;
+        setup.portable = portable;
         setup.startupLogLines << socketNotes;
+        if (claim.result == ZqSettingsOwner::Claim::Result::NoLock)
+            setup.startupLogLines << claim.problem;
         if (role == ZqSingleInstance::Role::Failed)
             setup.startupLogLines << instance.failureReason();
         MainForm = new TMainForm(std::move(setup));

@@ -147,7 +147,7 @@ Claim claim(const std::string& candidate, bool reserve)
         return Claim::Taken;
     if (!reserve)
         return Claim::Free;
-    const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd >= 0) {
         ::close(fd);
         return Claim::Free;

@@ -446,8 +446,12 @@ bool ThumbnailFileStrip::SelectFile(const std::string& path)
         return false;
     }
     const int index = FindIndexOfPath(nullptr, path);
-    if (index < 0)
+    if (index < 0) {
+        // The file is not listed here (another folder): the item selected
+        // before is no longer what is shown, so nothing stays selected.
+        View->DeSelect();
         return false;
+    }
     View->SetSelectedItem(index);
     View->CenterSelected();
     return true;

@@ -1,6 +1,7 @@
 #include "platform/ZqDesktopOpenFailure.h"
 
 #include <QFileInfo>
+#include <QUrl>
 
 namespace {
 
@@ -60,4 +61,47 @@ QString ZqDesktopOpenFailureText(const QStringList& paths, bool foldersExpected)
                           QStringLiteral("\n\n") + named.join(QLatin1Char('\n'));
     }
     return paragraphs.join(QStringLiteral("\n\n"));
+}
+
+namespace {
+
+const QString kOpenYourself = QStringLiteral("\n\nYou can open it yourself, it is:\n\n");
+
+} // namespace
+
+QString ZqDesktopOpenAddressFailureText(const QString& address)
+{
+    return QStringLiteral("The address could not be opened: this desktop has no program registered for it.") +
+           kOpenYourself + address;
+}
+
+QString ZqDesktopOpenerFailedText(const QString& target, int status)
+{
+    const QFileInfo info(target);
+    const QString scheme = QUrl(target).scheme();
+    const QString noun = info.isDir()    ? QStringLiteral("folder")
+                         : info.exists() ? QStringLiteral("file")
+                         : scheme == QLatin1String("http") || scheme == QLatin1String("https")
+                             ? QStringLiteral("web page")
+                             : QStringLiteral("address");
+    QString why;
+    switch (status) {
+    case 2:
+        why = QStringLiteral("did not find it");
+        break;
+    case 3:
+        why = QStringLiteral("found no program for it");
+        break;
+    case 4:
+        why = QStringLiteral("started a program for it that failed");
+        break;
+    case -1:
+        why = QStringLiteral("was stopped before it opened it");
+        break;
+    default:
+        why = QStringLiteral("ended with status %1").arg(status);
+        break;
+    }
+    return QStringLiteral("The %1 could not be opened: the desktop's opener (xdg-open) ").arg(noun) + why +
+           QLatin1Char('.') + kOpenYourself + target;
 }

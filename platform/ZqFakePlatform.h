@@ -116,7 +116,7 @@ public:
     bool openUrl(const QString& address) override
     {
         urls << address;
-        return true;
+        return succeeds;
     }
 };
 

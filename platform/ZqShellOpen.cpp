@@ -1,6 +1,7 @@
 #include "platform/ZqShellOpen.h"
 
 #include "foundation/Zqutils_win.h"
+#include "platform/ZqOpenerWatch.h"
 
 #include <QDesktopServices>
 #include <QFile>
@@ -43,6 +44,21 @@ bool isWebAddress(const QString& text)
             url.scheme() == QLatin1String("mailto"));
 }
 
+// The desktop's opener, watched so that one that fails later is reported;
+// Qt's own way where there is none of ours to run.
+int openWithDesktop(const QString& target, const QUrl& url)
+{
+    switch (ZqStartWatchedOpener(target)) {
+    case ZqOpenerStart::Started:
+        return ZQ_SHELL_OPEN_OK;
+    case ZqOpenerStart::CouldNotStart:
+        return ZQ_SHELL_ERR_NOASSOC;
+    case ZqOpenerStart::NotAvailable:
+        break;
+    }
+    return QDesktopServices::openUrl(url) ? ZQ_SHELL_OPEN_OK : ZQ_SHELL_ERR_NOASSOC;
+}
+
 } // namespace
 
 int ZqShellOpen(const std::string& file, const std::vector<std::string>& arguments, const std::string& folder)
@@ -51,7 +67,7 @@ int ZqShellOpen(const std::string& file, const std::vector<std::string>& argumen
     if (path.isEmpty())
         return ZQ_SHELL_ERR_FILE_NOT_FOUND;
     if (isWebAddress(path))
-        return QDesktopServices::openUrl(QUrl(path)) ? ZQ_SHELL_OPEN_OK : ZQ_SHELL_ERR_NOASSOC;
+        return openWithDesktop(path, QUrl(path));
 
     if (!arguments.empty() || isProgram(path)) {
         QStringList args;
@@ -63,9 +79,8 @@ int ZqShellOpen(const std::string& file, const std::vector<std::string>& argumen
     }
     if (!QFileInfo::exists(path))
         return ZQ_SHELL_ERR_FILE_NOT_FOUND;
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()))
-               ? ZQ_SHELL_OPEN_OK
-               : ZQ_SHELL_ERR_NOASSOC;
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    return openWithDesktop(absolute, QUrl::fromLocalFile(absolute));
 }
 
 void ZqInstallShellOpen()

@@ -7,11 +7,44 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstring>
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 using orvanta::capture::AviRepair;
 using orvanta::capture::TakeJournal;
+
+namespace {
+
+// Why the take's folder cannot be looked into (a drive that is away, a
+// network folder that does not answer); empty when it can.
+QString folderProblem(const std::string& take)
+{
+    const std::string::size_type slash = take.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : take.substr(0, slash + 1);
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            return QStringLiteral("its folder is not there");
+        return QStringLiteral("its folder cannot be read (%1)").arg(QString::fromLocal8Bit(std::strerror(errno)));
+    }
+    if (!S_ISDIR(st.st_mode))
+        return QStringLiteral("its folder is not there");
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir)
+        return QStringLiteral("its folder cannot be read (%1)").arg(QString::fromLocal8Bit(std::strerror(errno)));
+    ::closedir(dir);
+    return QString();
+}
+
+QString notCheckedText(const QString& file, const QString& why)
+{
+    return QStringLiteral("Interrupted recording %1 could not be checked: %2; it will be repaired when it is back.")
+        .arg(file, why);
+}
+
+} // namespace
 
 std::vector<InterruptedTakes::Report> InterruptedTakes::Recover(const TakeJournal& journal)
 {
@@ -19,12 +52,26 @@ std::vector<InterruptedTakes::Report> InterruptedTakes::Recover(const TakeJourna
     for (const TakeJournal::Entry& e : journal.leftBehind()) {
         Report r;
         r.file = ZqPathToQString(e.take);
+        // Only a definite outcome lets the note go; anything else is tried
+        // again at the next start.
+        bool settled = true;
         struct stat st {};
         if (e.take.empty()) {
             r.text = QStringLiteral("A recording note that cannot be read was removed: ") +
                      ZqPathToQString(e.journalFile);
-        } else if (::lstat(e.take.c_str(), &st) != 0 && errno == ENOENT) {
-            r.text = QStringLiteral("Interrupted recording ") + r.file + QStringLiteral(" no longer exists");
+        } else if (::lstat(e.take.c_str(), &st) != 0) {
+            const int error = errno;
+            const QString folder = folderProblem(e.take);
+            if (error == ENOENT && folder.isEmpty()) {
+                r.text = QStringLiteral("Interrupted recording ") + r.file + QStringLiteral(" no longer exists");
+            } else {
+                settled = false;
+                r.text = notCheckedText(r.file, !folder.isEmpty() ? folder
+                                                                   : QString::fromLocal8Bit(std::strerror(error)));
+            }
+        } else if (!S_ISREG(st.st_mode)) {
+            r.text = QStringLiteral("Could not recover interrupted recording ") + r.file +
+                     QStringLiteral(": not a plain file");
         } else {
             const AviRepair::Result result = AviRepair::repair(e.take);
             if (result.usable()) {
@@ -45,11 +92,16 @@ std::vector<InterruptedTakes::Report> InterruptedTakes::Recover(const TakeJourna
                 r.text = QStringLiteral("Removed interrupted recording ") + r.file +
                          QStringLiteral(": nothing usable was recorded");
             } else {
+                // Not ours is final; a read or write that failed may work next time.
+                settled = result.outcome == AviRepair::Outcome::NotOurs;
                 r.text = QStringLiteral("Could not recover interrupted recording ") + r.file +
                          QStringLiteral(": ") + QString::fromStdString(result.error);
+                if (!settled)
+                    r.text += QStringLiteral("; it will be tried again at the next start");
             }
         }
-        journal.remove(e);
+        if (settled)
+            journal.remove(e);
         reports.push_back(r);
     }
     return reports;

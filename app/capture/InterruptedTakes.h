@@ -10,7 +10,10 @@ class TakeJournal;
 
 // At start-up: every take whose journal note a crash left behind is repaired
 // (or removed when it holds nothing usable), gets its data file when it has
-// none, and loses its note. Each take gives one line for the operator.
+// none, and loses its note. A take that cannot be looked at now (its drive is
+// away, its folder cannot be read, the repair could not write) keeps its note
+// for the next start; a note held by a running recording is not touched.
+// Each take gives one line for the operator.
 class InterruptedTakes {
 public:
     struct Report {

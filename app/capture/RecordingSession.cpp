@@ -7,6 +7,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 using orvanta::capture::CaptureEngine;
 using orvanta::capture::CaptureState;
 using orvanta::capture::FrameGrabberMode;
@@ -17,6 +20,15 @@ namespace {
 const QString ErrorSaving = QStringLiteral("Error during recording, file not saved: ");
 const QString Connecting = QStringLiteral("Connecting to camera, please wait..");
 const QString ConnectFailed = QStringLiteral("The camera could not be connected: ");
+
+// The end of a failure's status text: the system's reason last, as its own
+// words; else the engine's sentence in brackets.
+QString Why(const QString& reason, const QString& engineText)
+{
+    if (!reason.isEmpty())
+        return QStringLiteral(": ") + reason;
+    return engineText.isEmpty() ? QString() : QStringLiteral(" (") + engineText + QStringLiteral(")");
+}
 
 } // namespace
 
@@ -122,18 +134,19 @@ void RecordingSession::Start(bool timed)
         e.setFrameGrabber(FrameGrabberMode::PreviewStream);
         h.pumpEventsUntil(upOrGone, o.cameraFirstWaitMs);
         if (StartGone())
-            return;
+            return DropReservation(file);
     }
     if (!CameraUp()) {
         h.pumpEventsUntil(upOrGone, o.cameraSecondWaitMs);
         if (StartGone())
-            return;
+            return DropReservation(file);
     }
     if (file.isEmpty() || !CameraUp()) {
         for (int i = 0; i < 3; ++i)
             h.errorBeep(QStringLiteral("camera not ready"));
         if (file.isEmpty())
             h.setStatus(QStringLiteral("No free file name for the recording; check the file name template."));
+        DropReservation(file);
         Abort();
         return;
     }
@@ -165,8 +178,9 @@ void RecordingSession::Start(bool timed)
     h.beginTakeJournal(file);
     if (!e.startRecording()) {
         h.endTakeJournal(file);
+        DropReservation(file);
         // A refused start sends no events: end it here, as a failed start.
-        h.setStatus(ErrorSaving + file + QStringLiteral(" (") + e.lastError() + QStringLiteral(")"));
+        h.setStatus(ErrorSaving + file + Why(e.lastErrorReason(), e.lastError()));
         h.errorBeep(QStringLiteral("recording refused"));
         Abort();
         return;
@@ -322,7 +336,24 @@ void RecordingSession::Abort()
     Reset(true);
     h.engine().stopRecording();
     h.connectOrDisconnectAsNeeded();
+    // A start that failed never stopped the preview, so no new preview brings
+    // the subject's picture back: it comes back here, with the bar it had.
+    if (CameraUp()) {
+        h.updateOverlayColours(false);
+        h.updateTransparentDual();
+    }
+    h.refreshButtonBars();
     s.AbortInProgress = false;
+}
+
+void RecordingSession::DropReservation(const QString& file) const
+{
+    // Only the empty file of ours the naming created, never what took its place.
+    struct stat st {};
+    const std::string path = ZqPathFromQString(file);
+    if (!file.isEmpty() && ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0 &&
+        st.st_uid == ::geteuid())
+        ::unlink(path.c_str());
 }
 
 void RecordingSession::DeleteOwnFile(const QString& file) const
@@ -333,16 +364,25 @@ void RecordingSession::DeleteOwnFile(const QString& file) const
 
 void RecordingSession::OnCompleted(const QString& file, bool success)
 {
+    const orvanta::capture::RecordingEnd& end = h.engine().lastRecordingEnd();
+    const bool ownEnd = end.file == file;
+    // A take that could not be finished but holds what was written stays,
+    // with its note, for the repair at the next start.
+    const bool keep = !success && ownEnd && end.keptUnfinished;
+    const QString problem = ownEnd ? end.problem : QString();
     if (file != ZqPathToQString(s.CurrentRecordingFile)) {
         // A recording replaced by a newer one: save or drop that clip only.
         if (success) {
             h.recordingSaved(file);
-        } else {
-            h.setStatus(ErrorSaving + file);
+        } else if (!keep) {
+            h.setStatus(ErrorSaving + file + Why(h.engine().lastErrorReason(), QString()));
             DeleteOwnFile(file);
         }
+        if (!problem.isEmpty())
+            ReportProblem(problem);
         s.SessionRecordingFiles.removeAll(file);
-        h.endTakeJournal(file);
+        if (!keep)
+            h.endTakeJournal(file);
         return;
     }
     s.AwaitingRecordingCompletion = false;
@@ -361,18 +401,31 @@ void RecordingSession::OnCompleted(const QString& file, bool success)
             Reset(false);
         }
     } else {
-        if (!success)
-            h.setStatus(ErrorSaving + file);
-        DeleteOwnFile(file);
+        if (!success && !keep)
+            h.setStatus(ErrorSaving + file + Why(h.engine().lastErrorReason(), QString()));
+        if (!keep)
+            DeleteOwnFile(file);
         Abort();
         h.forgetLastRecording();
     }
+    if (!problem.isEmpty())
+        ReportProblem(problem);
     s.SessionRecordingFiles.removeAll(file);
-    h.endTakeJournal(file);
+    if (!keep)
+        h.endTakeJournal(file);
     if (s.StoppedByFullDisk) {
         s.StoppedByFullDisk = false;
-        ReportFullDisk(file, success && QFileInfo(file).isFile());
+        if (!keep)
+            ReportFullDisk(file, success && QFileInfo(file).isFile());
     }
+}
+
+// Said three ways, as it happened without the operator's doing.
+void RecordingSession::ReportProblem(const QString& text)
+{
+    h.setStatus(text);
+    h.logOperation(text);
+    h.showWarning(text);
 }
 
 // Said three ways, as a full disk ends the take without the operator's doing.
@@ -383,7 +436,5 @@ void RecordingSession::ReportFullDisk(const QString& file, bool kept)
              : QStringLiteral("The disk is full. The recording was stopped; it held nothing usable and was "
                               "removed: ") +
                    file;
-    h.setStatus(text);
-    h.logOperation(text);
-    h.showWarning(text);
+    ReportProblem(text);
 }

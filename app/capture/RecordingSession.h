@@ -63,6 +63,9 @@ private:
     bool StartGone() const;
     void DeleteOwnFile(const QString& file) const;
     void ReportFullDisk(const QString& file, bool kept);
+    void ReportProblem(const QString& text);
+    // Removes the empty file that reserved the name of a take that never started.
+    void DropReservation(const QString& file) const;
     void EndFlags();
 
     RecordingSessionHost& h;

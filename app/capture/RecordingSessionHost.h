@@ -58,6 +58,8 @@ public:
     virtual void hideSubjectVideo() = 0;
     // The subject window gets its own fonts and texts back.
     virtual void restoreSubjectTexts() = 0;
+    // Both button bars offer again what the state allows.
+    virtual void refreshButtonBars() = 0;
     virtual void requestFilePanelRefresh() = 0;
     // Applies the preview rule (connects or disconnects through the session).
     virtual void connectOrDisconnectAsNeeded() = 0;

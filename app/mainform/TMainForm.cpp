@@ -10,6 +10,7 @@
 #include "forms/TOverlayForm.h"
 #include "forms/TQuantityForm.h"
 #include "foundation/Zqutils_win.h"
+#include "platform/ZqOpenerWatch.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -21,6 +22,7 @@
 #include <QTimer>
 
 #include <cmath>
+#include <utility>
 
 TMainForm* MainForm = nullptr;
 TOptionsForm* OptionsForm = nullptr;
@@ -58,6 +60,7 @@ TMainForm::TMainForm(TMainFormSetup setup, QWidget* owner) : QMainWindow(owner),
 
     connect(Platform.tray.get(), &ZqTrayIcon::doubleClicked, this, &TMainForm::RestoreFromTray);
     connect(Platform.hotkeys.get(), &ZqGlobalHotkeys::pressed, this, &TMainForm::HotKeyManagerHotKeyPressed);
+    WatchDesktopOpener();
 
     SetupConfigDirectories();
 }
@@ -72,6 +75,7 @@ TMainForm::~TMainForm()
         QObject::disconnect(child, nullptr, this, nullptr);
     Platform.hotkeys->clear();
     Platform.tray->setVisible(false);
+    ZqSetOpenerFailureHandler(nullptr);
     if (MainForm == this)
         MainForm = nullptr;
 }
@@ -293,13 +297,19 @@ void TMainForm::Shutdown()
     for (QTimer* timer : {TimerEverySecond, TimerPreRecordCountdown, TimerDelayedStillCapture,
                           TimerRefreshFilePanel, TimerDelayedSelection})
         timer->stop();
-    FinishFolderScanThread();
+    // The take is closed before anything waits on a folder: a listing hung on
+    // a network folder must not keep it open. Meanwhile the listing's result
+    // is no longer taken; then it is waited for, with a bound.
+    QThread* listing = std::exchange(FolderScanThread, nullptr);
     DetachFolderChangeNotifier();
     if (OptionsForm && OptionsForm->isVisible())
         OptionsForm->close();
     ShutdownSecondaryDisplay();
     DisconnectVideo();
+    FolderScanThread = listing;
+    FinishFolderScanThread(ShutdownListingWaitMs);
     DeleteTemporaryOptions();
+    LogUnsavedNotes();
     CloseOperationsLog();
 }
 

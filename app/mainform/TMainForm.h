@@ -6,6 +6,7 @@
 #include "foundation/TFieldFile.h"
 #include "foundation/qt/TZQtlog_Memo.h"
 #include "media/tools/TZqFileToolManager.h"
+#include "media/viewer/ZqUnsavedNotes.h"
 #include "platform/ZqPlatformServices.h"
 
 #include <QMainWindow>
@@ -233,7 +234,11 @@ public:
     // The same for a folder or a file, and the message alone for paths that
     // something else failed to open with the desktop.
     bool OpenWithDesktop(const QString& path, bool folder);
+    bool OpenAddressWithDesktop(const QString& address);
     void ReportDesktopOpenFailures(const QStringList& paths, bool folders);
+    // An opener that the desktop started ends with a failure later: told
+    // to the operator from the event loop.
+    void WatchDesktopOpener();
 
     // ---- options dialog and applying options ----
     void ShowOptionsDialog();
@@ -303,9 +308,17 @@ public:
     void CropImageToSelection();
     void SaveEditedImage();
     // Writes the edited notes beside the viewed file; false when that failed
-    // (reported, the notes stay edited).
+    // (reported, the notes stay edited and are kept in UnsavedNotes until a
+    // save succeeds, whichever file is viewed meanwhile).
     bool SaveNotes();
     void LoadNotes(const QString& path);
+    ZqUnsavedNotes UnsavedNotes;
+    // Saves the kept notes of files other than the viewed one.
+    void RetryUnsavedNotes();
+    // The notes caption (and, with toStatus, the status bar) says which notes are kept unsaved.
+    void ShowUnsavedNotes(bool toStatus);
+    // At the end: what still could not be saved goes to the operations log.
+    void LogUnsavedNotes();
     // Saves the viewed file's data file when modified; false when it could not be written.
     bool SaveCurrentInfoFile();
     // The image view's and player's fit from the resizing option's item.
@@ -688,7 +701,10 @@ public:
     // The thread of that listing until its result is taken; shutting down
     // waits for it, so nothing runs on once the window is gone.
     QThread* FolderScanThread = nullptr;
-    void FinishFolderScanThread();
+    // Waits for it (at most waitMs when not negative; a thread still running
+    // then is let go, to be deleted once it ends).
+    void FinishFolderScanThread(int waitMs = -1);
+    int ShutdownListingWaitMs = 2000;
     // The starting folder is yet to be listed (after the first paint).
     bool StartingFolderFillAhead() const;
 
@@ -800,6 +816,7 @@ public:
     QCheckBox* CheckBoxShowSecondaryDisplay = nullptr;
     QComboBox* ComboBoxSecondaryMonitorId = nullptr;
     QWidget* PanelMediaFileNotes = nullptr;
+    QLabel* LabelMediaFileNotes = nullptr;
     QPlainTextEdit* RichEditMediaFileNotes = nullptr;
     std::unique_ptr<ThumbnailFileStrip> FileStrip;
     ThumbnailView* ImageEnMView = nullptr;

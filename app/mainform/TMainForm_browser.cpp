@@ -351,13 +351,19 @@ void TMainForm::ReloadFolderIntoStripInBackground()
     worker->start(QThread::LowPriority);
 }
 
-void TMainForm::FinishFolderScanThread()
+void TMainForm::FinishFolderScanThread(int waitMs)
 {
     QThread* worker = std::exchange(FolderScanThread, nullptr);
     if (!worker)
         return;
-    worker->wait();
-    delete worker;
+    if (worker->wait(waitMs < 0 ? QDeadlineTimer(QDeadlineTimer::Forever) : QDeadlineTimer(waitMs))) {
+        delete worker;
+    } else {
+        // It shares nothing with the window but its own scan.
+        connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+        if (worker->isFinished())
+            delete worker;
+    }
     FolderScanPending = false;
     RefreshAfterFolderScan = false;
     if (ImageEnMView)

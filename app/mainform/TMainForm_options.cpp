@@ -42,6 +42,7 @@ public:
     // ---- TSettingsHost ----
     std::string SettingsFileName() const override { return m.GetSettingsFileName(); }
     void SetStatusText(const QString& text) override { m.SetStatusText(text); }
+    QString StatusText() const override { return m.StatusBarPanel0->text(); }
     void ErrorBeep() override { m.ErrorBeep(QStringLiteral("refused")); }
     void ShowErrorBox(const QString& text) override
     {

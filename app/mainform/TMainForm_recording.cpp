@@ -72,7 +72,7 @@ public:
         return ZqPathToQString(ZQ_BuildFileNameFromTemplate(
             m.ConfigFolder, m.CurrentFolder, m.TopMediaFolder, m.NewRecordingsFolder, "avi",
             ZqPathFromQString(m.GetVideoFileNameTemplate()), identifier, static_cast<int>(number), true, true,
-            true));
+            true, /*reserve=*/true));
     }
 
     QString statusText() const override { return m.StatusBarPanel0->text(); }
@@ -106,6 +106,7 @@ public:
         m.ApplyOverlayFonts();
         m.RefreshOverlayTexts();
     }
+    void refreshButtonBars() override { m.RefreshOperatorButtons(); }
     void requestFilePanelRefresh() override { m.RequestFilePanelRefresh(); }
     void connectOrDisconnectAsNeeded() override { m.ConnectOrDisconnectToVideoAsNeeded(); }
 
@@ -242,8 +243,12 @@ void TMainForm::TimerEverySecondTimer()
     TMainFormRecordingHost(*this).Session().CheckRecordedSize();
     if (++SecondTickCounter > 99999)
         SecondTickCounter = 0;
-    if (!IsRecording && !RecordingStarting && SecondTickCounter % 5 != 0 && NotesDirty)
-        SaveNotes();
+    if (!IsRecording && !RecordingStarting && SecondTickCounter % 5 != 0) {
+        if (NotesDirty)
+            SaveNotes();
+        if (!UnsavedNotes.empty())
+            RetryUnsavedNotes();
+    }
 }
 
 void TMainForm::VideoGrabberDiskFull()

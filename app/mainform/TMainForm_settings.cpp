@@ -4,9 +4,12 @@
 
 #include "app/options/TOptionsController.h"
 #include "platform/ZqDesktopOpenFailure.h"
+#include "platform/ZqOpenerWatch.h"
 
 #include <QAction>
 #include <QFileInfo>
+#include <QPointer>
+#include <QTimer>
 
 void TMainForm::SetSettingsFileName(const std::string& fileName)
 {
@@ -97,6 +100,30 @@ bool TMainForm::OpenWithDesktop(const QString& path, bool folder)
         return true;
     ReportDesktopOpenFailures({path}, folder);
     return false;
+}
+
+bool TMainForm::OpenAddressWithDesktop(const QString& address)
+{
+    if (Platform.opener->openUrl(address))
+        return true;
+    Platform.messages->show(this, ZqMessageBoxes::Warning, AppName, ZqDesktopOpenAddressFailureText(address));
+    return false;
+}
+
+void TMainForm::WatchDesktopOpener()
+{
+    QPointer<TMainForm> self(this);
+    ZqSetOpenerFailureHandler([self](const QString& target, int status) {
+        // Not inside the notifier that saw the opener end.
+        QTimer::singleShot(0, self, [self, target, status] {
+            if (!self || self->ExitRequested || self->SessionEnding)
+                return;
+            const QString text = ZqDesktopOpenerFailedText(target, status);
+            self->OperationsLog.WriteStampLine(text.section(QLatin1Char('\n'), 0, 0).toStdString() + " " +
+                                               target.toStdString());
+            self->Platform.messages->show(self, ZqMessageBoxes::Warning, self->AppName, text);
+        });
+    });
 }
 
 void TMainForm::ReportDesktopOpenFailures(const QStringList& paths, bool folders)

@@ -316,17 +316,17 @@ void TMainForm::FormKeyDown(QKeyEvent* event)
 void TMainForm::ShowHelp()
 {
     // The help is an HTML page beside the program, for the desktop's browser.
-    Platform.opener->openFile(QString::fromStdString(ProgramFolder) + AppName + QStringLiteral(".html"));
+    OpenWithDesktop(QString::fromStdString(ProgramFolder) + AppName + QStringLiteral(".html"), false);
 }
 
 void TMainForm::VisitWebsite()
 {
-    Platform.opener->openUrl(ApplicationInfo::Instance().WebPage);
+    OpenAddressWithDesktop(ApplicationInfo::Instance().WebPage);
 }
 
 void TMainForm::VisitForum()
 {
-    Platform.opener->openUrl(ApplicationInfo::Instance().ForumPage);
+    OpenAddressWithDesktop(ApplicationInfo::Instance().ForumPage);
 }
 
 void TMainForm::CheckForUpdates()

@@ -78,7 +78,10 @@ void TMainForm::BuildUi()
     PanelMediaFileNotes->setMinimumHeight(40);
     auto* notesLayout = new QVBoxLayout(PanelMediaFileNotes);
     notesLayout->setContentsMargins(0, 0, 0, 0);
-    notesLayout->addWidget(new QLabel(QStringLiteral("Notes:"), PanelMediaFileNotes));
+    LabelMediaFileNotes = new QLabel(QStringLiteral("Notes:"), PanelMediaFileNotes);
+    LabelMediaFileNotes->setObjectName(QStringLiteral("LabelMediaFileNotes"));
+    LabelMediaFileNotes->setWordWrap(true);
+    notesLayout->addWidget(LabelMediaFileNotes);
     RichEditMediaFileNotes = new QPlainTextEdit(PanelMediaFileNotes);
     RichEditMediaFileNotes->setObjectName(QStringLiteral("RichEditMediaFileNotes"));
     RichEditMediaFileNotes->setLineWrapMode(QPlainTextEdit::NoWrap);

@@ -104,6 +104,9 @@ void TMainForm::OpenMediaFile(const QString& path, bool play)
         return;
     SetImageChanged(false);
     LoadNotes(path);
+    // The loading texts must not hide that typed notes are not on disk yet.
+    if (!UnsavedNotes.empty())
+        ShowUnsavedNotes(true);
 }
 
 void TMainForm::LoadImageFile(const QString& path)
@@ -305,19 +308,76 @@ bool TMainForm::SaveNotes()
         return true;
     }
     const std::string target = CurrentFile + ".txt";
-    if (!ZqCompanionFile::SaveNotes(target, S(RichEditMediaFileNotes->toPlainText()))) {
+    const std::string text = S(RichEditMediaFileNotes->toPlainText());
+    if (!ZqCompanionFile::SaveNotes(target, text)) {
         const QString why = QString::fromLocal8Bit(std::strerror(errno));
+        UnsavedNotes.keep(target, text, S(why));
+        ShowUnsavedNotes(false);
         SetStatusText(QStringLiteral("ERROR: the notes could not be saved to ") + Q(target) +
-                      QStringLiteral(": ") + why);
+                      QStringLiteral(": ") + why + QStringLiteral(". They are kept until they can be saved."));
         // The autosave retries every second: one beep per file is enough.
-        if (NotesFailureReported != target)
+        if (NotesFailureReported != target) {
             ErrorBeep(QStringLiteral("notes"));
+            OperationsLog.WriteLine("The notes could not be saved to " + target + ": " + S(why) +
+                                        "; they are kept until they can be saved.",
+                                    true, true);
+        }
         NotesFailureReported = target;
         return false;
+    }
+    if (UnsavedNotes.find(target)) {
+        UnsavedNotes.forget(target);
+        ShowUnsavedNotes(false);
     }
     NotesFailureReported.clear();
     NotesDirty = false;
     return true;
+}
+
+void TMainForm::RetryUnsavedNotes()
+{
+    const std::string viewed = CurrentFile.empty() ? std::string() : CurrentFile + ".txt";
+    const auto saved = UnsavedNotes.retry(
+        [this](const std::string& file, const std::string& text, std::string& why) {
+            // Its file was moved or removed meanwhile: the log keeps the text.
+            const std::string media = file.substr(0, file.size() - 4);
+            struct stat st {};
+            if (::lstat(media.c_str(), &st) != 0) {
+                OperationsLog.WriteLine("The notes for " + media + " could not be saved and the file is gone; " +
+                                            "their text: " + text,
+                                        true, true);
+                return true;
+            }
+            if (ZqCompanionFile::SaveNotes(file, text))
+                return true;
+            why = std::strerror(errno);
+            return false;
+        },
+        viewed);
+    if (saved.empty())
+        return;
+    ShowUnsavedNotes(false);
+    SetStatusText(QStringLiteral("The notes were saved to ") + Q(saved.back()) + QStringLiteral("."));
+}
+
+void TMainForm::ShowUnsavedNotes(bool toStatus)
+{
+    const QString summary = Q(UnsavedNotes.summary());
+    LabelMediaFileNotes->setText(summary.isEmpty() ? QStringLiteral("Notes:")
+                                                   : QStringLiteral("Notes: ") + summary + QStringLiteral("."));
+    LabelMediaFileNotes->setStyleSheet(summary.isEmpty() ? QString() : QStringLiteral("color: #c00000;"));
+    if (toStatus && !summary.isEmpty())
+        SetStatusText(QStringLiteral("ERROR: ") + summary + QStringLiteral("."));
+}
+
+void TMainForm::LogUnsavedNotes()
+{
+    SaveNotes();
+    RetryUnsavedNotes();
+    for (const auto& [file, kept] : UnsavedNotes.all())
+        OperationsLog.WriteLine("The notes could not be saved to " + file + " (" + kept.why + "); their text: " +
+                                    kept.text,
+                                true, true);
 }
 
 void TMainForm::LoadNotes(const QString& path)
@@ -339,8 +399,14 @@ void TMainForm::LoadNotes(const QString& path)
                                     Q(notes)
                               : QStringLiteral("ERROR: the notes file cannot be read: ") + Q(notes));
         }
-        RichEditMediaFileNotes->setPlainText(Q(text));
+        // Typed but not saved yet: that text, not the older one on disk.
+        const ZqUnsavedNotes::Kept* kept = RichEditMediaFileNotes->isReadOnly() ? nullptr : UnsavedNotes.find(notes);
+        RichEditMediaFileNotes->setPlainText(Q(kept ? kept->text : text));
         RichEditMediaFileNotes->moveCursor(QTextCursor::Start);
+        if (kept) {
+            NotesDirty = true;
+            return;
+        }
     }
     NotesDirty = false;
 }

@@ -38,10 +38,10 @@ std::string ZqStartupFolders::ExecutableFolder()
 }
 
 std::string ZqStartupFolders::ChooseConfigFolder(const std::string& programFolder, const std::string& appName,
-                                                 bool& portable)
+                                                 bool& portable, bool create)
 {
     std::string folder;
-    ZQ_GetConfigDirectory(programFolder, folder, true, "Kelvane/" + appName, portable);
+    ZQ_GetConfigDirectory(programFolder, folder, create, "Kelvane/" + appName, portable);
     return folder;
 }
 

@@ -24,9 +24,10 @@ struct ZqStartupFolders {
     static ZqStartupFolders Settle(std::string programFolder, std::string configFolder, bool portable,
                                    const std::string& appName);
 
-    // The configuration folder and whether it is the portable one.
+    // The configuration folder and whether it is the portable one; without
+    // create nothing is made (a start that only hands its arguments over).
     static std::string ChooseConfigFolder(const std::string& programFolder, const std::string& appName,
-                                          bool& portable);
+                                          bool& portable, bool create = true);
     // The folder of the running executable, with a trailing '/'.
     static std::string ExecutableFolder();
 };

@@ -169,14 +169,21 @@ bool IsWideField(OptionKind kind)
            kind == OptionKind::Path;
 }
 
-// A wide field (list or path) behind a long label is squeezed until its text
-// is cut off. On a page with such a label, every wide field gets its label
-// above it and takes the whole width, so the page stays aligned.
+// A wide field (list or path) behind a long label, or a list with a long
+// item, is squeezed until its text is cut off. On a page with either, every
+// wide field gets its label above it and takes the whole width, so the page
+// stays aligned.
 bool PageStacksWideFields(int pageNumber)
 {
-    for (const auto& s : OptionControls())
-        if (s.page == pageNumber && IsWideField(s.kind) && s.caption.size() > 28)
+    for (const auto& s : OptionControls()) {
+        if (s.page != pageNumber || !IsWideField(s.kind))
+            continue;
+        if (s.caption.size() > 28)
             return true;
+        for (const QString& item : s.items)
+            if (item.size() > 48)
+                return true;
+    }
     return false;
 }
 

@@ -120,8 +120,9 @@ bool TOptionsController::SaveSettings()
     return true;
 }
 
-bool TOptionsController::LoadSettings()
+bool TOptionsController::LoadSettings(LoadScope scope)
 {
+    const bool everything = scope == LoadScope::Everything;
     m_state.LoadingSettings = true;
     m_host.FillMonitorList();
     m_iniData.SetFileName(m_state.SettingsStoreFile);
@@ -133,17 +134,19 @@ bool TOptionsController::LoadSettings()
         m_unreadableSettingsFile = m_state.SettingsStoreFile;
         m_unreadableReason = m_iniData.LastError();
     }
-    if (m_mainSaver)
+    if (m_mainSaver && everything)
         m_mainSaver->LoadValues();
-    if (m_overlaySaver)
+    if (m_overlaySaver && everything)
         m_overlaySaver->LoadValues();
     auto* allowOnPrimary = m_options.Control<QCheckBox>(QStringLiteral("CheckBoxAllowSecondaryOnPrimary"));
     if (allowOnPrimary && !allowOnPrimary->isChecked())
         m_host.AvoidSecondaryOnMainMonitor();
     ApplyStoredCaptureOptions();
-    m_host.KeepFormsOnMonitor();
-    if (auto* lastDir = m_options.Control<QLineEdit>(QStringLiteral("EditLastThumbnailDir")))
-        m_state.CurrentFolder = Std(lastDir->text());
+    if (everything) {
+        m_host.KeepFormsOnMonitor();
+        if (auto* lastDir = m_options.Control<QLineEdit>(QStringLiteral("EditLastThumbnailDir")))
+            m_state.CurrentFolder = Std(lastDir->text());
+    }
     m_host.ApplyOverlayFonts();
     if (m_state.Initialized)
         m_host.ShowAdvancedOptionsItemAndReapply();
@@ -223,10 +226,10 @@ bool TOptionsController::SaveConfigurationFile(const std::string& fileName, bool
     return ok;
 }
 
-bool TOptionsController::LoadConfigurationFile(const std::string& fileName, bool showStatus)
+bool TOptionsController::LoadConfigurationFile(const std::string& fileName, bool showStatus, LoadScope scope)
 {
     PointStoreAt(fileName);
-    const bool ok = LoadSettings();
+    const bool ok = LoadSettings(scope);
     if (ok) {
         if (showStatus)
             m_host.SetStatusText(QStringLiteral("Loaded options from configuration file: ") + Q(fileName));
@@ -277,7 +280,7 @@ void TOptionsController::RevertOptions()
         return;
     }
     m_host.SetStatusText(QStringLiteral("Reverting back to previous settings.."));
-    LoadConfigurationFile(GetTemporaryOptionsFile(), false);
+    LoadConfigurationFile(GetTemporaryOptionsFile(), false, LoadScope::OptionsOnly);
     m_host.SetStatusText(QStringLiteral("Reverted back to previous settings."));
 }
 
@@ -365,7 +368,14 @@ void TOptionsController::ApplyOptions()
 
 void TOptionsController::SetMediaTopFolder(const std::string& path)
 {
+    const std::string before = m_state.TopMediaFolder;
     m_state.TopMediaFolder = ResolveOptionFolder(path, "MediaFiles", m_state.ConfigFolder);
+    // A refusal still shown is out of date once the folder has changed.
+    if (!m_topFolderRefusal.isEmpty() && m_state.TopMediaFolder != before) {
+        if (m_host.StatusText() == m_topFolderRefusal)
+            m_host.SetStatusText(QString());
+        m_topFolderRefusal.clear();
+    }
     m_host.RerootFolderTree(Q(m_state.TopMediaFolder));
     KeepCurrentFolderInTopFolder();
     m_host.ShowTopFolder(Q(m_state.TopMediaFolder));
@@ -403,7 +413,10 @@ void TOptionsController::TopFolderFieldEdited(const QString& path)
     if (path.isEmpty() || IsSameFolder(Std(path), m_state.TopMediaFolder))
         return;
     if (!QDir::isAbsolutePath(path) || !ZQ_DirectoryExists(Std(path))) {
-        m_host.SetStatusText(QStringLiteral("Not a folder, the top-level folder stays as it was: ") + path);
+        // Named: the folder that stays, which the field no longer shows.
+        m_topFolderRefusal =
+            QStringLiteral("Not a folder, the top-level folder stays as it was: ") + Q(m_state.TopMediaFolder);
+        m_host.SetStatusText(m_topFolderRefusal);
         return;
     }
     auto* field = m_options.Control<ZqPathEdit>(QStringLiteral("JamPathEdit_MediaDirectory"));

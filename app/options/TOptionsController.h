@@ -28,10 +28,16 @@ public:
 
     TrsStorage& Storage() { return m_storage; }
 
+    // What a load brings back: the whole settings, or only the options
+    // dialog's (the main window keeps its place, size, state, layout and
+    // folder, as when the dialog's Cancel reverts).
+    enum class LoadScope { Everything, OptionsOnly };
+
     bool SaveSettings();
-    bool LoadSettings();
+    bool LoadSettings(LoadScope scope = LoadScope::Everything);
     bool SaveConfigurationFile(const std::string& fileName, bool showStatus);
-    bool LoadConfigurationFile(const std::string& fileName, bool showStatus);
+    bool LoadConfigurationFile(const std::string& fileName, bool showStatus,
+                               LoadScope scope = LoadScope::Everything);
 
     void RebuildConfigurationsMenu();
     ZqConfigManager<ConfigEntry>& ConfigFileManager() { return m_configFiles; }
@@ -78,6 +84,8 @@ private:
 
     TSettingsHost& m_host;
     TSettingsState m_state;
+    // The status text of the last refused top-folder entry, while it may show.
+    QString m_topFolderRefusal;
     TOptionsForm& m_options;
     TrsStorage m_storage;
     TrsIniData m_iniData{m_storage};

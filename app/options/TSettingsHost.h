@@ -46,6 +46,7 @@ public:
 
     // User feedback.
     virtual void SetStatusText(const QString&) {}
+    virtual QString StatusText() const { return QString(); }
     virtual void ErrorBeep() {}
     virtual void ShowErrorBox(const QString&) {}
     virtual void ShowWarningBox(const QString&) {}

@@ -210,17 +210,25 @@ bool TrsPropSaver::ApplyPlacementText(QWidget* window, const std::string& text, 
     const int top = static_cast<int>(numbers[7]);
     const int width = static_cast<int>(numbers[8] - numbers[6]);
     const int height = static_cast<int>(numbers[9] - numbers[7]);
-    if (restore & RestorePosition)
-        window->move(left, top);
-    if ((restore & RestoreSize) && width > 0 && height > 0)
-        window->resize(width, height);
+    Qt::WindowStates state = window->windowState();
     if (restore & RestoreState) {
-        Qt::WindowStates state = window->windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized);
+        state &= ~(Qt::WindowMinimized | Qt::WindowMaximized);
         if (showCmd == 2 || showCmd == 6 || showCmd == 7)
             state |= Qt::WindowMinimized;
         else if (showCmd == 3)
             state |= Qt::WindowMaximized;
-        window->setWindowState(state);
+        // Back to normal first, so that the stored place and size apply to it.
+        if (!(state & Qt::WindowMaximized))
+            window->setWindowState(state);
     }
+    // A shown window that stays maximised keeps its geometry: moved or
+    // resized, its contents would shrink inside the maximised frame.
+    const bool keepGeometry = window->isVisible() && window->isMaximized() && (state & Qt::WindowMaximized);
+    if ((restore & RestorePosition) && !keepGeometry)
+        window->move(left, top);
+    if ((restore & RestoreSize) && width > 0 && height > 0 && !keepGeometry)
+        window->resize(width, height);
+    if ((restore & RestoreState) && window->windowState() != state)
+        window->setWindowState(state);
     return true;
 }

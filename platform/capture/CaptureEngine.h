@@ -18,6 +18,19 @@ namespace orvanta::capture {
 class DualDisplay;
 class VideoView;
 
+// How a take ended, beyond the saved-or-not of recordingCompleted.
+struct RecordingEnd {
+    QString file;
+    // One sentence for the operator when something went wrong; empty when not.
+    QString problem;
+    // The take could not be finished but holds what was written (its drive
+    // went away, a sync failed): the file and its note must both be kept, so
+    // that it can be repaired later.
+    bool keptUnfinished = false;
+    // Frames that reached the recording but not the file (a stop given up).
+    std::int64_t framesLost = 0;
+};
+
 // One capture component: live preview, recording, snapshots and bursts, level
 // meters, a second display and a file player. Setters only store values; they
 // take effect at the next start. Device and format choices are indexes into
@@ -103,6 +116,12 @@ public:
     // start; safe to read from any thread.
     virtual std::int64_t lastSampleTime() const = 0;
     virtual QString lastError() const = 0;
+    // The system's own words for why the last start or take failed (the
+    // strerror of the call that failed, "File name too long"), empty when no
+    // system call was the cause. Set by the engine beside lastError().
+    QString lastErrorReason() const { return m_lastErrorReason; }
+    // The end of the take whose recordingCompleted is being delivered.
+    const RecordingEnd& lastRecordingEnd() const { return m_lastRecordingEnd; }
 
     // ---- frames
     virtual QImage latestFrame() const = 0;
@@ -203,6 +222,8 @@ protected:
     void disconnectNotify(const QMetaMethod& signal) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     CaptureConfig m_config;
+    QString m_lastErrorReason;
+    RecordingEnd m_lastRecordingEnd;
 
 private:
     void updateViewsShown();

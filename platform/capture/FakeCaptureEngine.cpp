@@ -76,8 +76,15 @@ bool FakeCaptureEngine::startCall(const QString& call, CaptureState next)
 
 bool FakeCaptureEngine::startRecording()
 {
-    // Like the real engine: a file whose folder does not exist is refused.
     const QString file = m_config.recordingFileName;
+    m_lastErrorReason.clear();
+    if (m_startResult && !m_recordingRefusal.isEmpty()) {
+        m_calls << QStringLiteral("startRecording %1").arg(file);
+        m_refusal = QStringLiteral("The recording file \"%1\" cannot be opened.").arg(file);
+        m_lastErrorReason = m_recordingRefusal;
+        return false;
+    }
+    // Like the real engine: a file whose folder does not exist is refused.
     if (m_startResult && (file.isEmpty() || !QFileInfo(file).absoluteDir().exists())) {
         m_calls << QStringLiteral("startRecording %1").arg(file);
         m_refusal = QStringLiteral("The recording file \"%1\" cannot be written: its folder does not exist.")

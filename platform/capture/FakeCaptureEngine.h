@@ -32,12 +32,15 @@ public:
     {
         later([f](auto& e) { Q_EMIT e.recordingStarted(f); });
     }
-    // A recording being closed (Finalizing) is back in Preview when this arrives.
-    void emitRecordingCompleted(const QString& f, bool ok)
+    // A recording being closed (Finalizing) is back in Preview when this
+    // arrives; end tells how it ended (its file is set to f).
+    void emitRecordingCompleted(const QString& f, bool ok, RecordingEnd end = {})
     {
-        later([f, ok](auto& e) {
+        later([f, ok, end](auto& e) {
             if (e.m_state == CaptureState::Finalizing)
                 e.m_state = CaptureState::Preview;
+            e.m_lastRecordingEnd = end;
+            e.m_lastRecordingEnd.file = f;
             Q_EMIT e.recordingCompleted(f, ok);
         });
     }
@@ -73,6 +76,11 @@ public:
     void setAudioLists(const QStringList& inputs, const QStringList& formats, const QStringList& compressors);
     void setState(CaptureState s) { m_state = s; }
     void setStartResult(bool ok) { m_startResult = ok; }
+    // The next recording starts are refused with this reason (the system's
+    // words); an empty reason accepts them again.
+    void refuseRecordingWith(const QString& reason) { m_recordingRefusal = reason; }
+    // The reason a take that then fails reports.
+    void setFailureReason(const QString& reason) { m_lastErrorReason = reason; }
     void setFrameRate(double fps) { m_fps = fps; }
     void setCounters(std::int64_t sizeKB, std::int64_t captured, std::int64_t dropped);
     void setLastSampleTime(std::int64_t t) { m_lastSample = t; }
@@ -148,6 +156,7 @@ private:
 
     QStringList m_calls;
     QString m_refusal;
+    QString m_recordingRefusal;
     QStringList m_videoDevices, m_videoInputs, m_videoFormats, m_videoSubtypes, m_videoCompressors;
     QStringList m_audioDevices, m_audioInputs, m_audioFormats, m_audioCompressors;
     CaptureState m_state = CaptureState::Down;

@@ -169,12 +169,6 @@ GstFlowReturn onNewSample(GstAppSink* sink, gpointer self)
     return GST_FLOW_OK;
 }
 
-GstFlowReturn onNewPreroll(GstAppSink* sink, gpointer self)
-{
-    static_cast<GstCaptureEngine*>(self)->onFrame(GST_ELEMENT(sink), true);
-    return GST_FLOW_OK;
-}
-
 GstElement* addElement(GstElement* bin, const char* factory, QString& error)
 {
     GstElement* e = gst_element_factory_make(factory, nullptr);
@@ -231,6 +225,8 @@ GstCaptureEngine::GstCaptureEngine(QObject* parent)
     m_playerPool->setMaxThreadCount(1);
     m_diskTimer.setInterval(1000);
     connect(&m_diskTimer, &QTimer::timeout, this, &GstCaptureEngine::checkDiskSpace);
+    m_finalizeTimer.setInterval(100);
+    connect(&m_finalizeTimer, &QTimer::timeout, this, &GstCaptureEngine::watchFinalizing);
     m_positionTimer.setInterval(100);
     connect(&m_positionTimer, &QTimer::timeout, this, &GstCaptureEngine::emitPlayerPosition);
 }
@@ -571,6 +567,8 @@ bool GstCaptureEngine::playLive()
     if (gst_element_set_state(m_pipeline.get(), GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
         // Nothing flowed: the prepared recording has no file to close.
         gst_element_set_state(m_pipeline.get(), GST_STATE_NULL);
+        if (m_rec)
+            dropUnwrittenTake(*m_rec->take);
         m_rec.reset();
         return failStart(QStringLiteral("The capture devices could not be started."));
     }
@@ -587,7 +585,7 @@ void GstCaptureEngine::stopPreview()
         closePlayer();
         return;
     }
-    if (m_rec) {
+    if (m_rec || m_closing) {
         // The file is closed first, without holding the caller: the pipeline
         // goes down once it is.
         stopRecording();
@@ -600,8 +598,8 @@ void GstCaptureEngine::stopPreview()
 
 void GstCaptureEngine::runLiveStep()
 {
-    if (m_rec)
-        return; // a newer recording: its own close runs the steps
+    if (m_rec || m_closing)
+        return; // a recording still open or closing: its close runs the steps
     switch (std::exchange(m_liveAfterRecording, LiveAfterRecording::Keep)) {
     case LiveAfterRecording::Keep:
         return;
@@ -624,7 +622,7 @@ void GstCaptureEngine::runLiveStep()
 
 void GstCaptureEngine::finishLiveSteps()
 {
-    while (!m_rec && m_liveAfterRecording != LiveAfterRecording::Keep)
+    while (!m_rec && !m_closing && m_liveAfterRecording != LiveAfterRecording::Keep)
         runLiveStep();
 }
 

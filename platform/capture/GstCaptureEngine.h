@@ -17,6 +17,7 @@ class QThreadPool;
 namespace orvanta::capture {
 
 class FrameStore;
+class TakeFile;
 
 // The capture engine on GStreamer. Pipelines are built element by element;
 // GStreamer's threads only store frames and counters and post events to the
@@ -29,8 +30,10 @@ public:
 
     // Whether the player sends sound to the speakers (otherwise it is dropped).
     void setPlayerAudioOutput(bool on) { m_playerAudioOutput = on; }
-    // Upper bound of the wait for a closed file after a stop (default 5 s).
-    void setFinalizeTimeoutMs(int ms) { m_finalizeTimeoutMs = ms; }
+    // How long a stop waits for the file's writing to make progress before
+    // it gives up on the rest (default 5 s): a slow disk is waited for as
+    // long as it takes data, a stalled one is not.
+    void setFinalizeStallMs(int ms) { m_finalizeStallMs = ms; }
     // The live pipeline while one runs (diagnostics and tests); owned by the engine.
     GstElement* livePipeline() const { return m_pipeline.get(); }
 
@@ -94,6 +97,7 @@ public:
 
     // Streaming-thread entry points (public for the C callbacks only).
     struct Recording;
+    struct Closing;
     struct Player;
     struct PlayerBuild;
     // playerGeneration: the player's open the frame belongs to, -1 for live.
@@ -107,12 +111,19 @@ private:
     bool buildLive();
     bool playLive();
     void teardownLive();
-    bool buildRecordingBranch();
+    bool buildRecordingBranch(const std::shared_ptr<TakeFile>& take);
     bool recordingFailed(GstElement* bin, const QString& error);
     void addFileTimeProbes(GstElement* queue, Recording* rec, bool video);
     static std::int64_t droppedOf(const Recording& rec);
     void linkRecording();
     void finishRecording();
+    // Removes the file a take created and never wrote (a start that failed).
+    static void dropUnwrittenTake(TakeFile& take);
+    // The stop's watch: gives up once the file's writing stalls.
+    void watchFinalizing();
+    bool finalizingStalled(Recording& rec);
+    // Reports a take the worker has closed (GUI thread).
+    void completeRecording(int generation);
     void waitFinalized();
     // Stops a running recording and waits (bounded) until its file is closed.
     void closeRecording();
@@ -160,13 +171,15 @@ private:
     LiveAfterRecording m_liveAfterRecording = LiveAfterRecording::Keep;
 
     std::unique_ptr<Recording> m_rec;
+    std::shared_ptr<Closing> m_closing;
     int m_recGeneration = 0;
     int m_refusedRecGeneration = 0;
     QTimer m_diskTimer;
+    QTimer m_finalizeTimer;
     std::atomic<std::int64_t> m_lastSampleTime{0};
     std::int64_t m_finalCaptured = 0;
     std::int64_t m_finalDropped = 0;
-    int m_finalizeTimeoutMs = 5000;
+    int m_finalizeStallMs = 5000;
 
     bool m_burstMode = false;
     int m_burstOutstanding = 0;

@@ -6,6 +6,7 @@
 #include "platform/capture/FrameStore.h"
 #include "platform/capture/GstCaptureEngine.h"
 #include "platform/capture/GstPtr.h"
+#include "platform/capture/TakeFile.h"
 
 #include <gst/app/gstappsink.h>
 #include <gst/gst.h>
@@ -26,9 +27,8 @@ namespace gstengine {
 // Routes the pipeline's messages to the engine on the thread that posts them.
 void installBusHandler(GstElement* pipeline, GstCaptureEngine* engine, int generation, bool player);
 void removeBusHandler(GstElement* pipeline);
-// Application-sink callbacks that hand frames to the engine.
+// The live application sink's callback that hands frames to the engine.
 GstFlowReturn onNewSample(GstAppSink* sink, gpointer self);
-GstFlowReturn onNewPreroll(GstAppSink* sink, gpointer self);
 // Adds a new element to bin; a missing plugin is reported by its name.
 GstElement* addElement(GstElement* bin, const char* factory, QString& error);
 GstElement* addCaps(GstElement* bin, GstCaps* caps, QString& error);
@@ -66,6 +66,7 @@ struct GstCaptureEngine::Recording {
     GstCaptureEngine* engine = nullptr;
     int generation = 0;
     QString file;
+    std::shared_ptr<TakeFile> take;
     GstElement* bin = nullptr; // owned by the pipeline
     GstElement* videoTee = nullptr;
     GstPtr<GstPad> videoTeePad;
@@ -81,7 +82,12 @@ struct GstCaptureEngine::Recording {
     bool failed = false;
     bool diskFullReported = false;
     bool folderSynced = false;
+    // The stop gave up waiting: the file's writing made no progress.
+    bool gaveUp = false;
     qint64 stopRequestedMs = -1;
+    // The stop's watch on the file's writing: bytes and when they last grew.
+    std::int64_t progressBytes = -1;
+    qint64 progressMs = 0;
     std::atomic<std::int64_t> base{-1};
     std::atomic<std::int64_t> videoIn{0};
     std::atomic<std::int64_t> videoOut{0};
@@ -96,6 +102,30 @@ struct GstCaptureEngine::Recording {
     std::mutex eosMutex;
     std::condition_variable eosCv;
     bool eos = false;
+};
+
+// A take whose branch is down, being checked, repaired where needed and
+// synced on a worker thread; the GUI thread hears of it when it is done.
+struct GstCaptureEngine::Closing {
+    int generation = 0;
+    QString file;
+    std::shared_ptr<TakeFile> take;
+    bool eos = false;
+    bool failed = false;
+    bool data = false;
+    bool linked = false;
+    bool hasVideo = false;
+    bool gaveUp = false;
+    // Video frames meant for the file: those sent to the muxer and those
+    // still queued when the stop gave up.
+    std::int64_t framesMeant = 0;
+    double frameRate = 0;
+    // The outcome.
+    bool ok = false;
+    RecordingEnd end;
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool done = false;
 };
 
 // A player's pipeline; the last holder to let it go takes it down to NULL,

@@ -21,11 +21,13 @@
 #include <cerrno>
 #include <cmath>
 #include <condition_variable>
+#include <cstring>
 #include <fcntl.h>
 #include <linux/videodev2.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <thread>
 #include <unistd.h>
 
 namespace orvanta::capture {
@@ -51,23 +53,22 @@ quint32 readLe32(const QByteArray& b, qsizetype at)
 
 // An AVI whose RIFF header was completed at the end of the stream and whose
 // data holds something (a video frame when video was recorded): a stop within
-// a frame of the start can leave the muxer with headers or sound only.
-bool aviLooksValid(const QString& path, bool needVideo)
+// a frame of the start can leave the muxer with headers or sound only. Read
+// through the take's own descriptor, whatever its name leads to now.
+bool aviLooksValid(const TakeFile& take, bool needVideo)
 {
-    // Opened by the name's bytes: a folder name need not be UTF-8.
-    QFile f;
-    const int fd = ZqOpenRegularFile(ZqPathFromQString(path), O_RDONLY);
-    if (fd < 0)
+    QByteArray head(64 * 1024, '\0');
+    ssize_t got;
+    do
+        got = ::pread(take.fd(), head.data(), size_t(head.size()), 0);
+    while (got < 0 && errno == EINTR);
+    if (got < 12)
         return false;
-    if (!f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return false;
-    }
-    const QByteArray head = f.read(64 * 1024);
-    if (head.size() < 12 || !head.startsWith("RIFF") || head.mid(8, 4) != "AVI ")
+    head.truncate(got);
+    if (!head.startsWith("RIFF") || head.mid(8, 4) != "AVI ")
         return false;
     const quint32 riffSize = readLe32(head, 4);
-    if (riffSize <= 4 || qint64(riffSize) + 8 > f.size())
+    if (riffSize <= 4 || qint64(riffSize) + 8 > take.size())
         return false;
     const qsizetype movi = head.indexOf("movi");
     if (movi < 8 || head.mid(movi - 8, 4) != "LIST" || readLe32(head, movi - 4) <= 4)
@@ -76,6 +77,83 @@ bool aviLooksValid(const QString& path, bool needVideo)
         return true;
     const qsizetype avih = head.indexOf("avih"); // main header: total frames at +16
     return avih > 0 && avih + 28 <= head.size() && readLe32(head, avih + 8 + 16) > 0;
+}
+
+// The take's end as the operator hears of it: what went wrong, in one sentence.
+QString lostTailText(const QString& file, std::int64_t frames, double fps)
+{
+    const QString seconds = fps > 0 ? QStringLiteral(" (%1 s)").arg(double(frames) / fps, 0, 'f', 1) : QString();
+    return QStringLiteral("The disk stopped taking data while the recording was being saved: its last %1 "
+                          "frames%2 were lost, the rest is kept: %3")
+        .arg(frames)
+        .arg(seconds, file);
+}
+
+// Checks, repairs where needed and syncs a closed take; runs on a worker
+// thread, as any of it may wait on a slow or failing disk.
+void closeTake(GstCaptureEngine::Closing& c)
+{
+    TakeFile& take = *c.take;
+    const std::string path = ZqPathFromQString(c.file);
+    const bool holdsData = c.data && c.linked && take.buffersWritten.load() >= 2;
+    RecordingEnd& end = c.end;
+    end.file = c.file;
+    const bool driveGone = driveGoneError(take.writeError.load());
+    if (driveGone || !take.stillAtItsName()) {
+        // Nothing can be checked or repaired under the name now. Whatever
+        // reached the drive stays, and so does the note, for a repair once
+        // it is back; what the name leads to now is never touched.
+        take.sync();
+        c.ok = false;
+        end.keptUnfinished = true;
+        struct stat folder {};
+        if (driveGone || ::stat(folderOf(path).c_str(), &folder) != 0)
+            end.problem = holdsData ? QStringLiteral("The drive of the recording went away; what was written "
+                                                     "is kept: ") +
+                                          c.file
+                                    : QStringLiteral("The drive of the recording went away before anything "
+                                                     "was written: ") +
+                                          c.file;
+        else
+            end.problem = QStringLiteral("The recording's file was moved or replaced while it was being "
+                                         "written; what is at its name now was left alone: ") +
+                          c.file;
+        qCWarning(lcCapture) << "recording's file gone:" << c.file << "error" << take.writeError.load();
+        return;
+    }
+    bool ok = c.eos && !c.failed && c.data && aviLooksValid(take, c.hasVideo);
+    std::int64_t framesInFile = -1;
+    if (!ok && c.data && c.linked) {
+        // The muxer could not close the file (a full disk, a write error, a
+        // stop that gave up): what it wrote still plays once its headers
+        // say how much there is. Only a take with nothing in it is lost.
+        const AviRepair::Result repaired = AviRepair::repair(path);
+        ok = repaired.usable();
+        framesInFile = repaired.videoFrames;
+        qCWarning(lcCapture) << "recording not closed by the muxer:" << c.file << "kept" << ok << "frames"
+                             << repaired.videoFrames << "index" << repaired.indexWritten
+                             << QString::fromStdString(repaired.error);
+    }
+    // The take is on the disk, its name included, before anyone is told it
+    // is saved (and its note goes).
+    if (holdsData && (!take.sync() || ZqSyncFolderOf(path) != 0)) {
+        int none = 0;
+        take.syncError.compare_exchange_strong(none, errno != 0 ? errno : EIO);
+    }
+    if (const int err = take.syncError.load(); err != 0 && holdsData) {
+        c.ok = false;
+        end.keptUnfinished = true;
+        end.problem = QStringLiteral("The recording could not be saved safely: its disk reported an error (%1); "
+                                     "it is kept as written and will be checked at the next start: %2")
+                          .arg(QString::fromUtf8(g_strerror(err)), c.file);
+        qCWarning(lcCapture) << "recording's sync failed:" << c.file << g_strerror(err);
+        return;
+    }
+    c.ok = ok;
+    if (ok && c.gaveUp && c.hasVideo && framesInFile >= 0 && c.framesMeant > framesInFile) {
+        end.framesLost = c.framesMeant - framesInFile;
+        end.problem = lostTailText(c.file, end.framesLost, c.frameRate);
+    }
 }
 
 GstPadProbeReturn unlinkAndEndBranch(GstPad* teePad, GstPadProbeInfo*, gpointer)
@@ -97,6 +175,7 @@ bool GstCaptureEngine::startRecording()
         closePlayer();
     closeRecording();
     finishLiveSteps();
+    m_lastErrorReason.clear();
     const QString file = m_config.recordingFileName;
     // The name's bytes, not Qt's reading of them: a folder name need not be UTF-8.
     struct stat folderInfo {};
@@ -108,12 +187,22 @@ bool GstCaptureEngine::startRecording()
         qCWarning(lcCapture).noquote() << m_lastError;
         return false;
     }
+    // Created here, never through a link at its name, and written only
+    // through this descriptor.
+    std::string createError;
+    std::shared_ptr<TakeFile> take = TakeFile::create(ZqPathFromQString(file), createError);
+    if (!take) {
+        m_lastError = QStringLiteral("The recording file \"%1\" cannot be created: %2.")
+                          .arg(file, QString::fromUtf8(createError.c_str()));
+        m_lastErrorReason = QString::fromUtf8(createError.c_str());
+        qCWarning(lcCapture).noquote() << m_lastError;
+        return false;
+    }
     // Without a preview the whole pipeline is built before it plays, so the
     // sources negotiate once, with the recording in place.
     const bool fresh = !m_pipeline;
-    if (fresh && !buildLive())
-        return false;
-    if (!buildRecordingBranch()) {
+    if ((fresh && !buildLive()) || !buildRecordingBranch(take)) {
+        dropUnwrittenTake(*take);
         if (fresh)
             teardownLive();
         return false;
@@ -146,13 +235,20 @@ bool GstCaptureEngine::recordingFailed(GstElement* bin, const QString& error)
     return false;
 }
 
-bool GstCaptureEngine::buildRecordingBranch()
+void GstCaptureEngine::dropUnwrittenTake(TakeFile& take)
+{
+    if (take.createdHere() && take.size() == 0 && take.stillAtItsName())
+        ::unlink(take.path().c_str());
+}
+
+bool GstCaptureEngine::buildRecordingBranch(const std::shared_ptr<TakeFile>& take)
 {
     const CaptureConfig& c = m_config;
     auto rec = std::make_unique<Recording>();
     rec->engine = this;
     rec->generation = ++m_recGeneration;
     rec->file = c.recordingFileName;
+    rec->take = take;
     rec->hasVideo = c.compressionType != CompressionType::AudioOnly && m_videoTee;
     rec->hasAudio = c.compressionType != CompressionType::VideoOnly && c.audioRecording && m_audioTee;
     if (!rec->hasVideo && !rec->hasAudio) {
@@ -163,12 +259,9 @@ bool GstCaptureEngine::buildRecordingBranch()
     const QByteArray binName = "orvanta-rec-" + QByteArray::number(rec->generation);
     GstElement* bin = gst_bin_new(binName.constData());
     GstElement* mux = addElement(bin, "avimux", error);
-    GstElement* fsink = addElement(bin, "filesink", error);
-    if (fsink) {
-        g_object_set(fsink, "location", ZqPathFromQString(rec->file).c_str(), "async", FALSE, nullptr);
-        // A crash then loses nothing the muxer has written.
-        gst_util_set_object_arg(G_OBJECT(fsink), "buffer-mode", "unbuffered");
-    }
+    // Unbuffered: a crash loses nothing the muxer has written.
+    GstElement* fsink = makeTakeSink(take);
+    gst_bin_add(GST_BIN(bin), fsink);
     if (mux && fsink && !gst_element_link(mux, fsink))
         error = QStringLiteral("The AVI muxer cannot feed the file.");
     const QStringList compressors = CaptureDevices::videoCompressors();
@@ -381,13 +474,38 @@ void GstCaptureEngine::stopRecording()
         else if (ghost)
             gst_pad_send_event(ghost, gst_event_new_eos());
     }
-    const int gen = rec->generation;
-    QTimer::singleShot(m_finalizeTimeoutMs, this, [this, gen] {
-        if (m_rec && m_rec->generation == gen) {
-            qCWarning(lcCapture) << "recording did not close in time:" << m_rec->file;
-            finishRecording();
-        }
-    });
+    rec->progressBytes = rec->take->bytesWritten.load();
+    rec->progressMs = rec->stopRequestedMs;
+    m_finalizeTimer.start();
+}
+
+// What the muxer still has to write (the frames queued when the stop came,
+// the index, the headers) takes as long as the disk needs; the stop gives up
+// only when nothing more is written for a while.
+bool GstCaptureEngine::finalizingStalled(Recording& rec)
+{
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    const std::int64_t bytes = rec.take->bytesWritten.load();
+    if (bytes != rec.progressBytes) {
+        rec.progressBytes = bytes;
+        rec.progressMs = now;
+        return false;
+    }
+    return now - rec.progressMs >= m_finalizeStallMs;
+}
+
+void GstCaptureEngine::watchFinalizing()
+{
+    Recording* rec = m_rec.get();
+    if (!rec || m_state != CaptureState::Finalizing) {
+        m_finalizeTimer.stop();
+        return;
+    }
+    if (!finalizingStalled(*rec))
+        return;
+    qCWarning(lcCapture) << "recording's file stopped taking data; the stop gives up:" << rec->file;
+    rec->gaveUp = true;
+    finishRecording();
 }
 
 void GstCaptureEngine::closeRecording()
@@ -399,16 +517,32 @@ void GstCaptureEngine::closeRecording()
 
 void GstCaptureEngine::waitFinalized()
 {
-    Recording* rec = m_rec.get();
-    if (!rec || m_state != CaptureState::Finalizing)
-        return;
-    const qint64 left =
-        std::max<qint64>(0, rec->stopRequestedMs + m_finalizeTimeoutMs - QDateTime::currentMSecsSinceEpoch());
-    {
-        std::unique_lock lock(rec->eosMutex);
-        rec->eosCv.wait_for(lock, std::chrono::milliseconds(left), [rec] { return rec->eos; });
+    if (Recording* rec = m_rec.get(); rec && m_state == CaptureState::Finalizing) {
+        for (;;) {
+            {
+                std::unique_lock lock(rec->eosMutex);
+                if (rec->eosCv.wait_for(lock, std::chrono::milliseconds(100), [rec] { return rec->eos; }))
+                    break;
+            }
+            if (finalizingStalled(*rec)) {
+                rec->gaveUp = true;
+                break;
+            }
+        }
+        finishRecording();
     }
-    finishRecording();
+    if (std::shared_ptr<Closing> closing = m_closing) {
+        // Checked and synced on its worker; bounded, as a disk that hangs
+        // must not hold the program.
+        std::unique_lock lock(closing->mutex);
+        const bool done = closing->cv.wait_for(lock, std::chrono::milliseconds(std::max(4 * m_finalizeStallMs, 20000)),
+                                               [&] { return closing->done; });
+        lock.unlock();
+        if (done)
+            completeRecording(closing->generation);
+        else
+            qCWarning(lcCapture) << "recording still being closed:" << closing->file;
+    }
 }
 
 void GstCaptureEngine::finishRecording()
@@ -417,6 +551,7 @@ void GstCaptureEngine::finishRecording()
     if (!rec)
         return;
     m_diskTimer.stop();
+    m_finalizeTimer.stop();
     for (auto [tee, pad] : {std::pair{rec->videoTee, rec->videoTeePad.get()},
                             std::pair{rec->audioTee, rec->audioTeePad.get()}}) {
         if (!pad)
@@ -431,57 +566,83 @@ void GstCaptureEngine::finishRecording()
             rec->inFlightAllowance = 0; // everything was pushed out
     }
     const std::int64_t dropped = droppedOf(*rec);
+    guint queued = 0;
+    if (rec->videoQueue)
+        g_object_get(rec->videoQueue, "current-level-buffers", &queued, nullptr);
     gst_element_set_state(rec->bin, GST_STATE_NULL);
     gst_bin_remove(GST_BIN(m_pipeline.get()), rec->bin);
     m_finalCaptured = rec->videoOut;
     m_finalDropped = dropped;
-    bool eos;
+
+    auto closing = std::make_shared<Closing>();
+    closing->generation = rec->generation;
+    closing->file = rec->file;
+    closing->take = rec->take;
     {
         std::lock_guard lock(rec->eosMutex);
-        eos = rec->eos;
+        closing->eos = rec->eos;
     }
-    const bool data = rec->hasVideo ? rec->videoOut > 0 : rec->audioOut > 0;
-    bool ok = eos && !rec->failed && data && aviLooksValid(rec->file, rec->hasVideo);
-    if (!ok && data && rec->linked) {
-        // The muxer could not close the file (a full disk, a write error, a
-        // stop that timed out): what it wrote still plays once its headers
-        // say how much there is. Only a take with nothing in it is lost.
-        const AviRepair::Result repaired = AviRepair::repair(ZqPathFromQString(rec->file));
-        ok = repaired.usable();
-        qCWarning(lcCapture) << "recording not closed by the muxer:" << rec->file << "kept" << ok << "frames"
-                             << repaired.videoFrames << "index" << repaired.indexWritten
-                             << QString::fromStdString(repaired.error);
-    }
-    qCInfo(lcCapture) << "recording closed:" << rec->file << "ok" << ok << "frames" << rec->videoOut << "eos"
-                      << eos;
-    const QString file = rec->file;
-    post([this, file, ok] { Q_EMIT recordingCompleted(file, ok); });
-    m_state = m_pipeline ? CaptureState::Preview : CaptureState::Down;
+    closing->failed = rec->failed;
+    closing->data = rec->hasVideo ? rec->videoOut > 0 : rec->audioOut > 0;
+    closing->linked = rec->linked;
+    closing->hasVideo = rec->hasVideo;
+    closing->gaveUp = rec->gaveUp;
+    closing->framesMeant = rec->videoOut + std::int64_t(queued);
+    closing->frameRate = currentFrameRate();
+    qCInfo(lcCapture) << "recording closing:" << rec->file << "frames" << rec->videoOut << "eos" << closing->eos
+                      << "gave up" << rec->gaveUp;
+    m_closing = closing;
+    m_state = CaptureState::Finalizing;
+    rec.reset();
+    // A thread of its own: a disk that hangs must not hold a pool the
+    // program waits for when it ends.
+    std::thread([closing, shared = m_shared, this] {
+        closeTake(*closing);
+        {
+            std::lock_guard lock(closing->mutex);
+            closing->done = true;
+        }
+        closing->cv.notify_all();
+        const int gen = closing->generation;
+        shared->post([this, gen] { completeRecording(gen); });
+    }).detach();
+}
+
+void GstCaptureEngine::completeRecording(int generation)
+{
+    if (!m_closing || m_closing->generation != generation)
+        return;
+    const std::shared_ptr<Closing> closing = std::move(m_closing);
+    qCInfo(lcCapture) << "recording closed:" << closing->file << "ok" << closing->ok
+                      << closing->end.problem;
+    const QString file = closing->file;
+    const bool ok = closing->ok;
+    const RecordingEnd end = closing->end;
+    post([this, file, ok, end] {
+        m_lastRecordingEnd = end;
+        Q_EMIT recordingCompleted(file, ok);
+    });
+    if (m_state == CaptureState::Finalizing)
+        m_state = m_pipeline ? CaptureState::Preview : CaptureState::Down;
     if (m_liveAfterRecording != LiveAfterRecording::Keep)
         QTimer::singleShot(0, this, &GstCaptureEngine::runLiveStep);
 }
 
 // A crash or a kill loses what the process still holds; a power cut also
 // what the system has not written yet. The file is written unbuffered and
-// synced every second, so either costs at most about the last second.
+// synced every second, so either costs at most about the last second. A sync
+// that fails is kept: the take is then not reported as saved.
 void GstCaptureEngine::syncRecordingFile()
 {
     if (!m_rec || m_shared->syncBusy.exchange(true))
         return;
-    const QByteArray file = QByteArray::fromStdString(ZqPathFromQString(m_rec->file));
-    const QByteArray folder = m_rec->folderSynced
-                                  ? QByteArray()
-                                  : QByteArray::fromStdString(folderOf(ZqPathFromQString(m_rec->file)));
+    const bool syncFolder = !m_rec->folderSynced;
     m_rec->folderSynced = true;
-    QThreadPool::globalInstance()->start([shared = m_shared, file, folder] {
-        for (const QByteArray& path : {file, folder}) {
-            if (path.isEmpty())
-                continue;
-            const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-            if (fd >= 0) {
-                ::fdatasync(fd);
-                ::close(fd);
-            }
+    QThreadPool::globalInstance()->start([shared = m_shared, take = m_rec->take, syncFolder] {
+        take->sync();
+        if (syncFolder && ZqSyncFolderOf(take->path()) != 0) {
+            int none = 0;
+            take->syncError.compare_exchange_strong(none, errno != 0 ? errno : EIO);
         }
         shared->syncBusy = false;
     });
@@ -528,8 +689,7 @@ std::int64_t GstCaptureEngine::recordedSizeKB() const
 {
     if (!m_rec)
         return 0;
-    struct stat st {};
-    return ::stat(ZqPathFromQString(m_rec->file).c_str(), &st) == 0 ? std::int64_t(st.st_size) / 1000 : 0;
+    return std::max<std::int64_t>(0, m_rec->take->size()) / 1000;
 }
 
 std::int64_t GstCaptureEngine::framesCaptured() const

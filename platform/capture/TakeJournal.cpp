@@ -4,10 +4,14 @@
 #include "foundation/ZqConfigDir.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
+#include <map>
+#include <mutex>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +20,8 @@ namespace orvanta::capture {
 namespace {
 
 const std::string Suffix = ".take";
+// A note being written; it gets its final name only once written and locked.
+const std::string TempPrefix = ".take-";
 constexpr off_t MaxNoteSize = 64 * 1024;
 
 // Stable from one run to the next, so that a note can be found by its take.
@@ -29,6 +35,89 @@ std::string hashName(const std::string& text)
     char buf[17];
     std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(h));
     return buf;
+}
+
+// The notes this process holds, by path: each lock lasts as long as its descriptor.
+struct HeldNotes {
+    std::mutex mutex;
+    std::map<std::string, int> fds;
+};
+
+HeldNotes& heldNotes()
+{
+    static HeldNotes notes;
+    return notes;
+}
+
+bool sameFile(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Locked, or on a file system without locks: there a note is still written
+// and repaired, though nothing tells a live one from one left behind.
+bool lockOrNoLocks(int fd)
+{
+    return ::flock(fd, LOCK_EX | LOCK_NB) == 0 || (errno != EWOULDBLOCK && errno != EINTR);
+}
+
+// The plain file at path, locked, when nobody else holds it and it is still
+// the file at that name once locked; -1 otherwise. Opened for writing, as a
+// network file system grants an exclusive lock only then; never through a
+// link, and a pipe does not block.
+int lockIfFree(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    struct stat opened {}, named {};
+    if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && lockOrNoLocks(fd) &&
+        ::lstat(path.c_str(), &named) == 0 && sameFile(opened, named))
+        return fd;
+    ::close(fd);
+    return -1;
+}
+
+bool writeAll(int fd, const std::string& text)
+{
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += std::size_t(n);
+    }
+    return true;
+}
+
+void syncFolder(const std::string& folder)
+{
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+// A new temporary note, locked and still at its name; -1 when none can be made.
+int lockedTemporary(std::string& path, const std::string& pattern)
+{
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        path = pattern;
+        const int fd = ::mkostemp(path.data(), O_CLOEXEC);
+        if (fd < 0)
+            return -1;
+        struct stat opened {}, named {};
+        if (lockOrNoLocks(fd) && ::fstat(fd, &opened) == 0 &&
+            ::lstat(path.c_str(), &named) == 0 && sameFile(opened, named))
+            return fd;
+        // A start-up clearing away temporaries took it first.
+        ::close(fd);
+    }
+    errno = EAGAIN;
+    return -1;
 }
 
 } // namespace
@@ -46,26 +135,75 @@ std::string TakeJournal::noteFor(const std::string& take) const
 
 bool TakeJournal::begin(const Entry& entry, std::string* error) const
 {
-    if (!ZQ_CreateDirectoryPath(m_folder)) {
+    const std::string note = noteFor(entry.take);
+    const auto fail = [&](const std::string& why) {
         if (error)
-            *error = "the folder " + m_folder + " cannot be created";
+            *error = why;
         return false;
+    };
+    if (!ZQ_CreateDirectoryPath(m_folder))
+        return fail("the folder " + m_folder + " cannot be created");
+    end(entry.take);
+
+    TFieldFile fields;
+    fields.SetValue("take", entry.take);
+    fields.SetValue("comment.creator", entry.creator);
+    fields.SetValue("playback.deinterlace", entry.deinterlace ? "1" : "0");
+    // Written and locked under a temporary name, then linked to its own: a
+    // start-up never finds the note unlocked or half written.
+    std::string temp;
+    const int fd = lockedTemporary(temp, m_folder + TempPrefix + hashName(entry.take) + ".XXXXXX");
+    if (fd < 0)
+        return fail("the note " + note + " cannot be written");
+    const auto discard = [&](const std::string& why) {
+        ::unlink(temp.c_str());
+        ::close(fd);
+        return fail(why);
+    };
+    if (!writeAll(fd, fields.SaveToString()) || ::fdatasync(fd) != 0)
+        return discard("the note " + note + " cannot be written");
+    // A note of an earlier take of that name that nobody holds gives way; a
+    // held one never does.
+    for (int attempt = 0; ::link(temp.c_str(), note.c_str()) != 0; ++attempt) {
+        if (errno != EEXIST || attempt == 3)
+            return discard("the note " + note + " cannot be written");
+        const int old = lockIfFree(note);
+        if (old < 0)
+            return discard("the note " + note + " is held by another recording");
+        ::unlink(note.c_str());
+        ::close(old);
     }
-    TFieldFile note;
-    note.SetFileName(noteFor(entry.take));
-    note.SetValue("take", entry.take);
-    note.SetValue("comment.creator", entry.creator);
-    note.SetValue("playback.deinterlace", entry.deinterlace ? "1" : "0");
-    if (note.Save(false))
-        return true;
-    if (error)
-        *error = "the note " + note.GetFileName() + " cannot be written";
-    return false;
+    ::unlink(temp.c_str());
+    syncFolder(m_folder);
+    HeldNotes& held = heldNotes();
+    const std::lock_guard<std::mutex> lock(held.mutex);
+    held.fds[note] = fd;
+    return true;
 }
 
 void TakeJournal::end(const std::string& take) const
 {
-    ::unlink(noteFor(take).c_str());
+    const std::string note = noteFor(take);
+    HeldNotes& held = heldNotes();
+    const std::lock_guard<std::mutex> lock(held.mutex);
+    const auto it = held.fds.find(note);
+    if (it == held.fds.end())
+        return;
+    // Removed while still locked: no start-up can take it for a crashed take.
+    ::unlink(note.c_str());
+    ::close(it->second);
+    held.fds.erase(it);
+}
+
+void TakeJournal::release(const std::string& take) const
+{
+    HeldNotes& held = heldNotes();
+    const std::lock_guard<std::mutex> lock(held.mutex);
+    const auto it = held.fds.find(noteFor(take));
+    if (it == held.fds.end())
+        return;
+    ::close(it->second);
+    held.fds.erase(it);
 }
 
 void TakeJournal::remove(const Entry& entry) const
@@ -81,16 +219,31 @@ std::vector<TakeJournal::Entry> TakeJournal::leftBehind() const
         return found;
     while (const dirent* d = ::readdir(dir)) {
         const std::string name = d->d_name;
+        const std::string path = m_folder + name;
+        if (name.compare(0, TempPrefix.size(), TempPrefix) == 0) {
+            // A note that a crash caught while it was being written.
+            const int fd = lockIfFree(path);
+            if (fd >= 0) {
+                ::unlink(path.c_str());
+                ::close(fd);
+            }
+            continue;
+        }
         if (name.size() <= Suffix.size() ||
             name.compare(name.size() - Suffix.size(), Suffix.size(), Suffix) != 0)
             continue;
         Entry e;
-        e.journalFile = m_folder + name;
+        e.journalFile = path;
         // Only small plain files are read: a link, a pipe or a huge file is no note of ours.
         struct stat st {};
-        if (::lstat(e.journalFile.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= MaxNoteSize) {
+        if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= MaxNoteSize) {
+            const int fd = lockIfFree(path);
+            // Held: its take is being recorded.
+            if (fd < 0)
+                continue;
+            e.hold = std::make_shared<const ZqUniqueFd>(fd);
             TFieldFile note;
-            if (note.LoadFromFile(e.journalFile)) {
+            if (note.LoadFromFile(path)) {
                 e.take = note.GetValue("take");
                 e.creator = note.GetValue("comment.creator");
                 e.deinterlace = note.GetValue("playback.deinterlace") == "1";

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "foundation/ZqUniqueFd.h"
+
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -9,6 +12,10 @@ namespace orvanta::capture {
 // (the settings folder): written when the recording starts, removed once the
 // take is saved or dropped. A note found at the next start names a take that
 // a crash, a kill or a power cut interrupted.
+//
+// The process that records holds a lock on its note for the take's whole
+// life; the kernel lets go of it when the process dies. Only notes nobody
+// holds are left behind: another copy never takes a live take for a crashed one.
 class TakeJournal {
 public:
     struct Entry {
@@ -16,15 +23,22 @@ public:
         std::string take; // the AVI file; empty for a note that cannot be read
         std::string creator;
         bool deinterlace = false;
+        // leftBehind's lock on the note, held while the entry lives.
+        std::shared_ptr<const ZqUniqueFd> hold;
     };
 
     explicit TakeJournal(std::string folder);
 
-    // Writes the note of a take (atomically); false with error when it could not.
+    // Writes the note of a take and holds it until end() or release(), or the
+    // end of the process; false with error when it could not.
     bool begin(const Entry& entry, std::string* error = nullptr) const;
-    // Removes the note of a take, if there is one.
+    // Removes the note of a take that this process holds.
     void end(const std::string& take) const;
-    // The notes left behind, oldest name first.
+    // Lets go of the note of a take but keeps it: the take could not be
+    // finished, and the next start repairs it.
+    void release(const std::string& take) const;
+    // The notes left behind that no process holds, oldest name first, each
+    // held by its entry until the entry goes.
     std::vector<Entry> leftBehind() const;
     void remove(const Entry& entry) const;
 

@@ -241,6 +241,10 @@ TEST_F(BrowserWindowTest, GoToFileChangesFolderOnlyInsideTheTopFolder)
     const std::string before = form->CurrentFolder;
     form->GoToFile(QString::fromStdString(outside), false, false);
     EXPECT_EQ(form->CurrentFolder, before);
+    // The strip does not list it: nothing there is selected, least of all
+    // the file selected before.
+    EXPECT_TRUE(form->GetFileStrip()->GetCurrentFileName().empty());
+    EXPECT_TRUE(form->ImageEnMView->GetMultiSelectedImages().empty());
 }
 
 // Folder names are bytes, like file names: one that is not UTF-8 is listed

@@ -117,6 +117,21 @@ TEST(GstCaptureEngineTest, RecordingIntoAMissingFolderIsRefusedWithoutEvents)
     EXPECT_TRUE(events.order.isEmpty());
 }
 
+TEST(GstCaptureEngineTest, AFileThatCannotBeOpenedIsRefusedWithTheSystemsReason)
+{
+    ORVANTA_REQUIRE_ELEMENTS(kLiveElements);
+    ORVANTA_REQUIRE_ELEMENTS(kRecordElements);
+    orvanta::test::TempDir dir;
+    auto engine = makeTestEngine();
+    ASSERT_TRUE(engine->startPreview());
+    // A name longer than a file name may be, in a folder that exists.
+    engine->setRecordingFileName(q(dir.file(std::string(300, 'a') + ".avi")));
+    EXPECT_FALSE(engine->startRecording());
+    EXPECT_EQ(engine->lastErrorReason(), QString::fromLocal8Bit(std::strerror(ENAMETOOLONG)));
+    EXPECT_EQ(engine->state(), CaptureState::Preview);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 0);
+}
+
 TEST(GstCaptureEngineTest, RecordsIntoAFolderWhoseNameIsNotUtf8)
 {
     ORVANTA_REQUIRE_ELEMENTS(kLiveElements);

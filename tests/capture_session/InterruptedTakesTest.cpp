@@ -11,7 +11,12 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <fcntl.h>
 #include <filesystem>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using orvanta::capture::TakeJournal;
 using namespace orvanta::capture::test;
@@ -39,6 +44,8 @@ TEST(InterruptedTakes, EachNoteIsRepairedOrReportedAndRemoved)
         e.creator = "Orvanta 1.03.01";
         e.deinterlace = true;
         ASSERT_TRUE(journal.begin(e));
+        // As a crash leaves it: the note stays, nobody holds it.
+        journal.release(take);
     };
 
     const std::string crashedTake = dir.file("crashed.avi");
@@ -57,8 +64,12 @@ TEST(InterruptedTakes, EachNoteIsRepairedOrReportedAndRemoved)
     note(dir.file("gone.avi"));
     dir.write("journal/take-garbage.take", std::string("\0\xff\x01", 3));
     // A completed take's note is gone, and only ours are read.
-    note(dir.file("done.avi"));
-    journal.end(dir.file("done.avi"));
+    {
+        TakeJournal::Entry e;
+        e.take = dir.file("done.avi");
+        ASSERT_TRUE(journal.begin(e));
+        journal.end(e.take);
+    }
     dir.write("journal/unrelated.txt", "x");
 
     const auto reports = InterruptedTakes::Recover(journal);
@@ -95,6 +106,120 @@ TEST(InterruptedTakes, EachNoteIsRepairedOrReportedAndRemoved)
     EXPECT_TRUE(journal.leftBehind().empty()) << "notes were left behind";
     EXPECT_TRUE(std::filesystem::exists(dir.file("journal/unrelated.txt")));
     EXPECT_TRUE(InterruptedTakes::Recover(journal).empty());
+}
+
+// A crashed take of a second to repair, and a journal for its notes.
+class InterruptedTakesTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ORVANTA_REQUIRE_ELEMENTS("videotestsrc", "audiotestsrc", "avimux", "filesink", "avidemux");
+        crashed = asCrashedTake(recordTestTake(QString::fromStdString(dir.file("source.avi")), 1.0));
+        ASSERT_FALSE(crashed.isEmpty());
+    }
+    orvanta::test::TempDir dir;
+    const TakeJournal journal{dir.file("journal")};
+    QByteArray crashed;
+};
+
+// A note belongs to the process that records: while it holds the note (here
+// a child process, or this process's own recording), the take is live and a
+// start-up leaves it alone; once the holder is gone it is repaired.
+TEST_F(InterruptedTakesTest, HeldNoteIsLeftAloneAndAFreeOneRepaired)
+{
+    const std::string live = dir.file("live.avi");
+    const std::string ownLive = dir.file("own-live.avi");
+    const std::string loose = dir.file("loose.avi");
+    for (const std::string& take : {live, ownLive, loose}) {
+        writeBytes(take, crashed);
+        TakeJournal::Entry e;
+        e.take = take;
+        ASSERT_TRUE(journal.begin(e));
+    }
+    journal.release(loose);
+    journal.release(live);
+    // Another process takes the lock on live's note, as its recorder does.
+    std::string liveNote;
+    for (const auto& f : std::filesystem::directory_iterator(dir.file("journal"))) {
+        TFieldFile n;
+        if (n.LoadFromFile(f.path().string()) && n.GetValue("take") == live)
+            liveNote = f.path().string();
+    }
+    ASSERT_FALSE(liveNote.empty());
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t holder = ::fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0) {
+        const int fd = ::open(liveNote.c_str(), O_RDWR);
+        const char ok = fd >= 0 && ::flock(fd, LOCK_EX) == 0 ? '1' : '0';
+        [[maybe_unused]] const ssize_t n = ::write(ready[1], &ok, 1);
+        ::pause();
+        ::_exit(0);
+    }
+    char ok = 0;
+    ASSERT_EQ(::read(ready[0], &ok, 1), 1);
+    ::close(ready[0]);
+    ::close(ready[1]);
+    ASSERT_EQ(ok, '1');
+
+    const auto texts = [&] {
+        QStringList t;
+        for (const auto& r : InterruptedTakes::Recover(journal))
+            t << r.text;
+        return t;
+    };
+    const auto q = [](const std::string& s) { return QString::fromStdString(s); };
+    const QStringList first = texts();
+    EXPECT_EQ(first, QStringList{QStringLiteral("Recovered interrupted recording %1 (1 s)").arg(q(loose))});
+    EXPECT_TRUE(std::filesystem::exists(liveNote));
+    // The live takes were not touched.
+    EXPECT_EQ(QFileInfo(q(live)).size(), crashed.size());
+    EXPECT_EQ(QFileInfo(q(ownLive)).size(), crashed.size());
+
+    ::kill(holder, SIGKILL);
+    ASSERT_EQ(::waitpid(holder, nullptr, 0), holder);
+    EXPECT_EQ(texts(), QStringList{QStringLiteral("Recovered interrupted recording %1 (1 s)").arg(q(live))});
+    EXPECT_FALSE(std::filesystem::exists(liveNote));
+    EXPECT_TRUE(texts().isEmpty());
+    // This process's own take ends as a take does: its note goes.
+    journal.end(ownLive);
+    EXPECT_TRUE(journal.leftBehind().empty());
+    EXPECT_EQ(QFileInfo(q(ownLive)).size(), crashed.size());
+}
+
+// A take on a drive that is away: the note stays, says why once per start,
+// and the take is repaired at the first start that finds the drive back.
+TEST_F(InterruptedTakesTest, NoteOutlivesAnAbsentFolderAndIsRepairedOnceItIsBack)
+{
+    const std::string take = dir.file("stick/Videos/take.avi");
+    TakeJournal::Entry e;
+    e.take = take;
+    e.creator = "Orvanta 1.03.01";
+    ASSERT_TRUE(journal.begin(e));
+    journal.release(take);
+
+    const QString away = QStringLiteral("Interrupted recording %1 could not be checked: its folder is not there; "
+                                        "it will be repaired when it is back.")
+                             .arg(QString::fromStdString(take));
+    for (int start = 0; start < 2; ++start) {
+        const auto reports = InterruptedTakes::Recover(journal);
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_EQ(reports[0].text, away);
+        EXPECT_FALSE(reports[0].recovered);
+        EXPECT_EQ(journal.leftBehind().size(), 1u);
+    }
+
+    std::filesystem::create_directories(dir.file("stick/Videos"));
+    writeBytes(take, crashed);
+    const auto reports = InterruptedTakes::Recover(journal);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_TRUE(reports[0].recovered) << reports[0].text.toStdString();
+    EXPECT_TRUE(journal.leftBehind().empty());
+    TFieldFile data;
+    ASSERT_TRUE(data.LoadFromFile(take + ".dat"));
+    EXPECT_EQ(data.GetValue("comment.creator"), "Orvanta 1.03.01");
+    EXPECT_TRUE(inspectMedia(QString::fromStdString(take)).ok);
 }
 
 } // namespace

@@ -107,6 +107,7 @@ public:
     void setLiveHeader(LiveHeader) override {}
     void hideSubjectVideo() override { note(QStringLiteral("hide subject")); }
     void restoreSubjectTexts() override {}
+    void refreshButtonBars() override {}
     void requestFilePanelRefresh() override {}
     // The "keep connected" rule, or "never" when keepConnected is off.
     void connectOrDisconnectAsNeeded() override
@@ -477,3 +478,30 @@ TEST(RecordingSessionTest, FrameRateFallsBackToTheFixedRateThenToNtsc)
 }
 
 } // namespace
+
+// The engine's word on how a take ended: one it could not finish is kept with
+// its note and named; a saved one that lost its end is saved and says so.
+TEST(RecordingSessionTest, ATakeEndedBadlyIsKeptAndNamed)
+{
+    const QString drive = QStringLiteral("The drive of the recording went away; what was written is kept: ");
+    const QString lost = QStringLiteral("its last 12 frames were lost: ");
+    for (const bool saved : {false, true}) {
+        SCOPED_TRACE(saved ? "saved, its end lost" : "not finished");
+        orvanta::test::TempDir dir;
+        FakeHost h(dir);
+        const QString file = record(h);
+        orvanta::capture::RecordingEnd end;
+        end.keptUnfinished = !saved;
+        end.problem = (saved ? lost : drive) + file;
+        end.framesLost = saved ? 12 : 0;
+        h.fake.emitRecordingCompleted(file, saved, end);
+        h.drain();
+        const QStringList log = h.takeLog();
+        EXPECT_TRUE(inOrder(log, {"status " + end.problem, "log " + end.problem, "box " + end.problem}));
+        EXPECT_EQ(log.contains("journal done " + file), saved) << log.join('\n').toStdString();
+        EXPECT_EQ(log.contains("saved " + file), saved);
+        EXPECT_FALSE(log.contains("status Error during recording, file not saved: " + file));
+        EXPECT_TRUE(QFileInfo(file).isFile());
+        EXPECT_FALSE(h.f.IsRecording);
+    }
+}

@@ -11,8 +11,12 @@
 #include <QImageReader>
 #include <QLabel>
 #include <QTest>
+#include <QPointer>
+#include <QSemaphore>
+#include <QThread>
 #include <QTimer>
 
+#include <filesystem>
 #include <utility>
 
 namespace {
@@ -172,6 +176,42 @@ TEST_F(SessionEndToEndTest, StopReturnsAtOnceAndTheClipThenThePreviewFollow)
     EXPECT_TRUE(orvanta::capture::test::inspectMedia(file).ok);
     // The next take starts on the restored preview.
     EXPECT_TRUE(QFileInfo(record(1000, false)).isFile());
+}
+
+// Closing while a folder listing hangs (a network folder that does not
+// answer): the take is closed first; the listing is waited for only so long.
+TEST_F(SessionEndToEndTest, ClosingWithAHungFolderListingClosesTheTakeFirst)
+{
+    form->StartRecording(false);
+    const QString file = QString::fromStdString(form->CurrentRecordingFile);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return form->IsRecording && !form->RecordingStarting; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->VideoGrabber->lastSampleTime() >= 1'000'000; }, 10000));
+    form->FinishFolderScanThread();
+    QSemaphore answer;
+    QThread* listing = QThread::create([&answer] { answer.tryAcquire(1, 15000); });
+    const QPointer<QThread> watched(listing);
+    listing->start();
+    form->FolderScanThread = listing;
+    form->ShutdownListingWaitMs = 200;
+    QObject context;
+    bool saved = false;
+    QObject::connect(form->VideoGrabber, &orvanta::capture::CaptureEngine::recordingCompleted, &context,
+                     [&](const QString&, bool ok) { saved = ok; });
+    const std::string journal = form->RecordingJournalFolder();
+
+    QElapsedTimer closing;
+    closing.start();
+    form.reset();
+    MainForm = nullptr;
+    EXPECT_LT(closing.elapsed(), 10000);
+    EXPECT_TRUE(watched && !watched->isFinished()) << "the take waited for the listing";
+    EXPECT_TRUE(saved);
+    EXPECT_TRUE(orvanta::capture::test::inspectMedia(file).ok);
+    for (const auto& note : std::filesystem::directory_iterator(journal))
+        EXPECT_NE(note.path().extension(), ".take") << note.path();
+
+    answer.release();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return watched.isNull(); }, 5000));
 }
 
 TEST_F(SessionEndToEndTest, TimedRecordingMarksLieInsideTheFile)

@@ -13,6 +13,8 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QSpinBox>
+#include <QSplitter>
+#include <QTest>
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -67,6 +69,35 @@ TEST_F(MainWindowOptions, OptionsDialogRoundTripFromTheViewMenu)
     EXPECT_EQ(Option<QSpinBox>("acNumberEditMaxFileSize")->value(), 640);
     EXPECT_EQ(form->MaxFileSizeMB, 640);
     EXPECT_EQ(form->SettingsStoreFile, form->GetSettingsFileName());
+}
+
+// Cancel brings back the options and nothing else: the main window keeps
+// its place, size, state and layout, whatever changed while the dialog was open.
+TEST_F(MainWindowOptions, CancelLeavesTheMaximisedMainWindowAsItIs)
+{
+    form->setGeometry(50, 50, 400, 300);
+    form->showMaximized();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    ASSERT_TRUE(form->isMaximized());
+    const QRect frame = form->geometry();
+    ASSERT_GT(frame.width(), 400);
+    auto* split = form->findChild<QSplitter*>(QStringLiteral("acSplitterPanelMain"));
+    ASSERT_NE(split, nullptr);
+
+    form->ShowOptionsDialog();
+    ASSERT_TRUE(OptionsForm->isVisible());
+    split->setSizes({333, frame.width() - 333});
+    const QList<int> layout = split->sizes();
+    form->PageControlMain->setCurrentWidget(form->TabSheetProjectOptions);
+    Option<QSpinBox>("acNumberEditMaxFileSize")->setValue(10);
+    OptionsForm->ButtonCancelClick();
+    QCoreApplication::processEvents();
+
+    EXPECT_NE(Option<QSpinBox>("acNumberEditMaxFileSize")->value(), 10);
+    EXPECT_TRUE(form->isMaximized());
+    EXPECT_EQ(form->geometry(), frame);
+    EXPECT_EQ(split->sizes(), layout);
+    EXPECT_EQ(form->PageControlMain->currentWidget(), form->TabSheetProjectOptions);
 }
 
 TEST_F(MainWindowOptions, InterfaceOptionsReachTheMainWindow)

@@ -98,6 +98,7 @@ struct FakeMainWindow : TSettingsHost, TOptionsFormHost {
     // TSettingsHost
     std::string SettingsFileName() const override { return configFolder + "Orvanta.ini"; }
     void SetStatusText(const QString& t) override { status << t; }
+    QString StatusText() const override { return status.isEmpty() ? QString() : status.last(); }
     void ErrorBeep() override { calls << "beep"; }
     void ShowErrorBox(const QString& t) override { boxes << "error: " + t; }
     void ShowWarningBox(const QString& t) override { boxes << "warning: " + t; }
@@ -535,13 +536,15 @@ TEST_F(Controller, TopFolderFieldAppliesOnlyAnotherExistingFolder)
         EXPECT_EQ(HotkeyRegistrations(), appliesBefore);
     }
     EXPECT_FALSE(fs::exists(dir.str() + "/Missing"));
-    // Only a path that was really typed, and is no folder, is reported.
+    // Only a path that was really typed, and is no folder, is reported, with
+    // the folder that stays.
     ASSERT_EQ(main.status.size(), 3);
-    EXPECT_EQ(main.status[0].toStdString(),
-              "Not a folder, the top-level folder stays as it was: " + dir.str() + "/Missing");
+    EXPECT_EQ(main.status[0].toStdString(), "Not a folder, the top-level folder stays as it was: " + top);
 
+    // The change that then succeeds takes the out-of-date report away.
     main.loadingSettings = false;
     logic.TopFolderFieldEdited(QString::fromStdString(elsewhere));
+    EXPECT_TRUE(main.status.last().isEmpty());
     EXPECT_EQ(option->Path().toStdString(), elsewhere);
     EXPECT_EQ(main.topMediaFolder, elsewhere);
     EXPECT_EQ(main.currentFolder, elsewhere);

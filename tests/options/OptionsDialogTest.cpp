@@ -7,9 +7,13 @@
 #include <QComboBox>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTreeWidget>
 #include <QWindow>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -127,6 +131,36 @@ TEST_F(Dialog, EveryPageIsReachableFromTheTree)
     EXPECT_EQ(form.ActivePage(), form.Page("Internal_TabSheetSubjectWindow0"));
     EXPECT_TRUE(form.Control<QWidget>("CheckBoxHideMouseCursor")->isVisible());
     EXPECT_FALSE(form.Control<QWidget>("CheckBoxFirstTrayMinimize")->isVisible());
+}
+
+// At the dialog's own size every fixed list shows its items whole
+// ("No Compression (huge size files, good audio sync on fast hds)").
+TEST_F(Dialog, FixedListsShowTheirLongestItemWhole)
+{
+    form.show();
+    auto* pages = form.OptionTreePageControl;
+    int checked = 0;
+    for (int i = 0; i < pages->PageCount(); ++i) {
+        QWidget* page = pages->Page(i);
+        pages->SetActivePage(page);
+        QApplication::processEvents();
+        for (QComboBox* combo : page->findChildren<QComboBox*>()) {
+            if (combo->isEditable() || !combo->isVisible())
+                continue;
+            int longest = 0;
+            for (int item = 0; item < combo->count(); ++item)
+                longest = std::max(longest, combo->fontMetrics().horizontalAdvance(combo->itemText(item)));
+            QStyleOptionComboBox look;
+            look.initFrom(combo);
+            look.editable = false;
+            look.frame = combo->hasFrame();
+            const QRect text =
+                combo->style()->subControlRect(QStyle::CC_ComboBox, &look, QStyle::SC_ComboBoxEditField, combo);
+            EXPECT_GE(text.width(), longest) << combo->objectName().toStdString();
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 20);
 }
 
 TEST_F(Dialog, ParentNodesShowNoPageAndChangeNothing)

@@ -176,6 +176,47 @@ TEST(EndToEnd, MuteListenerMakesAStartFailWithAMessage)
     EXPECT_FALSE(fs::exists(home.file("Documents/Kelvane/Orvanta/Orvanta.ini")));
 }
 
+// A copy started without XDG_RUNTIME_DIR (over ssh, from cron) looks for the
+// socket elsewhere, yet runs on the same settings: it hands its arguments to
+// the running copy and never starts as a second one, whose start-up would
+// take the running copy's notes for those of crashed takes.
+TEST(EndToEnd, CopyWithoutTheRuntimeFolderHandsOverToTheCopyOnTheSameSettings)
+{
+    TempDir home;
+    const QProcessEnvironment env = programEnvironment(home);
+    QProcess first;
+    QProcessEnvironment firstEnv = env;
+    const std::string painted = home.file("startup.log");
+    firstEnv.insert(QStringLiteral("ORVANTA_STARTUP_LOG"), QString::fromStdString(painted));
+    first.setProcessEnvironment(firstEnv);
+    first.setProcessChannelMode(QProcess::ForwardedChannels);
+    first.start(QStringLiteral(ORVANTA_TEST_PROGRAM_DIR "/orvanta"), {});
+    ASSERT_TRUE(first.waitForStarted(10000));
+    ASSERT_TRUE(waitFor([&] { return fs::exists(painted) && fs::file_size(painted) > 0; }, 30000));
+    // Planted once the running copy has started: only a second start-up would settle it.
+    fs::create_directories(home.file("Documents/Kelvane/Orvanta/RecordingJournal"));
+    const std::string note = home.write("Documents/Kelvane/Orvanta/RecordingJournal/take-0123456789abcdef.take",
+                                        "@take=" + home.file("gone.avi") + "\n");
+
+    QProcessEnvironment elsewhere = env;
+    elsewhere.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    fs::create_directories(home.file("tmp"));
+    elsewhere.insert(QStringLiteral("TMPDIR"), QString::fromStdString(home.file("tmp")));
+    elsewhere.insert(QStringLiteral("XDG_CACHE_HOME"), QString::fromStdString(home.file("cache")));
+    QProcessEnvironment cron = elsewhere;
+    cron.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    expectEndWith(cron, {QStringLiteral("-show")}, 0);
+    expectEndWith(elsewhere, {QStringLiteral("-exit")}, 0);
+
+    const bool ended = first.waitForFinished(15000);
+    if (!ended)
+        first.kill();
+    ASSERT_TRUE(ended) << "the -exit did not reach the running copy";
+    EXPECT_EQ(first.exitCode(), 0);
+    EXPECT_TRUE(fs::exists(note));
+    EXPECT_FALSE(fs::exists(home.file("tmp/orvanta-" + std::to_string(::getuid()) + "/instance")));
+}
+
 TEST(EndToEnd, WithoutADisplayANewCopySaysSoAndEndsWithTwo)
 {
     TempDir home;

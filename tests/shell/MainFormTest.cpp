@@ -380,12 +380,32 @@ TEST_F(MainFormTest, HelpContentsOpensTheHelpPageBesideTheProgram)
 {
     make();
     start();
+    const QString help = QString::fromStdString(form->ProgramFolder + "Orvanta.html");
+    // A page that is not there is not handed to the desktop; the operator is
+    // told which page it is.
+    form->MMenuItem_Contents->trigger();
+    EXPECT_TRUE(fakes.opener->files.empty());
+    ASSERT_EQ(fakes.messages->boxes.size(), 1u);
+    EXPECT_TRUE(fakes.messages->boxes[0].text.contains(QStringLiteral("does not exist")));
+    EXPECT_TRUE(fakes.messages->boxes[0].text.endsWith(help));
+
+    program.write("Orvanta.html", "<html></html>");
+    form->MMenuItem_Contents->trigger();
+    EXPECT_EQ(fakes.opener->files, QStringList{help});
+    EXPECT_EQ(fakes.messages->boxes.size(), 1u);
+
+    // Nothing on the desktop opens it: said, with the page's path to open by hand.
     fakes.opener->succeeds = false;
     form->MMenuItem_Contents->trigger();
-    ASSERT_EQ(fakes.opener->files.size(), 1);
-    EXPECT_EQ(fakes.opener->files[0].toStdString(), form->ProgramFolder + "Orvanta.html");
-    // A desktop that cannot show it is not reported.
-    EXPECT_TRUE(fakes.messages->boxes.empty());
+    ASSERT_EQ(fakes.messages->boxes.size(), 2u);
+    EXPECT_EQ(fakes.messages->boxes[1].kind, ZqMessageBoxes::Warning);
+    EXPECT_TRUE(fakes.messages->boxes[1].text.contains(QStringLiteral("no program registered")));
+    EXPECT_TRUE(fakes.messages->boxes[1].text.endsWith(help));
+    // And so for the web pages.
+    form->MMenuItem_VisitWebsite->trigger();
+    ASSERT_EQ(fakes.messages->boxes.size(), 3u);
+    ASSERT_EQ(fakes.opener->urls.size(), 1);
+    EXPECT_TRUE(fakes.messages->boxes[2].text.endsWith(fakes.opener->urls[0]));
 
     // The page is laid beside the built program, and its links lead somewhere.
     const std::string page = TempDir::read(ORVANTA_TEST_PROGRAM_DIR "/Orvanta.html");

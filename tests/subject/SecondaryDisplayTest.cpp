@@ -1,5 +1,6 @@
 #include "app/ApplicationInfo.h"
 #include "app/mainform/TMainForm.h"
+#include "app/buttons/TZqSubjectButtonBar.h"
 #include "app/options/TOptionsForm.h"
 #include "app/settings/ZqColorPickCombo.h"
 #include "forms/TOverlayForm.h"
@@ -15,11 +16,13 @@
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <optional>
 
 using orvanta::capture::FakeCaptureEngine;
@@ -373,4 +376,50 @@ TEST_F(SecondaryDisplay, ReplayThatCannotRunEndsOrNeverStarts)
     form->CheckBoxShowSecondaryDisplay->setChecked(false);
     EXPECT_FALSE(form->OperatorPreviewActive);
     EXPECT_FALSE(OverlayForm->isVisible());
+}
+
+// A take that cannot start, from the operator's button or the subject's hot
+// key: the subject keeps the live picture and the bar they had, and the
+// operator reads why, in the system's words.
+TEST_F(SecondaryDisplay, AStartThatFailsLeavesTheSubjectThePictureAndTheBar)
+{
+    form->RebuildSubjectButtonBar();
+    SwitchOn(1);
+    form->ConnectVideo();
+    camera->emitPreviewStarted();
+    QTRY_VERIFY_WITH_TIMEOUT(OverlayForm->VidPanel->isVisible(), 2000);
+    auto* subject = dynamic_cast<TZqSubjectButtonBar*>(OverlayForm->SubjectButtons());
+    ASSERT_NE(subject, nullptr);
+    const auto offered = [subject] {
+        QStringList shown;
+        for (std::size_t i = 0; i < subject->Bar.Controls.size(); ++i) {
+            const auto& button = subject->Bar.Controls[i];
+            if (button && !button->isHidden())
+                shown << QString::number(i) + QLatin1Char(button->isEnabled() ? '+' : '-');
+        }
+        return shown;
+    };
+    const QStringList before = offered();
+    ASSERT_FALSE(before.isEmpty());
+    camera->refuseRecordingWith(QStringLiteral("File name too long"));
+
+    const std::pair<const char*, std::function<void()>> starts[] = {
+        {"operator's button", [this] { form->Button_RecordToggle->click(); }},
+        {"subject's hot key", [subject] { subject->Bar.HotKeyPressed(0x71); }},
+    };
+    for (const auto& [side, start] : starts) {
+        SCOPED_TRACE(side);
+        form->SetStatusText(QString());
+        camera->clearCalls();
+        start();
+        QTRY_VERIFY_WITH_TIMEOUT(camera->calls().join(QLatin1Char('|')).contains(QLatin1String("startRecording")),
+                                 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!form->IsRecording && !form->RecordingStarting, 2000);
+        const QString status = form->StatusBarPanel0->text();
+        EXPECT_TRUE(status.startsWith(QLatin1String("Error during recording, file not saved: "))) << status.toStdString();
+        EXPECT_TRUE(status.endsWith(QLatin1String(": File name too long"))) << status.toStdString();
+        EXPECT_TRUE(OverlayForm->VidPanel->isVisible());
+        EXPECT_EQ(CameraView()->parentWidget(), OverlayForm->VidPanel);
+        EXPECT_EQ(offered(), before);
+    }
 }

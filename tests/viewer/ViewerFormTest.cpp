@@ -43,6 +43,28 @@ std::string WritePicture(const std::string& path, int w, int h)
     return path;
 }
 
+// While it lives, writes beyond 16 bytes fail (EFBIG), as on a full disk.
+class TinyFileSizeLimit {
+public:
+    TinyFileSizeLimit()
+    {
+        EXPECT_EQ(getrlimit(RLIMIT_FSIZE, &m_old), 0);
+        m_previous = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit small = m_old;
+        small.rlim_cur = 16;
+        EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    }
+    ~TinyFileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_previous);
+    }
+
+private:
+    rlimit m_old{};
+    void (*m_previous)(int) = nullptr;
+};
+
 class ViewerFormTest : public orvanta::test::RealMainWindowTest {
 protected:
     void SetUp() override
@@ -118,21 +140,16 @@ TEST_F(ViewerFormTest, FailedNotesAndDataFileWritesKeepTheOldFilesAndSayWhy)
     form->OpenMediaFile(Q(a), false);
     form->RichEditMediaFileNotes->setPlainText(QString(200, QLatin1Char('x')));
 
-    // Writes beyond 16 bytes fail while the limit holds.
-    rlimit old{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = old;
-    small.rlim_cur = 16;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const bool saved = form->SaveNotes();
-    setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, previous);
-
+    bool saved = true;
+    {
+        const TinyFileSizeLimit full;
+        saved = form->SaveNotes();
+    }
     EXPECT_FALSE(saved);
     EXPECT_EQ(TempDir::read(a + ".txt"), "old\r\n");
     EXPECT_TRUE(form->NotesDirty);
-    EXPECT_EQ(status(), "ERROR: the notes could not be saved to " + Q(a) + ".txt: " + std::strerror(EFBIG));
+    EXPECT_EQ(status(), "ERROR: the notes could not be saved to " + Q(a) + ".txt: " + std::strerror(EFBIG) +
+                            ". They are kept until they can be saved.");
     // Once the disk takes it again, the next save writes the notes.
     EXPECT_TRUE(form->SaveNotes());
     EXPECT_EQ(TempDir::read(a + ".txt"), std::string(200, 'x') + "\r\n");
@@ -144,6 +161,53 @@ TEST_F(ViewerFormTest, FailedNotesAndDataFileWritesKeepTheOldFilesAndSayWhy)
     ZqWriteFaults::Disarm();
     EXPECT_FALSE(std::filesystem::exists(a + ".dat"));
     EXPECT_EQ(status(), "ERROR: the data file could not be saved: " + Q(a) + ".dat: " + std::strerror(EIO));
+}
+
+// Notes typed on a full disk: moving on to another file keeps them (shown
+// again when their file is), says so where the operator looks, and saves
+// them once the disk takes them.
+TEST_F(ViewerFormTest, NotesThatCannotBeSavedAreKeptUntilTheyCan)
+{
+    const std::string a = WritePicture(media.file("a.jpg"), 40, 30);
+    const std::string b = WritePicture(media.file("b.jpg"), 40, 30);
+    const QString typed = QStringLiteral("typed while the disk was full\nsecond line");
+    form->OpenMediaFile(Q(a), false);
+    form->RichEditMediaFileNotes->setPlainText(typed);
+    const QString unsaved = "ERROR: the notes could not be saved to " + Q(a) + ".txt (" + std::strerror(EFBIG) +
+                            "); they are kept until they can be saved.";
+    {
+        const TinyFileSizeLimit full;
+        form->OpenMediaFile(Q(b), false);
+        EXPECT_EQ(form->CurrentFile, b);
+        EXPECT_FALSE(std::filesystem::exists(a + ".txt"));
+        EXPECT_EQ(status(), unsaved);
+        EXPECT_TRUE(form->LabelMediaFileNotes->text().contains(QStringLiteral("could not be saved to ") + Q(a)));
+        // Still full: the retries keep them, and the text comes back with its file.
+        form->RetryUnsavedNotes();
+        form->OpenMediaFile(Q(a), false);
+        EXPECT_EQ(form->RichEditMediaFileNotes->toPlainText(), typed);
+        EXPECT_TRUE(form->NotesDirty);
+        form->OpenMediaFile(Q(b), false);
+        EXPECT_EQ(status(), unsaved);
+    }
+    EXPECT_TRUE(form->RichEditMediaFileNotes->toPlainText().isEmpty());
+    // The once-a-second save writes them once the disk has room.
+    for (int tick = 0; tick < 2; ++tick)
+        form->TimerEverySecondTimer();
+    EXPECT_EQ(TempDir::read(a + ".txt"), "typed while the disk was full\r\nsecond line\r\n");
+    EXPECT_TRUE(form->UnsavedNotes.empty());
+    EXPECT_EQ(form->LabelMediaFileNotes->text(), QStringLiteral("Notes:"));
+    EXPECT_EQ(status(), "The notes were saved to " + Q(a) + ".txt.");
+
+    // What still cannot be saved when the program ends goes to the operations log.
+    form->RichEditMediaFileNotes->setPlainText(QStringLiteral("last words"));
+    ZqWriteFaults::Arm(ZqWriteStep::Write, 1, ENOSPC);
+    form.reset();
+    MainForm = nullptr;
+    EXPECT_TRUE(ZqWriteFaults::Fired());
+    ZqWriteFaults::Disarm();
+    EXPECT_FALSE(std::filesystem::exists(b + ".txt"));
+    EXPECT_NE(TempDir::read(config.file("OperationsLog.txt")).find("their text: last words"), std::string::npos);
 }
 
 } // namespace

@@ -1,0 +1,232 @@
+#include "platform/capture/TakeFile.h"
+
+#include "foundation/ZqFileIo.h"
+
+#include <gst/base/gstbasesink.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace orvanta::capture {
+
+TakeFile::~TakeFile()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+std::shared_ptr<TakeFile> TakeFile::create(const std::string& path, std::string& error)
+{
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd >= 0)
+        return std::shared_ptr<TakeFile>(new TakeFile(fd, path, true));
+    if (errno != EEXIST) {
+        error = g_strerror(errno);
+        return nullptr;
+    }
+    // Only the empty file that reserved the name for us is taken over: never
+    // a link, a file of someone else's, one with data or a second name.
+    fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() ||
+        st.st_nlink != 1 || st.st_size != 0) {
+        if (fd >= 0)
+            ::close(fd);
+        error = "another file already has its name";
+        errno = EEXIST;
+        return nullptr;
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags != -1)
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    return std::shared_ptr<TakeFile>(new TakeFile(fd, path, false));
+}
+
+bool TakeFile::stillAtItsName() const
+{
+    struct stat mine {}, named {};
+    return ::fstat(m_fd, &mine) == 0 && mine.st_nlink > 0 && ::lstat(m_path.c_str(), &named) == 0 &&
+           mine.st_dev == named.st_dev && mine.st_ino == named.st_ino;
+}
+
+std::int64_t TakeFile::size() const
+{
+    struct stat st {};
+    return ::fstat(m_fd, &st) == 0 ? std::int64_t(st.st_size) : -1;
+}
+
+bool TakeFile::sync()
+{
+    if (ZqSyncFile(m_fd) == 0)
+        return true;
+    int none = 0;
+    syncError.compare_exchange_strong(none, errno != 0 ? errno : EIO);
+    return false;
+}
+
+bool driveGoneError(int err)
+{
+    switch (err) {
+    case EIO:
+    case ENODEV:
+    case ENXIO:
+    case ESHUTDOWN:
+    case ENOTCONN:
+    case ESTALE:
+    case EROFS:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace orvanta::capture
+
+// ---------------------------------------------------------------- the sink
+
+namespace {
+
+using orvanta::capture::TakeFile;
+
+struct TakeSinkState {
+    std::shared_ptr<TakeFile> file;
+    std::atomic<bool> unlocked{false};
+};
+
+struct OrvantaTakeSink {
+    GstBaseSink parent;
+    TakeSinkState* state;
+};
+
+struct OrvantaTakeSinkClass {
+    GstBaseSinkClass parent_class;
+};
+
+GType orvanta_take_sink_get_type();
+
+G_DEFINE_TYPE(OrvantaTakeSink, orvanta_take_sink, GST_TYPE_BASE_SINK)
+
+OrvantaTakeSink* asTakeSink(gpointer p)
+{
+    return G_TYPE_CHECK_INSTANCE_CAST(p, orvanta_take_sink_get_type(), OrvantaTakeSink);
+}
+
+// Large frames go out in pieces, so that a stop can end between them.
+constexpr gsize kWritePiece = 1 << 20;
+
+GstFlowReturn writeFailed(GstBaseSink* sink, TakeFile& file, int err)
+{
+    int none = 0;
+    file.writeError.compare_exchange_strong(none, err);
+    if (err == ENOSPC)
+        GST_ELEMENT_ERROR(sink, RESOURCE, NO_SPACE_LEFT, ("No space left on the recording's disk."),
+                          ("%s", g_strerror(err)));
+    else
+        GST_ELEMENT_ERROR(sink, RESOURCE, WRITE, ("Could not write to the recording file."),
+                          ("%s", g_strerror(err)));
+    return GST_FLOW_ERROR;
+}
+
+GstFlowReturn takeSinkRender(GstBaseSink* sink, GstBuffer* buffer)
+{
+    TakeSinkState& s = *asTakeSink(sink)->state;
+    TakeFile& file = *s.file;
+    GstMapInfo map;
+    if (!gst_buffer_map(buffer, &map, GST_MAP_READ))
+        return GST_FLOW_ERROR;
+    GstFlowReturn result = GST_FLOW_OK;
+    for (gsize at = 0; at < map.size;) {
+        if (s.unlocked.load()) {
+            result = GST_FLOW_FLUSHING;
+            break;
+        }
+        const gsize n = std::min(kWritePiece, map.size - at);
+        errno = 0;
+        if (!ZqWriteAll(file.fd(), reinterpret_cast<const char*>(map.data) + at, n)) {
+            result = writeFailed(sink, file, errno != 0 ? errno : EIO);
+            break;
+        }
+        at += n;
+        file.bytesWritten += std::int64_t(n);
+    }
+    gst_buffer_unmap(buffer, &map);
+    if (result == GST_FLOW_OK)
+        ++file.buffersWritten;
+    return result;
+}
+
+gboolean takeSinkEvent(GstBaseSink* sink, GstEvent* event)
+{
+    if (GST_EVENT_TYPE(event) == GST_EVENT_SEGMENT) {
+        const GstSegment* segment = nullptr;
+        gst_event_parse_segment(event, &segment);
+        TakeFile& file = *asTakeSink(sink)->state->file;
+        if (segment->format == GST_FORMAT_BYTES &&
+            ::lseek(file.fd(), off_t(segment->start), SEEK_SET) == off_t(-1)) {
+            writeFailed(sink, file, errno);
+            gst_event_unref(event);
+            return FALSE;
+        }
+    }
+    return GST_BASE_SINK_CLASS(orvanta_take_sink_parent_class)->event(sink, event);
+}
+
+gboolean takeSinkUnlock(GstBaseSink* sink)
+{
+    asTakeSink(sink)->state->unlocked = true;
+    return TRUE;
+}
+
+gboolean takeSinkUnlockStop(GstBaseSink* sink)
+{
+    asTakeSink(sink)->state->unlocked = false;
+    return TRUE;
+}
+
+void takeSinkFinalize(GObject* object)
+{
+    delete asTakeSink(object)->state;
+    G_OBJECT_CLASS(orvanta_take_sink_parent_class)->finalize(object);
+}
+
+GstStaticPadTemplate takeSinkTemplate = GST_STATIC_PAD_TEMPLATE("sink", GST_PAD_SINK, GST_PAD_ALWAYS,
+                                                                GST_STATIC_CAPS_ANY);
+
+void orvanta_take_sink_class_init(OrvantaTakeSinkClass* klass)
+{
+    G_OBJECT_CLASS(klass)->finalize = takeSinkFinalize;
+    auto* element = GST_ELEMENT_CLASS(klass);
+    gst_element_class_add_static_pad_template(element, &takeSinkTemplate);
+    gst_element_class_set_static_metadata(element, "Take sink", "Sink/File",
+                                          "Writes a recording into the file created for it", "Orvanta");
+    auto* base = GST_BASE_SINK_CLASS(klass);
+    base->render = takeSinkRender;
+    base->event = takeSinkEvent;
+    base->unlock = takeSinkUnlock;
+    base->unlock_stop = takeSinkUnlockStop;
+}
+
+void orvanta_take_sink_init(OrvantaTakeSink* self)
+{
+    self->state = new TakeSinkState;
+    auto* base = GST_BASE_SINK(self);
+    gst_base_sink_set_sync(base, FALSE);
+    gst_base_sink_set_async_enabled(base, FALSE);
+    gst_base_sink_set_last_sample_enabled(base, FALSE);
+}
+
+} // namespace
+
+namespace orvanta::capture {
+
+GstElement* makeTakeSink(std::shared_ptr<TakeFile> file)
+{
+    auto* sink = asTakeSink(g_object_new(orvanta_take_sink_get_type(), nullptr));
+    sink->state->file = std::move(file);
+    return GST_ELEMENT(sink);
+}
+
+} // namespace orvanta::capture

@@ -1,0 +1,306 @@
+// How a take ends when its disk does not simply take the data: slow, stalled,
+// gone, failing its syncs, or with a link planted at the take's name.
+#include "tests/capture/CaptureTestSupport.h"
+
+#include "foundation/ZqTemplates.h"
+#include "foundation/ZqWriteFaults.h"
+#include "tests/support/TempDir.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace orvanta::capture;
+using namespace orvanta::capture::test;
+
+namespace {
+
+const QStringList kElements{"videotestsrc", "audiotestsrc", "appsink", "tee", "queue", "videoconvert",
+                            "audioconvert", "videorate", "avimux", "avidemux"};
+
+QString q(const std::string& s)
+{
+    return QString::fromStdString(s);
+}
+
+// Leaves the write-fault hook as it found it, whatever the test did.
+struct FaultsOff {
+    ~FaultsOff()
+    {
+        ZqWriteFaults::Disarm();
+        ZqWriteFaults::SetDelay(ZqWriteStep::Write, 0);
+    }
+};
+
+struct Completion {
+    explicit Completion(CaptureEngine& e)
+    {
+        QObject::connect(&e, &CaptureEngine::recordingCompleted, &e, [this, &e](const QString& f, bool success) {
+            ++count;
+            file = f;
+            ok = success;
+            end = e.lastRecordingEnd();
+        });
+    }
+    bool wait(int ms = 20000) const
+    {
+        return QTest::qWaitFor([this] { return count > 0; }, ms);
+    }
+    int count = 0;
+    QString file;
+    bool ok = false;
+    RecordingEnd end;
+};
+
+bool startTake(GstCaptureEngine& engine, const QString& file, double seconds)
+{
+    engine.setRecordingFileName(file);
+    return engine.startRecording() &&
+           QTest::qWaitFor([&] { return engine.lastSampleTime() >= std::int64_t(seconds * 1e7); }, 10000);
+}
+
+bool waitForSample(GstCaptureEngine& engine, double seconds)
+{
+    return QTest::qWaitFor([&] { return engine.lastSampleTime() >= std::int64_t(seconds * 1e7); }, 10000);
+}
+
+// The frame count of a closed AVI's main header.
+std::int64_t framesInHeader(const QString& file)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray head = f.read(64 * 1024);
+    const qsizetype avih = head.indexOf("avih");
+    return avih < 0 ? -1 : std::int64_t(le32(head, avih + 8 + 16));
+}
+
+// Records seconds, then slows every write by delayMs while the take goes
+// on to backlog seconds, and stops it; the time the stop took, or -1.
+qint64 stopOnASlowDisk(GstCaptureEngine& engine, const Completion& done, const QString& file, double seconds,
+                       int delayMs, double backlog)
+{
+    if (!startTake(engine, file, seconds))
+        return -1;
+    ZqWriteFaults::SetDelay(ZqWriteStep::Write, delayMs);
+    if (!waitForSample(engine, backlog))
+        return -1;
+    QElapsedTimer stop;
+    stop.start();
+    engine.stopRecording();
+    const bool ended = done.wait();
+    ZqWriteFaults::SetDelay(ZqWriteStep::Write, 0);
+    return ended ? stop.elapsed() : -1;
+}
+
+} // namespace
+
+// A disk that takes every write slowly: the stop waits for as long as the
+// file keeps growing, far past the time without progress that would end it,
+// and the take is whole.
+TEST(TakeEnd, AStopOnASlowDiskWaitsWhileTheFileGrows)
+{
+    ORVANTA_REQUIRE_ELEMENTS(kElements);
+    orvanta::test::TempDir dir;
+    FaultsOff off;
+    auto engine = makeTestEngine();
+    engine->setFinalizeStallMs(400);
+    Completion done(*engine);
+    const QString file = q(dir.file("slow.avi"));
+    // Frames queue up behind the slow writes.
+    const qint64 took = stopOnASlowDisk(*engine, done, file, 0.3, 10, 1.0);
+    ASSERT_GE(took, 0);
+    EXPECT_TRUE(done.ok);
+    EXPECT_GT(took, 400) << "nothing was queued: the case shows nothing";
+    EXPECT_TRUE(done.end.problem.isEmpty()) << done.end.problem.toStdString();
+    EXPECT_EQ(done.end.framesLost, 0);
+    // All of it, but for the one frame still in flight at the end.
+    EXPECT_NEAR(double(framesInHeader(file)), double(engine->framesCaptured()), 1.0);
+    EXPECT_TRUE(inspectMedia(file).ok);
+}
+
+// A disk that stops taking data: the stop gives up once nothing more is
+// written for the set time, keeps what is there, and says what was lost.
+TEST(TakeEnd, AStallEndsTheStopAndTheLostTailIsReported)
+{
+    ORVANTA_REQUIRE_ELEMENTS(kElements);
+    orvanta::test::TempDir dir;
+    FaultsOff off;
+    auto engine = makeTestEngine();
+    engine->setFinalizeStallMs(200);
+    Completion done(*engine);
+    const QString file = q(dir.file("stalled.avi"));
+    // The muxer holds video half a second behind the sound: frames are on
+    // the disk once the take is past that.
+    ASSERT_GE(stopOnASlowDisk(*engine, done, file, 1.2, 700, 1.6), 0);
+    EXPECT_TRUE(done.ok) << "the frames on the disk are kept";
+    EXPECT_GT(done.end.framesLost, 0);
+    EXPECT_TRUE(done.end.problem.contains(QStringLiteral("frames"))) << done.end.problem.toStdString();
+    EXPECT_TRUE(done.end.problem.endsWith(file)) << done.end.problem.toStdString();
+    EXPECT_FALSE(done.end.keptUnfinished);
+    EXPECT_TRUE(inspectMedia(file).ok);
+}
+
+// The take's drive goes away mid-take: its writes fail, or its folder is no
+// longer there (a lazy unmount). What was written is kept, and so is the
+// note: the take is reported unfinished, never deleted.
+TEST(TakeEnd, ADriveThatGoesAwayKeepsTheTakeAndSaysSo)
+{
+    ORVANTA_REQUIRE_ELEMENTS(kElements);
+    for (const char* how : {"writes fail", "folder gone"}) {
+        SCOPED_TRACE(how);
+        orvanta::test::TempDir dir;
+        FaultsOff off;
+        std::filesystem::create_directory(dir.file("stick"));
+        auto engine = makeTestEngine();
+        Completion done(*engine);
+        const QString file = q(dir.file("stick/take.avi"));
+        ASSERT_TRUE(startTake(*engine, file, 0.5));
+        QString keptAt = file;
+        if (how == std::string("writes fail")) {
+            ZqWriteFaults::Arm(ZqWriteStep::Write, 1, ENODEV, -1);
+        } else {
+            std::filesystem::rename(dir.file("stick"), dir.file("gone"));
+            keptAt = q(dir.file("gone/take.avi"));
+            ASSERT_TRUE(waitForSample(*engine, 0.8));
+            engine->stopRecording();
+        }
+        ASSERT_TRUE(done.wait());
+        ZqWriteFaults::Disarm();
+        EXPECT_EQ(done.count, 1);
+        EXPECT_FALSE(done.ok);
+        EXPECT_TRUE(done.end.keptUnfinished);
+        EXPECT_EQ(done.end.problem,
+                  QStringLiteral("The drive of the recording went away; what was written is kept: ") + file);
+        EXPECT_GT(QFileInfo(keptAt).size(), 64 * 1024);
+        if (how == std::string("folder gone")) {
+            // The descriptor finished the take where it went.
+            EXPECT_TRUE(inspectMedia(keptAt).ok);
+        }
+    }
+}
+
+// A sync of the take that fails, every one or only the last one after the
+// muxer finished: the take is not reported saved, and is kept with its note.
+TEST(TakeEnd, AFailedSyncIsAFailedSaveThatKeepsTheTake)
+{
+    ORVANTA_REQUIRE_ELEMENTS(kElements);
+    for (const bool every : {true, false}) {
+        SCOPED_TRACE(every ? "every sync" : "the final sync");
+        orvanta::test::TempDir dir;
+        FaultsOff off;
+        auto engine = makeTestEngine();
+        Completion done(*engine);
+        const QString file = q(dir.file("unsynced.avi"));
+        if (every)
+            ZqWriteFaults::Arm(ZqWriteStep::Fsync, 1, EIO, -1);
+        // Stopped before the first periodic sync when only the last one fails.
+        ASSERT_TRUE(startTake(*engine, file, every ? 1.3 : 0.2));
+        if (!every)
+            ZqWriteFaults::Arm(ZqWriteStep::Fsync, 1, EIO);
+        engine->stopRecording();
+        ASSERT_TRUE(done.wait());
+        EXPECT_TRUE(ZqWriteFaults::Fired()) << "the take was never synced";
+        ZqWriteFaults::Disarm();
+        EXPECT_FALSE(done.ok);
+        EXPECT_TRUE(done.end.keptUnfinished);
+        EXPECT_TRUE(done.end.problem.contains(QString::fromUtf8(g_strerror(EIO))))
+            << done.end.problem.toStdString();
+        EXPECT_TRUE(done.end.problem.endsWith(file));
+        EXPECT_TRUE(inspectMedia(file).ok) << "what was written is kept";
+    }
+}
+
+// Whatever is at the take's name when it starts is never written through:
+// only the empty file that reserved the name is taken over.
+TEST(TakeEnd, NothingAtTheTakesNameIsWrittenThrough)
+{
+    ORVANTA_REQUIRE_ELEMENTS(kElements);
+    orvanta::test::TempDir dir;
+    const std::string victim = dir.write("victim.avi", "the user's own file");
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& take)> plant;
+        bool accepted;
+    };
+    const std::vector<Case> cases{
+        {"link to a file", [&](const std::string& t) { ASSERT_EQ(::symlink(victim.c_str(), t.c_str()), 0); },
+         false},
+        {"dangling link",
+         [&](const std::string& t) { ASSERT_EQ(::symlink(dir.file("made-by-link.avi").c_str(), t.c_str()), 0); },
+         false},
+        {"second name of a file", [&](const std::string& t) { ASSERT_EQ(::link(victim.c_str(), t.c_str()), 0); },
+         false},
+        {"file with data", [&](const std::string& t) { dir.write(std::filesystem::path(t).filename(), "data"); },
+         false},
+        {"empty reservation", [&](const std::string& t) { dir.write(std::filesystem::path(t).filename(), ""); },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string take = dir.file(std::string(c.name) + ".avi");
+        c.plant(take);
+        auto engine = makeTestEngine();
+        Completion done(*engine);
+        engine->setRecordingFileName(q(take));
+        EXPECT_EQ(engine->startRecording(), c.accepted);
+        if (c.accepted) {
+            ASSERT_TRUE(waitForSample(*engine, 0.3));
+            engine->stopRecording();
+            ASSERT_TRUE(done.wait());
+            EXPECT_TRUE(done.ok);
+        } else {
+            EXPECT_TRUE(engine->lastError().contains(q(take))) << engine->lastError().toStdString();
+            QTest::qWait(50);
+            EXPECT_EQ(done.count, 0);
+        }
+        EXPECT_EQ(orvanta::test::TempDir::read(victim), "the user's own file");
+        EXPECT_FALSE(std::filesystem::exists(dir.file("made-by-link.avi")));
+    }
+
+    // The naming reserves the name and passes over a link there, dangling or not.
+    for (const char* target : {"victim.avi", "nowhere.avi"}) {
+        SCOPED_TRACE(target);
+        orvanta::test::TempDir folder;
+        ASSERT_EQ(::symlink(dir.file(target).c_str(), folder.file("take.avi").c_str()), 0);
+        const std::string name = ZQ_BuildFileNameFromTemplate("", "", "", folder.str(), "avi", "take", "", -1,
+                                                               true, false, false, true);
+        EXPECT_NE(name, folder.file("take.avi"));
+        struct stat st {};
+        ASSERT_EQ(::lstat(name.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+        EXPECT_EQ(st.st_size, 0);
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.file("nowhere.avi")));
+    EXPECT_EQ(orvanta::test::TempDir::read(victim), "the user's own file");
+}
+
+// A link put at the name while the take runs changes nothing: the take goes
+// on into its own file, and the end says the name no longer leads to it.
+TEST(TakeEnd, ALinkPlantedMidTakeIsNotWrittenThrough)
+{
+    ORVANTA_REQUIRE_ELEMENTS(kElements);
+    orvanta::test::TempDir dir;
+    const std::string victim = dir.write("victim.avi", "the user's own file");
+    auto engine = makeTestEngine();
+    Completion done(*engine);
+    const std::string take = dir.file("take.avi");
+    ASSERT_TRUE(startTake(*engine, q(take), 0.3));
+    ASSERT_EQ(::unlink(take.c_str()), 0);
+    ASSERT_EQ(::symlink(victim.c_str(), take.c_str()), 0);
+    ASSERT_TRUE(waitForSample(*engine, 0.6));
+    engine->stopRecording();
+    ASSERT_TRUE(done.wait());
+    EXPECT_EQ(orvanta::test::TempDir::read(victim), "the user's own file");
+    EXPECT_FALSE(done.ok);
+    EXPECT_TRUE(done.end.keptUnfinished);
+    EXPECT_FALSE(done.end.problem.isEmpty());
+}
