@@ -381,7 +381,9 @@ void RecordingSession::OnCompleted(const QString& file, bool success)
         if (!problem.isEmpty())
             ReportProblem(problem);
         s.SessionRecordingFiles.removeAll(file);
-        if (!keep)
+        if (keep)
+            h.keepTakeJournal(file);
+        else
             h.endTakeJournal(file);
         return;
     }
@@ -411,7 +413,9 @@ void RecordingSession::OnCompleted(const QString& file, bool success)
     if (!problem.isEmpty())
         ReportProblem(problem);
     s.SessionRecordingFiles.removeAll(file);
-    if (!keep)
+    if (keep)
+        h.keepTakeJournal(file);
+    else
         h.endTakeJournal(file);
     if (s.StoppedByFullDisk) {
         s.StoppedByFullDisk = false;

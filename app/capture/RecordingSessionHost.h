@@ -81,6 +81,9 @@ public:
     // written before the file is, removed once the take is saved or dropped.
     virtual void beginTakeJournal(const QString& file) = 0;
     virtual void endTakeJournal(const QString& file) = 0;
+    // Keeps the note of a take that could not be finished, for the repair at
+    // the next start, and lets go of it.
+    virtual void keepTakeJournal(const QString& file) = 0;
     // A warning the operator has to see (a message box) and a line of the
     // operations log.
     virtual void showWarning(const QString& text) = 0;

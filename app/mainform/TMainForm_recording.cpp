@@ -156,6 +156,10 @@ public:
     {
         orvanta::capture::TakeJournal(m.RecordingJournalFolder()).end(ZqPathFromQString(file));
     }
+    void keepTakeJournal(const QString& file) override
+    {
+        orvanta::capture::TakeJournal(m.RecordingJournalFolder()).release(ZqPathFromQString(file));
+    }
     void showWarning(const QString& text) override
     {
         // After the completion has run its course, and never into a closing program.

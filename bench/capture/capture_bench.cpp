@@ -2,6 +2,7 @@
 // script: a timed recording, or the time to the first preview frame.
 #include "bench/capture/ProcessCpu.h"
 #include "bench/capture/StallMeter.h"
+#include "foundation/ZqWriteFaults.h"
 #include "platform/capture/AviRepair.h"
 #include "platform/capture/CaptureDevices.h"
 #include "platform/capture/GstCaptureEngine.h"
@@ -165,7 +166,55 @@ int main(int argc, char** argv)
         return 0;
     }
 
+    if (args.value(1) == QLatin1String("slow-stop") && args.size() >= 6) {
+        // slow-stop <file> <format> <seconds> <write-ms>: records with every
+        // write of the file slowed by write-ms (a slow stick), stops after
+        // that much video and prints the seconds the stop took, the frames
+        // captured and in the file, what the end reported and the longest
+        // stall of the GUI thread while the take was being saved.
+        const double seconds = args.at(4).toDouble();
+        ZqWriteFaults::SetDelay(ZqWriteStep::Write, args.at(5).toInt());
+        engine.setRecordingFileName(args.at(2));
+        StallMeter stalls;
+        stalls.start();
+        QElapsedTimer stopClock;
+        QObject::connect(&engine, &CaptureEngine::recordingCompleted, &app, [&](const QString& file, bool ok) {
+            stalls.stop();
+            const AviRepair::Result r = AviRepair::repair(QFile::encodeName(file).toStdString());
+            std::printf("stop-seconds %.1f\ncaptured %lld\nin-file %lld\nlost %lld\nok %d\n"
+                        "stall-ms %.1f\nproblem %s\n",
+                        stopClock.elapsed() / 1000.0, static_cast<long long>(engine.framesCaptured()),
+                        static_cast<long long>(r.videoFrames),
+                        static_cast<long long>(engine.lastRecordingEnd().framesLost), ok ? 1 : 0,
+                        stalls.longestMs(2), qPrintable(engine.lastRecordingEnd().problem));
+            rc = ok ? 0 : 1;
+            app.quit();
+        });
+        QTimer poll;
+        poll.setInterval(20);
+        QObject::connect(&poll, &QTimer::timeout, &app, [&] {
+            if (engine.lastSampleTime() >= std::int64_t(seconds * 1e7)) {
+                poll.stop();
+                stalls.setPhase(2);
+                stopClock.start();
+                engine.stopRecording();
+            }
+        });
+        QTimer::singleShot(0, &app, [&] {
+            if (!engine.startRecording()) {
+                std::fprintf(stderr, "%s\n", qPrintable(engine.lastError()));
+                app.quit();
+                return;
+            }
+            poll.start();
+        });
+        QTimer::singleShot(int(seconds * 1000) + 120000, &app, &QApplication::quit);
+        app.exec();
+        return rc;
+    }
+
     std::fprintf(stderr, "usage: capture_bench first-frame | record <file.avi> <format> <seconds> | "
-                         "kill-loss <file.avi> <format> <seconds>\n");
+                         "kill-loss <file.avi> <format> <seconds> | "
+                         "slow-stop <file.avi> <format> <seconds> <write-ms>\n");
     return 2;
 }

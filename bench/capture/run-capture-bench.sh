@@ -2,7 +2,8 @@
 # Capture benchmark: records 1280x720 at 30 fps to MJPEG AVI from the test
 # pattern for 10 s with the engine and with the same pipeline run by
 # gst-launch-1.0, and compares the start-up to the first preview frame; then
-# how much video a recording killed five seconds in loses. Then
+# how much video a recording killed five seconds in loses, and how a stop on
+# a slow disk ends. Then
 # the same recording through the real main window's session.
 # Prints one figure per line, "capture-bench: ok" and
 # "capture-session-bench: ok" when all targets hold.
@@ -79,8 +80,17 @@ echo "first frame ratio: $first_ratio (engine ${engine_first} ms, gst-launch ${r
 loss=$("$bench" kill-loss "$work/killed.avi" "$format" 5 2>/dev/null)
 lost=$(awk '/^lost/ { print $2 }' <<<"$loss")
 echo "video lost to a kill -9: ${lost:-unknown} s of $(awk '/^written/ { print $2 }' <<<"$loss") s written (target <= 1)"
+# ---- a stop on a slow disk (every write 60 ms, as a slow stick): the stop
+# waits while the file grows, the take is whole, the GUI thread is never held
+slow=$("$bench" slow-stop "$work/slow.avi" "1280x720 I420 (30 fps)" 5 60 2>/dev/null)
+slow_get() { awk -v k="$1" '$1 == k { print $2 }' <<<"$slow"; }
+slow_gap=$(( $(slow_get captured || echo 0) - $(slow_get in-file || echo 0) ))
+echo "slow stop: $(slow_get stop-seconds) s, ${slow_gap} of $(slow_get captured) frames missing from the file," \
+    "GUI stall $(slow_get stall-ms) ms, saved $(slow_get ok) (targets: at most 1 missing, saved, stall <= 50)"
 status=0
 if [ "$engine_ok" = 1 ] && awk -v l="${lost:-99}" 'BEGIN { exit !(l <= 1) }' && [ "${dropped:-1}" = 0 ] \
+    && [ "$(slow_get ok)" = 1 ] && [ "$slow_gap" -le 1 ] \
+    && awk -v s="$(slow_get stall-ms)" 'BEGIN { exit !(s != "" && s <= 50) }' \
     && awk -v c="$cpu_ratio" -v f="$first_ratio" 'BEGIN { exit !(c <= 1.15 && f <= 1.2) }'; then
     echo "capture-bench: ok"
 else

@@ -124,9 +124,11 @@ private:
     bool finalizingStalled(Recording& rec);
     // Reports a take the worker has closed (GUI thread).
     void completeRecording(int generation);
-    void waitFinalized();
-    // Stops a running recording and waits (bounded) until its file is closed.
-    void closeRecording();
+    // Waits until the take being stopped is closed and reported: as long as
+    // its file keeps growing, or at most boundMs when that is not negative.
+    void waitFinalized(int boundMs = -1);
+    // Stops a running recording and waits until its file is closed.
+    void closeRecording(int boundMs = -1);
     // The next step of the preview requests that waited for a closed file;
     // each runs in its own turn of the event loop, so none holds it long.
     void runLiveStep();

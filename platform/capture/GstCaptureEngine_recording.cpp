@@ -23,6 +23,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <fcntl.h>
+#include <limits>
 #include <linux/videodev2.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -35,6 +36,8 @@ namespace orvanta::capture {
 using namespace gstengine;
 
 namespace {
+
+constexpr int kStartWaitMs = 5000;
 
 // The folder part of a file name ("." for a bare name).
 std::string folderOf(const std::string& file)
@@ -173,7 +176,15 @@ bool GstCaptureEngine::startRecording()
 {
     if (m_state == CaptureState::Player)
         closePlayer();
-    closeRecording();
+    // A take still being saved is given a while, not as long as its disk
+    // needs: the caller waits meanwhile.
+    closeRecording(kStartWaitMs);
+    if (m_rec || m_closing) {
+        m_lastError = QStringLiteral("The previous recording is still being saved to its disk; a new one can "
+                                     "start once it is.");
+        qCWarning(lcCapture).noquote() << m_lastError;
+        return false;
+    }
     finishLiveSteps();
     m_lastErrorReason.clear();
     const QString file = m_config.recordingFileName;
@@ -508,15 +519,18 @@ void GstCaptureEngine::watchFinalizing()
     finishRecording();
 }
 
-void GstCaptureEngine::closeRecording()
+void GstCaptureEngine::closeRecording(int boundMs)
 {
     if (m_rec && m_state != CaptureState::Finalizing)
         stopRecording();
-    waitFinalized();
+    waitFinalized(boundMs);
 }
 
-void GstCaptureEngine::waitFinalized()
+void GstCaptureEngine::waitFinalized(int boundMs)
 {
+    const qint64 until = boundMs < 0 ? std::numeric_limits<qint64>::max()
+                                     : QDateTime::currentMSecsSinceEpoch() + boundMs;
+    const auto timeLeft = [until] { return QDateTime::currentMSecsSinceEpoch() < until; };
     if (Recording* rec = m_rec.get(); rec && m_state == CaptureState::Finalizing) {
         for (;;) {
             {
@@ -524,6 +538,8 @@ void GstCaptureEngine::waitFinalized()
                 if (rec->eosCv.wait_for(lock, std::chrono::milliseconds(100), [rec] { return rec->eos; }))
                     break;
             }
+            if (!timeLeft())
+                return; // the stop's own watch goes on
             if (finalizingStalled(*rec)) {
                 rec->gaveUp = true;
                 break;
@@ -534,8 +550,10 @@ void GstCaptureEngine::waitFinalized()
     if (std::shared_ptr<Closing> closing = m_closing) {
         // Checked and synced on its worker; bounded, as a disk that hangs
         // must not hold the program.
+        const qint64 left = std::min<qint64>(until - QDateTime::currentMSecsSinceEpoch(),
+                                             std::max(4 * m_finalizeStallMs, 20000));
         std::unique_lock lock(closing->mutex);
-        const bool done = closing->cv.wait_for(lock, std::chrono::milliseconds(std::max(4 * m_finalizeStallMs, 20000)),
+        const bool done = closing->cv.wait_for(lock, std::chrono::milliseconds(std::max<qint64>(0, left)),
                                                [&] { return closing->done; });
         lock.unlock();
         if (done)

@@ -122,8 +122,9 @@ TEST(TakeEnd, AStopOnASlowDiskWaitsWhileTheFileGrows)
     EXPECT_GT(took, 400) << "nothing was queued: the case shows nothing";
     EXPECT_TRUE(done.end.problem.isEmpty()) << done.end.problem.toStdString();
     EXPECT_EQ(done.end.framesLost, 0);
-    // All of it, but for the one frame still in flight at the end.
-    EXPECT_NEAR(double(framesInHeader(file)), double(engine->framesCaptured()), 1.0);
+    // All of it, but for the frames still in flight at the end; a cut queue
+    // would lack a dozen or more.
+    EXPECT_NEAR(double(framesInHeader(file)), double(engine->framesCaptured()), 3.0);
     EXPECT_TRUE(inspectMedia(file).ok);
 }
 

@@ -128,6 +128,7 @@ public:
     void forgetLastRecording() override { note(QStringLiteral("forget last")); }
     void beginTakeJournal(const QString& file) override { note(QStringLiteral("journal ") + file); }
     void endTakeJournal(const QString& file) override { note(QStringLiteral("journal done ") + file); }
+    void keepTakeJournal(const QString& file) override { note(QStringLiteral("journal kept ") + file); }
     void showWarning(const QString& text) override { note(QStringLiteral("box ") + text); }
     void logOperation(const QString& text) override { note(QStringLiteral("log ") + text); }
     void processEvents() override
@@ -499,6 +500,7 @@ TEST(RecordingSessionTest, ATakeEndedBadlyIsKeptAndNamed)
         const QStringList log = h.takeLog();
         EXPECT_TRUE(inOrder(log, {"status " + end.problem, "log " + end.problem, "box " + end.problem}));
         EXPECT_EQ(log.contains("journal done " + file), saved) << log.join('\n').toStdString();
+        EXPECT_EQ(log.contains("journal kept " + file), !saved);
         EXPECT_EQ(log.contains("saved " + file), saved);
         EXPECT_FALSE(log.contains("status Error during recording, file not saved: " + file));
         EXPECT_TRUE(QFileInfo(file).isFile());

@@ -260,3 +260,27 @@ TEST_F(SessionEndToEndTest, SnapshotAndDeviceBurstGiveJpegsWithTemplateNames)
 }
 
 } // namespace
+
+// The drive of a take goes away mid-take (as a lazy unmount leaves it: the
+// folder is gone, the open file is not): the take is kept, named in one
+// sentence, and its note stays for the repair once the drive is back.
+TEST_F(SessionEndToEndTest, ATakeWhoseDriveWentAwayIsKeptWithItsNote)
+{
+    auto* engine = form->VideoGrabber;
+    form->StartRecording(false);
+    const QString file = QString::fromStdString(form->CurrentRecordingFile);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return form->IsRecording && !form->RecordingStarting; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return engine->lastSampleTime() >= 5'000'000; }, 10000));
+    const QString folder = QFileInfo(file).absolutePath();
+    const QString away = folder + QStringLiteral("-away");
+    ASSERT_TRUE(QDir().rename(folder, away));
+    form->Button_RecordToggleClick();
+    const QString said = QStringLiteral("The drive of the recording went away; what was written is kept: ") + file;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->StatusBarPanel0->text() == said; }, 15000))
+        << form->StatusBarPanel0->text().toStdString();
+    QDir().rename(away, folder); // the drive is back
+    EXPECT_TRUE(orvanta::capture::test::inspectMedia(file).ok);
+    const QStringList notes =
+        QDir(QString::fromStdString(form->RecordingJournalFolder())).entryList({QStringLiteral("*.take")});
+    EXPECT_EQ(notes.size(), 1) << "the note went with the drive";
+}
