@@ -22,6 +22,7 @@
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTabWidget>
+#include <QTimer>
 
 #include <algorithm>
 #include <limits>
@@ -114,6 +115,8 @@ public:
             memory = new SplitterMemory(splitter);
             memory->shown = splitter->isVisible();
             splitter->installEventFilter(memory);
+            // The user's own split is never put back.
+            QObject::connect(splitter, &QSplitter::splitterMoved, memory, [memory] { memory->settling.clear(); });
         }
         return memory;
     }
@@ -121,6 +124,11 @@ public:
     QList<int> defaults;
     std::map<int, int> pending;
     bool shown = false;
+    // Sizes given before the first show, kept through resizes until the user
+    // moves the split: a window shown at its normal size and maximised by the
+    // window manager later (after a busy start, maybe seconds later) would
+    // otherwise share the new room out over the panes.
+    std::map<int, int> settling;
 
     std::optional<int> DefaultSize(int pane) const
     {
@@ -169,14 +177,20 @@ void ApplySplitterPane(QSplitter* splitter, int pane, int size)
 
 bool SplitterMemory::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::Show && !shown) {
-        shown = true;
-        auto* splitter = static_cast<QSplitter*>(watched);
-        const std::map<int, int> sizes = std::exchange(pending, {});
+    auto* splitter = static_cast<QSplitter*>(watched);
+    const auto apply = [splitter](const std::map<int, int>& sizes) {
         for (const auto& [pane, size] : sizes) {
             if (pane < splitter->count())
                 ApplySplitterPane(splitter, pane, size);
         }
+    };
+    if (event->type() == QEvent::Show && !shown) {
+        shown = true;
+        settling = std::exchange(pending, {});
+        apply(settling);
+    } else if (event->type() == QEvent::Resize && !settling.empty()) {
+        // After the splitter has shared out the new size itself.
+        QTimer::singleShot(0, this, [this, apply] { apply(settling); });
     }
     return false;
 }
@@ -192,9 +206,11 @@ bool SetSplitterPane(QSplitter* splitter, int pane, int size)
         if (const auto def = memory->DefaultSize(pane))
             size = *def;
     }
-    if (memory->shown)
+    if (memory->shown) {
+        // A split given now replaces the one kept from the start.
+        memory->settling.erase(pane);
         ApplySplitterPane(splitter, pane, size);
-    else
+    } else
         memory->pending[pane] = size;
     return true;
 }

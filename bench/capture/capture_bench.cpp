@@ -15,6 +15,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <functional>
 
 using namespace orvanta::capture;
 
@@ -29,6 +30,34 @@ void setUp(GstCaptureEngine& engine, const QString& format)
     engine.setAudioFormat(0);
     engine.setVideoCompressor(int(engine.videoCompressors().indexOf(QStringLiteral("MJPEG"))));
     engine.setCompressionMode(CompressionMode::OnTheFly);
+}
+
+// Starts a recording (atStart first), stops it once its video reaches
+// seconds (atStop first) and runs the event loop until a handler quits it or
+// limitMs more than the take have passed.
+void runTake(QApplication& app, GstCaptureEngine& engine, double seconds, const std::function<void()>& atStart,
+             const std::function<void()>& atStop, int limitMs)
+{
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, &app, [&] {
+        if (engine.lastSampleTime() >= std::int64_t(seconds * 1e7)) {
+            poll.stop();
+            atStop();
+            engine.stopRecording();
+        }
+    });
+    QTimer::singleShot(0, &app, [&] {
+        atStart();
+        if (!engine.startRecording()) {
+            std::fprintf(stderr, "%s\n", qPrintable(engine.lastError()));
+            app.quit();
+            return;
+        }
+        poll.start();
+    });
+    QTimer::singleShot(int(seconds * 1000) + limitMs, &app, &QApplication::quit);
+    app.exec();
 }
 
 } // namespace
@@ -90,27 +119,13 @@ int main(int argc, char** argv)
             rc = ok ? 0 : 1;
             app.quit();
         });
-        QTimer poll;
-        poll.setInterval(20);
-        QObject::connect(&poll, &QTimer::timeout, &app, [&] {
-            if (engine.lastSampleTime() >= std::int64_t(seconds * 1e7)) {
-                poll.stop();
+        runTake(
+            app, engine, seconds, [&] { cpuStart = processCpuSeconds(); },
+            [&] {
                 stalls.setPhase(2);
                 cpuAtStop = processCpuSeconds();
-                engine.stopRecording();
-            }
-        });
-        QTimer::singleShot(0, &app, [&] {
-            cpuStart = processCpuSeconds();
-            if (!engine.startRecording()) {
-                std::fprintf(stderr, "%s\n", qPrintable(engine.lastError()));
-                app.quit();
-                return;
-            }
-            poll.start();
-        });
-        QTimer::singleShot(int(seconds * 1000) + 20000, &app, &QApplication::quit);
-        app.exec();
+            },
+            20000);
         return rc;
     }
     if (args.value(1) == QLatin1String("take") && args.size() >= 4) {
@@ -190,26 +205,13 @@ int main(int argc, char** argv)
             rc = ok ? 0 : 1;
             app.quit();
         });
-        QTimer poll;
-        poll.setInterval(20);
-        QObject::connect(&poll, &QTimer::timeout, &app, [&] {
-            if (engine.lastSampleTime() >= std::int64_t(seconds * 1e7)) {
-                poll.stop();
+        runTake(
+            app, engine, seconds, [] {},
+            [&] {
                 stalls.setPhase(2);
                 stopClock.start();
-                engine.stopRecording();
-            }
-        });
-        QTimer::singleShot(0, &app, [&] {
-            if (!engine.startRecording()) {
-                std::fprintf(stderr, "%s\n", qPrintable(engine.lastError()));
-                app.quit();
-                return;
-            }
-            poll.start();
-        });
-        QTimer::singleShot(int(seconds * 1000) + 120000, &app, &QApplication::quit);
-        app.exec();
+            },
+            120000);
         return rc;
     }
 

@@ -1,6 +1,7 @@
 #include "app/optionstree/ZqPageControl.h"
 #include "app/settings/TrsIniData.h"
 #include "app/settings/TrsPropSaver.h"
+#include "app/settings/TrsPropertyAdapters.h"
 #include "app/settings/TrsSaverLists.h"
 #include "app/settings/ZqColorPickCombo.h"
 #include "app/settings/ZqFontButton.h"
@@ -23,6 +24,7 @@
 #include <QSpinBox>
 #include <QSplitter>
 #include <QTabWidget>
+#include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
@@ -551,4 +553,30 @@ TEST(WindowsShortCut, MapsQtKeysBothWays)
     EXPECT_EQ(ZQ_QtKeyToWindowsShortCut(Qt::META | Qt::Key_A), 0);
     EXPECT_EQ(ZQ_WindowsShortCutToQtKey(0x10000).key(), Qt::Key_unknown);
     EXPECT_EQ(ZQ_WindowsShortCutToQtKey(0x07).key(), Qt::Key_unknown);
+}
+
+// A split stored for a window that is shown at its normal size and then
+// maximised by the window manager stays as stored; the user's own move is
+// never put back.
+TEST(PropSaver, StoredSplitSurvivesTheMaximiseAfterTheFirstShow)
+{
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* splitter = new QSplitter(Qt::Horizontal);
+    layout->addWidget(splitter);
+    splitter->addWidget(new QWidget);
+    splitter->addWidget(new QWidget);
+    splitter->setStretchFactor(0, 1);
+    splitter->setStretchFactor(1, 3);
+    ASSERT_EQ(ZQ_WriteVclProperty(splitter, "SplitterPos", TrsValue::Integer(200)), TrsPropertyResult::Applied);
+    window.resize(500, 300);
+    window.show();
+    QApplication::processEvents();
+    ASSERT_EQ(splitter->sizes().value(0), 200);
+
+    window.resize(780, 300);
+    QTRY_VERIFY_WITH_TIMEOUT(splitter->width() > 700, 2000);
+    QApplication::processEvents();
+    EXPECT_EQ(splitter->sizes().value(0), 200);
+    EXPECT_GT(splitter->sizes().value(1), 500);
 }
