@@ -247,11 +247,11 @@ ThumbnailFileStrip::Adoption ThumbnailFileStrip::AdoptFolderScan(FolderScan& sca
         MergeChanged = MergeListing(std::move(scan.listing));
         return Adoption::Merged;
     }
-    // The open file changed when its entry came, went or has another time.
+    // The open file changed when its entry went or has another time, as in a merge.
     if (!CurrentFile.empty()) {
         const ConfigEntry* was = ListingPtr->FindEntryByPath(CurrentFile);
-        const ConfigEntry* now = scan.listing->FindEntryByPath(CurrentFile);
-        if (bool(was) != bool(now) || (was && ZQ_CompareEntryWriteTimes(*was, *now) != 0))
+        const ConfigEntry* now = was ? scan.listing->FindEntryByPath(CurrentFile) : nullptr;
+        if (was && (!now || ZQ_CompareEntryWriteTimes(*was, *now) != 0))
             CurrentFileChanged = true;
     }
     if (View)
