@@ -306,6 +306,8 @@ void TMainForm::Shutdown()
         OptionsForm->close();
     ShutdownSecondaryDisplay();
     DisconnectVideo();
+    // One that the events of the closing take started, then the first.
+    FinishFolderScanThread(ShutdownListingWaitMs);
     FolderScanThread = listing;
     FinishFolderScanThread(ShutdownListingWaitMs);
     DeleteTemporaryOptions();

@@ -89,6 +89,8 @@ struct Stream {
     std::uint32_t blockAlign = 0, avgBytesPerSec = 0;
     std::int64_t chunks = 0, bytes = 0;
     std::uint32_t largest = 0;
+    std::int64_t indx = -1; // offset of its super index chunk, when it has one
+    std::uint32_t indexedParts = 0;
 };
 
 struct Layout {
@@ -149,6 +151,12 @@ bool parseHeaders(int fd, std::int64_t from, std::int64_t end, Layout& l)
                             return false;
                         s.avgBytesPerSec = le32(f + 8);
                         s.blockAlign = std::uint32_t(f[12]) | std::uint32_t(f[13]) << 8;
+                    } else if (is(c, "indx") && csize >= 8 && s.indx < 0) {
+                        unsigned char x[8];
+                        if (!readAt(fd, q + 8, x, sizeof x))
+                            return false;
+                        s.indx = q;
+                        s.indexedParts = le32(x + 4);
                     }
                     q += 8 + std::int64_t(csize) + (csize & 1);
                 }
@@ -189,21 +197,72 @@ int chunkStream(const unsigned char* fcc, std::size_t streams)
 
 enum class Stop { EndOfFile, Index, Truncated, Garbage };
 
+// One RIFF of the file: the first ('AVI ') or one that the muxer adds past a
+// gigabyte ('AVIX'), each with its own data list.
+struct Part {
+    std::int64_t riff = 0;      // offset of its RIFF header
+    std::int64_t movi = 0;      // offset of its movi LIST header
+    std::int64_t moviEnd = 0;   // end of its data list
+    std::int64_t end = 0;       // end of the part
+    std::int64_t index = -1;    // the first part of a big file: its idx1 (moviEnd)
+    std::uint32_t indexSize = 0;
+    std::uint32_t riffSize = 0; // the sizes its headers claim
+    std::uint32_t moviSize = 0;
+    std::int64_t entries = 0;   // data chunks
+    std::int64_t videoChunks = 0;
+};
+
 struct Walk {
-    std::int64_t dataEnd = 0;
-    std::int64_t entries = 0;
+    std::vector<Part> parts;    // the first part and each complete-headed one after it
+    std::int64_t dataEnd = 0;   // end of the last complete chunk of the last part
+    std::int64_t entries = 0;   // data chunks in all parts
     Stop stop = Stop::EndOfFile;
     std::uint32_t indexSize = 0; // the claim of an idx1 found at dataEnd
 };
 
-// Walks the data list up to the first chunk that is incomplete or not ours.
-// With onEntry, hands every data chunk (stream, offset, size) to it.
-template <typename F> bool walkMovi(int fd, const Layout& l, std::int64_t fileSize, Walk& w, F&& onEntry)
+constexpr std::size_t PartHeaderSize = 24; // RIFF size AVIX LIST size movi
+
+// Whether a next part starts at `at`: 1 yes, 0 no, -1 cannot read.
+int partAt(int fd, std::int64_t at, std::int64_t fileSize, Part& part)
 {
-    std::int64_t p = l.movi + 12;
-    const std::int64_t limit = std::min(fileSize, MaxRiffEnd);
+    unsigned char h[PartHeaderSize];
+    if (at + std::int64_t(PartHeaderSize) > fileSize)
+        return 0;
+    if (!readAt(fd, at, h, sizeof h))
+        return -1;
+    if (!is(h, "RIFF") || !is(h + 8, "AVIX") || !is(h + 12, "LIST") || !is(h + 20, "movi"))
+        return 0;
+    part = Part{};
+    part.riff = at;
+    part.movi = at + 12;
+    part.riffSize = le32(h + 4);
+    part.moviSize = le32(h + 16);
+    return 1;
+}
+
+// Walks the data lists up to the first chunk that is incomplete or not ours.
+// Past the first gigabyte the muxer closes the first part with its idx1 and
+// goes on in further parts: those are followed whatever sizes their headers
+// claim (a crash leaves them stale), and a last part that holds no chunk is
+// dropped. With onEntry, hands every data chunk (stream, offset, size) to it.
+template <typename F>
+bool walkMovi(int fd, const Layout& l, std::int64_t fileSize, Walk& w, F&& onEntry)
+{
     w = Walk{};
+    Part part;
+    part.movi = l.movi;
+    part.riffSize = l.riffSize;
+    part.moviSize = l.moviSize;
+    std::int64_t p = l.movi + 12;
+    auto nextPart = [&](std::int64_t moviEnd, std::int64_t at) {
+        part.moviEnd = moviEnd;
+        part.end = at;
+        w.parts.push_back(part);
+        p = at + std::int64_t(PartHeaderSize);
+    };
     while (true) {
+        // A RIFF's sizes are 32 bits: no part reaches past that.
+        const std::int64_t limit = std::min(fileSize, part.riff + MaxRiffEnd);
         if (p + 8 > limit) {
             w.stop = p == fileSize ? Stop::EndOfFile : Stop::Truncated;
             break;
@@ -213,9 +272,34 @@ template <typename F> bool walkMovi(int fd, const Layout& l, std::int64_t fileSi
             return false;
         const std::uint32_t size = le32(h + 4);
         if (is(h, "idx1")) {
-            w.stop = Stop::Index;
-            w.indexSize = size;
-            break;
+            Part next;
+            const int found = w.parts.empty() ? partAt(fd, p + 8 + std::int64_t(size), fileSize, next) : 0;
+            if (found < 0)
+                return false;
+            if (found == 0) {
+                w.stop = Stop::Index;
+                w.indexSize = size;
+                break;
+            }
+            part.index = p;
+            part.indexSize = size;
+            nextPart(p, next.riff);
+            part = next;
+            continue;
+        }
+        if (is(h, "RIFF")) {
+            Part next;
+            const int found = partAt(fd, p, fileSize, next);
+            if (found < 0)
+                return false;
+            if (found == 0) {
+                // A part header cut short is a tail like any other.
+                w.stop = p + std::int64_t(PartHeaderSize) > fileSize ? Stop::Truncated : Stop::Garbage;
+                break;
+            }
+            nextPart(p, p);
+            part = next;
+            continue;
         }
         const int stream = chunkStream(h, l.streams.size());
         if (stream == -2) {
@@ -229,11 +313,32 @@ template <typename F> bool walkMovi(int fd, const Layout& l, std::int64_t fileSi
         }
         if (stream >= 0) {
             ++w.entries;
+            ++part.entries;
+            if (l.streams[std::size_t(stream)].video)
+                ++part.videoChunks;
             if (!onEntry(stream, h, p, size))
                 return false;
         }
         p = end;
     }
+    // A part whose header is all there is holds nothing: the tail starts
+    // where it does, or at the index that closed the part before it.
+    while (!w.parts.empty() && p == part.movi + 12) {
+        const std::int64_t at = part.riff;
+        part = w.parts.back();
+        w.parts.pop_back();
+        if (part.index >= 0) {
+            p = part.index;
+            w.stop = Stop::Index;
+            w.indexSize = part.indexSize;
+            part.index = -1;
+        } else {
+            p = at;
+            w.stop = Stop::Truncated;
+        }
+    }
+    part.moviEnd = part.end = p;
+    w.parts.push_back(part);
     w.dataEnd = p;
     return true;
 }
@@ -283,7 +388,39 @@ bool writeIndex(int fd, const Layout& l, std::int64_t fileSize, const Walk& w)
                      return buf.size() < 16 * 4096 || flush();
                  });
     // The index overwrote the tail only: the chunks before it read the same.
-    return walked && again.dataEnd == w.dataEnd && again.entries == w.entries && flush();
+    return walked && again.parts.size() == 1 && again.dataEnd == w.dataEnd && again.entries == w.entries &&
+           flush();
+}
+
+std::uint32_t clamp32(std::int64_t v)
+{
+    return std::uint32_t(std::clamp<std::int64_t>(v, 0, 0xFFFFFFFF));
+}
+
+// Closed as the muxer closes a file: every part's sizes match its chunks, the
+// first part's idx1 lists them, and a big file has a super index per stream
+// for all its parts (or, as a repair leaves it, no index but the first).
+bool isWhole(const Walk& w, const Layout& l, std::int64_t fileSize, std::uint32_t flags)
+{
+    const Part& first = w.parts.front();
+    if (w.parts.size() == 1) {
+        const std::int64_t indexEnd = w.dataEnd + 8 + std::int64_t(w.indexSize);
+        return w.stop == Stop::Index && std::int64_t(w.indexSize) == 16 * w.entries && indexEnd <= fileSize &&
+               std::int64_t(first.riffSize) + 8 == indexEnd && first.movi + 8 + first.moviSize == w.dataEnd;
+    }
+    if (w.stop != Stop::EndOfFile)
+        return false;
+    for (const Part& p : w.parts)
+        if (p.riff + 8 + p.riffSize != p.end || p.movi + 8 + p.moviSize != p.moviEnd)
+            return false;
+    const bool superIndexes = std::all_of(l.streams.begin(), l.streams.end(), [&](const Stream& s) {
+        return s.indx >= 0 && s.indexedParts == w.parts.size();
+    });
+    const bool noSuperIndex =
+        std::none_of(l.streams.begin(), l.streams.end(), [](const Stream& s) { return s.indx >= 0; });
+    if (flags & AvifHasIndex)
+        return first.index >= 0 && std::int64_t(first.indexSize) == 16 * first.entries && superIndexes;
+    return noSuperIndex;
 }
 
 AviRepair::Result fail(AviRepair::Result r, const std::string& what)
@@ -367,10 +504,11 @@ AviRepair::Result AviRepair::repair(const std::string& path)
                 r.seconds = double(s.bytes) / s.avgBytesPerSec;
         }
     }
-    const std::int64_t moviSize = w.dataEnd - (l.movi + 8);
-    const std::int64_t indexEnd = w.dataEnd + 8 + std::int64_t(w.indexSize);
-    if (w.stop == Stop::Index && std::int64_t(w.indexSize) == 16 * w.entries && indexEnd <= size &&
-        std::int64_t(l.riffSize) + 8 == indexEnd && std::int64_t(l.moviSize) == moviSize) {
+    unsigned char avih[16];
+    if (!readAt(fd.get(), l.avih, avih, sizeof avih))
+        return fail(r, "cannot read the file");
+    const std::uint32_t flags = le32(avih + 12);
+    if (isWhole(w, l, size, flags)) {
         r.outcome = Outcome::AlreadyWhole;
         return r;
     }
@@ -383,46 +521,49 @@ AviRepair::Result AviRepair::repair(const std::string& path)
     // What follows the last complete chunk: a chunk cut short, an index of an
     // earlier repair, zeros a crash left. Anything else stays, unindexed.
     const bool tailIsWaste = w.stop != Stop::Garbage || allZero(fd.get(), w.dataEnd, size);
-    std::int64_t end = size;
+    Part& last = w.parts.back();
     if (tailIsWaste) {
+        // A big file keeps the index of its first part and has none for the
+        // others: players find their chunks by reading the file through.
         const std::int64_t withIndex = w.dataEnd + 8 + 16 * w.entries;
-        if (withIndex <= MaxRiffEnd && writeIndex(fd.get(), l, size, w) &&
+        if (w.parts.size() == 1 && withIndex <= MaxRiffEnd && writeIndex(fd.get(), l, size, w) &&
             ::ftruncate(fd.get(), withIndex) == 0) {
             r.indexWritten = true;
-            end = withIndex;
-        } else {
-            // A full disk: the sizes alone still make the take play.
-            if (::ftruncate(fd.get(), w.dataEnd) != 0)
-                return fail(r, "cannot shorten the file");
-            end = w.dataEnd;
+            last.end = withIndex;
+        } else if (::ftruncate(fd.get(), w.dataEnd) != 0) {
+            // Several parts, or a full disk: the sizes alone make the take play.
+            return fail(r, "cannot shorten the file");
         }
         r.bytesCut = std::max<std::int64_t>(0, size - w.dataEnd);
     }
-    const std::int64_t riffEnd = r.indexWritten ? end : w.dataEnd;
 
-    bool ok = writeLe32At(fd.get(), 4, std::uint32_t(riffEnd - 8)) &&
-              writeLe32At(fd.get(), l.movi + 4, std::uint32_t(moviSize));
-    unsigned char avih[16];
-    ok = ok && readAt(fd.get(), l.avih, avih, sizeof avih);
-    std::uint32_t flags = le32(avih + 12);
-    flags = r.indexWritten ? flags | AvifHasIndex : flags & ~AvifHasIndex;
-    ok = ok && writeLe32At(fd.get(), l.avih + 12, flags) &&
-         writeLe32At(fd.get(), l.avih + 16, std::uint32_t(std::min<std::int64_t>(r.videoFrames, 0xFFFFFFFF)));
+    // The counts first and the sizes last, which a later run checks.
+    const std::int64_t firstFrames = w.parts.size() == 1 ? r.videoFrames : w.parts.front().videoChunks;
+    bool ok =
+        writeLe32At(fd.get(), l.avih + 12, r.indexWritten ? flags | AvifHasIndex : flags & ~AvifHasIndex) &&
+        writeLe32At(fd.get(), l.avih + 16, clamp32(firstFrames));
     for (const Stream& s : l.streams) {
         if (!ok)
             break;
         std::int64_t length = s.chunks;
         if (!s.video && s.sampleSize > 0)
             length = s.bytes / s.sampleSize;
-        ok = writeLe32At(fd.get(), s.strh + 32, std::uint32_t(std::min<std::int64_t>(length, 0xFFFFFFFF))) &&
+        ok = writeLe32At(fd.get(), s.strh + 32, clamp32(length)) &&
              writeLe32At(fd.get(), s.strh + 36, s.largest);
         if (ok && s.video && s.rate > 0 && s.scale > 0)
             ok =
                 writeLe32At(fd.get(), l.avih,
                             std::uint32_t(std::llround(1e6 * double(s.scale) / double(s.rate)) & 0xFFFFFFFF));
+        // A super index would point players at indexes of parts that are cut
+        // or never written: it becomes padding.
+        if (ok && s.indx >= 0)
+            ok = writeAt(fd.get(), s.indx, "JUNK", 4);
     }
     if (ok && l.dmlh >= 0)
-        ok = writeLe32At(fd.get(), l.dmlh, std::uint32_t(std::min<std::int64_t>(r.videoFrames, 0xFFFFFFFF)));
+        ok = writeLe32At(fd.get(), l.dmlh, clamp32(r.videoFrames));
+    for (auto p = w.parts.rbegin(); ok && p != w.parts.rend(); ++p)
+        ok = writeLe32At(fd.get(), p->movi + 4, std::uint32_t(p->moviEnd - p->movi - 8)) &&
+             writeLe32At(fd.get(), p->riff + 4, std::uint32_t(p->end - p->riff - 8));
     if (!ok)
         return fail(r, "cannot rewrite the headers");
     if (::fdatasync(fd.get()) != 0)

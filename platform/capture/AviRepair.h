@@ -6,8 +6,10 @@
 namespace orvanta::capture {
 
 // Finishes an AVI that its muxer could not close (a crash, a kill, a full
-// disk): walks the data chunks that are complete, rewrites the sizes and frame
-// counts of the headers in place and appends the index when the disk allows.
+// disk): walks the data chunks that are complete, in every RIFF part of a
+// take past the first gigabyte, rewrites the sizes and frame counts of the
+// headers in place and appends the index when the disk allows (a take of
+// several parts keeps the first part's index and is read through).
 // Works on the file alone and trusts nothing in it: only a file shaped like
 // the ones this program records (one video and/or one audio stream) is
 // touched, and the file never grows beyond the index.

@@ -2,6 +2,7 @@
 // moments, and closed files cut and damaged by hand. Each one the repair keeps
 // must play for as long as it says.
 #include "platform/capture/AviRepair.h"
+#include "tests/capture/BigTakeFixture.h"
 #include "tests/capture/CaptureTestSupport.h"
 #include "tests/support/TempDir.h"
 
@@ -9,6 +10,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -16,6 +18,7 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -161,6 +164,141 @@ TEST(InterruptedTake, DamagedByHand)
         EXPECT_LE(after.size(), before.size() + 8 + 16 * r.chunks);
         EXPECT_NEAR(r.seconds, c.seconds, 0.5);
         expectPlaysFor(file, r.seconds, r.indexWritten);
+    }
+}
+
+// Every data chunk that was complete before the cut is still there, byte for byte.
+void expectChunksKept(const QString& file, const BigTake& take, std::int64_t cut, const QByteArray& before = {})
+{
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    int lost = 0;
+    for (const BigTake::Chunk& c : take.chunks) {
+        if (c.end() > cut)
+            break;
+        // Sparse takes: their chunk headers; small ones: all of them.
+        const qint64 length = before.isEmpty() ? 8 : c.end() - c.at;
+        f.seek(c.at);
+        const QByteArray now = f.read(length);
+        const bool kept = before.isEmpty()
+                              ? now.size() == 8 && le32(now, 4) == c.size && (now.mid(2, 2) == "db") == c.video
+                              : now == before.mid(c.at, length);
+        lost += !kept;
+    }
+    EXPECT_EQ(lost, 0) << "complete chunks were lost";
+}
+
+// Repairs a take cut at `cut`, checks that nothing complete is lost, that a
+// second repair finds it whole and that it plays for its frames.
+void expectRepairedWhole(const QString& file, const BigTake& take, std::int64_t cut, AviRepair::Outcome outcome,
+                         const QByteArray& before = {})
+{
+    const int frames = take.framesBefore(cut);
+    const AviRepair::Result r = AviRepair::repair(file.toStdString());
+    EXPECT_EQ(r.outcome, outcome) << r.error;
+    EXPECT_EQ(r.videoFrames, frames);
+    EXPECT_NEAR(r.seconds, frames / take.fps, 0.01);
+    expectChunksKept(file, take, cut, before);
+    const QByteArray after = before.isEmpty() ? QByteArray() : readFile(file);
+    const AviRepair::Result again = AviRepair::repair(file.toStdString());
+    EXPECT_EQ(again.outcome, AviRepair::Outcome::AlreadyWhole);
+    EXPECT_EQ(again.videoFrames, frames);
+    if (!before.isEmpty()) {
+        EXPECT_EQ(readFile(file), after) << "a second repair changed the file";
+    }
+    expectPlaysFor(file, r.seconds);
+}
+
+// Past a gigabyte the muxer goes on in further RIFF parts: a cut anywhere
+// keeps every complete chunk of every part.
+TEST(InterruptedTake, BigTakeCutAnywhere)
+{
+    ORVANTA_REQUIRE_ELEMENTS("videotestsrc", "audiotestsrc", "avimux", "filesink", "avidemux");
+    orvanta::test::TempDir dir;
+    const QByteArray whole = muxTestTake(QString::fromStdString(dir.file("source.avi")), 32, 24, 150);
+    ASSERT_FALSE(whole.isEmpty());
+    const QString file = QString::fromStdString(dir.file("take.avi"));
+    const BigTake two = writeBigTake(file, whole, 160'000, false);
+    ASSERT_EQ(two.parts.size(), 2u);
+    const QByteArray crashed = readFile(file);
+    // The first chunk of the second part, and one in the middle of the first.
+    const auto second = std::find_if(two.chunks.begin(), two.chunks.end(),
+                                     [&](const BigTake::Chunk& c) { return c.at > two.parts[1]; });
+    const BigTake::Chunk inFirst = two.chunks[10];
+    const BigTake::Chunk inSecond = *(second + 10);
+    const std::int64_t idx1 = crashed.lastIndexOf("idx1", two.parts[1]);
+
+    struct Case {
+        const char* name;
+        std::int64_t cut;
+        std::int64_t zeros;
+    };
+    const Case cases[] = {
+        {"inside the first part", inFirst.at + 20, 0},
+        {"inside the first part's index", idx1 + 40, 0},
+        {"at the second part", two.parts[1], 0},
+        {"inside the second part's header", two.parts[1] + 10, 0},
+        {"after the second part's header", two.parts[1] + 24, 0},
+        {"after a chunk header of the second part", inSecond.at + 8, 0},
+        {"in the middle of a chunk of the second part", inSecond.at + 100, 0},
+        {"after the last chunk", two.size, 0},
+        {"zeros after the data", two.size, 50'000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray before = crashed.left(c.cut) + QByteArray(c.zeros, '\0');
+        writeFile(file, before);
+        expectRepairedWhole(file, two, c.cut, AviRepair::Outcome::Repaired, before);
+    }
+
+    SCOPED_TRACE("three parts, cut in the third");
+    const BigTake three = writeBigTake(file, whole, 90'000, false);
+    ASSERT_EQ(three.parts.size(), 3u);
+    const std::int64_t cut = three.chunks.back().at + 30;
+    ASSERT_TRUE(QFile::resize(file, cut));
+    expectRepairedWhole(file, three, cut, AviRepair::Outcome::Repaired, readFile(file));
+
+    SCOPED_TRACE("closed properly");
+    const BigTake closed = writeBigTake(file, whole, 90'000, true);
+    const QByteArray good = readFile(file);
+    expectRepairedWhole(file, closed, closed.size, AviRepair::Outcome::AlreadyWhole, good);
+    EXPECT_EQ(readFile(file), good) << "a whole take was changed";
+}
+
+// The same at the real part size, on sparse files: the repair reads only the
+// chunk headers.
+TEST(InterruptedTake, BigTakeOverGigabytes)
+{
+    ORVANTA_REQUIRE_ELEMENTS("videotestsrc", "audiotestsrc", "avimux", "filesink", "avidemux");
+    orvanta::test::TempDir dir;
+    const QByteArray whole = muxTestTake(QString::fromStdString(dir.file("source.avi")), 640, 480, 30);
+    ASSERT_FALSE(whole.isEmpty());
+    constexpr std::int64_t partBytes = 1LL << 30;
+    // In memory where it can be: a disk takes seconds to sync the scattered headers.
+    QTemporaryDir shm(QStringLiteral("/dev/shm/orvanta-test-XXXXXX"));
+    const QString file = shm.isValid() ? shm.filePath(QStringLiteral("big.avi"))
+                                       : QString::fromStdString(dir.file("big.avi"));
+    struct Case {
+        const char* name;
+        std::int64_t written;
+        bool closed;
+        std::size_t parts;
+    };
+    const Case cases[] = {
+        {"killed at 1.3 GB", 1'300'000'000, false, 2},
+        {"killed at 2.35 GB", 2'350'000'000, false, 3},
+        {"closed at 2.35 GB", 2'350'000'000, true, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const BigTake take = writeBigTake(file, whole, partBytes, c.closed, c.written);
+        ASSERT_EQ(take.parts.size(), c.parts);
+        // A kill leaves the last frame half written.
+        const std::int64_t cut = c.closed ? take.size : take.chunks.back().at + 1000;
+        ASSERT_TRUE(QFile::resize(file, cut));
+        expectRepairedWhole(file, take, cut,
+                            c.closed ? AviRepair::Outcome::AlreadyWhole : AviRepair::Outcome::Repaired);
+        QFile::remove(file);
     }
 }
 
