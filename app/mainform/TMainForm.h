@@ -297,7 +297,8 @@ public:
     void OpenMediaFile(const QString& path, bool play);
     void LoadImageFile(const QString& path);
     void LoadVideoFile(const QString& path, bool play);
-    void CaptureVideoThumbnailDelayed(bool synchronous);
+    // Makes the viewed clip's thumbnail from the player once it has opened it.
+    void CaptureVideoThumbnailDelayed();
     QString GetFileInfoText(const QString& path) const;
     void ShowFileInfoText();
     void BlankViewer();
@@ -896,9 +897,21 @@ private:
     void BuildViewerPages();
     void BuildPlayerPanel(QWidget* page);
     bool CtrlHeld() const;
-    // Waits (pumping events, bounded) until the player has opened file; false
-    // when it did not, or when the viewer moved on to another file meanwhile.
-    bool WaitForPlayerOpened(const QString& file);
+    // The player opens a clip on its own threads; what was asked of the clip
+    // before that waits here and runs when it has opened, unless the viewer
+    // moved on meanwhile.
+    struct TPlayerWaiters {
+        QString thumbnailOf;
+        QString playOf;
+        // Set when the play command was decided and its range opened: the
+        // position to play from.
+        bool playDecided = false;
+        int playPosition = 0;
+        // A thumbnail being written from the player, reported by no message.
+        QString thumbnailWriting;
+    } PlayerWaiters;
+    // Runs what waited for the player, after it opened file.
+    void RunPlayerWaiters(const QString& file);
     // Opens file in the viewer's player, closed to the limits and markers of
     // the clip it had; false (reported) when it cannot be opened.
     bool OpenPlayerOnFile(const QString& file);

@@ -17,14 +17,12 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QCoreApplication>
-#include <QEventLoop>
 #include <QLabel>
-#include <QPointer>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QTabWidget>
-#include <QTimer>
+
+#include <utility>
 
 using orvanta::capture::CaptureEngine;
 using orvanta::capture::CaptureState;
@@ -37,9 +35,6 @@ std::string S(const QString& s)
     return ZqPathFromQString(s);
 }
 
-// How long the viewer waits for the player to open a clip.
-constexpr int kPlayerOpenTimeoutMs = 10000;
-
 } // namespace
 
 bool TMainForm::OpenPlayerOnFile(const QString& file)
@@ -50,36 +45,15 @@ bool TMainForm::OpenPlayerOnFile(const QString& file)
     PlayerIsOpen = false;
     PlayerOpening = true;
     PlayRangeActive = false;
+    // Whatever waited for the clip that was open waits no more.
+    PlayerWaiters.thumbnailOf.clear();
+    PlayerWaiters.playOf.clear();
     if (VideoGrabberPlayer->openPlayer())
         return true;
     PlayerOpening = false;
     SetStatusText(QStringLiteral("ERROR: could not open video ") + file + QStringLiteral(": ") +
                   VideoGrabberPlayer->lastError());
     return false;
-}
-
-bool TMainForm::WaitForPlayerOpened(const QString& file)
-{
-    auto same = [this, &file] {
-        return PlayerFile == file && VideoGrabberPlayer->config().playerFileName == file &&
-               CurrentFile == S(file);
-    };
-    if (!PlayerIsOpen && VideoGrabberPlayer->state() == CaptureState::Player && same()) {
-        QPointer<TMainForm> alive(this);
-        QEventLoop loop;
-        QTimer limit;
-        limit.setSingleShot(true);
-        connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
-        connect(VideoGrabberPlayer, &CaptureEngine::playerOpened, &loop, &QEventLoop::quit);
-        connect(VideoGrabberPlayer, &CaptureEngine::playerEnded, &loop, &QEventLoop::quit);
-        connect(this, &TMainForm::PlayerClosed, &loop, &QEventLoop::quit);
-        limit.start(kPlayerOpenTimeoutMs);
-        loop.exec();
-        if (!alive)
-            return false;
-    }
-    // Other handlers ran meanwhile: act only if the same clip is still shown.
-    return PlayerIsOpen && same() && IsReady();
 }
 
 void TMainForm::PlaySelection()
@@ -97,28 +71,50 @@ void TMainForm::PlaySelection()
         if (!OpenPlayerOnFile(file))
             return;
         if (!ZQ_FileExists(S(file) + ".jpg"))
-            CaptureVideoThumbnailDelayed(true);
+            CaptureVideoThumbnailDelayed();
     }
-    if (!WaitForPlayerOpened(file))
+    if (!PlayerIsOpen) {
+        // Decided once the clip is open and its markers are shown.
+        PlayerWaiters.playOf = file;
+        PlayerWaiters.playDecided = false;
         return;
+    }
     const ZqPlayDecision d = ZqPlayerRules::DecidePlay(
         CtrlHeld(), IsPositionInSelection(), int(VideoGrabberPlayer->playerFramePosition()),
         UiFrameToPlayerFrame(SpinEditStartFrame->value()), UiFrameToPlayerFrame(SpinEditEndFrame->value()),
         PlayRangeActive);
     if (d.open != ZqPlayDecision::Open::Nothing) {
-        QCoreApplication::processEvents();
-        if (PlayerFile != file)
-            return;
         VideoGrabberPlayer->setAutoStartPlayer(false);
         PlayerIsOpen = false;
         const bool opened = d.open == ZqPlayDecision::Open::Range
                                 ? VideoGrabberPlayer->openPlayerAtFramePositions(d.rangeStart, d.rangeEnd)
                                 : VideoGrabberPlayer->openPlayerAtFramePositions(0, 0);
-        if (!opened || !WaitForPlayerOpened(file))
+        if (!opened)
             return;
-        SeekPlayerFrame(d.position);
         PlayRangeActive = d.rangeActiveAfter;
+        // Played from its position once open, after the markers are shown.
+        PlayerWaiters.playOf = file;
+        PlayerWaiters.playDecided = true;
+        PlayerWaiters.playPosition = d.position;
+        return;
     }
+    VideoGrabberPlayer->runPlayer();
+}
+
+void TMainForm::RunPlayerWaiters(const QString& file)
+{
+    if (std::exchange(PlayerWaiters.thumbnailOf, QString()) == file && PlayerFile == file)
+        CaptureVideoThumbnailDelayed();
+    if (PlayerWaiters.playOf != file || PlayerFile != file) {
+        PlayerWaiters.playOf.clear();
+        return;
+    }
+    PlayerWaiters.playOf.clear();
+    if (!PlayerWaiters.playDecided) {
+        PlaySelection();
+        return;
+    }
+    SeekPlayerFrame(PlayerWaiters.playPosition);
     VideoGrabberPlayer->runPlayer();
 }
 
@@ -161,6 +157,8 @@ void TMainForm::ResetPlayer()
     PlayerOpening = false;
     LoadingMarks = false;
     PlayerIsOpen = false;
+    PlayerWaiters.thumbnailOf.clear();
+    PlayerWaiters.playOf.clear();
     TrackBarVideoPlayer->SetSelStart(0);
     TrackBarVideoPlayer->SetSelEnd(0);
     UpdateSelectionDisplay();
@@ -402,6 +400,7 @@ void TMainForm::VideoGrabberPlayerPlayerOpened()
         PlayerOpening = false;
     }
     OnPlayerFileOpened();
+    RunPlayerWaiters(file);
 }
 
 void TMainForm::VideoGrabberPlayerPlayerUpdateTrackbarPosition(qint64 frame)
@@ -437,6 +436,11 @@ void TMainForm::ButtonVideoPlayerSnapshotClick()
 
 void TMainForm::VideoGrabberPlayerFrameCaptureCompleted(const QString& file, bool ok)
 {
+    // A thumbnail made on open says nothing, as the one made while waiting did.
+    if (!file.isEmpty() && file == PlayerWaiters.thumbnailWriting) {
+        PlayerWaiters.thumbnailWriting.clear();
+        return;
+    }
     if (!ok) {
         SetStatusText(QStringLiteral("EROR, Failed to save image: ") + file +
                       (VideoGrabberPlayer ? VideoGrabberPlayer->frameCaptureFailureNote() : QString()));

@@ -158,11 +158,8 @@ void TMainForm::LoadVideoFile(const QString& path, bool play)
         SetStatusText(QStringLiteral("Loading video ") + path + size + QStringLiteral("..."));
         PageControlMediaFile->setCurrentWidget(TabSheetMFile_Video);
         ImageEnView_File->Blank();
-        OpenPlayerOnFile(path);
-        if (!hasThumbnail)
-            CaptureVideoThumbnailDelayed(true);
-        if (PlayerFile != path || CurrentFile != S(path))
-            return;
+        if (OpenPlayerOnFile(path) && !hasThumbnail)
+            CaptureVideoThumbnailDelayed();
     }
     ImageInfoText = GetFileInfoText(path);
     ShowFileInfoText();
@@ -170,14 +167,20 @@ void TMainForm::LoadVideoFile(const QString& path, bool play)
         PlaySelection();
 }
 
-void TMainForm::CaptureVideoThumbnailDelayed(bool synchronous)
+void TMainForm::CaptureVideoThumbnailDelayed()
 {
-    // The still comes from the opened clip, so wait for it rather than for a
-    // fixed time.
+    // The still comes from the opened clip: until it is open, it waits.
     const QString file = PlayerFile;
-    if (file.isEmpty() || !WaitForPlayerOpened(file))
+    if (file.isEmpty())
         return;
-    CreateVideoThumbnailFromPlayer(synchronous);
+    if (!PlayerIsOpen || VideoGrabberPlayer->config().playerFileName != file) {
+        PlayerWaiters.thumbnailOf = file;
+        return;
+    }
+    // Written on the engine's worker: encoding the picture here would hold
+    // the window.
+    PlayerWaiters.thumbnailWriting = file + QStringLiteral(".jpg");
+    CreateVideoThumbnailFromPlayer(false);
 }
 
 QString TMainForm::GetFileInfoText(const QString& path) const

@@ -4,12 +4,15 @@
 // Prints the frames dropped and captured, the process CPU seconds from the
 // press of the button to the saved file, and the longest GUI-thread stall
 // while it records, while it starts and while it stops, saves, shows the clip
-// in the viewer and has the preview back.
+// in the viewer (with "play", opens it in the player and plays it) and has the
+// preview back. With STALL_TRACE set, the stalls and the long turns of the
+// event loop are printed on stderr.
 #include "app/ApplicationInfo.h"
 #include "app/mainform/TMainForm.h"
 #include "app/options/TOptionsForm.h"
 #include "bench/capture/ProcessCpu.h"
 #include "bench/capture/StallMeter.h"
+#include "bench/capture/TurnTracer.h"
 #include "platform/ZqFakePlatform.h"
 #include "platform/capture/CaptureDevices.h"
 #include "platform/capture/GstCaptureEngine.h"
@@ -77,14 +80,15 @@ int main(int argc, char** argv)
 {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    TurnTracer app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() < 2) {
-        std::fprintf(stderr, "usage: capture_session_bench <format> [seconds]\n");
+        std::fprintf(stderr, "usage: capture_session_bench <format> [seconds] [play]\n");
         return 2;
     }
     const QString format = args.at(1);
     const double seconds = args.value(2, QStringLiteral("10")).toDouble();
+    const bool play = args.value(3) == QLatin1String("play");
 
     QTemporaryDir program, config;
     ApplicationInfo::Fill();
@@ -113,6 +117,8 @@ int main(int argc, char** argv)
         !select("ComboBox_VideoCompressor", QStringLiteral("MJPEG")))
         return 1;
     setIndex("ComboBoxCompressionMode", 1);
+    // "play": the saved clip opens in the viewer's player and plays.
+    setIndex("ComboBoxAferRecordingDo", play ? 2 : 1);
     setIndex("ComboBox_AudioRecordMode", 2);
     if (auto* q = OptionsForm->findChild<QSpinBox*>(QStringLiteral("SpinEditCompressionQuality")))
         q->setValue(85);

@@ -124,7 +124,18 @@ for _ in $(seq "$session_runs"); do
     d=$(field dropped <<<"$s")
     s_dropped=$(( ${d:-1} > s_dropped ? ${d:-1} : s_dropped ))
 done
+# The stop of a take as it is set by default (the clip shown in the viewer)
+# and with the clip opened in the viewer's player and played.
+s_play=()
+for _ in $(seq "$session_runs"); do
+    s=$(cd "$work" && TMPDIR="$work" "$session_bench" "$format" "$seconds" play 2>/dev/null)
+    [ "$(field ok <<<"$s")" = 1 ] || s_ok=0
+    s_play+=("$(field stop-stall-ms <<<"$s")")
+    d=$(field dropped <<<"$s")
+    s_dropped=$(( ${d:-1} > s_dropped ? ${d:-1} : s_dropped ))
+done
 lowest() { printf '%s\n' "$@" | sort -g | head -1; }
+highest() { printf '%s\n' "${@:-99}" | sort -g | tail -1; }
 session_cpu=$(lowest "${s_cpu[@]}")
 engine_hb_cpu=$(lowest "${e_cpu[@]}")
 session_ratio=$(awk -v a="$session_cpu" -v b="$engine_hb_cpu" 'BEGIN { printf "%.3f", (b > 0 ? a / b : 99) }')
@@ -134,12 +145,15 @@ engine_stall=$(lowest "${e_stall[@]}")
 echo "session cpu ratio: $session_ratio (session ${session_cpu} s, engine ${engine_hb_cpu} s; target <= 1.10)"
 echo "session frames dropped: $s_dropped (most in $session_runs runs; target 0)"
 echo "session GUI stall while recording: ${session_stall} ms (engine alone ${engine_stall} ms; target <= 16)"
-stop_stall=$(lowest "${s_stop[@]}")
+# Every stop counts: a stall the operator sees once in five takes is seen.
+stop_stall=$(highest "${s_stop[@]}")
+play_stall=$(highest "${s_play[@]}")
 echo "session GUI stall at the start: $(lowest "${s_start[@]}") ms (no target)"
-echo "session GUI stall at the stop and save: ${stop_stall} ms (each run: ${s_stop[*]}; target <= 16)"
+echo "session GUI stall at the stop and save: ${stop_stall} ms at most (each run: ${s_stop[*]}; target <= 16 in every run)"
+echo "session GUI stall at the stop, the clip played: ${play_stall} ms at most (each run: ${s_play[*]}; target <= 16 in every run)"
 if [ "$s_ok" = 1 ] && [ "$s_dropped" = 0 ] \
-    && awk -v c="$session_ratio" -v s="$session_stall" -v t="$stop_stall" \
-        'BEGIN { exit !(c <= 1.10 && s <= 16 && t <= 16) }'; then
+    && awk -v c="$session_ratio" -v s="$session_stall" -v t="$stop_stall" -v p="$play_stall" \
+        'BEGIN { exit !(c <= 1.10 && s <= 16 && t <= 16 && p <= 16) }'; then
     echo "capture-session-bench: ok"
 else
     echo "capture-session-bench: targets missed"

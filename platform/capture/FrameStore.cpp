@@ -16,6 +16,21 @@ void FrameStore::put(const QImage& frame)
     m_cv.notify_all();
 }
 
+bool FrameStore::put(const QImage& frame, int generation)
+{
+    QImage old;
+    {
+        std::lock_guard lock(m_mutex);
+        if (generation != m_generation)
+            return false;
+        old = std::move(m_frame);
+        m_frame = frame;
+        ++m_count;
+    }
+    m_cv.notify_all();
+    return true;
+}
+
 QImage FrameStore::latest() const
 {
     std::lock_guard lock(m_mutex);
@@ -43,6 +58,16 @@ void FrameStore::reset()
     old = std::move(m_frame);
     m_frame = QImage();
     m_count = 0;
+}
+
+void FrameStore::reset(int generation)
+{
+    QImage old;
+    std::lock_guard lock(m_mutex);
+    old = std::move(m_frame);
+    m_frame = QImage();
+    m_count = 0;
+    m_generation = generation;
 }
 
 void FrameStore::abort()

@@ -169,12 +169,6 @@ GstFlowReturn onNewSample(GstAppSink* sink, gpointer self)
     return GST_FLOW_OK;
 }
 
-GstFlowReturn onNewPreroll(GstAppSink* sink, gpointer self)
-{
-    static_cast<GstCaptureEngine*>(self)->onFrame(GST_ELEMENT(sink), true);
-    return GST_FLOW_OK;
-}
-
 GstElement* addElement(GstElement* bin, const char* factory, QString& error)
 {
     GstElement* e = gst_element_factory_make(factory, nullptr);
@@ -213,7 +207,8 @@ bool linkChain(std::initializer_list<GstElement*> chain)
 } // namespace gstengine
 
 GstCaptureEngine::GstCaptureEngine(QObject* parent)
-    : CaptureEngine(parent), m_shared(std::make_shared<Shared>()), m_jpegPool(std::make_unique<QThreadPool>())
+    : CaptureEngine(parent), m_shared(std::make_shared<Shared>()), m_jpegPool(std::make_unique<QThreadPool>()),
+      m_playerPool(std::make_unique<QThreadPool>())
 {
     ensureGstInit();
     // Loading the plugins now keeps their start-up cost out of "connect".
@@ -226,6 +221,8 @@ GstCaptureEngine::GstCaptureEngine(QObject* parent)
     m_shared->owner = this;
     // One worker keeps burst numbering in frame order.
     m_jpegPool->setMaxThreadCount(1);
+    // One worker: a clip closed is down before the next one opens.
+    m_playerPool->setMaxThreadCount(1);
     m_diskTimer.setInterval(1000);
     connect(&m_diskTimer, &QTimer::timeout, this, &GstCaptureEngine::checkDiskSpace);
     m_finalizeTimer.setInterval(100);
@@ -245,6 +242,8 @@ GstCaptureEngine::~GstCaptureEngine()
     }
     m_shared->frames.abort();
     m_jpegPool->waitForDone();
+    // Pipelines on their way down still call into the engine until they are.
+    m_playerPool->waitForDone();
 }
 
 // ---------------------------------------------------------------- devices
@@ -629,7 +628,7 @@ void GstCaptureEngine::finishLiveSteps()
 
 // ---------------------------------------------------------------- frames
 
-void GstCaptureEngine::onFrame(GstElement* appsink, bool preroll)
+void GstCaptureEngine::onFrame(GstElement* appsink, bool preroll, int playerGeneration)
 {
     GstSamplePtr sample(preroll ? gst_app_sink_pull_preroll(GST_APP_SINK(appsink))
                                 : gst_app_sink_pull_sample(GST_APP_SINK(appsink)));
@@ -639,7 +638,10 @@ void GstCaptureEngine::onFrame(GstElement* appsink, bool preroll)
     if (image.isNull())
         return;
     Shared& s = *m_shared;
-    s.frames.put(image);
+    if (playerGeneration < 0)
+        s.frames.put(image);
+    else if (!s.frames.put(image, playerGeneration))
+        return; // a closed player's last frames
     if (!s.firstFrameSeen.exchange(true))
         s.post([this] { Q_EMIT previewStarted(); });
     if (s.burstActive.load()) {

@@ -99,7 +99,9 @@ public:
     struct Recording;
     struct Closing;
     struct Player;
-    void onFrame(GstElement* appsink, bool preroll);
+    struct PlayerBuild;
+    // playerGeneration: the player's open the frame belongs to, -1 for live.
+    void onFrame(GstElement* appsink, bool preroll, int playerGeneration = -1);
     void onBusMessage(GstMessage* msg, int generation, bool player);
     GstPadProbeReturn admitRecordingBuffer(Recording* rec, GstPadProbeInfo* info, bool video);
 
@@ -137,6 +139,11 @@ private:
     void syncRecordingFile();
     void onPipelineError(int generation, bool player, bool inRecording, bool noSpace, const QString& text);
     bool openPlayerImpl(bool frames, std::int64_t a, std::int64_t b);
+    // The worker's pipeline for an open, on the GUI thread.
+    void onPlayerBuilt(const std::shared_ptr<PlayerBuild>& built);
+    // Lets a player's pipeline go down on the player worker.
+    void disposePlayerPipeline(std::shared_ptr<GstElement> pipeline);
+    void onPlayerReady(int generation);
     void onPlayerAsyncDone(int generation);
     void onPlayerEos(int generation);
     void playerSeek(std::int64_t startNs, std::int64_t stopNs, bool keepStop);
@@ -184,6 +191,9 @@ private:
 
     std::unique_ptr<Player> m_player;
     int m_playerGeneration = 0;
+    // Builds, pauses and takes down the player's pipelines, one at a time,
+    // so that no open or close holds the GUI thread.
+    std::unique_ptr<QThreadPool> m_playerPool;
     QTimer m_positionTimer;
     std::int64_t m_lastReportedPosition = -1;
     bool m_playerAudioOutput = true;

@@ -17,6 +17,7 @@
 #include <condition_variable>
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <mutex>
 
 namespace orvanta::capture {
@@ -26,9 +27,8 @@ namespace gstengine {
 // Routes the pipeline's messages to the engine on the thread that posts them.
 void installBusHandler(GstElement* pipeline, GstCaptureEngine* engine, int generation, bool player);
 void removeBusHandler(GstElement* pipeline);
-// Application-sink callbacks that hand frames to the engine.
+// The live application sink's callback that hands frames to the engine.
 GstFlowReturn onNewSample(GstAppSink* sink, gpointer self);
-GstFlowReturn onNewPreroll(GstAppSink* sink, gpointer self);
 // Adds a new element to bin; a missing plugin is reported by its name.
 GstElement* addElement(GstElement* bin, const char* factory, QString& error);
 GstElement* addCaps(GstElement* bin, GstCaps* caps, QString& error);
@@ -128,8 +128,12 @@ struct GstCaptureEngine::Closing {
     bool done = false;
 };
 
+// A player's pipeline; the last holder to let it go takes it down to NULL,
+// which joins its threads, so the engine lets it go on a worker.
+using PlayerPipeline = std::shared_ptr<GstElement>;
+
 struct GstCaptureEngine::Player {
-    GstPtr<GstElement> playbin;
+    PlayerPipeline playbin; // null until the worker has built it
     GstElement* deinterlace = nullptr;
     GstElement* appsink = nullptr;
     int generation = 0;
@@ -143,6 +147,13 @@ struct GstCaptureEngine::Player {
     std::int64_t seekTargetFrame = -1;
     bool ended = false;
     bool playing = false;
+    // The pipeline prerolled before the worker handed it over.
+    bool asyncDoneEarly = false;
+    // Calls made before the clip was open, applied once it is, in order.
+    std::int64_t pendingSeekFrame = -1;
+    bool pendingRun = false;
+    // Runs once open (autoStartPlayer at the open); a stop cancels it.
+    bool autoStart = false;
 };
 
 } // namespace orvanta::capture

@@ -47,6 +47,51 @@ bool GstCaptureEngine::openPlayerAtTimePositions(std::int64_t start, std::int64_
     return openPlayerImpl(false, start, stop);
 }
 
+namespace {
+
+// What the player's appsink callbacks need: the engine and the open they
+// belong to, so that a closed player's last frames are dropped.
+struct PlayerSinkContext {
+    GstCaptureEngine* engine;
+    int generation;
+};
+
+GstFlowReturn onPlayerSample(GstAppSink* sink, gpointer data)
+{
+    auto* ctx = static_cast<PlayerSinkContext*>(data);
+    ctx->engine->onFrame(GST_ELEMENT(sink), false, ctx->generation);
+    return GST_FLOW_OK;
+}
+
+GstFlowReturn onPlayerPreroll(GstAppSink* sink, gpointer data)
+{
+    auto* ctx = static_cast<PlayerSinkContext*>(data);
+    ctx->engine->onFrame(GST_ELEMENT(sink), true, ctx->generation);
+    return GST_FLOW_OK;
+}
+
+PlayerPipeline ownPlayerPipeline(GstElement* pipeline)
+{
+    return PlayerPipeline(pipeline, [](GstElement* p) {
+        gst_element_set_state(p, GST_STATE_NULL);
+        gst_object_unref(p);
+    });
+}
+
+} // namespace
+
+// One open's pipeline as the worker built it.
+struct GstCaptureEngine::PlayerBuild {
+    int generation = 0;
+    std::string path;
+    bool audioOutput = true;
+    bool deinterlace = false;
+    PlayerPipeline playbin;
+    GstElement* appsink = nullptr;
+    GstElement* deinterlacer = nullptr;
+    bool failed = false;
+};
+
 bool GstCaptureEngine::openPlayerImpl(bool frames, std::int64_t a, std::int64_t b)
 {
     closeRecording();
@@ -62,62 +107,107 @@ bool GstCaptureEngine::openPlayerImpl(bool frames, std::int64_t a, std::int64_t 
         qCWarning(lcCapture).noquote() << m_lastError;
         return false;
     }
-    QString error;
-    GstElement* playbin = gst_element_factory_make("playbin", nullptr);
-    GstElement* sink = gst_element_factory_make("appsink", nullptr);
-    GstElement* asink = m_playerAudioOutput ? gst_element_factory_make("autoaudiosink", nullptr) : nullptr;
-    if (!asink)
-        asink = gst_element_factory_make("fakesink", nullptr);
-    GstElement* deint = gst_element_factory_make("deinterlace", nullptr);
-    const char* missing = !playbin ? "playbin" : !sink ? "appsink" : !asink ? "fakesink" : nullptr;
-    if (missing) {
-        for (GstElement* e : {playbin, sink, asink, deint})
-            if (e)
-                gst_object_unref(gst_object_ref_sink(e));
-        m_lastError = QStringLiteral("The GStreamer element \"%1\" is missing (install its plugin).")
-                          .arg(QLatin1String(missing));
-        qCWarning(lcCapture).noquote() << m_lastError;
-        return false;
-    }
-    GError* uriError = nullptr;
-    GCharPtr uri(gst_filename_to_uri(path.c_str(), &uriError));
-    g_clear_error(&uriError);
-    GstCaps* caps = gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "BGRx", nullptr);
-    g_object_set(sink, "caps", caps, "sync", TRUE, "max-buffers", 2, "enable-last-sample", FALSE, nullptr);
-    gst_caps_unref(caps);
-    GstAppSinkCallbacks callbacks{};
-    callbacks.new_sample = onNewSample;
-    callbacks.new_preroll = onNewPreroll;
-    gst_app_sink_set_callbacks(GST_APP_SINK(sink), &callbacks, this, nullptr);
-    if (g_object_class_find_property(G_OBJECT_GET_CLASS(asink), "sync"))
-        g_object_set(asink, "sync", TRUE, nullptr);
-    g_object_set(playbin, "uri", uri.get(), "video-sink", sink, "audio-sink", asink, nullptr);
-    if (deint) {
-        gst_util_set_object_arg(G_OBJECT(deint), "mode",
-                                m_config.deinterlacing == Deinterlacing::Disabled ? "disabled"
-                                                                                  : "interlaced");
-        g_object_set(playbin, "video-filter", deint, nullptr);
+    // Only looked up here; loading and building happen on the worker.
+    for (const char* name : {"playbin", "appsink", "fakesink"}) {
+        if (!GstPtr<GstElementFactory>(gst_element_factory_find(name))) {
+            m_lastError = QStringLiteral("The GStreamer element \"%1\" is missing (install its plugin).")
+                              .arg(QLatin1String(name));
+            qCWarning(lcCapture).noquote() << m_lastError;
+            return false;
+        }
     }
     auto pl = std::make_unique<Player>();
-    pl->playbin.reset(GST_ELEMENT(gst_object_ref_sink(playbin)));
-    pl->appsink = sink;
-    pl->deinterlace = deint;
     pl->generation = ++m_playerGeneration;
     pl->rangeInFrames = frames;
     pl->rangeA = a;
     pl->rangeB = b;
+    pl->autoStart = m_config.autoStartPlayer;
     m_player = std::move(pl);
-    m_shared->frames.reset();
+    m_shared->frames.reset(m_player->generation);
     m_shared->firstFrameSeen = true;
-    installBusHandler(playbin, this, m_player->generation, true);
     m_state = CaptureState::Player;
-    if (gst_element_set_state(playbin, GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE) {
-        m_lastError = QStringLiteral("The video file \"%1\" cannot be played.").arg(file);
+
+    auto build = std::make_shared<PlayerBuild>();
+    build->generation = m_player->generation;
+    build->path = path;
+    build->audioOutput = m_playerAudioOutput;
+    build->deinterlace = m_config.deinterlacing != Deinterlacing::Disabled;
+    std::shared_ptr<Shared> shared = m_shared;
+    m_playerPool->start([this, shared, build] {
+        GstElement* playbin = gst_element_factory_make("playbin", nullptr);
+        GstElement* sink = gst_element_factory_make("appsink", nullptr);
+        GstElement* asink = build->audioOutput ? gst_element_factory_make("autoaudiosink", nullptr) : nullptr;
+        if (!asink)
+            asink = gst_element_factory_make("fakesink", nullptr);
+        GstElement* deint = gst_element_factory_make("deinterlace", nullptr);
+        if (!playbin || !sink || !asink) {
+            for (GstElement* e : {playbin, sink, asink, deint})
+                if (e)
+                    gst_object_unref(gst_object_ref_sink(e));
+            build->failed = true;
+            shared->post([this, build] { onPlayerBuilt(build); });
+            return;
+        }
+        GError* uriError = nullptr;
+        GCharPtr uri(gst_filename_to_uri(build->path.c_str(), &uriError));
+        g_clear_error(&uriError);
+        GstCaps* caps = gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "BGRx", nullptr);
+        g_object_set(sink, "caps", caps, "sync", TRUE, "max-buffers", 2, "enable-last-sample", FALSE, nullptr);
+        gst_caps_unref(caps);
+        GstAppSinkCallbacks callbacks{};
+        callbacks.new_sample = onPlayerSample;
+        callbacks.new_preroll = onPlayerPreroll;
+        gst_app_sink_set_callbacks(GST_APP_SINK(sink), &callbacks,
+                                   new PlayerSinkContext{this, build->generation},
+                                   [](gpointer p) { delete static_cast<PlayerSinkContext*>(p); });
+        if (g_object_class_find_property(G_OBJECT_GET_CLASS(asink), "sync"))
+            g_object_set(asink, "sync", TRUE, nullptr);
+        g_object_set(playbin, "uri", uri.get(), "video-sink", sink, "audio-sink", asink, nullptr);
+        if (deint) {
+            gst_util_set_object_arg(G_OBJECT(deint), "mode", build->deinterlace ? "interlaced" : "disabled");
+            g_object_set(playbin, "video-filter", deint, nullptr);
+        }
+        build->playbin = ownPlayerPipeline(GST_ELEMENT(gst_object_ref_sink(playbin)));
+        build->appsink = sink;
+        build->deinterlacer = deint;
+        installBusHandler(playbin, this, build->generation, true);
+        build->failed = gst_element_set_state(playbin, GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE;
+        shared->post([this, build] { onPlayerBuilt(build); });
+    });
+    return true;
+}
+
+void GstCaptureEngine::onPlayerBuilt(const std::shared_ptr<PlayerBuild>& built)
+{
+    Player* pl = m_player.get();
+    if (!pl || pl->generation != built->generation) {
+        // Closed or replaced meanwhile.
+        disposePlayerPipeline(std::move(built->playbin));
+        return;
+    }
+    if (built->failed) {
+        disposePlayerPipeline(std::move(built->playbin));
+        m_lastError = QStringLiteral("The video file \"%1\" cannot be played.").arg(m_config.playerFileName);
         qCWarning(lcCapture).noquote() << m_lastError;
         closePlayer();
-        return false;
+        Q_EMIT errorOccurred(m_lastError);
+        Q_EMIT playerEnded(false);
+        return;
     }
-    return true;
+    pl->playbin = std::move(built->playbin);
+    pl->appsink = built->appsink;
+    pl->deinterlace = built->deinterlacer;
+    // Changed while the worker built it.
+    if (pl->deinterlace && built->deinterlace != (m_config.deinterlacing != Deinterlacing::Disabled))
+        setDeinterlacing(m_config.deinterlacing);
+    if (std::exchange(pl->asyncDoneEarly, false))
+        onPlayerAsyncDone(pl->generation);
+}
+
+void GstCaptureEngine::disposePlayerPipeline(std::shared_ptr<GstElement> pipeline)
+{
+    if (pipeline)
+        m_playerPool->start([pipeline]() mutable { pipeline.reset(); });
 }
 
 void GstCaptureEngine::onPlayerAsyncDone(int generation)
@@ -125,6 +215,10 @@ void GstCaptureEngine::onPlayerAsyncDone(int generation)
     Player* pl = m_player.get();
     if (!pl || pl->generation != generation)
         return;
+    if (!pl->playbin) {
+        pl->asyncDoneEarly = true;
+        return;
+    }
     if (pl->phase == Player::Phase::Opening) {
         gint64 dur = 0;
         if (gst_element_query_duration(pl->playbin.get(), GST_FORMAT_TIME, &dur))
@@ -156,18 +250,33 @@ void GstCaptureEngine::onPlayerAsyncDone(int generation)
         }
         return;
     }
+    onPlayerReady(generation);
+}
+
+void GstCaptureEngine::onPlayerReady(int generation)
+{
+    Player* pl = m_player.get();
     pl->phase = Player::Phase::Ready;
     qCInfo(lcCapture) << "player opened" << m_config.playerFileName << "frames" << playerFrameCount();
+    // What was asked before the clip was open comes first, then whoever
+    // waited for the open, then the automatic start.
+    if (pl->pendingSeekFrame >= 1)
+        setPlayerFramePosition(std::exchange(pl->pendingSeekFrame, -1));
+    if (std::exchange(pl->pendingRun, false))
+        runPlayer();
     Q_EMIT playerOpened();
+    pl = m_player.get();
+    if (!pl || pl->generation != generation)
+        return;
     emitPlayerPosition();
-    if (m_config.autoStartPlayer && m_player && m_player->generation == generation)
+    if (pl->autoStart && !pl->playing)
         runPlayer();
 }
 
 void GstCaptureEngine::onPlayerEos(int generation)
 {
     Player* pl = m_player.get();
-    if (!pl || pl->generation != generation)
+    if (!pl || pl->generation != generation || !pl->playbin)
         return;
     pl->ended = true;
     pl->playing = false;
@@ -190,8 +299,12 @@ void GstCaptureEngine::playerSeek(std::int64_t startNs, std::int64_t stopNs, boo
 void GstCaptureEngine::runPlayer()
 {
     Player* pl = m_player.get();
-    if (!pl || pl->phase != Player::Phase::Ready)
+    if (!pl)
         return;
+    if (pl->phase != Player::Phase::Ready) {
+        pl->pendingRun = true;
+        return;
+    }
     if (pl->ended) {
         pl->ended = false;
         playerSeek(pl->startNs, pl->stopNs, true);
@@ -206,6 +319,11 @@ void GstCaptureEngine::stopPlayer()
     Player* pl = m_player.get();
     if (!pl)
         return;
+    pl->autoStart = false;
+    if (pl->phase != Player::Phase::Ready) {
+        pl->pendingRun = false;
+        return;
+    }
     pl->playing = false;
     gst_element_set_state(pl->playbin.get(), GST_STATE_PAUSED);
     m_positionTimer.stop();
@@ -219,9 +337,12 @@ void GstCaptureEngine::closePlayer()
     m_lastReportedPosition = -1;
     if (!pl)
         return;
-    gst_element_set_state(pl->playbin.get(), GST_STATE_NULL);
-    removeBusHandler(pl->playbin.get());
-    m_shared->frames.reset();
+    // No open has generation 0: frames still under way are dropped.
+    m_shared->frames.reset(0);
+    if (pl->playbin) {
+        removeBusHandler(pl->playbin.get());
+        disposePlayerPipeline(std::move(pl->playbin));
+    }
     if (m_state == CaptureState::Player)
         m_state = CaptureState::Down;
 }
@@ -242,7 +363,11 @@ std::int64_t GstCaptureEngine::playerDuration() const
 std::int64_t GstCaptureEngine::playerFramePosition() const
 {
     const Player* pl = m_player.get();
-    if (!pl || pl->phase == Player::Phase::Opening)
+    if (!pl)
+        return 0;
+    if (pl->phase != Player::Phase::Ready && pl->pendingSeekFrame >= 1)
+        return pl->pendingSeekFrame;
+    if (pl->phase == Player::Phase::Opening)
         return 0;
     if (pl->seekTargetFrame >= 0)
         return pl->seekTargetFrame;
@@ -260,8 +385,12 @@ std::int64_t GstCaptureEngine::playerFramePosition() const
 void GstCaptureEngine::setPlayerFramePosition(std::int64_t frame)
 {
     Player* pl = m_player.get();
-    if (!pl || pl->phase != Player::Phase::Ready || frame < 1)
+    if (!pl || frame < 1)
         return;
+    if (pl->phase != Player::Phase::Ready) {
+        pl->pendingSeekFrame = frame;
+        return;
+    }
     frame = std::min(frame, std::max<std::int64_t>(1, playerFrameCount()));
     pl->seekTargetFrame = frame;
     pl->ended = false;

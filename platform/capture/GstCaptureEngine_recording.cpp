@@ -587,8 +587,10 @@ void GstCaptureEngine::finishRecording()
     guint queued = 0;
     if (rec->videoQueue)
         g_object_get(rec->videoQueue, "current-level-buffers", &queued, nullptr);
-    gst_element_set_state(rec->bin, GST_STATE_NULL);
-    gst_bin_remove(GST_BIN(m_pipeline.get()), rec->bin);
+    // Out of the live pipeline at once; brought down on the worker, as a
+    // stop that gave up may find the sink in a write the drive never ends.
+    GstElement* bin = GST_ELEMENT(gst_object_ref(rec->bin));
+    gst_bin_remove(GST_BIN(m_pipeline.get()), bin);
     m_finalCaptured = rec->videoOut;
     m_finalDropped = dropped;
 
@@ -611,10 +613,13 @@ void GstCaptureEngine::finishRecording()
                       << "gave up" << rec->gaveUp;
     m_closing = closing;
     m_state = CaptureState::Finalizing;
-    rec.reset();
     // A thread of its own: a disk that hangs must not hold a pool the
-    // program waits for when it ends.
-    std::thread([closing, shared = m_shared, this] {
+    // program waits for when it ends. The recording's counters stay until
+    // its branch is down: its probes use them.
+    std::thread([closing, shared = m_shared, this, bin, rec = std::move(rec)]() mutable {
+        gst_element_set_state(bin, GST_STATE_NULL);
+        gst_object_unref(bin);
+        rec.reset();
         closeTake(*closing);
         {
             std::lock_guard lock(closing->mutex);

@@ -10,9 +10,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <sys/stat.h>
@@ -85,19 +87,30 @@ std::int64_t framesInHeader(const QString& file)
 
 // Records seconds, then slows every write by delayMs while the take goes
 // on to backlog seconds, and stops it; the time the stop took, or -1.
+// longestGapMs receives the longest time the GUI thread was held meanwhile.
 qint64 stopOnASlowDisk(GstCaptureEngine& engine, const Completion& done, const QString& file, double seconds,
-                       int delayMs, double backlog)
+                       int delayMs, double backlog, qint64* longestGapMs = nullptr)
 {
     if (!startTake(engine, file, seconds))
         return -1;
     ZqWriteFaults::SetDelay(ZqWriteStep::Write, delayMs);
     if (!waitForSample(engine, backlog))
         return -1;
-    QElapsedTimer stop;
+    QElapsedTimer stop, beat;
+    qint64 longest = 0;
+    QTimer heartbeat;
+    QObject::connect(&heartbeat, &QTimer::timeout, [&] {
+        longest = std::max(longest, beat.restart());
+    });
+    heartbeat.start(5);
     stop.start();
+    beat.start();
     engine.stopRecording();
     const bool ended = done.wait();
+    longest = std::max(longest, beat.elapsed());
     ZqWriteFaults::SetDelay(ZqWriteStep::Write, 0);
+    if (longestGapMs)
+        *longestGapMs = longest;
     return ended ? stop.elapsed() : -1;
 }
 
@@ -141,7 +154,10 @@ TEST(TakeEnd, AStallEndsTheStopAndTheLostTailIsReported)
     const QString file = q(dir.file("stalled.avi"));
     // The muxer holds video half a second behind the sound: frames are on
     // the disk once the take is past that.
-    ASSERT_GE(stopOnASlowDisk(*engine, done, file, 1.2, 700, 1.6), 0);
+    qint64 held = 0;
+    ASSERT_GE(stopOnASlowDisk(*engine, done, file, 1.2, 700, 1.6, &held), 0);
+    // The GUI thread is not held while the stop waits or gives up.
+    EXPECT_LT(held, 350);
     EXPECT_TRUE(done.ok) << "the frames on the disk are kept";
     EXPECT_GT(done.end.framesLost, 0);
     EXPECT_TRUE(done.end.problem.contains(QStringLiteral("frames"))) << done.end.problem.toStdString();

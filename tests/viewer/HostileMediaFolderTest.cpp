@@ -312,9 +312,10 @@ TEST_F(HostileMediaFolderTest, ClipWithANameThatIsNotUtf8PlaysAndGetsItsThumbnai
     form->SetOptionChecked("CheckBoxSelectVideoNoThumbnailPlayImmediately", true);
     form->RefreshFilePanelNow();
     form->GoToFile(ZqPathToQString(clip), true, false);
-    ASSERT_TRUE(form->PlayerIsOpen) << status().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->PlayerIsOpen; }, 10000)) << status().toStdString();
     EXPECT_GE(form->PlayerFrameCount, 30);
-    EXPECT_FALSE(TempDir::read(clip + ".jpg").empty()) << "the thumbnail is not beside the clip";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !TempDir::read(clip + ".jpg").empty(); }, 10000))
+        << "the thumbnail is not beside the clip";
     EXPECT_EQ(form->CurrentFile, clip);
     form->StopPlayback();
 }

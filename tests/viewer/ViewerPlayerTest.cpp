@@ -3,6 +3,7 @@
 #include "media/viewer/ZqTrackBar.h"
 #include "platform/capture/FakeCaptureEngine.h"
 #include "platform/capture/GstCaptureEngine.h"
+#include "platform/capture/VideoView.h"
 #include "tests/support/RealMainWindowTest.h"
 #include "tests/viewer/ViewerClips.h"
 
@@ -73,6 +74,11 @@ protected:
     {
         return QTest::qWaitFor([&] { return form->CurrentPlayerFrame == frame; }, 5000);
     }
+    // The player opens on its own threads: waits (bounded) for it.
+    bool WaitOpened()
+    {
+        return QTest::qWaitFor([&] { return form->PlayerIsOpen; }, 10000);
+    }
     bool WaitForEnd()
     {
         QSignalSpy ended(form->VideoGrabberPlayer, &CaptureEngine::playerEnded);
@@ -117,10 +123,10 @@ TEST_F(ViewerPlayerTest, AClipOpensAsPreviewOrInThePlayer)
     const QString direct = Clip("c.avi");
     Open(direct, false);
     EXPECT_EQ(form->PageControlMediaFile->currentWidget(), form->TabSheetMFile_Video);
-    ASSERT_TRUE(form->PlayerIsOpen);
+    ASSERT_TRUE(WaitOpened());
     EXPECT_GE(form->PlayerFrameCount, 30);
     // The thumbnail is made from the opened player, and says so last.
-    EXPECT_TRUE(QFile::exists(direct + ".jpg"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(direct + ".jpg"); }, 10000));
     EXPECT_EQ(status(), "'" + direct + ".jpg'..");
     EXPECT_EQ(form->SpinEditStartFrame->value(), 1);
     EXPECT_EQ(form->SpinEditEndFrame->value(), form->PlayerFrameCount);
@@ -133,7 +139,7 @@ TEST_F(ViewerPlayerTest, AClipOpensAsPreviewOrInThePlayer)
     Open(withThumb, false);
     form->ButtonImageVideLoadPlay->click();
     EXPECT_EQ(form->PageControlMediaFile->currentWidget(), form->TabSheetMFile_Video);
-    EXPECT_TRUE(form->PlayerIsOpen);
+    EXPECT_TRUE(WaitOpened());
     EXPECT_EQ(form->VideoGrabberPlayer->config().playerFileName, withThumb);
     form->StopPlayback();
 }
@@ -144,7 +150,7 @@ TEST_F(ViewerPlayerTest, MarkersComeFromTheDataFileAndGoBackToIt)
     PlayImmediately(true);
     const QString m = Clip("m.avi", "@mark.start=200\n@mark.end=800\n");
     Open(m, false);
-    ASSERT_TRUE(form->PlayerIsOpen);
+    ASSERT_TRUE(WaitOpened());
     const int start = form->MsToFrame(200), end = form->MsToFrame(800);
     EXPECT_GT(start, 1);
     EXPECT_EQ(form->SpinEditStartFrame->value(), start);
@@ -175,7 +181,7 @@ TEST_F(ViewerPlayerTest, MarkersComeFromTheDataFileAndGoBackToIt)
     // Without its thumbnail the clip goes straight into the player again.
     ASSERT_TRUE(QFile::remove(m + ".jpg"));
     Open(m, false);
-    ASSERT_TRUE(form->PlayerIsOpen);
+    ASSERT_TRUE(WaitOpened());
     EXPECT_EQ(form->SpinEditStartFrame->value(), 10);
 }
 
@@ -185,7 +191,7 @@ TEST_F(ViewerPlayerTest, PlayRewindAndFastForwardFollowTheMarkers)
     PlayImmediately(true);
     const QString m = Clip("p.avi", "@mark.start=200\n@mark.end=800\n");
     Open(m, false);
-    ASSERT_TRUE(form->PlayerIsOpen);
+    ASSERT_TRUE(WaitOpened());
     const int s = form->SpinEditStartFrame->value(), e = form->SpinEditEndFrame->value();
     const int last = form->PlayerFrameCount;
 
@@ -230,6 +236,7 @@ TEST_F(ViewerPlayerTest, DeinterlacingFollowsTheViewedFile)
     PlayImmediately(true);
     const QString d = Clip("d.avi", "@playback.deinterlace=1\n");
     Open(d, false);
+    ASSERT_TRUE(WaitOpened());
     EXPECT_TRUE(form->CheckBoxDeInterlacePlayback->isChecked());
     EXPECT_TRUE(form->PlaybackDeinterlaceChecked());
     EXPECT_EQ(form->VideoGrabberPlayer->config().deinterlacing, orvanta::capture::Deinterlacing::FullSize);
@@ -244,6 +251,7 @@ TEST_F(ViewerPlayerTest, DeinterlacingFollowsTheViewedFile)
     // The operator's click is stored with the clip.
     const QString plain = Clip("e.avi");
     Open(plain, false);
+    ASSERT_TRUE(WaitOpened());
     form->CheckBoxDeInterlacePlayback->click();
     form->ClearMediaViewer();
     TFieldFile saved;
@@ -257,7 +265,7 @@ TEST_F(ViewerPlayerTest, APlayerStillIsNamedByItsTemplate)
     PlayImmediately(true);
     const QString v = Clip("still.avi");
     Open(v, false);
-    ASSERT_TRUE(form->PlayerIsOpen);
+    ASSERT_TRUE(WaitOpened());
     ctrl = false;
     form->ButtonVideoPlayerSnapshot->click();
     const QString prefix = "Saved: " + QString::fromStdString(media.file("still_img"));
@@ -267,21 +275,58 @@ TEST_F(ViewerPlayerTest, APlayerStillIsNamedByItsTemplate)
     EXPECT_FALSE(QImage(file).isNull());
 }
 
-TEST_F(ViewerPlayerTest, AFileOpenedWhileThePlayerIsAwaitedWins)
+TEST_F(ViewerPlayerTest, AFileOpenedWhileThePlayerOpensWins)
 {
     REQUIRE_CLIP();
     PlayImmediately(true);
     const QString slow = Clip("slow.avi");
     const QString pic = Picture("later.jpg");
+    const QString last = Clip("last.avi", "@mark.start=200\n@mark.end=800\n");
     media.write("later.jpg.txt", "later notes\r\n");
-    // Opened from a handler that runs while the viewer waits for the player.
+    QSignalSpy opened(form->VideoGrabberPlayer, &CaptureEngine::playerOpened);
+    QSignalSpy ended(form->VideoGrabberPlayer, &CaptureEngine::playerEnded);
+    // Asked to play, then left for a picture before the player has opened.
     QTimer::singleShot(0, form.get(), [&] { form->OpenMediaFile(pic, false); });
     form->OpenMediaFile(slow, true);
-    EXPECT_EQ(form->CurrentFile, pic.toStdString());
+    EXPECT_FALSE(form->PlayerIsOpen);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->CurrentFile == pic.toStdString(); }, 5000));
     EXPECT_EQ(form->PageControlMediaFile->currentWidget(), form->TabSheetMFile_Image);
     EXPECT_EQ(form->VideoGrabberPlayer->state(), CaptureState::Down);
     EXPECT_EQ(form->RichEditMediaFileNotes->toPlainText(), "later notes");
     EXPECT_TRUE(form->LabelImageViewerInfo->text().startsWith("Name:\t \"later.jpg\""));
+
+    // The next clip opens after the first one's pipeline was let go: it is
+    // the only one reported open, with its own markers, and nothing plays.
+    form->show();
+    form->RefreshFilePanel();
+    form->GoToFile(last, true, false);
+    ASSERT_TRUE(WaitOpened());
+    EXPECT_EQ(opened.count(), 1);
+    EXPECT_EQ(form->VideoGrabberPlayer->config().playerFileName, last);
+    EXPECT_EQ(form->SpinEditStartFrame->value(), form->MsToFrame(200));
+    EXPECT_EQ(form->CurrentFile, last.toStdString());
+    EXPECT_TRUE(ended.isEmpty());
+    // The slow clip's thumbnail was never made from another clip.
+    EXPECT_FALSE(QFile::exists(slow + ".jpg"));
+    // The clip's first frame is shown.
+    auto* view = form->VideoGrabberPlayer->videoWidget();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !view->image().isNull(); }, 5000));
+}
+
+TEST_F(ViewerPlayerTest, PlayAskedWhileTheClipOpensPlaysItOnceOpen)
+{
+    REQUIRE_CLIP();
+    PlayImmediately(true);
+    const QString clipFile = Clip("asked.avi");
+    QSignalSpy opened(form->VideoGrabberPlayer, &CaptureEngine::playerOpened);
+    // The viewer opens the clip and plays it, as after a take with "start video".
+    form->OpenMediaFile(clipFile, true);
+    EXPECT_FALSE(form->PlayerIsOpen);
+    ASSERT_TRUE(WaitForEnd());
+    // Opened, then opened again on the whole clip to play it, as a play does.
+    EXPECT_GE(opened.count(), 1);
+    EXPECT_EQ(form->CurrentPlayerFrame, form->PlayerFrameCount);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(clipFile + ".jpg"); }, 10000));
 }
 
 TEST_F(ViewerPlayerTest, TheLastRecordingPlaysInTheLiveComponentBetweenItsMarkers)
