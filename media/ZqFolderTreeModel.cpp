@@ -6,7 +6,9 @@
 #include "media/ZqListingWorker.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QMimeData>
+#include <QPointer>
 #include <QStyle>
 #include <QTimer>
 #include <QUrl>
@@ -17,6 +19,26 @@
 namespace {
 
 constexpr int kPollMs = 3000;
+
+// The style reads the folder picture anew on every call, and the tree asks
+// for it for every row it measures or paints: it is looked up once, and
+// kept as long as the application.
+QIcon FolderIcon()
+{
+    struct Holder : QObject {
+        QIcon icon;
+    };
+    static QPointer<Holder> holder;
+    auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+    if (!app)
+        return {};
+    if (!holder) {
+        holder = new Holder;
+        holder->setParent(app);
+        holder->icon = QApplication::style()->standardIcon(QStyle::SP_DirIcon);
+    }
+    return holder->icon;
+}
 
 // Folders as people look for them: letters without regard to case, then bytes.
 bool Before(const std::string& a, const std::string& b)
@@ -320,9 +342,7 @@ QVariant ZqFolderTreeModel::data(const QModelIndex& index, int role) const
     case Qt::ToolTipRole:
         return ZqPathToQString(node->path);
     case Qt::DecorationRole:
-        if (qobject_cast<QApplication*>(QCoreApplication::instance()))
-            return QApplication::style()->standardIcon(QStyle::SP_DirIcon);
-        return {};
+        return FolderIcon();
     default:
         return {};
     }
