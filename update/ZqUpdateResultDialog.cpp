@@ -1,8 +1,10 @@
 #include "update/ZqUpdateResultDialog.h"
 
 #include "foundation/ZqTextEncoding.h"
+#include "foundation/Zqutils_win.h"
+#include "platform/ZqDesktopOpenFailure.h"
+#include "platform/ZqShellOpen.h"
 
-#include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -10,6 +12,20 @@
 #include <QVBoxLayout>
 
 QPointer<ZqUpdateResultDialog> ZqUpdateResultDialog::s_current;
+
+namespace {
+
+// The address when it is an http or https one, else an empty one.
+QUrl webAddress(const std::string& address)
+{
+    const QUrl url(QString::fromStdString(address), QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || (scheme != "http" && scheme != "https") || url.host().isEmpty())
+        return QUrl();
+    return url;
+}
+
+} // namespace
 
 ZqUpdateResultDialog::ZqUpdateResultDialog(QWidget* parent, UrlOpener opener)
     : QDialog(parent), m_opener(std::move(opener))
@@ -23,6 +39,14 @@ ZqUpdateResultDialog::ZqUpdateResultDialog(QWidget* parent, UrlOpener opener)
     m_message->setTextFormat(Qt::PlainText);
     m_message->setWordWrap(true);
     m_message->setTextInteractionFlags(Qt::TextSelectableByMouse);
+
+    // Says why a page could not be opened, with its address to open by hand.
+    m_openFailure = new QLabel(this);
+    m_openFailure->setObjectName("openFailureLabel");
+    m_openFailure->setTextFormat(Qt::PlainText);
+    m_openFailure->setWordWrap(true);
+    m_openFailure->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_openFailure->hide();
 
     m_whatsNewLabel = new QLabel("WHAT'S NEW:", this);
     m_whatsNewLabel->setObjectName("whatsNewLabel");
@@ -51,6 +75,7 @@ ZqUpdateResultDialog::ZqUpdateResultDialog(QWidget* parent, UrlOpener opener)
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_message);
+    layout->addWidget(m_openFailure);
     layout->addWidget(m_whatsNewLabel);
     layout->addWidget(m_whatsNew, 1);
     layout->addLayout(buttons);
@@ -84,7 +109,10 @@ void ZqUpdateResultDialog::setTexts(const ZqUpdateResultTexts& texts)
 
 void ZqUpdateResultDialog::openPage(const std::string& address)
 {
-    ZQ_OpenWebAddress(address, m_opener);
+    const bool failed = !webAddress(address).isEmpty() && !ZQ_OpenWebAddress(address, m_opener);
+    if (failed)
+        m_openFailure->setText(ZqDesktopOpenAddressFailureText(QString::fromStdString(address)));
+    m_openFailure->setVisible(failed);
 }
 
 ZqUpdateResultDialog* ZqUpdateResultDialog::current()
@@ -117,9 +145,11 @@ void ZQ_ShowUpdateResultDialog(QWidget* owner, std::string webPage, std::string 
 
 bool ZQ_OpenWebAddress(const std::string& address, const ZqUpdateResultDialog::UrlOpener& opener)
 {
-    const QUrl url(QString::fromStdString(address), QUrl::StrictMode);
-    const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || (scheme != "http" && scheme != "https") || url.host().isEmpty())
+    const QUrl url = webAddress(address);
+    if (url.isEmpty())
         return false;
-    return opener ? opener(url) : QDesktopServices::openUrl(url);
+    // The desktop's opener, watched: one that fails later is reported too.
+    return opener ? opener(url)
+                  : ZqShellOpen(url.toString(QUrl::FullyEncoded).toStdString(), {}, std::string()) ==
+                        ZQ_SHELL_OPEN_OK;
 }

@@ -42,6 +42,7 @@ private:
     ZqUpdateResultTexts m_texts;
     UrlOpener m_opener;
     QLabel* m_message = nullptr;
+    QLabel* m_openFailure = nullptr;
     QLabel* m_whatsNewLabel = nullptr;
     QPlainTextEdit* m_whatsNew = nullptr;
     QPushButton* m_ok = nullptr;

@@ -90,6 +90,7 @@ public:
     void ClearHotkeys() override { m.ClearHotkeys(); }
     void RegisterHotkeys() override { m.RegisterHotkeys(); }
     void ShowHelp() override { m.ShowHelp(); }
+    void OpenAddress(const QString& address) override { m.OpenAddressWithDesktop(address); }
     void ConnectOrDisconnectToVideoAsNeeded() override { m.ConnectOrDisconnectToVideoAsNeeded(); }
     void FitThumbnailSize() override { m.FitThumbnailSize(); }
     void ShowTopFolder(const QString& topFolder) override;

@@ -300,7 +300,8 @@ void BuildOptionPage(QWidget* page, int pageNumber)
         auto* label = new QLabel(intro, body);
         label->setWordWrap(true);
         label->setTextFormat(Qt::RichText);
-        label->setOpenExternalLinks(true);
+        // Its links go through the window's desktop open, which says when it fails.
+        label->setObjectName(QStringLiteral("LabelPageIntro"));
         column->addWidget(label);
     }
 

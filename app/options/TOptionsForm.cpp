@@ -12,6 +12,7 @@
 #include <QCloseEvent>
 #include <QColorDialog>
 #include <QComboBox>
+#include <QLabel>
 #include <QFontDialog>
 #include <QFrame>
 #include <QGroupBox>
@@ -138,6 +139,8 @@ void TOptionsForm::BuildPages()
         auto* page = new QWidget(OptionTreePageControl);
         page->setObjectName(pages[n - 1].name);
         BuildOptionPage(page, n);
+        if (auto* intro = page->findChild<QLabel*>(QStringLiteral("LabelPageIntro")))
+            connect(intro, &QLabel::linkActivated, this, [this](const QString& link) { H().OpenAddress(link); });
         OptionTreePageControl->AddPage(page, pages[n - 1].caption);
     }
 }

@@ -49,6 +49,8 @@ public:
     // The background picture after resolving; empty when there is none.
     virtual QString ResolveBackgroundImage(const QString& path) const { return path; }
     virtual void ShowNotImplemented() {}
+    // A link of the dialog's texts, for the desktop's browser.
+    virtual void OpenAddress(const QString&) {}
     // The camera whose settings the capture pages set; null: none.
     virtual orvanta::capture::CaptureEngine* HostCaptureEngine() const { return nullptr; }
     // Disconnects the camera (stopping a running recording) before a device change.

@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStyle>
@@ -36,6 +37,8 @@ struct FakeHost : TOptionsFormHost {
     void RebuildOperatorButtons() override { ++operatorRebuilds; }
     void RebuildSubjectButtonBar() override { ++subjectRebuilds; }
     void SaveTemporaryOptions() override { ++temporarySaves; }
+    void OpenAddress(const QString& address) override { opened << address; }
+    QStringList opened;
 };
 
 struct Dialog : ::testing::Test {
@@ -161,6 +164,17 @@ TEST_F(Dialog, FixedListsShowTheirLongestItemWhole)
         }
     }
     EXPECT_GT(checked, 20);
+}
+
+// The web page link of the first page goes to the window's desktop open
+// (which says when it fails), not straight to the desktop.
+TEST_F(Dialog, IntroLinksGoThroughTheHost)
+{
+    auto* intro = form.Page("TabSheetGeneralInfo")->findChild<QLabel*>("LabelPageIntro");
+    ASSERT_NE(intro, nullptr);
+    EXPECT_FALSE(intro->openExternalLinks());
+    Q_EMIT intro->linkActivated(QStringLiteral("https://orvanta.example/"));
+    EXPECT_EQ(host.opened, QStringList{"https://orvanta.example/"});
 }
 
 TEST_F(Dialog, ParentNodesShowNoPageAndChangeNothing)

@@ -267,6 +267,26 @@ TEST(UpdateResultDialog, TextsAndButtons)
     EXPECT_FALSE(web->isVisible());
 }
 
+// A page that nothing opens is said in the dialog, with its address; a
+// refused address (not http or https) is no such failure.
+TEST(UpdateResultDialog, APageThatCannotBeOpenedIsSaidWithItsAddress)
+{
+    ZqUpdateResultDialog dialog(nullptr, [](const QUrl&) { return false; });
+    auto texts = sampleTexts();
+    texts.updateToolPage = "javascript:alert(1)";
+    dialog.setTexts(texts);
+    dialog.show();
+    auto* failure = dialog.findChild<QLabel*>("openFailureLabel");
+    ASSERT_NE(failure, nullptr);
+    EXPECT_FALSE(failure->isVisible());
+    QTest::mouseClick(dialog.findChild<QPushButton*>("webPageButton"), Qt::LeftButton);
+    EXPECT_TRUE(failure->isVisible());
+    EXPECT_EQ(failure->textFormat(), Qt::PlainText);
+    EXPECT_TRUE(failure->text().endsWith("https://orvanta.example/")) << failure->text().toStdString();
+    QTest::mouseClick(dialog.findChild<QPushButton*>("updateToolButton"), Qt::LeftButton);
+    EXPECT_FALSE(failure->isVisible());
+}
+
 TEST(UpdateResultDialog, ClosingButtonsAndEscape)
 {
     const struct {
