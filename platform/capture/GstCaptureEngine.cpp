@@ -161,11 +161,15 @@ void removeBusHandler(GstElement* pipeline)
 {
     GstPtr<GstBus> bus(gst_element_get_bus(pipeline));
     gst_bus_set_sync_handler(bus.get(), nullptr, nullptr, nullptr);
+    // Dropped, not queued: a queued message would hold the pipeline it came
+    // from, and the pipeline its bus, for good.
+    gst_bus_set_flushing(bus.get(), TRUE);
 }
 
-GstFlowReturn onNewSample(GstAppSink* sink, gpointer self)
+GstFlowReturn onNewSample(GstAppSink* sink, gpointer data)
 {
-    static_cast<GstCaptureEngine*>(self)->onFrame(GST_ELEMENT(sink), false);
+    auto* ctx = static_cast<LiveSinkContext*>(data);
+    ctx->engine->onFrame(GST_ELEMENT(sink), false, -ctx->generation);
     return GST_FLOW_OK;
 }
 
@@ -345,23 +349,29 @@ bool GstCaptureEngine::failStart(const QString& message)
     return false;
 }
 
+QString GstCaptureEngine::liveDeviceError() const
+{
+    ensureDevices();
+    if (!m_devices.videoAt(m_config.videoDevice))
+        return m_config.videoDevice < 0
+                   ? QStringLiteral("No video device is chosen (View > Options).")
+                   : QStringLiteral("No video device with index %1.").arg(m_config.videoDevice);
+    if (m_config.audioDevice >= 0 && !m_devices.audioAt(m_config.audioDevice))
+        return QStringLiteral("No audio device with index %1.").arg(m_config.audioDevice);
+    return {};
+}
+
 bool GstCaptureEngine::buildLive()
 {
     closePlayer();
+    // A device opens for one pipeline at a time: the last one must be down.
+    waitLiveTeardowns();
     m_shared->firstFrameSeen = false;
     m_shared->frames.reset();
-    ensureDevices();
+    if (const QString error = liveDeviceError(); !error.isEmpty())
+        return failStart(error);
     const VideoDeviceEntry* vdev = m_devices.videoAt(m_config.videoDevice);
-    if (!vdev)
-        return failStart(m_config.videoDevice < 0
-                             ? QStringLiteral("No video device is chosen (View > Options).")
-                             : QStringLiteral("No video device with index %1.").arg(m_config.videoDevice));
-    const AudioDeviceEntry* adev = nullptr;
-    if (m_config.audioDevice >= 0) {
-        adev = m_devices.audioAt(m_config.audioDevice);
-        if (!adev)
-            return failStart(QStringLiteral("No audio device with index %1.").arg(m_config.audioDevice));
-    }
+    const AudioDeviceEntry* adev = m_config.audioDevice >= 0 ? m_devices.audioAt(m_config.audioDevice) : nullptr;
 
     // The chosen format, with the chosen subtype's pixel format where the device has it.
     VideoFormat fmt;
@@ -384,6 +394,8 @@ bool GstCaptureEngine::buildLive()
 
     QString error;
     ++m_liveGeneration;
+    // Frames of a pipeline still on its way down are not this one's.
+    m_shared->frames.reset(-m_liveGeneration);
     m_pipeline.reset(GST_ELEMENT(gst_object_ref_sink(gst_pipeline_new("orvanta-live"))));
     GstElement* p = m_pipeline.get();
 
@@ -459,7 +471,8 @@ bool GstCaptureEngine::buildLive()
     gst_caps_unref(sinkCaps);
     GstAppSinkCallbacks callbacks{};
     callbacks.new_sample = onNewSample;
-    gst_app_sink_set_callbacks(GST_APP_SINK(sink), &callbacks, this, nullptr);
+    gst_app_sink_set_callbacks(GST_APP_SINK(sink), &callbacks, new LiveSinkContext{this, m_liveGeneration},
+                               [](gpointer c) { delete static_cast<LiveSinkContext*>(c); });
 
     bool linked = m_sourceIsJpeg ? linkChain({src, srcCaps, rate, rateCaps, m_jpegTee}) &&
                                        linkChain({m_jpegTee, decQueue, dec, m_videoTee})
@@ -532,11 +545,23 @@ void GstCaptureEngine::teardownLive()
         // Nothing can flow any more: close what we have.
         finishRecording();
     }
-    if (!m_pipeline)
+    if (!m_pipeline) {
+        // A start that waited for the last pipeline to go down is dropped.
+        if (m_state == CaptureState::Preview)
+            m_state = CaptureState::Down;
         return;
-    gst_element_set_state(m_pipeline.get(), GST_STATE_NULL);
+    }
+    // Only detached here: going down to NULL joins the pipeline's threads,
+    // which takes a while, so the worker does it. Its last frames, levels
+    // and errors carry a generation no longer current and are dropped.
     removeBusHandler(m_pipeline.get());
-    m_pipeline.reset();
+    ++m_liveTeardowns;
+    m_playerPool->start([this, shared = m_shared, pipeline = m_pipeline.release()] {
+        gst_element_set_state(pipeline, GST_STATE_NULL);
+        gst_object_unref(pipeline);
+        --m_liveTeardowns;
+        shared->post([this] { onLiveDown(); });
+    });
     m_videoTee = m_jpegTee = m_audioTee = m_level = nullptr;
     // Pictures of a burst that no frame will come for any more: the burst
     // ends with the completions of those already taken.
@@ -547,9 +572,21 @@ void GstCaptureEngine::teardownLive()
         if (m_burstOutstanding == 0)
             m_burstMode = false;
     }
-    m_shared->frames.reset();
+    m_shared->frames.reset(0);
     if (m_state != CaptureState::Player)
         m_state = CaptureState::Down;
+}
+
+void GstCaptureEngine::waitLiveTeardowns()
+{
+    if (m_liveTeardowns > 0)
+        m_playerPool->waitForDone();
+}
+
+void GstCaptureEngine::onLiveDown()
+{
+    if (m_liveTeardowns == 0 && m_liveAfterRecording == LiveAfterRecording::Start)
+        runLiveStep();
 }
 
 bool GstCaptureEngine::startPreview()
@@ -559,6 +596,17 @@ bool GstCaptureEngine::startPreview()
         m_liveAfterRecording = LiveAfterRecording::Restart;
     if (m_liveAfterRecording != LiveAfterRecording::Keep || m_pipeline)
         return true;
+    if (m_liveTeardowns > 0) {
+        // The last pipeline is still going down: the start follows once it
+        // is, and only a failure that shows later is reported by event.
+        if (const QString error = liveDeviceError(); !error.isEmpty())
+            return failStart(error);
+        closePlayer();
+        m_liveAfterRecording = LiveAfterRecording::Start;
+        m_state = CaptureState::Preview;
+        m_lastError.clear();
+        return true;
+    }
     return buildLive() && playLive();
 }
 
@@ -609,9 +657,15 @@ void GstCaptureEngine::runLiveStep()
     case LiveAfterRecording::Restart:
         teardownLive();
         m_liveAfterRecording = LiveAfterRecording::Start;
-        QTimer::singleShot(0, this, &GstCaptureEngine::runLiveStep);
+        // Started once the old pipeline is down (the worker says so).
+        if (m_liveTeardowns == 0)
+            QTimer::singleShot(0, this, &GstCaptureEngine::runLiveStep);
         return;
     case LiveAfterRecording::Start:
+        if (m_liveTeardowns > 0) {
+            m_liveAfterRecording = LiveAfterRecording::Start;
+            return;
+        }
         if (!m_pipeline && !(buildLive() && playLive())) {
             Q_EMIT errorOccurred(m_lastError);
             Q_EMIT previewStartFailed(m_lastError);
@@ -622,13 +676,15 @@ void GstCaptureEngine::runLiveStep()
 
 void GstCaptureEngine::finishLiveSteps()
 {
+    if (m_liveAfterRecording != LiveAfterRecording::Keep)
+        waitLiveTeardowns();
     while (!m_rec && !m_closing && m_liveAfterRecording != LiveAfterRecording::Keep)
         runLiveStep();
 }
 
 // ---------------------------------------------------------------- frames
 
-void GstCaptureEngine::onFrame(GstElement* appsink, bool preroll, int playerGeneration)
+void GstCaptureEngine::onFrame(GstElement* appsink, bool preroll, int generation)
 {
     GstSamplePtr sample(preroll ? gst_app_sink_pull_preroll(GST_APP_SINK(appsink))
                                 : gst_app_sink_pull_sample(GST_APP_SINK(appsink)));
@@ -638,10 +694,8 @@ void GstCaptureEngine::onFrame(GstElement* appsink, bool preroll, int playerGene
     if (image.isNull())
         return;
     Shared& s = *m_shared;
-    if (playerGeneration < 0)
-        s.frames.put(image);
-    else if (!s.frames.put(image, playerGeneration))
-        return; // a closed player's last frames
+    if (!s.frames.put(image, generation))
+        return; // a closed pipeline's last frames
     if (!s.firstFrameSeen.exchange(true))
         s.post([this] { Q_EMIT previewStarted(); });
     if (s.burstActive.load()) {
@@ -707,6 +761,9 @@ bool GstCaptureEngine::captureFrameTo(const QString& jpegFile)
 bool GstCaptureEngine::captureFrameSync(const QString& jpegFile)
 {
     m_frameCaptureError.clear();
+    // A preview start that waits for the last pipeline would wait behind
+    // this call: it runs now.
+    finishLiveSteps();
     if (jpegFile.isEmpty() || m_state == CaptureState::Down ||
         !m_shared->frames.waitForFrame(kSyncFirstFrameWaitMs))
         return false;

@@ -100,8 +100,9 @@ public:
     struct Closing;
     struct Player;
     struct PlayerBuild;
-    // playerGeneration: the player's open the frame belongs to, -1 for live.
-    void onFrame(GstElement* appsink, bool preroll, int playerGeneration = -1);
+    // generation: the player's open the frame belongs to, or minus the live
+    // pipeline's generation.
+    void onFrame(GstElement* appsink, bool preroll, int generation);
     void onBusMessage(GstMessage* msg, int generation, bool player);
     GstPadProbeReturn admitRecordingBuffer(Recording* rec, GstPadProbeInfo* info, bool video);
 
@@ -110,7 +111,14 @@ private:
     bool failStart(const QString& message);
     bool buildLive();
     bool playLive();
+    // Detaches the live pipeline; the player worker takes it down.
     void teardownLive();
+    // Waits until every live pipeline handed to the worker is down.
+    void waitLiveTeardowns();
+    // A live pipeline is down (posted by the worker): a start waiting for it runs.
+    void onLiveDown();
+    // Why the chosen devices cannot start a preview, or empty.
+    QString liveDeviceError() const;
     bool buildRecordingBranch(const std::shared_ptr<TakeFile>& take);
     bool recordingFailed(GstElement* bin, const QString& error);
     void addFileTimeProbes(GstElement* queue, Recording* rec, bool video);
@@ -167,6 +175,8 @@ private:
     bool m_sourceIsJpeg = false;
     QString m_sourcePixelFormat;
     int m_liveGeneration = 0;
+    // Live pipelines handed to the worker and not yet down.
+    std::atomic<int> m_liveTeardowns{0};
     // What the live pipeline does once the recording being closed is done:
     // nothing, stop, stop and start again, or start (it is already down).
     enum class LiveAfterRecording { Keep, Stop, Restart, Start };
@@ -191,8 +201,9 @@ private:
 
     std::unique_ptr<Player> m_player;
     int m_playerGeneration = 0;
-    // Builds, pauses and takes down the player's pipelines, one at a time,
-    // so that no open or close holds the GUI thread.
+    // Builds, pauses and takes down the player's pipelines and takes down
+    // the live ones, one at a time, so that no open or close holds the GUI
+    // thread and a device is free before the next pipeline opens it.
     std::unique_ptr<QThreadPool> m_playerPool;
     QTimer m_positionTimer;
     std::int64_t m_lastReportedPosition = -1;

@@ -26,9 +26,15 @@ namespace gstengine {
 
 // Routes the pipeline's messages to the engine on the thread that posts them.
 void installBusHandler(GstElement* pipeline, GstCaptureEngine* engine, int generation, bool player);
+// Leaves the pipeline's messages unheard from now on.
 void removeBusHandler(GstElement* pipeline);
+// The live pipeline an application sink belongs to.
+struct LiveSinkContext {
+    GstCaptureEngine* engine;
+    int generation;
+};
 // The live application sink's callback that hands frames to the engine.
-GstFlowReturn onNewSample(GstAppSink* sink, gpointer self);
+GstFlowReturn onNewSample(GstAppSink* sink, gpointer data);
 // Adds a new element to bin; a missing plugin is reported by its name.
 GstElement* addElement(GstElement* bin, const char* factory, QString& error);
 GstElement* addCaps(GstElement* bin, GstCaps* caps, QString& error);

@@ -556,6 +556,90 @@ TEST(GstCaptureEngineTest, LevelMeterReportsTheTestTone)
     EXPECT_DOUBLE_EQ(levels.at(0).at(1).toDouble(), left);
 }
 
+namespace {
+
+// A pipeline that is down: at NULL with nothing pending, its threads joined.
+bool isDown(GstElement* pipeline)
+{
+    GST_OBJECT_LOCK(pipeline);
+    const bool down = GST_STATE(pipeline) == GST_STATE_NULL && GST_STATE_PENDING(pipeline) == GST_STATE_VOID_PENDING;
+    GST_OBJECT_UNLOCK(pipeline);
+    return down;
+}
+
+} // namespace
+
+// A camera opens for one pipeline at a time: a preview started right after a
+// stop comes up only once the old pipeline is down, which happens off the
+// caller's thread.
+TEST(GstCaptureEngineTest, APreviewStartedRightAfterAStopWaitsForTheOldPipeline)
+{
+    ORVANTA_REQUIRE_ELEMENTS(kLiveElements);
+    auto engine = makeTestEngine();
+    int previews = 0;
+    QObject::connect(engine.get(), &CaptureEngine::previewStarted, engine.get(), [&] { ++previews; });
+    ASSERT_TRUE(engine->startPreview());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return previews == 1; }, 10000));
+    GstPtr<GstElement> old(GST_ELEMENT(gst_object_ref(engine->livePipeline())));
+
+    // Held here, the old pipeline cannot go down until it is let go.
+    GST_STATE_LOCK(old.get());
+    engine->stopPreview();
+    EXPECT_EQ(engine->state(), CaptureState::Down);
+    EXPECT_EQ(engine->livePipeline(), nullptr);
+    EXPECT_TRUE(engine->startPreview());
+    EXPECT_EQ(engine->state(), CaptureState::Preview);
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(engine->livePipeline(), nullptr);
+    EXPECT_FALSE(isDown(old.get()));
+    GST_STATE_UNLOCK(old.get());
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return previews == 2; }, 10000));
+    EXPECT_TRUE(isDown(old.get()));
+    GstElement* const now = engine->livePipeline();
+    ASSERT_NE(now, nullptr);
+    EXPECT_NE(now, old.get());
+    GstState state = GST_STATE_VOID_PENDING;
+    gst_element_get_state(now, &state, nullptr, GST_SECOND);
+    EXPECT_EQ(state, GST_STATE_PLAYING);
+    EXPECT_EQ(engine->state(), CaptureState::Preview);
+    EXPECT_FALSE(engine->latestFrame().isNull());
+
+    // A stop with a start waiting leaves it stopped.
+    GstPtr<GstElement> last(GST_ELEMENT(gst_object_ref(now)));
+    engine->stopPreview();
+    EXPECT_TRUE(engine->startPreview());
+    engine->stopPreview();
+    EXPECT_EQ(engine->state(), CaptureState::Down);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return isDown(last.get()); }, 10000));
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(engine->livePipeline(), nullptr);
+    EXPECT_EQ(previews, 2);
+}
+
+// The engine goes away right after a stop, or with a start waiting: nothing
+// of its pipelines is left running.
+TEST(GstCaptureEngineTest, DestroyedRightAfterAStopLeavesNothingRunning)
+{
+    ORVANTA_REQUIRE_ELEMENTS(kLiveElements);
+    for (const bool startAgain : {false, true}) {
+        SCOPED_TRACE(startAgain);
+        auto engine = makeTestEngine();
+        QSignalSpy previews(engine.get(), &CaptureEngine::previewStarted);
+        ASSERT_TRUE(engine->startPreview());
+        ASSERT_TRUE(previews.wait(10000));
+        GstPtr<GstElement> old(GST_ELEMENT(gst_object_ref(engine->livePipeline())));
+        engine->stopPreview();
+        if (startAgain) {
+            EXPECT_TRUE(engine->startPreview());
+        }
+        engine.reset();
+        EXPECT_TRUE(isDown(old.get()));
+    }
+}
+
 TEST(GstCaptureEngineTest, PlayerOpensARecordingSeeksAndEnds)
 {
     ORVANTA_REQUIRE_ELEMENTS(kLiveElements);

@@ -116,11 +116,19 @@ TEST_F(SessionEndToEndTest, RefillingTheDeviceListsKeepsTheChosenDevice)
     CaptureLogWatch log;
     OptionsForm->RefreshAllOptions();
     select("ComboBox_VideoFormat", QStringLiteral("640x480 I420 (30 fps)"));
-    const QStringList lines = log.Take();
+    // A restart follows once the last pipeline is down, off this thread; one
+    // asked while the last is still going down joins the start that waits.
+    QStringList lines;
+    const bool live = QTest::qWaitFor([&] {
+        lines << log.Take();
+        return lines.contains(QStringLiteral("preview started")) && !form->VideoGrabber->latestFrame().isNull();
+    }, 5000);
+    lines << log.Take();
+    EXPECT_TRUE(live);
     EXPECT_FALSE(lines.join('\n').contains(QStringLiteral("No video device")))
         << lines.join('\n').toStdString();
-    // Once for the refresh, once for the format picked.
-    EXPECT_EQ(lines.count(QStringLiteral("preview started")), 2) << lines.join('\n').toStdString();
+    // At most once for the refresh and once for the format picked.
+    EXPECT_LE(lines.count(QStringLiteral("preview started")), 2) << lines.join('\n').toStdString();
     EXPECT_EQ(devices->currentText(), CaptureDevices::testPatternName());
     EXPECT_EQ(form->VideoGrabber->config().videoDevice, devices->currentIndex());
     EXPECT_TRUE(form->PreviewConnected);
