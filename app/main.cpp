@@ -3,6 +3,9 @@
 #include "app/mainform/ZqStartupFolders.h"
 #include "app/shell/ZqApplicationSetup.h"
 #include "app/shell/ZqStartupProbe.h"
+#include "foundation/qt/ZqPathText.h"
+#include "media/ZqFolderTreeModel.h"
+#include "media/viewer/ZqImageView.h"
 #include "forms/TKeyboardForm.h"
 #include "forms/TOptionsForm.h"
 #include "forms/TOverlayForm.h"
@@ -21,6 +24,7 @@
 #include <csignal>
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <optional>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -28,6 +32,29 @@
 namespace {
 
 int gSignalPipe[2] = {-1, -1};
+
+// What the start-up bench's probe may do to the window.
+ZqStartupProbeHooks StartupProbeHooks()
+{
+    ZqStartupProbeHooks hooks;
+    hooks.selectFolder = [](const QString& folder) {
+        // As a click in the folder tree does.
+        MainForm->SelectFolderInTree(folder);
+        if (MainForm->CurrentFolder != ZqPathFromQString(folder))
+            MainForm->SelectFolder(ZqPathFromQString(folder));
+    };
+    hooks.openFile = [](const QString& file) { MainForm->GoToFile(file, true, false); };
+    hooks.listTree = [] {
+        std::error_code error;
+        const std::string top = MainForm->TopMediaFolder;
+        for (auto it = std::filesystem::recursive_directory_iterator(top, error);
+             !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error))
+            if (it->is_directory(error))
+                MainForm->JamShellTreeModel->index(ZqPathToQString(it->path().string()));
+    };
+    hooks.busy = [] { return MainForm->FolderScanPending || MainForm->ImageEnView_File->IsLoading(); };
+    return hooks;
+}
 
 void onTerminateSignal(int)
 {
@@ -189,7 +216,7 @@ int main(int argc, char** argv)
                 if (!MainForm->IsClosed())
                     MainForm->EndSession();
             });
-            ZQ_InstallStartupProbe(MainForm);
+            ZQ_InstallStartupProbe(MainForm, StartupProbeHooks());
             MainForm->ShowAtStart();
             QApplication::exec();
         }

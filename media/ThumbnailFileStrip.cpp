@@ -163,12 +163,14 @@ void ThumbnailFileStrip::ScanInto(Listing& listing, const std::string& directori
     listing.SortEntriesByPath();
 }
 
-ThumbnailFileStrip::FolderScan ThumbnailFileStrip::PrepareFolderScan() const
+ThumbnailFileStrip::FolderScan ThumbnailFileStrip::PrepareFolderScan(bool byName)
 {
     FolderScan scan;
     scan.directories = Directories;
     scan.patterns = Patterns;
-    scan.generation = ScanGeneration;
+    scan.placeholder = VideoPlaceholderImage;
+    scan.byName = byName;
+    scan.generation = ++ScanGeneration;
     return scan;
 }
 
@@ -176,19 +178,116 @@ void ThumbnailFileStrip::RunFolderScan(FolderScan& scan)
 {
     scan.listing = std::make_unique<StripListing>();
     ScanInto(*scan.listing, scan.directories, scan.patterns);
+    scan.items.clear();
+    scan.items.reserve(std::size_t(scan.listing->GetEntryCount()));
+    for (ConfigEntry* entry : scan.listing->GetEntries()) {
+        const std::string& path = entry->fullPath;
+        const MediaKind kind = GetMediaKind(path);
+        if (kind == MediaKindOther || (kind == MediaKindImage && !GetVideoOfThumbnail(path).empty()))
+            continue;
+        PreparedItem item;
+        item.entry = entry;
+        item.caption = Q(fileNameOf(path));
+        item.yellowCaption = kind == MediaKindImage;
+        if (kind == MediaKindImage) {
+            item.picture = Q(path);
+            item.pictureTime = entry->lastWriteTime;
+        } else if (const std::string thumb = path + ".jpg"; ZqCompanionFile::IsPlainFile(thumb)) {
+            // A thumbnail planted as a link would show some other picture.
+            item.picture = Q(thumb);
+            item.pictureTime = pictureTime(thumb);
+        } else {
+            item.picture = Q(scan.placeholder);
+        }
+        scan.items.push_back(std::move(item));
+    }
+    // The order the view sorts in (see CompareByName and CompareByAge).
+    std::stable_sort(scan.items.begin(), scan.items.end(),
+                     [byName = scan.byName](const PreparedItem& a, const PreparedItem& b) {
+                         if (!byName && a.entry->lastWriteTime != b.entry->lastWriteTime)
+                             return a.entry->lastWriteTime < b.entry->lastWriteTime;
+                         return a.entry->fullPath < b.entry->fullPath;
+                     });
 }
 
-bool ThumbnailFileStrip::AdoptFolderScan(FolderScan& scan)
+namespace {
+
+// Differences between two listings sorted by path, counted up to limit + 1.
+int countChanges(const ThumbnailFileStrip::Listing& was, const ThumbnailFileStrip::Listing& now, int limit)
+{
+    const std::vector<ConfigEntry*>& a = was.GetEntries();
+    const std::vector<ConfigEntry*>& b = now.GetEntries();
+    std::size_t i = 0, j = 0;
+    int changes = 0;
+    while ((i < a.size() || j < b.size()) && changes <= limit) {
+        const int order = i < a.size() && j < b.size() ? a[i]->fullPath.compare(b[j]->fullPath) : (i < a.size() ? -1 : 1);
+        if (order == 0) {
+            changes += ZQ_CompareEntryWriteTimes(*a[i], *b[j]) != 0 ? 1 : 0;
+            ++i;
+            ++j;
+        } else {
+            ++changes;
+            (order < 0 ? i : j)++;
+        }
+    }
+    return changes;
+}
+
+} // namespace
+
+ThumbnailFileStrip::Adoption ThumbnailFileStrip::AdoptFolderScan(FolderScan& scan, bool mergeChanges)
 {
     if (!scan.listing || scan.generation != ScanGeneration || scan.directories != Directories ||
         scan.patterns != Patterns)
-        return false;
+        return Adoption::Stale;
     ++ScanGeneration;
-    Known.clear();
+    MergeChanged = false;
+    if (mergeChanges && View && !IsFilling() && ListingPtr->GetEntryCount() > 0 &&
+        countChanges(*ListingPtr, *scan.listing, MergeLimit) <= MergeLimit) {
+        MergeChanged = MergeListing(std::move(scan.listing));
+        return Adoption::Merged;
+    }
+    // The open file changed when its entry went or has another time, as in a merge.
+    if (!CurrentFile.empty()) {
+        const ConfigEntry* was = ListingPtr->FindEntryByPath(CurrentFile);
+        const ConfigEntry* now = was ? scan.listing->FindEntryByPath(CurrentFile) : nullptr;
+        if (was && (!now || ZQ_CompareEntryWriteTimes(*was, *now) != 0))
+            CurrentFileChanged = true;
+    }
+    if (View)
+        View->Clear();
     ListingPtr = std::move(scan.listing);
     IndexListing();
-    FillView();
-    return true;
+    FillQueue = std::move(scan.items);
+    FilledByName = scan.byName;
+    FillAt = 0;
+    FillGeneration = ScanGeneration;
+    return Adoption::Filling;
+}
+
+bool ThumbnailFileStrip::FillMore(int count)
+{
+    if (FillGeneration != ScanGeneration || !View) {
+        FillQueue.clear();
+        return false;
+    }
+    View->BeginAppend();
+    for (; FillAt < FillQueue.size() && count > 0; ++FillAt, --count)
+        AppendPrepared(FillQueue[FillAt]);
+    View->EndAppend();
+    if (FillAt < FillQueue.size())
+        return true;
+    FillQueue.clear();
+    FillAt = 0;
+    return false;
+}
+
+void ThumbnailFileStrip::AppendPrepared(const PreparedItem& item)
+{
+    const int index = View->AppendImage();
+    View->SetImageFileName(index, item.picture, item.pictureTime);
+    View->SetCaption(index, item.caption, item.yellowCaption);
+    View->SetImageTag(index, item.entry);
 }
 
 void ThumbnailFileStrip::IndexListing()
@@ -237,6 +336,8 @@ int ThumbnailFileStrip::AddFileToView(const std::string& path, ConfigEntry* entr
 
 void ThumbnailFileStrip::ClearEntries()
 {
+    ++ScanGeneration;
+    FillQueue.clear();
     ListingPtr->ClearEntries();
     Known.clear();
 }
@@ -330,9 +431,17 @@ void ThumbnailFileStrip::UpdateVideoThumbnailFor(const std::string& path, const 
 
 bool ThumbnailFileStrip::MergeRescan()
 {
+    ++ScanGeneration;
+    auto now = std::make_unique<StripListing>();
+    ScanInto(*now, Directories, Patterns);
+    return MergeListing(std::move(now));
+}
+
+bool ThumbnailFileStrip::MergeListing(std::unique_ptr<Listing> listed)
+{
     std::unique_ptr<Listing> old = std::move(ListingPtr);
-    ListingPtr = std::make_unique<StripListing>();
-    RescanFolder();
+    ListingPtr = std::move(listed);
+    IndexListing();
     // Items are found through a map while the walk runs; removed items go at
     // its end, so the indexes in the map stay right.
     std::unordered_map<const ConfigEntry*, int> indexOf;
@@ -407,6 +516,27 @@ int ThumbnailFileStrip::CompareByName(int a, int b) const
     const ConfigEntry* eb = EntryOfIndex(b);
     const int c = (ea ? ea->fullPath : none).compare(eb ? eb->fullPath : none);
     return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
+std::function<int(int, int)> ThumbnailFileStrip::SortOrder(bool byName) const
+{
+    const int count = View ? View->GetImageCount() : 0;
+    auto entries = std::make_shared<std::vector<const ConfigEntry*>>(std::size_t(count));
+    for (int i = 0; i < count; ++i)
+        (*entries)[std::size_t(i)] = EntryOfIndex(i);
+    return [entries, byName](int a, int b) {
+        static const std::string none;
+        const ConfigEntry* ea = (*entries)[std::size_t(a)];
+        const ConfigEntry* eb = (*entries)[std::size_t(b)];
+        if (!byName) {
+            const ZqFileTime ta = ea ? ea->lastWriteTime : 0;
+            const ZqFileTime tb = eb ? eb->lastWriteTime : 0;
+            if (ta != tb)
+                return ta < tb ? -1 : 1;
+        }
+        const int c = (ea ? ea->fullPath : none).compare(eb ? eb->fullPath : none);
+        return c < 0 ? -1 : (c > 0 ? 1 : 0);
+    };
 }
 
 int ThumbnailFileStrip::CompareByAge(int a, int b) const

@@ -3,6 +3,9 @@
 #include "foundation/ConfigEntry.h"
 #include "foundation/ZqConfigManager.h"
 
+#include <QString>
+
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -31,6 +34,7 @@ public:
     void SetView(ThumbnailView* view) { View = view; }
     ThumbnailView* GetView() const { return View; }
     void SetDirectories(const std::string& folders) { Directories = folders; }
+    const std::string& GetDirectories() const { return Directories; }
     void SetPatterns(const std::string& patterns) { Patterns = patterns; }
     void SetVideoPlaceholderImage(const std::string& path) { VideoPlaceholderImage = path; }
     void SetCurrentFile(const std::string& path);
@@ -42,18 +46,45 @@ public:
     // else the empty text.
     static std::string GetVideoOfThumbnail(const std::string& path);
 
+    // One item as it will be shown, made with the listing.
+    struct PreparedItem {
+        ConfigEntry* entry = nullptr;
+        QString picture;
+        qint64 pictureTime = 0;
+        QString caption;
+        bool yellowCaption = false;
+    };
     // A listing of the folder made away from the view: Prepare on the GUI
-    // thread, Run on any thread, Adopt on the GUI thread again. Adopt refuses
-    // (false) when the strip was listed anew or pointed elsewhere meanwhile.
+    // thread, Run on any thread (it also makes the items, in the order shown,
+    // and looks at video thumbnails), Adopt on the GUI thread again. Every
+    // Prepare makes the scans prepared before it stale, as does a listing
+    // made here or pointing the strip elsewhere.
     struct FolderScan {
         std::string directories;
         std::string patterns;
+        std::string placeholder;
+        bool byName = false;
         unsigned generation = 0;
         std::unique_ptr<Listing> listing;
+        std::vector<PreparedItem> items;
     };
-    FolderScan PrepareFolderScan() const;
+    FolderScan PrepareFolderScan(bool byName = false);
     static void RunFolderScan(FolderScan& scan);
-    bool AdoptFolderScan(FolderScan& scan);
+    enum class Adoption { Stale, Merged, Filling };
+    // Merged: a few changes to the folder shown went into the items in place
+    // (allowed by mergeChanges); Filling: the items are made anew, a step at
+    // a time through FillMore().
+    Adoption AdoptFolderScan(FolderScan& scan, bool mergeChanges = false);
+    // Appends up to count more items of the adopted listing; false once all
+    // are in (or the fill was overtaken by another listing).
+    bool FillMore(int count);
+    bool IsFilling() const { return !FillQueue.empty(); }
+    // The items of the last fill came in the order of that sort already.
+    bool FilledInOrder(bool byName) const { return FilledByName == byName; }
+    // Whether the last merge changed anything.
+    bool LastMergeChanged() const { return MergeChanged; }
+    // Changes beyond which an adopted listing is filled anew instead of merged.
+    static constexpr int MergeLimit = 300;
 
     void RebuildFromFolder();
     bool RefreshFromFolder();
@@ -78,6 +109,8 @@ public:
     // path breaking ties, so the order is strict and needs no disk access.
     int CompareByName(int a, int b) const;
     int CompareByAge(int a, int b) const;
+    // The same order for a whole sort: each item's entry is looked up once.
+    std::function<int(int, int)> SortOrder(bool byName) const;
 
     void RememberSelection();
     bool RestoreSelection();
@@ -113,6 +146,8 @@ public:
 
 private:
     void IndexListing();
+    bool MergeListing(std::unique_ptr<Listing> listed);
+    void AppendPrepared(const PreparedItem& item);
     static void ScanInto(Listing& listing, const std::string& directories, const std::string& patterns);
 
     std::string Directories;
@@ -129,5 +164,11 @@ private:
     bool CurrentFileChanged = false;
     // Counts the listings made here, so that an older scan is not adopted.
     unsigned ScanGeneration = 0;
+    // The items of the adopted listing still to be appended, from FillAt on.
+    std::vector<PreparedItem> FillQueue;
+    std::size_t FillAt = 0;
+    unsigned FillGeneration = 0;
+    bool FilledByName = false;
+    bool MergeChanged = false;
     static bool DragInProgress;
 };

@@ -3,6 +3,7 @@
 #include "foundation/ZqFileIo.h"
 #include "foundation/ZqFolderListing.h"
 #include "foundation/qt/ZqPathText.h"
+#include "media/ZqListingWorker.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -13,6 +14,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -45,7 +47,9 @@ bool Before(const std::string& a, const std::string& b)
     return c != 0 ? c < 0 : a < b;
 }
 
-std::vector<std::string> SubfolderNames(const std::string& folder)
+} // namespace
+
+std::vector<std::string> ZqFolderTreeModel::ListSubfolders(const std::string& folder)
 {
     std::vector<std::string> names;
     // Files are refused by name, which costs no look at them.
@@ -56,9 +60,10 @@ std::vector<std::string> SubfolderNames(const std::string& folder)
     return names;
 }
 
-} // namespace
 
-ZqFolderTreeModel::ZqFolderTreeModel(QObject* parent) : QAbstractItemModel(parent), m_poll(new QTimer(this))
+ZqFolderTreeModel::ZqFolderTreeModel(QObject* parent)
+    : QAbstractItemModel(parent), m_poll(new QTimer(this)), m_lister(&ZqFolderTreeModel::ListSubfolders),
+      m_worker(new ZqListingWorker(this))
 {
     m_poll->setInterval(kPollMs);
     connect(m_poll, &QTimer::timeout, this, &ZqFolderTreeModel::Refresh);
@@ -109,10 +114,19 @@ QModelIndex ZqFolderTreeModel::index(const QString& path) const
         const std::size_t end = wanted.find('/', at);
         const std::string name = wanted.substr(at, end == std::string::npos ? std::string::npos : end - at);
         at = end == std::string::npos ? wanted.size() : end;
-        if (!node->listed)
+        const auto find = [&] {
+            return std::find_if(node->children.begin(), node->children.end(),
+                                [&](const std::unique_ptr<Node>& c) { return c->name == name; });
+        };
+        const bool wasListed = node->listed;
+        if (!wasListed)
             self->List(node);
-        const auto found = std::find_if(node->children.begin(), node->children.end(),
-                                        [&](const std::unique_ptr<Node>& c) { return c->name == name; });
+        auto found = find();
+        // Made since the last re-read: this one folder is read now.
+        if (found == node->children.end() && wasListed) {
+            self->Update(node, m_lister(node->path));
+            found = find();
+        }
         if (found == node->children.end())
             return {};
         node = found->get();
@@ -133,8 +147,54 @@ std::string ZqFolderTreeModel::FolderPath(const QModelIndex& index) const
 
 void ZqFolderTreeModel::Refresh()
 {
-    if (m_top)
-        RefreshNode(m_top.get());
+    if (!m_top)
+        return;
+    m_refreshWanted = true;
+    ReadNext();
+}
+
+void ZqFolderTreeModel::ReadNext()
+{
+    if (m_reading || !m_top || (!m_refreshWanted && m_toList.empty()))
+        return;
+    std::vector<std::string> paths = std::exchange(m_toList, {});
+    if (std::exchange(m_refreshWanted, false)) {
+        std::vector<const Node*> open{m_top.get()};
+        while (!open.empty()) {
+            const Node* node = open.back();
+            open.pop_back();
+            if (!node->listed || node->pending)
+                continue;
+            paths.push_back(node->path);
+            for (const auto& child : node->children)
+                open.push_back(child.get());
+        }
+    }
+    m_reading = true;
+    m_worker->Post([this, paths = std::move(paths), lister = m_lister]() -> ZqListingWorker::Delivery {
+        auto read = std::make_shared<std::unordered_map<std::string, std::vector<std::string>>>();
+        for (const std::string& path : paths)
+            (*read)[path] = lister(path);
+        return [this, read] {
+            m_reading = false;
+            if (m_top)
+                ApplyReread(m_top.get(), *read);
+            ReadNext();
+        };
+    });
+}
+
+void ZqFolderTreeModel::ApplyReread(Node* node,
+                                    const std::unordered_map<std::string, std::vector<std::string>>& read)
+{
+    if (!node->listed)
+        return;
+    if (const auto found = read.find(node->path); found != read.end()) {
+        node->pending = false;
+        Update(node, found->second);
+    }
+    for (const auto& child : node->children)
+        ApplyReread(child.get(), read);
 }
 
 ZqFolderTreeModel::Node* ZqFolderTreeModel::NodeOf(const QModelIndex& index) const
@@ -159,7 +219,7 @@ void ZqFolderTreeModel::List(Node* node)
     if (node->listed)
         return;
     node->listed = true;
-    const std::vector<std::string> names = SubfolderNames(node->path);
+    const std::vector<std::string> names = m_lister(node->path);
     if (names.empty())
         return;
     beginInsertRows(IndexOf(node), 0, int(names.size()) - 1);
@@ -177,9 +237,19 @@ void ZqFolderTreeModel::RefreshNode(Node* node)
 {
     if (!node->listed)
         return;
-    const std::vector<std::string> names = SubfolderNames(node->path);
-    const QModelIndex parent = IndexOf(node);
+    Update(node, m_lister(node->path));
+    for (const auto& child : node->children)
+        RefreshNode(child.get());
+}
+
+void ZqFolderTreeModel::Update(Node* node, const std::vector<std::string>& names)
+{
     auto& children = node->children;
+    // Nothing changed, the common case: no index and no comparison as shown.
+    if (std::equal(children.begin(), children.end(), names.begin(), names.end(),
+                   [](const std::unique_ptr<Node>& child, const std::string& name) { return child->name == name; }))
+        return;
+    const QModelIndex parent = IndexOf(node);
     for (int row = int(children.size()) - 1; row >= 0; --row) {
         if (std::binary_search(names.begin(), names.end(), children[std::size_t(row)]->name, Before))
             continue;
@@ -198,8 +268,6 @@ void ZqFolderTreeModel::RefreshNode(Node* node)
         children.insert(children.begin() + std::ptrdiff_t(row), std::move(child));
         endInsertRows();
     }
-    for (const auto& child : children)
-        RefreshNode(child.get());
 }
 
 QModelIndex ZqFolderTreeModel::index(int row, int column, const QModelIndex& parent) const
@@ -239,8 +307,8 @@ bool ZqFolderTreeModel::hasChildren(const QModelIndex& parent) const
     if (!parent.isValid())
         return bool(m_top);
     const Node* node = NodeOf(parent);
-    // Until a folder is opened it may have folders below it.
-    return !node->listed || !node->children.empty();
+    // Until a folder is opened (and listed) it may have folders below it.
+    return !node->listed || node->pending || !node->children.empty();
 }
 
 bool ZqFolderTreeModel::canFetchMore(const QModelIndex& parent) const
@@ -251,8 +319,15 @@ bool ZqFolderTreeModel::canFetchMore(const QModelIndex& parent) const
 
 void ZqFolderTreeModel::fetchMore(const QModelIndex& parent)
 {
-    if (Node* node = NodeOf(parent))
-        List(node);
+    Node* node = NodeOf(parent);
+    if (!node || node->listed)
+        return;
+    // Opened in the view: listed on the other thread, a slow mount never
+    // holding the window.
+    node->listed = true;
+    node->pending = true;
+    m_toList.push_back(node->path);
+    ReadNext();
 }
 
 QVariant ZqFolderTreeModel::data(const QModelIndex& index, int role) const

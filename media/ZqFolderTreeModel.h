@@ -5,9 +5,11 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class QTimer;
+class ZqListingWorker;
 
 // The folder tree's model: the top media folder as its one top item and the
 // folders below it, listed as they are expanded. Folder names are bytes: a
@@ -32,8 +34,16 @@ public:
     std::string FolderPath(const QModelIndex& index) const;
     // Names may be edited (a folder renamed in place) when not read-only.
     void setReadOnly(bool readOnly) { m_readOnly = readOnly; }
-    // Reads every listed folder again.
+    // Reads every listed folder again, on another thread; one read at a time
+    // (what is asked for meanwhile follows it). Folders opened in the view
+    // are listed on that thread too.
     void Refresh();
+    bool IsRefreshing() const { return m_reading || m_refreshWanted || !m_toList.empty(); }
+    // The names of the folders in a folder, sorted as shown. Called on the
+    // re-reading thread too; tests slow it down.
+    using Lister = std::function<std::vector<std::string>(const std::string& folder)>;
+    void SetLister(Lister lister) { m_lister = std::move(lister); }
+    static std::vector<std::string> ListSubfolders(const std::string& folder);
 
     QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
     QModelIndex parent(const QModelIndex& child) const override;
@@ -63,6 +73,8 @@ private:
         Node* parent = nullptr;
         std::vector<std::unique_ptr<Node>> children;
         bool listed = false;
+        // Its listing is on its way from the other thread.
+        bool pending = false;
     };
 
     Node* NodeOf(const QModelIndex& index) const;
@@ -70,8 +82,19 @@ private:
     // Lists node's folders, or brings an earlier list up to date.
     void List(Node* node);
     void RefreshNode(Node* node);
+    // Brings node's items in line with names read for it.
+    void Update(Node* node, const std::vector<std::string>& names);
+    void ApplyReread(Node* node, const std::unordered_map<std::string, std::vector<std::string>>& read);
+    // Starts the next read on the other thread when one is wanted and none runs.
+    void ReadNext();
 
     std::unique_ptr<Node> m_top;
     bool m_readOnly = true;
     QTimer* m_poll = nullptr;
+    Lister m_lister;
+    ZqListingWorker* m_worker = nullptr;
+    bool m_reading = false;
+    bool m_refreshWanted = false;
+    // Folders opened in the view, to be listed.
+    std::vector<std::string> m_toList;
 };

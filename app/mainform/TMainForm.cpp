@@ -1,5 +1,6 @@
 #include "app/mainform/TMainForm.h"
 
+#include "media/ZqListingWorker.h"
 #include "media/ThumbnailFileStrip.h"
 
 #include "app/ApplicationInfo.h"
@@ -300,15 +301,15 @@ void TMainForm::Shutdown()
     // The take is closed before anything waits on a folder: a listing hung on
     // a network folder must not keep it open. Meanwhile the listing's result
     // is no longer taken; then it is waited for, with a bound.
-    QThread* listing = std::exchange(FolderScanThread, nullptr);
+    if (ListingWorker)
+        ListingWorker->Stop();
     DetachFolderChangeNotifier();
     if (OptionsForm && OptionsForm->isVisible())
         OptionsForm->close();
     ShutdownSecondaryDisplay();
     DisconnectVideo();
-    // One that the events of the closing take started, then the first.
-    FinishFolderScanThread(ShutdownListingWaitMs);
-    FolderScanThread = listing;
+    // Listings the closing take's events ask for are not started: the
+    // worker was stopped above.
     FinishFolderScanThread(ShutdownListingWaitMs);
     DeleteTemporaryOptions();
     LogUnsavedNotes();

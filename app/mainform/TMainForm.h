@@ -36,6 +36,7 @@ class ThumbnailFileStrip;
 class ThumbnailView;
 class ZqFolderChangeNotifier;
 class ZqFolderTreeModel;
+class ZqListingWorker;
 class ZqPathEdit;
 class QPushButton;
 class QSpinBox;
@@ -690,19 +691,37 @@ public:
     bool ApplyingFolderOptions = false;
     bool FolderFillDeferred = false;
     void PointStripAtCurrentFolder();
+    // Every listing of the strip's folder runs on ListingWorker and reaches
+    // the strip in turns of its own: a few changes merged at once, anything
+    // bigger filled in steps. A newer listing makes an older one's result stale.
     void ReloadFolderIntoStrip(bool clearViewerWithoutSelection);
-    // The same, with the folder listed on another thread (the first fill
-    // after start-up: a folder of many files must not hold the window).
     void ReloadFolderIntoStripInBackground();
+    void ListFolderIntoStrip(bool refresh, bool clearViewerWithoutSelection);
+    void ContinueFolderFill();
     void FinishFolderFill(bool clearViewerWithoutSelection);
-    // While the background listing runs, refreshes wait for it.
+    void FinishRefresh(bool changed);
+    void FinishListing();
+    // Selects path in the strip, or once the listing on the way is in.
+    void SelectFileInStrip(const std::string& path);
+    // Waits (bounded) until the strip shows its folder's listing; false on time-out.
+    bool WaitForFolderListing(int timeoutMs = 10000);
+    // Waits (bounded) until the viewer's picture is read; false on time-out.
+    bool WaitForViewerPicture(int timeoutMs = 10000);
+    ZqListingWorker* ListingWorker = nullptr;
+    // A listing was asked for and its items are not all in the strip yet.
     bool FolderScanPending = false;
+    // A refresh asked for meanwhile: the folder is listed again after.
     bool RefreshAfterFolderScan = false;
-    // The thread of that listing until its result is taken; shutting down
-    // waits for it, so nothing runs on once the window is gone.
-    QThread* FolderScanThread = nullptr;
-    // Waits for it (at most waitMs when not negative; a thread still running
-    // then is let go, to be deleted once it ends).
+    // How the listing on the way is taken.
+    bool ListingIsRefresh = false;
+    bool ListingClearsViewer = false;
+    bool SortAfterListing = true;
+    // The viewer's file when the listing was asked for: a file opened since
+    // is not cleared by it.
+    std::string ViewerFileAtListing;
+    std::string SelectAfterListing;
+    // Ends the listing worker: waits for a listing at most waitMs when not
+    // negative (one still running then is let go, its result unused).
     void FinishFolderScanThread(int waitMs = -1);
     int ShutdownListingWaitMs = 2000;
     // The starting folder is yet to be listed (after the first paint).

@@ -13,6 +13,7 @@
 #include "media/ThumbnailView.h"
 #include "media/ZqBrowserRules.h"
 #include "media/ZqFolderTreeModel.h"
+#include "media/ZqListingWorker.h"
 #include "platform/ZqFileOperations.h"
 #include "platform/ZqFolderChangeNotifier.h"
 
@@ -39,6 +40,7 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include <limits>
 #include <memory>
 #include <sys/stat.h>
 #include <utility>
@@ -126,6 +128,7 @@ bool isInsideFolder(const std::string& folder, const std::string& top)
 void TMainForm::BuildBrowser(QWidget* treePane, QWidget* thumbnailPane)
 {
     FileStrip = std::make_unique<ThumbnailFileStrip>();
+    ListingWorker = new ZqListingWorker(this);
 
     auto* treeLayout = new QVBoxLayout(treePane);
     treeLayout->setContentsMargins(0, 0, 0, 0);
@@ -319,51 +322,124 @@ void TMainForm::PointStripAtCurrentFolder()
 
 void TMainForm::ReloadFolderIntoStrip(bool clearViewerWithoutSelection)
 {
-    PointStripAtCurrentFolder();
-    FileStrip->RebuildFromFolder();
-    FinishFolderFill(clearViewerWithoutSelection);
+    ListFolderIntoStrip(false, clearViewerWithoutSelection);
 }
 
 void TMainForm::ReloadFolderIntoStripInBackground()
 {
-    FinishFolderScanThread();
-    PointStripAtCurrentFolder();
-    auto scan = std::make_shared<ThumbnailFileStrip::FolderScan>(FileStrip->PrepareFolderScan());
-    ImageEnMView->SetListingPending(true);
+    ListFolderIntoStrip(false, false);
+}
+
+void TMainForm::ListFolderIntoStrip(bool refresh, bool clearViewerWithoutSelection)
+{
+    if (!FileStrip || !ListingWorker)
+        return;
+    // One listing at a time for the folder shown: changes that keep coming
+    // must not make every listing stale before it is taken.
+    if (refresh && FolderScanPending) {
+        RefreshAfterFolderScan = true;
+        return;
+    }
+    if (!refresh) {
+        // Items of another folder are not offered while this one is listed.
+        if (FileStrip->GetDirectories() != CurrentFolder) {
+            FileStrip->ClearEntries();
+            ImageEnMView->Clear();
+        }
+        PointStripAtCurrentFolder();
+        RefreshAfterFolderScan = false;
+        SelectAfterListing.clear();
+    }
+    ListingIsRefresh = refresh;
+    ListingClearsViewer = clearViewerWithoutSelection;
+    ViewerFileAtListing = CurrentFile;
+    const bool byName = MMenuItem_SortAlpha && MMenuItem_SortAlpha->isChecked();
+    auto scan = std::make_shared<ThumbnailFileStrip::FolderScan>(FileStrip->PrepareFolderScan(byName));
     FolderScanPending = true;
-    // The thread touches nothing but the scan it shares.
-    QThread* worker = QThread::create([scan] { ThumbnailFileStrip::RunFolderScan(*scan); });
-    FolderScanThread = worker;
-    connect(worker, &QThread::finished, this, [this, worker, scan] {
-        // Shut down (or replaced) meanwhile: that side waited and let it go.
-        if (FolderScanThread != worker)
-            return;
-        FolderScanThread = nullptr;
-        worker->deleteLater();
-        ImageEnMView->SetListingPending(false);
-        FolderScanPending = false;
-        if (std::exchange(RefreshAfterFolderScan, false))
-            RequestFilePanelRefresh();
-        // A listing made here meanwhile (a refresh, another folder) wins.
-        if (!Closed && FileStrip->AdoptFolderScan(*scan))
-            FinishFolderFill(false);
+    ImageEnMView->SetListingPending(true);
+    // The job touches nothing but the scan it shares; its result is taken
+    // here, on the window's thread.
+    ListingWorker->Post([this, scan]() -> ZqListingWorker::Delivery {
+        ThumbnailFileStrip::RunFolderScan(*scan);
+        return [this, scan] {
+            if (Closed)
+                return;
+            if (ListingIsRefresh) {
+                FileStrip->RememberSelection();
+                FileStrip->SetCurrentFile(CurrentFile);
+            }
+            switch (FileStrip->AdoptFolderScan(*scan, ListingIsRefresh)) {
+            case ThumbnailFileStrip::Adoption::Stale:
+                // A newer listing is on the way and finishes; else none is.
+                if (!ListingWorker->Busy() && !FileStrip->IsFilling())
+                    FinishListing();
+                break;
+            case ThumbnailFileStrip::Adoption::Merged:
+                SortAfterListing = true;
+                FinishRefresh(FileStrip->LastMergeChanged());
+                FinishListing();
+                break;
+            case ThumbnailFileStrip::Adoption::Filling:
+                ContinueFolderFill();
+                break;
+            }
+        };
     });
-    worker->start(QThread::LowPriority);
+}
+
+void TMainForm::ContinueFolderFill()
+{
+    // Items per turn of the event loop: a folder of thousands never holds
+    // the window for longer than a frame.
+    constexpr int kFillStep = 500;
+    if (Closed || !FileStrip)
+        return;
+    if (FileStrip->FillMore(kFillStep)) {
+        QTimer::singleShot(0, this, [this] { ContinueFolderFill(); });
+        return;
+    }
+    // Overtaken by a newer listing, which finishes instead.
+    if (ListingWorker->Busy())
+        return;
+    // Made in the order shown: sorted again only when the order was changed meanwhile.
+    SortAfterListing = !FileStrip->FilledInOrder(MMenuItem_SortAlpha && MMenuItem_SortAlpha->isChecked());
+    if (ListingIsRefresh)
+        FinishRefresh(true);
+    else
+        FinishFolderFill(ListingClearsViewer && CurrentFile == ViewerFileAtListing && SelectAfterListing.empty());
+    FinishListing();
+}
+
+void TMainForm::FinishListing()
+{
+    FolderScanPending = false;
+    ImageEnMView->SetListingPending(false);
+    const bool again = std::exchange(RefreshAfterFolderScan, false);
+    if (!SelectAfterListing.empty() && (FileStrip->SelectFile(SelectAfterListing) || !again))
+        SelectAfterListing.clear();
+    if (again)
+        ListFolderIntoStrip(true, false);
+}
+
+void TMainForm::SelectFileInStrip(const std::string& path)
+{
+    SelectAfterListing.clear();
+    if (FileStrip->SelectFile(path))
+        return;
+    // A file the listing on the way (or the refresh about to start) brings.
+    if (FolderScanPending || (TimerRefreshFilePanel && TimerRefreshFilePanel->isActive()))
+        SelectAfterListing = path;
+}
+
+bool TMainForm::WaitForFolderListing(int timeoutMs)
+{
+    return PumpEventsUntil([this] { return !FolderScanPending && !RefreshAfterFolderScan; }, timeoutMs);
 }
 
 void TMainForm::FinishFolderScanThread(int waitMs)
 {
-    QThread* worker = std::exchange(FolderScanThread, nullptr);
-    if (!worker)
-        return;
-    if (worker->wait(waitMs < 0 ? QDeadlineTimer(QDeadlineTimer::Forever) : QDeadlineTimer(waitMs))) {
-        delete worker;
-    } else {
-        // It shares nothing with the window but its own scan.
-        connect(worker, &QThread::finished, worker, &QObject::deleteLater);
-        if (worker->isFinished())
-            delete worker;
-    }
+    if (ListingWorker)
+        ListingWorker->Shutdown(waitMs < 0 ? std::numeric_limits<int>::max() : waitMs);
     FolderScanPending = false;
     RefreshAfterFolderScan = false;
     if (ImageEnMView)
@@ -372,12 +448,28 @@ void TMainForm::FinishFolderScanThread(int waitMs)
 
 void TMainForm::FinishFolderFill(bool clearViewerWithoutSelection)
 {
-    SortThumbnails(false);
+    if (std::exchange(SortAfterListing, true))
+        SortThumbnails(false);
     if (!FileStrip->RestoreSelection()) {
         if (clearViewerWithoutSelection)
             ClearMediaViewer();
         HoverThumbnailIndex = -1;
     }
+}
+
+void TMainForm::FinishRefresh(bool changed)
+{
+    if (!changed)
+        return;
+    if (std::exchange(SortAfterListing, true))
+        SortThumbnails(false);
+    if (FileStrip->GetCurrentFileChanged())
+        ReloadCurrentFileIfChanged();
+    // Only a selected item that went away takes the viewer with it: a
+    // file opened without a selection (another folder, say) stays open.
+    if (!FileStrip->RestoreSelection() && FileStrip->HasRememberedSelection())
+        ClearMediaViewer();
+    HoverThumbnailIndex = -1;
 }
 
 void TMainForm::AttachFolderChangeNotifier()
@@ -409,27 +501,9 @@ void TMainForm::RequestFilePanelRefresh()
 
 void TMainForm::RefreshFilePanel()
 {
-    static bool RefreshingFilePanel = false;
-    if (RefreshingFilePanel || !FileStrip || StartingFolderFillAhead())
+    if (!FileStrip || StartingFolderFillAhead())
         return;
-    if (FolderScanPending) {
-        RefreshAfterFolderScan = true;
-        return;
-    }
-    RefreshingFilePanel = true;
-    FileStrip->RememberSelection();
-    FileStrip->SetCurrentFile(CurrentFile);
-    if (FileStrip->RefreshFromFolder()) {
-        SortThumbnails(false);
-        if (FileStrip->GetCurrentFileChanged())
-            ReloadCurrentFileIfChanged();
-        // Only a selected item that went away takes the viewer with it: a
-        // file opened without a selection (another folder, say) stays open.
-        if (!FileStrip->RestoreSelection() && FileStrip->HasRememberedSelection())
-            ClearMediaViewer();
-        HoverThumbnailIndex = -1;
-    }
-    RefreshingFilePanel = false;
+    ListFolderIntoStrip(true, false);
 }
 
 void TMainForm::RefreshFilePanelNow()
@@ -504,9 +578,7 @@ void TMainForm::SortThumbnails(bool keepSelection)
     if (keepSelection)
         FileStrip->RememberSelection();
     const bool byName = MMenuItem_SortAlpha && MMenuItem_SortAlpha->isChecked();
-    ImageEnMView->Sort([this, byName](int a, int b) {
-        return byName ? CompareThumbnailsByName(a, b) : CompareThumbnailsByAge(a, b);
-    });
+    ImageEnMView->Sort(FileStrip->SortOrder(byName));
     if (keepSelection && !FileStrip->RestoreSelection() && FileStrip->HasRememberedSelection())
         ClearMediaViewer();
 }
@@ -700,7 +772,7 @@ void TMainForm::ShowFileInStrip(const QString& file)
             SelectFolder(folder);
         }
     }
-    FileStrip->SelectFile(path);
+    SelectFileInStrip(path);
 }
 
 void TMainForm::OpenFileFromStrip(const QString& file, bool showViewer, bool play)
@@ -714,7 +786,7 @@ void TMainForm::OpenFileFromStrip(const QString& file, bool showViewer, bool pla
 void TMainForm::SelectAndOpenFile(const QString& file)
 {
     OpenMediaFile(file, false);
-    FileStrip->SelectFile(S(file));
+    SelectFileInStrip(S(file));
 }
 
 void TMainForm::ImageEnMViewMouseDown(QMouseEvent* event)

@@ -112,21 +112,29 @@ void TMainForm::OpenMediaFile(const QString& path, bool play)
 void TMainForm::LoadImageFile(const QString& path)
 {
     const QString size = SizeText(path);
-    SetStatusText(QStringLiteral("Loading image ") + path + size + QStringLiteral("..."));
+    const QString loading = QStringLiteral("Loading image ") + path + size + QStringLiteral("...");
+    SetStatusText(loading);
     // No video is shown any more.
     PlayerFile.clear();
     ResetPlayer();
     ButtonImageVideLoadPlay->hide();
     PageControlMediaFile->setCurrentWidget(TabSheetMFile_Image);
-    QString error;
-    const bool loaded = ImageEnView_File->LoadFromFile(path, &error);
+    // Read on another thread: a big picture, or one carrying megabytes of
+    // metadata, never holds the window.
+    ImageEnView_File->Blank();
     ImageInfoText = GetFileInfoText(path);
     ShowFileInfoText();
-    if (loaded)
-        SetStatusText(QStringLiteral("Loaded image ") + path + size + QStringLiteral("."));
-    else
-        SetStatusText(QStringLiteral("ERROR: could not load image ") + path + size + QStringLiteral(": ") +
-                      error);
+    const std::string file = S(path);
+    ImageEnView_File->LoadFromFileAsync(path, [this, path, size, file, loading](bool loaded, const QString& error) {
+        // The outcome replaces the loading message, never a later one.
+        if (CurrentFile != file || StatusBarPanel0->text() != loading)
+            return;
+        if (loaded)
+            SetStatusText(QStringLiteral("Loaded image ") + path + size + QStringLiteral("."));
+        else
+            SetStatusText(QStringLiteral("ERROR: could not load image ") + path + size + QStringLiteral(": ") +
+                          error);
+    });
 }
 
 void TMainForm::LoadVideoFile(const QString& path, bool play)
@@ -145,7 +153,7 @@ void TMainForm::LoadVideoFile(const QString& path, bool play)
     if ((placeholder ? ZQ_FileExists(S(preview)) : hasThumbnail) && !play) {
         PageControlMediaFile->setCurrentWidget(TabSheetMFile_Image);
         ResetPlayer();
-        ImageEnView_File->LoadFromFile(preview);
+        ImageEnView_File->LoadFromFileAsync(preview);
         if (placeholder)
             SetStatusText(QStringLiteral("No thumbnail found, will be generated on load: ") + path + size +
                           QStringLiteral("."));
@@ -165,6 +173,11 @@ void TMainForm::LoadVideoFile(const QString& path, bool play)
     ShowFileInfoText();
     if (play)
         PlaySelection();
+}
+
+bool TMainForm::WaitForViewerPicture(int timeoutMs)
+{
+    return PumpEventsUntil([this] { return !ImageEnView_File->IsLoading(); }, timeoutMs);
 }
 
 void TMainForm::CaptureVideoThumbnailDelayed()
@@ -274,7 +287,7 @@ void TMainForm::SaveEditedImage()
         PlaySnapshotSound();
         OnMediaFileSaved(Q(target));
         // The view now shows the file as written, with nothing left to save.
-        ImageEnView_File->LoadFromFile(Q(target));
+        ImageEnView_File->LoadFromFileAsync(Q(target));
         SetImageChanged(false);
         return;
     }

@@ -1,6 +1,20 @@
 #pragma once
 
+#include <QString>
+
+#include <functional>
+
 class QWidget;
+
+// What the probe may do to the window for one more measured step.
+struct ZqStartupProbeHooks {
+    std::function<void(const QString& folder)> selectFolder;
+    std::function<void(const QString& file)> openFile;
+    // Lists every folder of the tree below the top folder.
+    std::function<void()> listTree;
+    // A listing or a picture is still on its way.
+    std::function<bool()> busy;
+};
 
 // Start-up timing for the start-up benchmark, off unless the environment
 // variable ORVANTA_STARTUP_LOG names a file. Then one line is appended to it
@@ -8,6 +22,16 @@ class QWidget;
 // epoch>", and one when its thumbnail view has shown its first folder with
 // every visible picture loaded, "strip-filled <microseconds> <items>". Half a
 // second later follows "longest-block <microseconds> <longest microseconds>":
-// the longest time the event loop did not run from the first paint to then.
+// the longest time the event loop did not run from the first paint to then,
+// followed by the window thread's own processor time within that gap.
 // Nothing else changes.
-void ZQ_InstallStartupProbe(QWidget* window);
+//
+// ORVANTA_STARTUP_STEP adds one measured step after that: "switch:<folder>"
+// shows another folder, "open:<file>" opens a file in the viewer, "tree"
+// lists every folder of the tree and waits through its re-reads, and
+// "arrive:<items>" waits for the strip to show that many items (the bench
+// adds the files). The probe logs "step-start" as it begins, "step-filled
+// <microseconds> <items>" when the strip or viewer has settled (for "tree"
+// after 7 seconds), and half a second later "step-block <microseconds>
+// <longest microseconds>" for the event loop over the step.
+void ZQ_InstallStartupProbe(QWidget* window, ZqStartupProbeHooks hooks = {});

@@ -49,6 +49,8 @@ engine_ok=$(awk '/^ok/ { print $2 }' <<<"$out")
 engine_runs=()
 ref_runs=()
 for _ in $(seq "$cpu_runs"); do
+    # The engine creates a take only under a free name.
+    rm -f "$work/engine.avi"
     engine_runs+=("$(cpu_of "$bench" record "$work/engine.avi" "$format" "$seconds")")
     # shellcheck disable=SC2046
     ref_runs+=("$(cpu_of gst-launch-1.0 -e $(live_pipeline $((seconds * 30)) $((seconds * 50))) \
@@ -112,6 +114,7 @@ s_dropped=0
 s_ok=1
 session_runs=${CAPTURE_SESSION_BENCH_RUNS:-$((cpu_runs + 2))}
 for _ in $(seq "$session_runs"); do
+    rm -f "$work/engine-hb.avi"
     e=$("$bench" record "$work/engine-hb.avi" "$format" "$seconds" heartbeat 2>/dev/null)
     s=$(cd "$work" && TMPDIR="$work" "$session_bench" "$format" "$seconds" 2>/dev/null)
     [ "$(field ok <<<"$s")" = 1 ] && [ "$(field ok <<<"$e")" = 1 ] || s_ok=0

@@ -88,6 +88,22 @@ make_home empty-home "$work/empty" "$work/empty"
 make_home big-home "$work/media" "$start_folder"
 make_home pictures-home "$work/many" "$work/many/Pictures"
 make_home empty-files-home "$work/many" "$work/many/Empty"
+mkdir -p "$work/many/Small"
+links "$work/many/Small" 3
+make_home small-home "$work/many" "$work/many/Small"
+# A tree of 2,000 folders below 40.
+mkdir -p "$work/tree"
+perl -e 'for my $i (1 .. 40) { for my $j (1 .. 49) { mkdir(sprintf("%s/F%02d", $ARGV[0], $i)); mkdir(sprintf("%s/F%02d/S%02d", $ARGV[0], $i, $j)) or die "$!\n" } }' "$work/tree"
+links "$work/tree/F01" 3
+make_home tree-home "$work/tree" "$work/tree/F01"
+tree_folders=$(find "$work/tree" -mindepth 1 -type d | wc -l)
+# The small picture with 50 MB of comments and XMP blocks after its start.
+perl -e 'local $/; open(my $in, "<", $ARGV[0]) or die; my $jpg = <$in>;
+    my $blob = "x" x 65000; my $out = substr($jpg, 0, 2);
+    for my $i (1 .. 800) { my $p = $i % 2 ? $blob : "http://ns.adobe.com/xap/1.0/\0" . $blob;
+        $out .= pack("CCn", 0xFF, $i % 2 ? 0xFE : 0xE1, length($p) + 2) . $p }
+    open(my $o, ">", $ARGV[1]) or die; print $o $out . substr($jpg, 2)' "$work/pic.jpg" "$work/many/Small/fat.jpg"
+cp "$work/pic.jpg" "$work/many/Small/bare.jpg"
 
 measure() { # <home template> <run>; prints "<first paint ms> <rss kB>"
     local home="$work/run-$1-$2" log="$work/run-$1-$2.log"
@@ -105,7 +121,7 @@ measure() { # <home template> <run>; prints "<first paint ms> <rss kB>"
         END { printf "%.1f %d %d\n", (p - s) / 1000, rss, n }' "$log"
     rm -rf "$home"
 }
-measure_block() { # <home template> <run>; prints "<longest block ms> <items>"
+measure_block() { # <home template> <run>; prints "<longest block ms> <items> <cpu ms>"
     local home="$work/run-$1-$2" log="$work/run-$1-$2.log"
     cp -a "$work/$1" "$home"
     start_program "$home" "$log"
@@ -115,7 +131,30 @@ measure_block() { # <home template> <run>; prints "<longest block ms> <items>"
         return
     fi
     stop_program
-    awk '/^strip-filled / { n = $3 } /^longest-block / { b = $3 } END { printf "%.1f %d\n", b / 1000, n }' "$log"
+    awk '/^strip-filled / { n = $3 } /^longest-block / { b = $3; c = $4 } END { printf "%.1f %d %.1f\n", b / 1000, n, c / 1000 }' "$log"
+    rm -rf "$home"
+}
+measure_step() { # <home template> <run> <step> [arriving folder]; prints "<block ms> <items> <step ms> <memory kB> <cpu ms>"
+    local home="$work/run-$1-$2" log="$work/run-$1-$2.log"
+    cp -a "$work/$1" "$home"
+    ORVANTA_STARTUP_STEP=$3 start_program "$home" "$log"
+    if ! wait_for_line "$log" step-start 60; then
+        stop_program
+        echo "failed"
+        return
+    fi
+    local before after
+    before=$(awk '/^VmRSS:/ { print $2 }' "/proc/$pid/status")
+    [ -n "${4:-}" ] && links "$4" "$many"
+    if ! wait_for_line "$log" step-block 120; then
+        stop_program
+        echo "failed"
+        return
+    fi
+    after=$(awk '/^VmHWM:/ { print $2 }' "/proc/$pid/status")
+    stop_program
+    awk -v grow=$((after - before)) '/^step-start / { s = $2 } /^step-filled / { f = $2; n = $3 } /^step-block / { b = $3; c = $4 }
+        END { printf "%.1f %d %.1f %d %.1f\n", b / 1000, n, (f - s) / 1000, grow, c / 1000 }' "$log"
     rm -rf "$home"
 }
 median() { sort -g | awk '{ v[NR] = $1 } END { if (NR == 0) print "nan"; else print v[int((NR + 1) / 2)] }'; }
@@ -168,11 +207,59 @@ fi
 pictures_block=$(awk '{ print $1 }' "$work/pictures.txt" | median)
 empty_block=$(awk '{ print $1 }' "$work/empty-files.txt" | median)
 echo "longest block in a folder of $many files: pictures ${pictures_block} ms, empty files ${empty_block} ms" \
-    "(median of $block_runs; target <= 100)"
+    "(median of $block_runs)"
 echo "longest block of each run (ms): pictures $(awk '{ printf "%s ", $1 }' "$work/pictures.txt")empty files" \
     "$(awk '{ printf "%s ", $1 }' "$work/empty-files.txt")"
-if awk -v t="$time_ratio" -v m="$rss_ratio" -v p="$pictures_block" -v e="$empty_block" \
-    'BEGIN { exit !(t <= 1.2 && m <= 3.0 && p <= 100 && e <= 100) }'; then
+
+# ---- steps after a start in a small folder.
+: >"$work/switch.txt"
+: >"$work/arrive.txt"
+: >"$work/tree.txt"
+: >"$work/fat.txt"
+: >"$work/bare.txt"
+for r in $(seq 1 "$block_runs"); do
+    measure_step small-home "$r" "switch:$work/many/Pictures" >>"$work/switch.txt"
+    mkdir -p "$work/many/Arrive$r"
+    make_home "arrive-home-$r" "$work/many" "$work/many/Arrive$r"
+    measure_step "arrive-home-$r" "$r" "arrive:$many" "$work/many/Arrive$r" >>"$work/arrive.txt"
+    rm -rf "$work/many/Arrive$r" "$work/arrive-home-$r"
+    measure_step tree-home "$r" tree >>"$work/tree.txt"
+    measure_step small-home "$r" "open:$work/many/Small/fat.jpg" >>"$work/fat.txt"
+    measure_step small-home "$r" "open:$work/many/Small/bare.jpg" >>"$work/bare.txt"
+done
+if grep -q failed "$work/switch.txt" "$work/arrive.txt" "$work/tree.txt" "$work/fat.txt" "$work/bare.txt"; then
+    echo "startup-bench: a step after the start did not settle"
+    exit 1
+fi
+if awk -v n="$many" '$2 != n { exit 1 }' "$work/switch.txt" "$work/arrive.txt"; then :; else
+    echo "startup-bench: the strip did not show the $many files after the switch or their arrival"
+    exit 1
+fi
+runs_of() { awk '{ printf "%s ", $1 }' "$1"; }
+worst() { awk 'BEGIN { m = 0 } { if ($1 > m) m = $1 } END { print m }' "$@"; }
+fat_ms=$(awk '{ print $3 }' "$work/fat.txt" | median)
+bare_ms=$(awk '{ print $3 }' "$work/bare.txt" | median)
+fat_kb=$(awk '{ print $4 }' "$work/fat.txt" | median)
+bare_kb=$(awk '{ print $4 }' "$work/bare.txt" | median)
+echo "longest block of each run (ms): switch to $many pictures $(runs_of "$work/switch.txt")"
+echo "longest block of each run (ms): $many pictures arriving $(runs_of "$work/arrive.txt")"
+echo "longest block of each run (ms): tree of $tree_folders listed folders read again $(runs_of "$work/tree.txt")"
+echo "longest block of each run (ms): viewer, JPEG with 50 MB of metadata $(runs_of "$work/fat.txt")bare $(runs_of "$work/bare.txt")"
+echo "viewer: JPEG with 50 MB of metadata shown in ${fat_ms} ms, memory +${fat_kb} kB; the bare picture ${bare_ms} ms," \
+    "+${bare_kb} kB (median of $block_runs; target: within 100 ms and 20 MB of the bare picture)"
+# A busy machine takes the processor away from the window's thread: its own
+# time within each longest block tells waiting from working.
+cpu_of() { awk -v f="$2" '{ printf "%s ", $f }' "$1"; }
+echo "window thread's own time within each longest block (ms): start pictures $(cpu_of "$work/pictures.txt" 3)" \
+    "empty files $(cpu_of "$work/empty-files.txt" 3)switch $(cpu_of "$work/switch.txt" 5)arriving" \
+    "$(cpu_of "$work/arrive.txt" 5)tree $(cpu_of "$work/tree.txt" 5)viewer $(cpu_of "$work/fat.txt" 5)bare" \
+    "$(cpu_of "$work/bare.txt" 5)"
+echo "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) processors"
+longest=$(worst "$work/pictures.txt" "$work/empty-files.txt" "$work/switch.txt" "$work/arrive.txt" "$work/tree.txt" \
+    "$work/fat.txt" "$work/bare.txt")
+echo "longest block of every run of every case: ${longest} ms (target <= 33)"
+if awk -v t="$time_ratio" -v m="$rss_ratio" -v l="$longest" -v fm="$fat_ms" -v bm="$bare_ms" -v fk="$fat_kb" \
+    -v bk="$bare_kb" 'BEGIN { exit !(t <= 1.2 && m <= 3.0 && l <= 33 && fm <= bm + 100 && fk <= bk + 20480) }'; then
     echo "startup-bench: ok"
 else
     echo "startup-bench: targets missed"

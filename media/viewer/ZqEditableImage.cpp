@@ -1,17 +1,10 @@
 #include "media/viewer/ZqEditableImage.h"
 
-#include "foundation/qt/ZqPathText.h"
 #include "media/ThumbnailDecoder.h"
+#include "media/viewer/ZqPictureSource.h"
 
-#include <QFile>
 #include <QImageIOHandler>
 #include <QImageReader>
-
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -26,37 +19,13 @@ bool Turned(QImageIOHandler::Transformations t)
     return t.testFlag(QImageIOHandler::TransformationRotate90);
 }
 
-// Opens a picture for a reader: only a regular file (a pipe or a device would
-// block the window), named by its bytes (a name need not be UTF-8).
-bool OpenPicture(const QString& path, QFile& file, QString* error)
-{
-    const std::string name = ZqPathFromQString(path);
-    const int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
-        SetError(error, QString::fromLocal8Bit(std::strerror(errno)));
-        return false;
-    }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        SetError(error, QStringLiteral("not a file"));
-        return false;
-    }
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        SetError(error, file.errorString());
-        return false;
-    }
-    return true;
-}
-
 } // namespace
 
 bool ZqEditableImage::Load(const QString& path, QSize bound, QString* error)
 {
     Clear();
-    QFile file;
-    if (!OpenPicture(path, file, error))
+    ZqPictureSource file;
+    if (!file.Open(path, error))
         return false;
     QImageReader reader(&file);
     reader.setAutoTransform(true);
@@ -97,8 +66,8 @@ void ZqEditableImage::Clear()
 
 QImage ZqEditableImage::Decode(const QRect& sourceRect, QSize bound, int limitMB, QString* error) const
 {
-    QFile file;
-    if (!OpenPicture(m_path, file, error))
+    ZqPictureSource file;
+    if (!file.Open(m_path, error))
         return QImage();
     QImageReader reader(&file);
     reader.setAutoTransform(true);

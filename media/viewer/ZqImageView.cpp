@@ -1,12 +1,16 @@
 #include "media/viewer/ZqImageView.h"
 
+#include "media/ZqListingWorker.h"
+
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScreen>
 
-ZqImageView::ZqImageView(QWidget* parent) : QWidget(parent)
+#include <memory>
+
+ZqImageView::ZqImageView(QWidget* parent) : QWidget(parent), m_reader(new ZqListingWorker(this))
 {
     setMouseTracking(false);
     setMinimumSize(64, 48);
@@ -23,6 +27,8 @@ QSize ZqImageView::DecodeBound() const
 
 bool ZqImageView::LoadFromFile(const QString& path, QString* error)
 {
+    ++m_request;
+    m_loading = false;
     m_selection = QRect();
     const bool ok = m_picture.Load(path, DecodeBound(), error);
     update();
@@ -30,8 +36,34 @@ bool ZqImageView::LoadFromFile(const QString& path, QString* error)
     return ok;
 }
 
+void ZqImageView::LoadFromFileAsync(const QString& path, std::function<void(bool, const QString&)> done)
+{
+    const unsigned request = ++m_request;
+    m_loading = true;
+    const QSize bound = DecodeBound();
+    // The job reads into a picture of its own; only the delivery touches the view.
+    m_reader->Post([this, path, bound, request, done = std::move(done)]() -> ZqListingWorker::Delivery {
+        auto picture = std::make_shared<ZqEditableImage>();
+        auto error = std::make_shared<QString>();
+        const bool ok = picture->Load(path, bound, error.get());
+        return [this, picture, error, ok, request, done] {
+            if (request != m_request)
+                return;
+            m_loading = false;
+            m_selection = QRect();
+            m_picture = std::move(*picture);
+            update();
+            Q_EMIT selectionChanged();
+            if (done)
+                done(ok, *error);
+        };
+    });
+}
+
 void ZqImageView::Blank()
 {
+    ++m_request;
+    m_loading = false;
     m_picture.Clear();
     m_selection = QRect();
     update();

@@ -4,6 +4,10 @@
 
 #include <QWidget>
 
+#include <functional>
+
+class ZqListingWorker;
+
 // The viewer's picture: shown fitted to the widget, with a rectangular
 // selection drawn with the mouse (the outside is dimmed) that can be cropped.
 class ZqImageView : public QWidget {
@@ -19,6 +23,11 @@ public:
 
     // Reads a picture file, decoded at most at the size of the screen.
     bool LoadFromFile(const QString& path, QString* error = nullptr);
+    // The same on another thread: the picture is shown once read, then done
+    // runs here with the outcome. A later load or Blank() supersedes it: it
+    // is neither shown nor reported.
+    void LoadFromFileAsync(const QString& path, std::function<void(bool ok, const QString& error)> done = {});
+    bool IsLoading() const { return m_loading; }
     void Blank();
     ZqEditableImage& Picture() { return m_picture; }
     const ZqEditableImage& Picture() const { return m_picture; }
@@ -55,4 +64,8 @@ private:
     QRect m_selection;
     QPoint m_anchor;
     bool m_dragging = false;
+    ZqListingWorker* m_reader;
+    // Counts loads; a read that is not the latest is dropped.
+    unsigned m_request = 0;
+    bool m_loading = false;
 };

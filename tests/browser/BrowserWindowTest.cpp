@@ -4,6 +4,7 @@
 #include "media/ThumbnailModel.h"
 #include "media/ThumbnailView.h"
 #include "media/ZqFolderTreeModel.h"
+#include "media/ZqListingWorker.h"
 #include "platform/ZqFolderChangeNotifier.h"
 #include "tests/foundation/ScopedEnv.h"
 #include "tests/support/RealMainWindowTest.h"
@@ -21,6 +22,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sys/stat.h>
 
 namespace fs = std::filesystem;
@@ -59,6 +61,9 @@ protected:
     {
         form->CurrentFolder = folder;
         form->ReloadCurrentFolder();
+        if (!form->DeferFolderFillUntilPainted) {
+            ASSERT_TRUE(form->WaitForFolderListing());
+        }
     }
     void Select(const std::vector<std::string>& files)
     {
@@ -123,11 +128,13 @@ TEST_F(BrowserWindowTest, StartingFolderIsListedOnceWhateverAsksForARefreshBefor
     // Once listed, refreshes work as ever.
     media.write("Trips/b.jpg", "B");
     form->RefreshFilePanelNow();
+    ASSERT_TRUE(form->WaitForFolderListing());
     EXPECT_EQ(form->ImageEnMView->GetImageCount(), 2);
 }
 
 // Closing while the starting folder is still being listed: the window waits
-// for the listing's thread and lets it go, so nothing of it outlives the window.
+// (bounded) for the listing and lets it go, so nothing of it reaches a window
+// that is gone.
 TEST_F(BrowserWindowTest, ClosingWhileTheStartingFolderIsListedEndsTheListingFirst)
 {
     for (int i = 0; i < 2000; ++i)
@@ -135,12 +142,62 @@ TEST_F(BrowserWindowTest, ClosingWhileTheStartingFolderIsListedEndsTheListingFir
     form->DeferFolderFillUntilPainted = true;
     Show(media.file("Trips"));
     form->show();
-    ASSERT_TRUE(form->PumpEventsUntil([&] { return form->FolderScanThread != nullptr; }, 10000));
-    const QPointer<QThread> worker = form->FolderScanThread;
+    ASSERT_TRUE(form->PumpEventsUntil([&] { return form->FolderScanPending; }, 10000));
+    const QPointer<ZqListingWorker> worker = form->ListingWorker;
     form.reset();
     MainForm = nullptr;
     EXPECT_TRUE(worker.isNull());
     QCoreApplication::processEvents(); // the listing's result finds no window
+}
+
+// Every listing runs off the window's thread and reaches the strip later: a
+// listing overtaken by another folder is dropped, a refresh asked for while
+// one runs follows it, the selection stays, a file saved and gone to is
+// selected once the listing that brings it is in, and many new files are
+// filled in steps.
+TEST_F(BrowserWindowTest, ListingsArriveLaterInStepsKeepingTheSelection)
+{
+    const std::string a = media.write("Trips/a.jpg", "A");
+    media.write("Day2/d.jpg", "D");
+    form->CurrentFolder = media.file("Trips");
+    form->ReloadCurrentFolder();
+    form->SelectFolder(media.file("Day2"));
+    ASSERT_TRUE(form->WaitForFolderListing());
+    ASSERT_EQ(form->ImageEnMView->GetImageCount(), 1);
+    EXPECT_EQ(form->GetFileStrip()->GetFileNameOfIndex(0), media.file("Day2/d.jpg"));
+
+    Show(media.file("Trips"));
+    form->ImageEnMView->SetSelectedItem(form->GetFileStrip()->FindIndexOfPath(nullptr, a));
+    form->RefreshFilePanelNow();
+    EXPECT_TRUE(form->FolderScanPending);
+    media.write("Trips/b.jpg", "B");
+    form->RefreshFilePanelNow();
+    EXPECT_TRUE(form->RefreshAfterFolderScan);
+    ASSERT_TRUE(form->WaitForFolderListing());
+    EXPECT_EQ(form->ImageEnMView->GetImageCount(), 2);
+    EXPECT_EQ(form->GetFileStrip()->GetCurrentFileName(), a);
+
+    const std::string take = media.write("Trips/take.avi", "T");
+    form->OnMediaFileSaved(QString::fromStdString(take));
+    form->ShowFileInStrip(QString::fromStdString(take));
+    EXPECT_TRUE(form->GetFileStrip()->GetCurrentFileName().empty()); // not listed yet
+    ASSERT_TRUE(form->WaitForFolderListing());
+    EXPECT_EQ(form->GetFileStrip()->GetCurrentFileName(), take);
+
+    const int many = 2500;
+    for (int i = 0; i < many; ++i)
+        std::ofstream(media.file("Trips/many" + std::to_string(i) + ".jpg"));
+    form->RefreshFilePanelNow();
+    std::set<int> seen;
+    ASSERT_TRUE(form->PumpEventsUntil(
+        [&] {
+            seen.insert(form->ImageEnMView->GetImageCount());
+            return !form->FolderScanPending;
+        },
+        10000));
+    EXPECT_EQ(form->ImageEnMView->GetImageCount(), many + 3);
+    EXPECT_GE(std::count_if(seen.begin(), seen.end(), [&](int n) { return n > 3 && n < many + 3; }), 2);
+    EXPECT_EQ(form->GetFileStrip()->GetCurrentFileName(), take);
 }
 
 TEST_F(BrowserWindowTest, DeleteMovesSelectionWithCompanionsToTheTrashFolder)
@@ -151,9 +208,11 @@ TEST_F(BrowserWindowTest, DeleteMovesSelectionWithCompanionsToTheTrashFolder)
     const std::string b = media.write("Trips/b.jpg", "B");
     media.write("Trash/b.jpg", "older b"); // a taken name in the trash is kept
     form->ReloadCurrentFolder();
+    ASSERT_TRUE(form->WaitForFolderListing());
     ASSERT_EQ(form->ImageEnMView->GetImageCount(), 2);
     Select({a, b});
     form->TrashSelectedFiles();
+    ASSERT_TRUE(form->WaitForFolderListing());
     const std::string trash = media.file("Trash");
     EXPECT_EQ(status().toStdString(), "Moved 2 file(s) to " + trash + ".");
     EXPECT_EQ(TempDir::read(trash + "/a.avi"), "A");
@@ -168,6 +227,7 @@ TEST_F(BrowserWindowTest, DeleteMovesSelectionWithCompanionsToTheTrashFolder)
     Show(trash);
     Select({trash + "/a.avi"});
     form->TrashSelectedFiles();
+    ASSERT_TRUE(form->WaitForFolderListing());
     EXPECT_EQ(status(), QStringLiteral("Deleted 1 file(s)."));
     EXPECT_EQ(TempDir::read(data.file("Trash/files/a.avi")), "A");
     EXPECT_EQ(TempDir::read(data.file("Trash/files/a.avi.jpg")), "AJ");
@@ -175,6 +235,7 @@ TEST_F(BrowserWindowTest, DeleteMovesSelectionWithCompanionsToTheTrashFolder)
 
     form->ImageEnMView->DeSelect();
     form->MoveSelectedFiles(media.file("Elsewhere"));
+    ASSERT_TRUE(form->WaitForFolderListing());
     EXPECT_EQ(status(), QStringLiteral("No files were deleted or moved."));
 }
 
@@ -188,10 +249,12 @@ TEST_F(BrowserWindowTest, TheFileOpenInTheViewerMovesWithItsCompanions)
     ASSERT_TRUE(picture.save(QString::fromStdString(a)));
     media.write("Trips/a.jpg.txt", "note");
     form->ReloadCurrentFolder();
+    ASSERT_TRUE(form->WaitForFolderListing());
     Select({a});
     form->OpenMediaFile(QString::fromStdString(a), false);
     ASSERT_EQ(form->CurrentFile, a);
     form->TrashSelectedFiles();
+    ASSERT_TRUE(form->WaitForFolderListing());
     EXPECT_EQ(status().toStdString(), "Moved 1 file(s) to " + media.file("Trash") + ".");
     EXPECT_TRUE(fs::exists(media.file("Trash/a.jpg")));
     EXPECT_EQ(TempDir::read(media.file("Trash/a.jpg.txt")), "note");
@@ -205,6 +268,7 @@ TEST_F(BrowserWindowTest, RenameAsksAgainForATakenNameAndCarriesCompanions)
     media.write("Trips/a.avi.txt", "notes");
     media.write("Trips/taken.avi", "T");
     form->ReloadCurrentFolder();
+    ASSERT_TRUE(form->WaitForFolderListing());
     Select({a});
     QStringList asked;
     QStringList answers = {QString::fromStdString(media.file("Trips/taken.avi")),
@@ -215,6 +279,7 @@ TEST_F(BrowserWindowTest, RenameAsksAgainForATakenNameAndCarriesCompanions)
     };
     const int beeps = int(fakes.beeper->reasons.size());
     form->RenameSelectedFile();
+    ASSERT_TRUE(form->WaitForFolderListing());
     EXPECT_EQ(asked.size(), 2);
     EXPECT_EQ(asked.first().toStdString(), media.file("Trips") + "|a.avi|avi");
     EXPECT_EQ(int(fakes.beeper->reasons.size()), beeps + 1);
@@ -231,6 +296,7 @@ TEST_F(BrowserWindowTest, GoToFileChangesFolderOnlyInsideTheTopFolder)
     fs::create_directories(media.file("Day2"));
     const std::string shot = media.write("Day2/shot.jpg", "x");
     form->GoToFile(QString::fromStdString(shot), true, false);
+    ASSERT_TRUE(form->WaitForFolderListing());
     EXPECT_EQ(form->CurrentFolder, media.file("Day2"));
     EXPECT_EQ(form->GetFileStrip()->GetCurrentFileName(), shot);
 
@@ -264,6 +330,7 @@ TEST_F(BrowserWindowTest, AFolderNameThatIsNotUtf8IsBrowsedUnderItsOwnName)
     EXPECT_EQ(form->JamShellTreeModel->rowCount(item.parent()), 3);
 
     form->JamShellTree->setCurrentIndex(item);
+    ASSERT_TRUE(form->WaitForFolderListing());
     EXPECT_EQ(form->CurrentFolder, latin);
     ASSERT_EQ(form->ImageEnMView->GetImageCount(), 1);
     EXPECT_EQ(form->GetFileStrip()->GetFileNameOfIndex(0), shot);
@@ -280,9 +347,10 @@ TEST_F(BrowserWindowTest, AFolderNameThatIsNotUtf8IsBrowsedUnderItsOwnName)
     EXPECT_TRUE(fs::is_directory(latin + "/New Folder"));
     EXPECT_TRUE(form->JamShellTreeModel->index(ZqPathToQString(latin + "/New Folder")).isValid());
 
-    // Gone from outside: gone from the tree.
+    // Gone from outside: gone from the tree once it is read again.
     fs::remove(latin + "/sub\xFF");
     form->RefreshFolderTree();
+    ASSERT_TRUE(form->PumpEventsUntil([&] { return !form->JamShellTreeModel->IsRefreshing(); }, 10000));
     EXPECT_FALSE(form->JamShellTreeModel->index(ZqPathToQString(latin + "/sub\xFF")).isValid());
 }
 

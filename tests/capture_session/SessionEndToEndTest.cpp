@@ -1,6 +1,7 @@
 #include "tests/capture_session/SessionWindowTest.h"
 
 #include "foundation/TFieldFile.h"
+#include "media/ZqListingWorker.h"
 #include "platform/capture/CaptureDevices.h"
 #include "platform/capture/GstCaptureEngine.h"
 #include "tests/capture/CaptureTestSupport.h"
@@ -16,6 +17,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <atomic>
 #include <filesystem>
 #include <utility>
 
@@ -186,12 +188,16 @@ TEST_F(SessionEndToEndTest, ClosingWithAHungFolderListingClosesTheTakeFirst)
     const QString file = QString::fromStdString(form->CurrentRecordingFile);
     ASSERT_TRUE(QTest::qWaitFor([this] { return form->IsRecording && !form->RecordingStarting; }, 5000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return form->VideoGrabber->lastSampleTime() >= 1'000'000; }, 10000));
-    form->FinishFolderScanThread();
+    ASSERT_TRUE(form->WaitForFolderListing());
     QSemaphore answer;
-    QThread* listing = QThread::create([&answer] { answer.tryAcquire(1, 15000); });
-    const QPointer<QThread> watched(listing);
-    listing->start();
-    form->FolderScanThread = listing;
+    std::atomic<bool> listing{false}, listed{false};
+    form->ListingWorker->Post([&]() -> ZqListingWorker::Delivery {
+        listing = true;
+        answer.tryAcquire(1, 15000);
+        listed = true;
+        return {};
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listing.load(); }, 5000));
     form->ShutdownListingWaitMs = 200;
     QObject context;
     bool saved = false;
@@ -204,14 +210,14 @@ TEST_F(SessionEndToEndTest, ClosingWithAHungFolderListingClosesTheTakeFirst)
     form.reset();
     MainForm = nullptr;
     EXPECT_LT(closing.elapsed(), 10000);
-    EXPECT_TRUE(watched && !watched->isFinished()) << "the take waited for the listing";
+    EXPECT_FALSE(listed) << "the take waited for the listing";
     EXPECT_TRUE(saved);
     EXPECT_TRUE(orvanta::capture::test::inspectMedia(file).ok);
     for (const auto& note : std::filesystem::directory_iterator(journal))
         EXPECT_NE(note.path().extension(), ".take") << note.path();
 
     answer.release();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return watched.isNull(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return listed.load(); }, 5000));
 }
 
 TEST_F(SessionEndToEndTest, TimedRecordingMarksLieInsideTheFile)

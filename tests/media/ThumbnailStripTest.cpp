@@ -183,15 +183,17 @@ TEST_F(StripTest, FolderScanMadeElsewhereIsAdoptedOnlyWhileCurrent)
     media.write("b.jpg", "x");
     media.write("a.jpg", "x");
     media.write("clip.avi", "v");
-    auto scan = strip.PrepareFolderScan();
+    auto scan = strip.PrepareFolderScan(true);
     std::thread worker([&] { ThumbnailFileStrip::RunFolderScan(scan); });
     worker.join();
-    ASSERT_TRUE(strip.AdoptFolderScan(scan));
+    ASSERT_EQ(strip.AdoptFolderScan(scan), ThumbnailFileStrip::Adoption::Filling);
+    while (strip.FillMore(1000)) {
+    }
     EXPECT_EQ(captions(), (std::vector<std::string>{"a.jpg", "b.jpg", "clip.avi"}));
     EXPECT_EQ(strip.GetFileNameOfIndex(indexOf("b.jpg")), media.file("b.jpg"));
-    EXPECT_FALSE(strip.AdoptFolderScan(scan)); // once
+    EXPECT_EQ(strip.AdoptFolderScan(scan), ThumbnailFileStrip::Adoption::Stale); // once
 
-    for (const char* meanwhile : {"rebuilt", "refreshed", "other folder"}) {
+    for (const char* meanwhile : {"rebuilt", "refreshed", "other folder", "listed again"}) {
         SCOPED_TRACE(meanwhile);
         strip.SetDirectories(media.str());
         auto stale = strip.PrepareFolderScan();
@@ -201,13 +203,71 @@ TEST_F(StripTest, FolderScanMadeElsewhereIsAdoptedOnlyWhileCurrent)
             strip.RebuildFromFolder();
         else if (meanwhile == std::string("refreshed"))
             strip.RefreshFromFolder();
-        else
+        else if (meanwhile == std::string("other folder"))
             strip.SetDirectories(target.str());
+        else
+            strip.PrepareFolderScan(); // a newer listing is on the way
         const std::vector<std::string> before = captions();
-        EXPECT_FALSE(strip.AdoptFolderScan(stale));
+        EXPECT_EQ(strip.AdoptFolderScan(stale), ThumbnailFileStrip::Adoption::Stale);
         EXPECT_EQ(captions(), before);
         fs::remove(media.file("new.jpg"));
     }
+}
+
+// A listing is filled in steps, in the order shown, and a newer listing
+// taken meanwhile stops the old fill; a few changes are merged in place,
+// where the selection stays, and many are filled anew.
+TEST_F(StripTest, AdoptedListingsFillInStepsOrMergeAFewChanges)
+{
+    const char* names[] = {"e.jpg", "d.jpg", "c.avi", "b.jpg", "a.jpg"};
+    long t = 1000;
+    for (const char* name : names)
+        setTime(media.write(name, "x"), t++);
+    for (const bool byName : {false, true}) {
+        SCOPED_TRACE(byName);
+        auto scan = strip.PrepareFolderScan(byName);
+        ThumbnailFileStrip::RunFolderScan(scan);
+        ASSERT_EQ(strip.AdoptFolderScan(scan), ThumbnailFileStrip::Adoption::Filling);
+        std::vector<int> counts;
+        while (strip.FillMore(2))
+            counts.push_back(view->GetImageCount());
+        counts.push_back(view->GetImageCount());
+        EXPECT_EQ(counts, (std::vector<int>{2, 4, 5}));
+        const std::vector<std::string> byAge = {"e.jpg", "d.jpg", "c.avi", "b.jpg", "a.jpg"};
+        EXPECT_EQ(captions(), byName ? std::vector<std::string>(byAge.rbegin(), byAge.rend()) : byAge);
+        EXPECT_FALSE(strip.IsFilling());
+    }
+
+    // A newer listing overtakes a fill under way.
+    auto first = strip.PrepareFolderScan();
+    ThumbnailFileStrip::RunFolderScan(first);
+    ASSERT_EQ(strip.AdoptFolderScan(first), ThumbnailFileStrip::Adoption::Filling);
+    ASSERT_TRUE(strip.FillMore(2));
+    auto second = strip.PrepareFolderScan();
+    EXPECT_FALSE(strip.FillMore(2));
+    EXPECT_EQ(view->GetImageCount(), 2);
+    ThumbnailFileStrip::RunFolderScan(second);
+    ASSERT_EQ(strip.AdoptFolderScan(second), ThumbnailFileStrip::Adoption::Filling);
+    while (strip.FillMore(2)) {
+    }
+    EXPECT_EQ(view->GetImageCount(), 5);
+
+    // One new file: merged, the selected item stays selected.
+    view->SetSelectedItem(indexOf("b.jpg"));
+    setTime(media.write("f.jpg", "x"), 900);
+    auto merge = strip.PrepareFolderScan();
+    ThumbnailFileStrip::RunFolderScan(merge);
+    ASSERT_EQ(strip.AdoptFolderScan(merge, true), ThumbnailFileStrip::Adoption::Merged);
+    EXPECT_TRUE(strip.LastMergeChanged());
+    EXPECT_EQ(view->GetImageCount(), 6);
+    EXPECT_EQ(strip.GetCurrentFileName(), media.file("b.jpg"));
+
+    // More changes than a merge takes: filled anew.
+    for (int i = 0; i <= ThumbnailFileStrip::MergeLimit; ++i)
+        media.write("many" + std::to_string(i) + ".jpg", "x");
+    auto many = strip.PrepareFolderScan();
+    ThumbnailFileStrip::RunFolderScan(many);
+    EXPECT_EQ(strip.AdoptFolderScan(many, true), ThumbnailFileStrip::Adoption::Filling);
 }
 
 TEST_F(StripTest, EmptyFolderAlwaysRebuilds)

@@ -155,6 +155,7 @@ TEST_F(MainWindowTools, MenuRunOnTheSelectedThumbnails)
                                   "@commandlinearg=%LISTFILENAME%\n");
     form->RebuildToolsMenu();
     form->SelectFolder(media.str());
+    ASSERT_TRUE(form->WaitForFolderListing());
     form->GetFileStrip()->GetView()->SelectAllItems();
     QAction* list = nullptr;
     for (QAction* item : form->MMenuItem_RunTool->actions())
@@ -178,6 +179,7 @@ TEST_F(MainWindowTools, ShippedOpenFolderToolSaysWhenTheDesktopCannotOpen)
     media.write("b.avi", "x");
     form->RebuildToolsMenu();
     form->SelectFolder(media.str());
+    ASSERT_TRUE(form->WaitForFolderListing());
     form->GetFileStrip()->GetView()->SelectAllItems();
     QAction* open = nullptr;
     for (QAction* item : form->MMenuItem_RunTool->actions())

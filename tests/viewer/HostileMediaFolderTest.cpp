@@ -110,6 +110,7 @@ protected:
         // Not valid UTF-8: a Latin-1 e acute.
         badName = media.write("caf\xE9.jpg", Encoded(Noise(64, 48), "JPG").toStdString());
         form->SelectFolder(media.str());
+        ASSERT_TRUE(form->WaitForFolderListing());
     }
     QString status() const { return form->StatusBarPanel0->text(); }
     // Thumbnails of every item of the strip, as the view would ask for them.
@@ -248,6 +249,7 @@ TEST_F(HostileMediaFolderTest, ViewerRefusesWithAMessageAndNeverBlocks)
         QElapsedTimer clock;
         clock.start();
         form->GoToFile(path, true, false);
+        ASSERT_TRUE(form->WaitForViewerPicture());
         EXPECT_LT(clock.elapsed(), 10000);
         switch (c.outcome) {
         case Loads:
@@ -279,6 +281,7 @@ TEST_F(HostileMediaFolderTest, CompanionsPlantedAsLinksAreNeitherShownNorWritten
     const std::string clip = media.write("y.avi", "");
     ASSERT_EQ(::symlink(photo.c_str(), (clip + ".jpg").c_str()), 0);
     form->RefreshFilePanelNow();
+    ASSERT_TRUE(form->WaitForFolderListing());
     const int clipIndex = form->GetFileStrip()->FindIndexOfPath(nullptr, clip);
     ASSERT_GE(clipIndex, 0);
     EXPECT_NE(form->ImageEnMView->GetImageFileName(clipIndex), ZqPathToQString(clip + ".jpg"));
@@ -311,6 +314,7 @@ TEST_F(HostileMediaFolderTest, ClipWithANameThatIsNotUtf8PlaysAndGetsItsThumbnai
     ASSERT_TRUE(std::filesystem::copy_file(recorded.toStdString(), clip));
     form->SetOptionChecked("CheckBoxSelectVideoNoThumbnailPlayImmediately", true);
     form->RefreshFilePanelNow();
+    ASSERT_TRUE(form->WaitForFolderListing());
     form->GoToFile(ZqPathToQString(clip), true, false);
     ASSERT_TRUE(QTest::qWaitFor([&] { return form->PlayerIsOpen; }, 10000)) << status().toStdString();
     EXPECT_GE(form->PlayerFrameCount, 30);
@@ -326,6 +330,7 @@ TEST_F(HostileMediaFolderTest, NameThatIsNotUtf8IsMovedWithItsCompanionsUnderIts
     // The name a lossy conversion would give it: never touched.
     media.write("caf\xEF\xBF\xBD.jpg", "someone else's");
     form->RefreshFilePanelNow();
+    ASSERT_TRUE(form->WaitForFolderListing());
     const int index = form->GetFileStrip()->FindIndexOfPath(nullptr, badName);
     ASSERT_GE(index, 0);
     form->ImageEnMView->DeSelect();

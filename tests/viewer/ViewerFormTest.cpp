@@ -1,9 +1,12 @@
 #include "foundation/ZqWriteFaults.h"
 #include "media/viewer/ZqImageView.h"
+#include "media/viewer/ZqPictureSource.h"
 #include "tests/support/RealMainWindowTest.h"
 
 #include <QAction>
+#include <QBuffer>
 #include <QComboBox>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
@@ -89,6 +92,7 @@ TEST_F(ViewerFormTest, OpeningAPictureShowsItWithItsInformation)
     ASSERT_EQ(utimensat(AT_FDCWD, pic.c_str(), times, 0), 0);
 
     form->OpenMediaFile(Q(pic), false);
+    ASSERT_TRUE(form->WaitForViewerPicture());
     EXPECT_EQ(form->CurrentFile, pic);
     EXPECT_EQ(form->PageControlMediaFile->currentWidget(), form->TabSheetMFile_Image);
     EXPECT_TRUE(status().startsWith("Loaded image " + Q(pic) + " (")) << status().toStdString();
@@ -224,7 +228,9 @@ TEST_F(ViewerFormTest, ACropIsSavedAsANewPictureOrOverTheOriginalWithCtrl)
     // Opened from the strip, as the operator opens it, so that the refresh after
     // a save finds it selected.
     form->SelectFolder(media.str());
+    ASSERT_TRUE(form->WaitForFolderListing());
     form->GoToFile(Q(pic), false, false);
+    ASSERT_TRUE(form->WaitForViewerPicture());
     // The top-left quarter, in pixels of the shown picture.
     const QSize shown = form->ImageEnView_File->Picture().Display().size();
     form->ImageEnView_File->SetSelection(QRect(0, 0, shown.width() / 2, shown.height() / 2));
@@ -247,7 +253,9 @@ TEST_F(ViewerFormTest, ACropIsSavedAsANewPictureOrOverTheOriginalWithCtrl)
     EXPECT_FALSE(form->ImageChanged);
 
     // With Ctrl the opened picture itself is replaced.
+    ASSERT_TRUE(form->WaitForFolderListing());
     form->GoToFile(Q(pic), false, false);
+    ASSERT_TRUE(form->WaitForViewerPicture());
     form->ImageEnView_File->SetSelection(QRect(shown.width() / 2, 0, shown.width() / 2, shown.height() / 2));
     form->CropImageToSelection();
     ctrl = true;
@@ -262,6 +270,7 @@ TEST_F(ViewerFormTest, ALargePictureIsDecodedAtTheViewersSizeAndSavedAtItsOwn)
 {
     const std::string pic = WritePicture(media.file("big.jpg"), 6000, 4000);
     form->OpenMediaFile(Q(pic), false);
+    ASSERT_TRUE(form->WaitForViewerPicture());
     const ZqEditableImage& picture = form->ImageEnView_File->Picture();
     EXPECT_EQ(picture.SourceSize(), QSize(6000, 4000));
     EXPECT_LT(picture.Display().width(), 6000);
@@ -277,10 +286,79 @@ TEST_F(ViewerFormTest, ALargePictureIsDecodedAtTheViewersSizeAndSavedAtItsOwn)
     EXPECT_NEAR(full.height(), 2000, 12);
 }
 
+// Pictures are read off the window's thread: the window is back before the
+// picture is in, and a newer picture supersedes one still being read.
+TEST_F(ViewerFormTest, PicturesAreReadOffTheWindowsThreadAndTheLatestWins)
+{
+    const std::string a = WritePicture(media.file("a.jpg"), 3000, 2000);
+    const std::string b = WritePicture(media.file("b.jpg"), 40, 30);
+    form->OpenMediaFile(Q(a), false);
+    EXPECT_TRUE(form->ImageEnView_File->IsLoading());
+    EXPECT_TRUE(form->ImageEnView_File->Picture().IsNull());
+    EXPECT_TRUE(form->LabelImageViewerInfo->text().startsWith("Name:\t \"a.jpg\""));
+    form->OpenMediaFile(Q(b), false);
+    ASSERT_TRUE(form->WaitForViewerPicture());
+    EXPECT_EQ(form->ImageEnView_File->Picture().SourcePath(), Q(b));
+    EXPECT_EQ(form->ImageEnView_File->Picture().SourceSize(), QSize(40, 30));
+    EXPECT_TRUE(status().startsWith("Loaded image " + Q(b))) << status().toStdString();
+}
+
+// A JPEG carrying megabytes of comments and XMP is read without them; what
+// decoding needs (the Exif orientation among it) stays.
+TEST(PictureSource, JpegMetadataNobodyShowsIsLeftOut)
+{
+    TempDir dir;
+    QImage image(64, 32, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QByteArray bare;
+    {
+        QBuffer out(&bare);
+        out.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(image.save(&out, "JPEG"));
+    }
+    // Exif saying "turned 90 degrees clockwise" (orientation 6), little-endian.
+    const QByteArray exif = QByteArray("Exif\0\0II*\0\x08\0\0\0\x01\0\x12\x01\x03\0\x01\0\0\0\x06\0\0\0\0\0\0\0", 32);
+    const auto segment = [](uchar kind, const QByteArray& payload) {
+        QByteArray s("\xFF", 1);
+        s.append(char(kind));
+        const int length = int(payload.size()) + 2;
+        s.append(char(length >> 8)).append(char(length & 0xFF));
+        return s + payload;
+    };
+    QByteArray fat = bare.left(2) + segment(0xE1, exif);
+    const QByteArray filler(65000, 'm');
+    qint64 metadata = 0;
+    for (int i = 0; i < 120; ++i) {
+        const QByteArray piece =
+            i % 2 ? segment(0xFE, filler) : segment(0xE1, "http://ns.adobe.com/xap/1.0/\0" + filler);
+        metadata += piece.size();
+        fat += piece;
+    }
+    fat += bare.mid(2);
+    const std::string path = dir.file("fat.jpg");
+    {
+        QFile file(QString::fromStdString(path));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(fat);
+    }
+
+    ZqPictureSource source;
+    ASSERT_TRUE(source.Open(QString::fromStdString(path)));
+    EXPECT_EQ(source.SkippedBytes(), metadata);
+    EXPECT_EQ(source.size(), fat.size() - metadata);
+    source.close();
+
+    ZqEditableImage picture;
+    ASSERT_TRUE(picture.Load(QString::fromStdString(path), QSize()));
+    EXPECT_EQ(picture.SourceSize(), QSize(32, 64)); // turned by its Exif
+    EXPECT_GT(qRed(picture.Display().pixel(10, 10)), 200);
+}
+
 TEST_F(ViewerFormTest, APictureThatCannotBeReadIsReportedAndAnotherKindShowsNothing)
 {
     const std::string bad = media.write("bad.jpg", "not a picture");
     form->OpenMediaFile(Q(bad), false);
+    ASSERT_TRUE(form->WaitForViewerPicture());
     EXPECT_TRUE(status().startsWith("ERROR: could not load image " + Q(bad))) << status().toStdString();
     EXPECT_TRUE(form->ImageEnView_File->Picture().IsNull());
 

@@ -37,12 +37,14 @@ protected:
             gst->setPlayerAudioOutput(false);
         clip = orvanta::test::ViewerTestClip();
         form->SelectFolder(media.str());
+        ASSERT_TRUE(form->WaitForFolderListing());
     }
     // Opens a file from the strip, as the operator does, so that refreshes
     // after a thumbnail is written find it selected.
     void Open(const QString& path, bool play)
     {
         form->RefreshFilePanel();
+        ASSERT_TRUE(form->WaitForFolderListing());
         form->GoToFile(path, false, play);
     }
     // A copy of the test clip in the media folder, with optional companions.
