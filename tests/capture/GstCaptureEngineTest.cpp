@@ -130,6 +130,14 @@ TEST(GstCaptureEngineTest, AFileThatCannotBeOpenedIsRefusedWithTheSystemsReason)
     EXPECT_EQ(engine->lastErrorReason(), QString::fromLocal8Bit(std::strerror(ENAMETOOLONG)));
     EXPECT_EQ(engine->state(), CaptureState::Preview);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 0);
+
+    // The refused start leaves the engine able to record the next take.
+    RecordingEvents events(*engine);
+    ASSERT_FALSE(record(*engine, q(dir.file("next.avi")), 0.5, events).isEmpty());
+    EXPECT_TRUE(events.ok);
+    struct stat st {};
+    ASSERT_EQ(::stat(dir.file("next.avi").c_str(), &st), 0);
+    EXPECT_GT(st.st_size, 10000);
 }
 
 TEST(GstCaptureEngineTest, RecordsIntoAFolderWhoseNameIsNotUtf8)

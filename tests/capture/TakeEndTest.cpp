@@ -181,6 +181,10 @@ TEST(TakeEnd, ADriveThatGoesAwayKeepsTheTakeAndSaysSo)
         Completion done(*engine);
         const QString file = q(dir.file("stick/take.avi"));
         ASSERT_TRUE(startTake(*engine, file, 0.5));
+        // What reached the file before the drive went away must all be kept;
+        // a loaded machine writes later than the samples arrive.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo(file).size() > 64 * 1024; }, 10000));
+        const qint64 written = QFileInfo(file).size();
         QString keptAt = file;
         if (how == std::string("writes fail")) {
             ZqWriteFaults::Arm(ZqWriteStep::Write, 1, ENODEV, -1);
@@ -197,7 +201,7 @@ TEST(TakeEnd, ADriveThatGoesAwayKeepsTheTakeAndSaysSo)
         EXPECT_TRUE(done.end.keptUnfinished);
         EXPECT_EQ(done.end.problem,
                   QStringLiteral("The drive of the recording went away; what was written is kept: ") + file);
-        EXPECT_GT(QFileInfo(keptAt).size(), 64 * 1024);
+        EXPECT_GE(QFileInfo(keptAt).size(), written);
         if (how == std::string("folder gone")) {
             // The descriptor finished the take where it went.
             EXPECT_TRUE(inspectMedia(keptAt).ok);
