@@ -1,5 +1,6 @@
 // Drives the capture engine on the built-in test devices for the benchmark
 // script: a timed recording, or the time to the first preview frame.
+#include "bench/capture/BenchSupport.h"
 #include "bench/capture/ProcessCpu.h"
 #include "bench/capture/StallMeter.h"
 #include "foundation/ZqWriteFaults.h"
@@ -20,17 +21,6 @@
 using namespace orvanta::capture;
 
 namespace {
-
-void setUp(GstCaptureEngine& engine, const QString& format)
-{
-    engine.refreshDeviceLists();
-    engine.setVideoDevice(int(engine.videoDevices().indexOf(CaptureDevices::testPatternName())));
-    engine.setVideoFormat(int(engine.videoFormats().indexOf(format)));
-    engine.setAudioDevice(int(engine.audioDevices().indexOf(CaptureDevices::testToneName())));
-    engine.setAudioFormat(0);
-    engine.setVideoCompressor(int(engine.videoCompressors().indexOf(QStringLiteral("MJPEG"))));
-    engine.setCompressionMode(CompressionMode::OnTheFly);
-}
 
 // Starts a recording (atStart first), stops it once its video reaches
 // seconds (atStop first) and runs the event loop until a handler quits it or
@@ -70,7 +60,7 @@ int main(int argc, char** argv)
     const QStringList args = app.arguments();
     GstCaptureEngine engine;
     const QString format = args.value(3, QStringLiteral("1280x720 I420 (30 fps)"));
-    setUp(engine, format);
+    setUpTestDevices(engine, format);
     int rc = 1;
 
     if (args.value(1) == QLatin1String("first-frame")) {

@@ -10,6 +10,7 @@
 #include "app/ApplicationInfo.h"
 #include "app/mainform/TMainForm.h"
 #include "app/options/TOptionsForm.h"
+#include "bench/capture/BenchSupport.h"
 #include "bench/capture/ProcessCpu.h"
 #include "bench/capture/StallMeter.h"
 #include "bench/capture/TurnTracer.h"
@@ -19,7 +20,6 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QEventLoop>
 #include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
@@ -53,25 +53,6 @@ void setIndex(const char* name, int index)
 {
     if (auto* c = OptionsForm->findChild<QComboBox*>(QLatin1String(name)))
         c->setCurrentIndex(index);
-}
-
-// Runs the event loop until done() (looked at every 20 ms, as the engine
-// benchmark polls) or the time-out.
-bool waitFor(const std::function<bool()>& done, int ms)
-{
-    if (done())
-        return true;
-    QEventLoop loop;
-    QTimer poll;
-    poll.setInterval(20);
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (done())
-            loop.quit();
-    });
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    poll.start();
-    loop.exec();
-    return done();
 }
 
 } // namespace

@@ -6,7 +6,8 @@
 # a slow disk ends. Then
 # the same recording through the real main window's session.
 # Prints one figure per line, "capture-bench: ok" and
-# "capture-session-bench: ok" when all targets hold.
+# "capture-session-bench: ok" when all targets hold. Last, the soak
+# benchmark beside this script ("soak-bench: ok").
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 bench="$here/capture_bench"
@@ -162,4 +163,7 @@ else
     echo "capture-session-bench: targets missed"
     status=1
 fi
+
+# ---- a day of takes and preview restarts: nothing the process holds grows
+"$here/run-capture-soak-bench" | grep -v '^cycle ' || status=1
 exit $status
