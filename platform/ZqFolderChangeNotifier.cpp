@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <sys/inotify.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -66,8 +67,11 @@ void ZqFolderChangeNotifier::Detach()
 {
     delete m_notifier;
     m_notifier = nullptr;
+    // Closing drops the watch and any unread events; the kernel waits for
+    // every reader of the watch to be done first, tens of milliseconds on a
+    // busy machine, so a thread of its own waits for it, not the window.
     if (m_fd >= 0)
-        ::close(m_fd); // also drops the watch and any unread events
+        std::thread([fd = m_fd] { ::close(fd); }).detach();
     m_fd = -1;
     m_watch = -1;
 }

@@ -7,12 +7,21 @@
 #include "app/options/TOptionsForm.h"
 #include "platform/capture/CaptureEngine.h"
 
+#include <QCoreApplication>
+#include <QPointer>
 #include <QTimer>
 
 #include <cerrno>
 #include <cstring>
+#include <thread>
 
 namespace {
+
+QString DataFileNotWritten(const QString& file, int err)
+{
+    return QStringLiteral("The data file of ") + file + QStringLiteral(" could not be written: ") +
+           QString::fromLocal8Bit(std::strerror(err)) + QStringLiteral(".");
+}
 
 TimedCountdown CountdownOf(TMainForm& f)
 {
@@ -93,7 +102,7 @@ void TMainForm::PreRecordCountdownTick()
     }
 }
 
-bool TMainForm::WriteRecordingInfoFile(const QString& file)
+void TMainForm::WriteRecordingInfoFile(const QString& file, std::function<void()> then)
 {
     const ApplicationInfo& info = ApplicationInfo::Instance();
     RecordingInfoFile::Values v;
@@ -104,10 +113,32 @@ bool TMainForm::WriteRecordingInfoFile(const QString& file)
     v.startBiasMs = GetMarkerStartBiasMs();
     v.endBiasMs = GetMarkerEndBiasMs();
     v.deinterlace = CaptureOptions().Index("ComboBoxDeInterlate", 0) == 1;
-    if (!RecordingInfoFile::Write(file.toStdString(), v))
-        SetStatusText(QStringLiteral("The data file of ") + file + QStringLiteral(" could not be written: ") +
-                      QString::fromLocal8Bit(std::strerror(errno)) + QStringLiteral("."));
-    return true;
+    if (ExitRequested || SessionEnding) {
+        // The program ends once this turn is over: written now.
+        if (!RecordingInfoFile::Write(file.toStdString(), v))
+            SetStatusText(DataFileNotWritten(file, errno));
+        if (then)
+            then();
+        return;
+    }
+    // A thread of its own, as the take's close has: a drive that hangs holds
+    // neither the window nor the program's end.
+    std::thread([form = QPointer<TMainForm>(this), file, v, then = std::move(then)]() mutable {
+        const bool ok = RecordingInfoFile::Write(file.toStdString(), v);
+        const int err = ok ? 0 : errno;
+        if (QCoreApplication* app = QCoreApplication::instance())
+            QMetaObject::invokeMethod(
+                app,
+                [form = std::move(form), file, ok, err, then = std::move(then)] {
+                    if (!form)
+                        return;
+                    if (!ok)
+                        form->SetStatusText(DataFileNotWritten(file, err));
+                    if (then)
+                        then();
+                },
+                Qt::QueuedConnection);
+    }).detach();
 }
 
 int TMainForm::GetMarkerStartBiasMs() const

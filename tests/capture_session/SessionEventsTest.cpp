@@ -100,6 +100,7 @@ TEST_F(SessionEventsTest, NormalRecordingEndsSavedWithThumbnailAndDataFile)
     EXPECT_EQ(form->LastRecordingFile, file);
     EXPECT_EQ(form->LastCapturedFile, file);
     TFieldFile data;
+    ASSERT_TRUE(dataFileWritten(file));
     ASSERT_TRUE(data.LoadFromFile((file + ".dat").toStdString()));
     EXPECT_EQ(data.GetValue("comment.creator"), "Orvanta 1.03.01");
     EXPECT_EQ(data.GetValue("fileversion"), "1.0");
@@ -151,7 +152,7 @@ TEST_F(SessionEventsTest, LateCompletionOfAReplacedRecordingOnlySavesThatClip)
     ASSERT_NE(first, second);
     fake()->emitRecordingCompleted(first, true);
     drain();
-    EXPECT_TRUE(QFileInfo(first + ".dat").isFile());
+    EXPECT_TRUE(dataFileWritten(first));
     EXPECT_TRUE(form->IsRecording);
     EXPECT_FALSE(form->RecordingAborted);
     EXPECT_EQ(current(), second);
@@ -235,7 +236,7 @@ TEST_F(SessionEventsTest, DiskFullAndLostSourceEndTheRecordingSaved)
     drain();
     EXPECT_FALSE(form->IsRecording);
     EXPECT_EQ(form->LastRecordingFile, second);
-    EXPECT_TRUE(QFileInfo(second + ".dat").isFile());
+    EXPECT_TRUE(dataFileWritten(second));
     EXPECT_EQ(form->Button_RecordToggle->text(), QStringLiteral("Start Recording"));
 }
 
@@ -317,6 +318,7 @@ TEST_F(SessionEventsTest, TimedRecordingCountsDownAndMarksTheRealPart)
     fake()->emitRecordingCompleted(file, true);
     drain();
     TFieldFile data;
+    ASSERT_TRUE(dataFileWritten(file));
     ASSERT_TRUE(data.LoadFromFile((file + ".dat").toStdString()));
     EXPECT_EQ(data.GetValue("mark.start"), "1000");
     EXPECT_EQ(data.GetValue("mark.end"), "3200");
@@ -327,6 +329,7 @@ TEST_F(SessionEventsTest, TimedRecordingCountsDownAndMarksTheRealPart)
     fake()->emitRecordingCompleted(early, true);
     drain();
     TFieldFile plain;
+    ASSERT_TRUE(dataFileWritten(early));
     ASSERT_TRUE(plain.LoadFromFile((early + ".dat").toStdString()));
     EXPECT_FALSE(plain.HasField("mark.start"));
 }
