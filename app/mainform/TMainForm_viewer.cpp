@@ -113,7 +113,7 @@ void TMainForm::LoadImageFile(const QString& path)
 {
     const QString size = SizeText(path);
     const QString loading = QStringLiteral("Loading image ") + path + size + QStringLiteral("...");
-    SetStatusText(loading);
+    SetStateStatusText(ZqStatusLine::State::ViewerFile, loading);
     // No video is shown any more.
     PlayerFile.clear();
     ResetPlayer();
@@ -125,16 +125,18 @@ void TMainForm::LoadImageFile(const QString& path)
     ImageInfoText = GetFileInfoText(path);
     ShowFileInfoText();
     const std::string file = S(path);
-    ImageEnView_File->LoadFromFileAsync(path, [this, path, size, file, loading](bool loaded, const QString& error) {
-        // The outcome replaces the loading message, never a later one.
-        if (CurrentFile != file || StatusBarPanel0->text() != loading)
-            return;
-        if (loaded)
-            SetStatusText(QStringLiteral("Loaded image ") + path + size + QStringLiteral("."));
-        else
-            SetStatusText(QStringLiteral("ERROR: could not load image ") + path + size + QStringLiteral(": ") +
-                          error);
-    });
+    ImageEnView_File->LoadFromFileAsync(
+        path, [this, path, size, file, loading](bool loaded, const QString& error) {
+            // The outcome replaces the loading message, never a later one.
+            if (CurrentFile != file || StatusLine.Text() != loading)
+                return;
+            if (loaded)
+                SetStateStatusText(ZqStatusLine::State::ViewerFile,
+                                   QStringLiteral("Loaded image ") + path + size + QStringLiteral("."));
+            else
+                SetStatusText(QStringLiteral("ERROR: could not load image ") + path + size +
+                              QStringLiteral(": ") + error);
+        });
 }
 
 void TMainForm::LoadVideoFile(const QString& path, bool play)
@@ -155,15 +157,18 @@ void TMainForm::LoadVideoFile(const QString& path, bool play)
         ResetPlayer();
         ImageEnView_File->LoadFromFileAsync(preview);
         if (placeholder)
-            SetStatusText(QStringLiteral("No thumbnail found, will be generated on load: ") + path + size +
-                          QStringLiteral("."));
+            SetStateStatusText(ZqStatusLine::State::ViewerFile,
+                               QStringLiteral("No thumbnail found, will be generated on load: ") + path +
+                                   size + QStringLiteral("."));
         else
-            SetStatusText(QStringLiteral("Loaded preview of ") + path + size + QStringLiteral("."));
+            SetStateStatusText(ZqStatusLine::State::ViewerFile,
+                               QStringLiteral("Loaded preview of ") + path + size + QStringLiteral("."));
         ButtonImageVideLoadPlay->show();
         ButtonImageVideLoadPlay->raise();
         PageControlMainResize();
     } else {
-        SetStatusText(QStringLiteral("Loading video ") + path + size + QStringLiteral("..."));
+        SetStateStatusText(ZqStatusLine::State::ViewerFile,
+                           QStringLiteral("Loading video ") + path + size + QStringLiteral("..."));
         PageControlMediaFile->setCurrentWidget(TabSheetMFile_Video);
         ImageEnView_File->Blank();
         if (OpenPlayerOnFile(path) && !hasThumbnail)
@@ -209,6 +214,7 @@ void TMainForm::ShowFileInfoText()
 void TMainForm::BlankViewer()
 {
     CurrentFile.clear();
+    EndStatusState(ZqStatusLine::State::ViewerFile);
     SaveCurrentInfoFile();
     CurrentInfoFile.Clear();
     CurrentInfoFile.SetModified(false);
@@ -327,7 +333,8 @@ bool TMainForm::SaveNotes()
         UnsavedNotes.keep(target, text, S(why));
         ShowUnsavedNotes(false);
         SetStatusText(QStringLiteral("ERROR: the notes could not be saved to ") + Q(target) +
-                      QStringLiteral(": ") + why + QStringLiteral(". They are kept until they can be saved."));
+                      QStringLiteral(": ") + why +
+                      QStringLiteral(". They are kept until they can be saved."));
         // The autosave retries every second: one beep per file is enough.
         if (NotesFailureReported != target) {
             ErrorBeep(QStringLiteral("notes"));
@@ -356,7 +363,8 @@ void TMainForm::RetryUnsavedNotes()
             const std::string media = file.substr(0, file.size() - 4);
             struct stat st {};
             if (::lstat(media.c_str(), &st) != 0) {
-                OperationsLog.WriteLine("The notes for " + media + " could not be saved and the file is gone; " +
+                OperationsLog.WriteLine("The notes for " + media +
+                                            " could not be saved and the file is gone; " +
                                             "their text: " + text,
                                         true, true);
                 return true;
@@ -376,8 +384,9 @@ void TMainForm::RetryUnsavedNotes()
 void TMainForm::ShowUnsavedNotes(bool toStatus)
 {
     const QString summary = Q(UnsavedNotes.summary());
-    LabelMediaFileNotes->setText(summary.isEmpty() ? QStringLiteral("Notes:")
-                                                   : QStringLiteral("Notes: ") + summary + QStringLiteral("."));
+    LabelMediaFileNotes->setText(summary.isEmpty()
+                                     ? QStringLiteral("Notes:")
+                                     : QStringLiteral("Notes: ") + summary + QStringLiteral("."));
     LabelMediaFileNotes->setStyleSheet(summary.isEmpty() ? QString() : QStringLiteral("color: #c00000;"));
     if (toStatus && !summary.isEmpty())
         SetStatusText(QStringLiteral("ERROR: ") + summary + QStringLiteral("."));
@@ -388,8 +397,8 @@ void TMainForm::LogUnsavedNotes()
     SaveNotes();
     RetryUnsavedNotes();
     for (const auto& [file, kept] : UnsavedNotes.all())
-        OperationsLog.WriteLine("The notes could not be saved to " + file + " (" + kept.why + "); their text: " +
-                                    kept.text,
+        OperationsLog.WriteLine("The notes could not be saved to " + file + " (" + kept.why +
+                                    "); their text: " + kept.text,
                                 true, true);
 }
 
@@ -413,7 +422,8 @@ void TMainForm::LoadNotes(const QString& path)
                               : QStringLiteral("ERROR: the notes file cannot be read: ") + Q(notes));
         }
         // Typed but not saved yet: that text, not the older one on disk.
-        const ZqUnsavedNotes::Kept* kept = RichEditMediaFileNotes->isReadOnly() ? nullptr : UnsavedNotes.find(notes);
+        const ZqUnsavedNotes::Kept* kept =
+            RichEditMediaFileNotes->isReadOnly() ? nullptr : UnsavedNotes.find(notes);
         RichEditMediaFileNotes->setPlainText(Q(kept ? kept->text : text));
         RichEditMediaFileNotes->moveCursor(QTextCursor::Start);
         if (kept) {
