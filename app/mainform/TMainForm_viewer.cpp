@@ -125,18 +125,17 @@ void TMainForm::LoadImageFile(const QString& path)
     ImageInfoText = GetFileInfoText(path);
     ShowFileInfoText();
     const std::string file = S(path);
-    ImageEnView_File->LoadFromFileAsync(
-        path, [this, path, size, file, loading](bool loaded, const QString& error) {
-            // The outcome replaces the loading message, never a later one.
-            if (CurrentFile != file || StatusLine.Text() != loading)
-                return;
-            if (loaded)
-                SetStateStatusText(ZqStatusLine::State::ViewerFile,
-                                   QStringLiteral("Loaded image ") + path + size + QStringLiteral("."));
-            else
-                SetStatusText(QStringLiteral("ERROR: could not load image ") + path + size +
-                              QStringLiteral(": ") + error);
-        });
+    ImageEnView_File->LoadFromFileAsync(path, [this, path, size, file, loading](bool loaded, const QString& error) {
+        // The outcome replaces the loading message, never a later one.
+        if (CurrentFile != file || StatusLine.Text() != loading)
+            return;
+        if (loaded)
+            SetStateStatusText(ZqStatusLine::State::ViewerFile,
+                               QStringLiteral("Loaded image ") + path + size + QStringLiteral("."));
+        else
+            SetStatusText(QStringLiteral("ERROR: could not load image ") + path + size + QStringLiteral(": ") +
+                          error);
+    });
 }
 
 void TMainForm::LoadVideoFile(const QString& path, bool play)
@@ -333,8 +332,7 @@ bool TMainForm::SaveNotes()
         UnsavedNotes.keep(target, text, S(why));
         ShowUnsavedNotes(false);
         SetStatusText(QStringLiteral("ERROR: the notes could not be saved to ") + Q(target) +
-                      QStringLiteral(": ") + why +
-                      QStringLiteral(". They are kept until they can be saved."));
+                      QStringLiteral(": ") + why + QStringLiteral(". They are kept until they can be saved."));
         // The autosave retries every second: one beep per file is enough.
         if (NotesFailureReported != target) {
             ErrorBeep(QStringLiteral("notes"));
@@ -357,36 +355,33 @@ bool TMainForm::SaveNotes()
 void TMainForm::RetryUnsavedNotes()
 {
     const std::string viewed = CurrentFile.empty() ? std::string() : CurrentFile + ".txt";
-    const auto saved = UnsavedNotes.retry(
-        [this](const std::string& file, const std::string& text, std::string& why) {
-            // Its file was moved or removed meanwhile: the log keeps the text.
-            const std::string media = file.substr(0, file.size() - 4);
-            struct stat st {};
-            if (::lstat(media.c_str(), &st) != 0) {
-                OperationsLog.WriteLine("The notes for " + media +
-                                            " could not be saved and the file is gone; " +
-                                            "their text: " + text,
-                                        true, true);
-                return true;
-            }
+    const ZqUnsavedNotes::Retried retried = UnsavedNotes.retry(
+        [](const std::string& file, const std::string& text, std::string& why) {
             if (ZqCompanionFile::SaveNotes(file, text))
                 return true;
             why = std::strerror(errno);
             return false;
         },
         viewed);
-    if (saved.empty())
-        return;
+    // Their file was moved or removed meanwhile: the log keeps the text.
+    for (const auto& [file, kept] : retried.gone)
+        OperationsLog.WriteLine("The notes " + file + " could not be saved and their file is gone; their text: " +
+                                    kept.text,
+                                true, true);
+    // The caption also follows a reason that changed (a drive pulled meanwhile).
     ShowUnsavedNotes(false);
-    SetStatusText(QStringLiteral("The notes were saved to ") + Q(saved.back()) + QStringLiteral("."));
+    if (!retried.saved.empty())
+        SetStatusText(QStringLiteral("The notes were saved to ") + Q(retried.saved.back()) + QStringLiteral("."));
+    else if (!retried.gone.empty())
+        SetStatusText(QStringLiteral("ERROR: the notes ") + Q(retried.gone.rbegin()->first) +
+                      QStringLiteral(" could not be saved: their file is gone. Their text is in the operations log."));
 }
 
 void TMainForm::ShowUnsavedNotes(bool toStatus)
 {
     const QString summary = Q(UnsavedNotes.summary());
-    LabelMediaFileNotes->setText(summary.isEmpty()
-                                     ? QStringLiteral("Notes:")
-                                     : QStringLiteral("Notes: ") + summary + QStringLiteral("."));
+    LabelMediaFileNotes->setText(summary.isEmpty() ? QStringLiteral("Notes:")
+                                                   : QStringLiteral("Notes: ") + summary + QStringLiteral("."));
     LabelMediaFileNotes->setStyleSheet(summary.isEmpty() ? QString() : QStringLiteral("color: #c00000;"));
     if (toStatus && !summary.isEmpty())
         SetStatusText(QStringLiteral("ERROR: ") + summary + QStringLiteral("."));
@@ -397,8 +392,8 @@ void TMainForm::LogUnsavedNotes()
     SaveNotes();
     RetryUnsavedNotes();
     for (const auto& [file, kept] : UnsavedNotes.all())
-        OperationsLog.WriteLine("The notes could not be saved to " + file + " (" + kept.why +
-                                    "); their text: " + kept.text,
+        OperationsLog.WriteLine("The notes could not be saved to " + file + " (" + kept.why + "); their text: " +
+                                    kept.text,
                                 true, true);
 }
 
@@ -422,8 +417,7 @@ void TMainForm::LoadNotes(const QString& path)
                               : QStringLiteral("ERROR: the notes file cannot be read: ") + Q(notes));
         }
         // Typed but not saved yet: that text, not the older one on disk.
-        const ZqUnsavedNotes::Kept* kept =
-            RichEditMediaFileNotes->isReadOnly() ? nullptr : UnsavedNotes.find(notes);
+        const ZqUnsavedNotes::Kept* kept = RichEditMediaFileNotes->isReadOnly() ? nullptr : UnsavedNotes.find(notes);
         RichEditMediaFileNotes->setPlainText(Q(kept ? kept->text : text));
         RichEditMediaFileNotes->moveCursor(QTextCursor::Start);
         if (kept) {
