@@ -17,6 +17,7 @@
 #include "foundation/ZqTemplates.h"
 #include "foundation/Zqutils_mini.h"
 #include "foundation/qt/ZqWidgetHelpers.h"
+#include "platform/ZqWindowFocus.h"
 #include "platform/capture/CaptureEngine.h"
 #include "platform/capture/DualDisplay.h"
 #include "platform/capture/GstCaptureEngine.h"
@@ -379,7 +380,12 @@ void TMainForm::ShowSubjectWindow(bool show)
         else
             bar->SuspendHotKeys();
     }
+    const bool wasVisible = OverlayForm->isVisible();
     OverlayForm->setVisible(show);
+    // The subject's keys and Esc work at once, without a click; a window
+    // that stays up keeps out of the operator's way.
+    if (show && !wasVisible)
+        ZQ_TakeKeyboardFocus(OverlayForm);
     UpdateSecondaryTimerPosition();
 }
 
