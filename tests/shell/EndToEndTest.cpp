@@ -243,7 +243,8 @@ bool canRunProgramAs(uid_t user)
 {
     const pid_t pid = ::fork();
     if (pid == 0) {
-        runAs(user)();
+        if (const auto becomeUser = runAs(user))
+            becomeUser();
         ::_exit(::access(ORVANTA_TEST_PROGRAM_DIR "/orvanta", X_OK) == 0 ? 0 : 1);
     }
     int status = 0;
@@ -279,7 +280,8 @@ TEST(EndToEnd, ReadOnlySettingsFolderKeepsOneCopyAndASignalEndsItWhateverBoxIsOp
     QProcess first;
     first.setProcessEnvironment(env);
     first.setProcessChannelMode(QProcess::MergedChannels);
-    first.setChildProcessModifier(runAs(user));
+    if (const auto becomeUser = runAs(user))
+        first.setChildProcessModifier(becomeUser);
     first.start(QStringLiteral(ORVANTA_TEST_PROGRAM_DIR "/orvanta"), {});
     ASSERT_TRUE(first.waitForStarted(10000));
     // Offscreen a box is not seen, but its text goes to stderr as it opens.
