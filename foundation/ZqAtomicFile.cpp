@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -74,7 +75,7 @@ void ZQ_RemoveStaleSaveFiles(const std::string& file)
 }
 
 bool ZQ_WriteFileAtomic(const std::string& path, const std::string& bytes, std::string* error,
-                        bool followLinks)
+                        bool followLinks, bool sync)
 {
     if (path.empty() || path.back() == '/')
         return fail(path, error, EISDIR);
@@ -103,7 +104,8 @@ bool ZQ_WriteFileAtomic(const std::string& path, const std::string& bytes, std::
         return fail(path, error, errno);
     // Keep the permissions of the file being replaced; new files get the usual ones.
     const mode_t mode = (exists && S_ISREG(st.st_mode)) ? (st.st_mode & 07777) : newFileMode();
-    bool ok = fchmod(fd, mode) == 0 && ZqWriteAll(fd, bytes.data(), bytes.size()) && ZqSyncFile(fd) == 0;
+    bool ok = fchmod(fd, mode) == 0 && ZqWriteAll(fd, bytes.data(), bytes.size()) &&
+              (!sync || ZqSyncFile(fd) == 0);
     int err = ok ? 0 : errno;
     if (ZqCloseFile(fd) != 0 && ok) {
         ok = false;
@@ -119,6 +121,22 @@ bool ZQ_WriteFileAtomic(const std::string& path, const std::string& bytes, std::
     }
     // The new file is in place; without this a power cut could still take
     // the rename back. Its failure cannot undo the save, so it is not one.
-    ZqSyncFolderOf(target);
+    if (sync)
+        ZqSyncFolderOf(target);
     return true;
+}
+
+bool ZqSyncFileAt(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    const bool synced = ZqSyncFile(fd) == 0;
+    const int err = errno;
+    ::close(fd);
+    if (!synced) {
+        errno = err;
+        return false;
+    }
+    return ZqSyncFolderOf(path) == 0;
 }

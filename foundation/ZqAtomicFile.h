@@ -13,8 +13,14 @@
 // and the file it points to is replaced, in that file's own folder. An
 // existing file without write permission is not replaced (EACCES, or what
 // access(2) says, EROFS on a read-only file system).
+// Without sync the file and its folder are not synced: the caller syncs them
+// later (ZqSyncFileAt), off a thread that must not wait for the disk.
 bool ZQ_WriteFileAtomic(const std::string& path, const std::string& bytes, std::string* error = nullptr,
-                        bool followLinks = false);
+                        bool followLinks = false, bool sync = true);
+
+// Puts a file written without its syncs, and its name, on the disk; false
+// with errno when either sync fails.
+bool ZqSyncFileAt(const std::string& path);
 
 // Removes the temporary files that interrupted saves left in the folder of
 // file and, when file is a link, in the folder of the file it names (see

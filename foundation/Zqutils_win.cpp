@@ -104,7 +104,7 @@ bool ZQ_ReadTextFile(std::string& text, std::string path)
     return true;
 }
 
-bool ZQ_WriteTextFile(std::string text, std::string path)
+bool ZQ_WriteTextFile(std::string text, std::string path, bool sync)
 {
     const std::size_t nul = text.find('\0');
     if (nul != std::string::npos)
@@ -116,7 +116,7 @@ bool ZQ_WriteTextFile(std::string text, std::string path)
             bytes += '\r';
         bytes += c;
     }
-    return ZQ_WriteFileAtomic(path, bytes);
+    return ZQ_WriteFileAtomic(path, bytes, nullptr, false, sync);
 }
 
 int ZQ_WindowStateToShowCmd(std::string word)

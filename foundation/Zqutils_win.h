@@ -45,7 +45,7 @@ bool ZQ_ReadTextFile(std::string& text, std::string path);
 // Writes text up to its first NUL byte with every LF as CR LF. The file is
 // replaced through a temporary file, so a failed write (a full disk, say)
 // leaves the old file and returns false with errno set.
-bool ZQ_WriteTextFile(std::string text, std::string path);
+bool ZQ_WriteTextFile(std::string text, std::string path, bool sync = true);
 
 // Show commands handed on to program starts.
 constexpr int ZQ_SW_HIDE = 0;

@@ -1,12 +1,14 @@
 #include "app/capture/RecordingInfoFile.h"
 
 #include "foundation/TFieldFile.h"
+#include "foundation/ZqAtomicFile.h"
+#include "foundation/Zqutils_win.h"
 
 #include <cctype>
 #include <cmath>
 #include <limits>
 
-bool RecordingInfoFile::Write(const std::string& mediaFile, const Values& values)
+bool RecordingInfoFile::Write(const std::string& mediaFile, const Values& values, bool sync)
 {
     TFieldFile data;
     data.SetFileName(mediaFile + ".dat");
@@ -21,7 +23,12 @@ bool RecordingInfoFile::Write(const std::string& mediaFile, const Values& values
         data.SetValue("mark.end", std::to_string(static_cast<std::int64_t>(std::trunc(end))));
     }
     data.SetValue("playback.deinterlace", values.deinterlace ? "1" : "0");
-    return data.Save(false);
+    return sync ? data.Save(false) : ZQ_WriteTextFile(data.SaveToString(), mediaFile + ".dat", false);
+}
+
+bool RecordingInfoFile::SyncFile(const std::string& mediaFile)
+{
+    return ZqSyncFileAt(mediaFile + ".dat");
 }
 
 int RecordingInfoFile::ParseBiasMs(const std::string& text)

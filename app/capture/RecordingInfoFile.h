@@ -18,7 +18,10 @@ public:
     };
 
     // Replaces any data file of that name; false when it could not be written.
-    static bool Write(const std::string& mediaFile, const Values& values);
+    // Without sync it is in place at once but not yet on the disk: SyncFile
+    // puts it there, on a thread that may wait for the disk.
+    static bool Write(const std::string& mediaFile, const Values& values, bool sync = true);
+    static bool SyncFile(const std::string& mediaFile);
     // A marker-bias option: 0 when empty, else its leading signed decimal
     // number (0 when there is none).
     static int ParseBiasMs(const std::string& text);

@@ -561,9 +561,7 @@ public:
 
     // ---- timed recordings and the data file (TMainForm_timed.cpp) ----
     void PreRecordCountdownTick();
-    // Writes the recording's data file on a worker (its syncs wait for the
-    // disk), then runs then on the window's thread, unless the window is gone.
-    void WriteRecordingInfoFile(const QString& file, std::function<void()> then);
+    bool WriteRecordingInfoFile(const QString& file);
     int GetMarkerStartBiasMs() const;
     int GetMarkerEndBiasMs() const;
 

@@ -162,10 +162,10 @@ void TMainForm::OnRecordingSaved(const QString& file)
         ZqPathToQString(ZQ_FileSizeToText(static_cast<double>(ZQ_GetFileSize(path.c_str())), true)));
     OnMediaFileSaved(file);
     SetLastRecordingFile(file);
+    WriteRecordingInfoFile(file);
     // The strip, then the viewer, each in a turn of its own: together they
-    // would hold the window at the stop longer than a frame. They come once
-    // the data file is written, as the viewer reads it.
-    WriteRecordingInfoFile(file, [this, file] { ShowSavedRecording(file); });
+    // would hold the window at the stop longer than a frame.
+    QTimer::singleShot(0, this, [this, file] { ShowSavedRecording(file); });
 }
 
 void TMainForm::ShowSavedRecording(const QString& file)

@@ -7,8 +7,6 @@
 #include "app/options/TOptionsForm.h"
 #include "platform/capture/CaptureEngine.h"
 
-#include <QCoreApplication>
-#include <QPointer>
 #include <QTimer>
 
 #include <cerrno>
@@ -16,12 +14,6 @@
 #include <thread>
 
 namespace {
-
-QString DataFileNotWritten(const QString& file, int err)
-{
-    return QStringLiteral("The data file of ") + file + QStringLiteral(" could not be written: ") +
-           QString::fromLocal8Bit(std::strerror(err)) + QStringLiteral(".");
-}
 
 TimedCountdown CountdownOf(TMainForm& f)
 {
@@ -102,7 +94,7 @@ void TMainForm::PreRecordCountdownTick()
     }
 }
 
-void TMainForm::WriteRecordingInfoFile(const QString& file, std::function<void()> then)
+bool TMainForm::WriteRecordingInfoFile(const QString& file)
 {
     const ApplicationInfo& info = ApplicationInfo::Instance();
     RecordingInfoFile::Values v;
@@ -113,32 +105,17 @@ void TMainForm::WriteRecordingInfoFile(const QString& file, std::function<void()
     v.startBiasMs = GetMarkerStartBiasMs();
     v.endBiasMs = GetMarkerEndBiasMs();
     v.deinterlace = CaptureOptions().Index("ComboBoxDeInterlate", 0) == 1;
-    if (ExitRequested || SessionEnding) {
-        // The program ends once this turn is over: written now.
-        if (!RecordingInfoFile::Write(file.toStdString(), v))
-            SetStatusText(DataFileNotWritten(file, errno));
-        if (then)
-            then();
-        return;
+    // In place at once, for the viewer that shows the clip next; its syncs
+    // wait for the disk, longer than a frame, so a thread of its own does
+    // them (one that hangs on its drive holds neither window nor exit).
+    const std::string media = file.toStdString();
+    if (!RecordingInfoFile::Write(media, v, false)) {
+        SetStatusText(QStringLiteral("The data file of ") + file + QStringLiteral(" could not be written: ") +
+                      QString::fromLocal8Bit(std::strerror(errno)) + QStringLiteral("."));
+        return false;
     }
-    // A thread of its own, as the take's close has: a drive that hangs holds
-    // neither the window nor the program's end.
-    std::thread([form = QPointer<TMainForm>(this), file, v, then = std::move(then)]() mutable {
-        const bool ok = RecordingInfoFile::Write(file.toStdString(), v);
-        const int err = ok ? 0 : errno;
-        if (QCoreApplication* app = QCoreApplication::instance())
-            QMetaObject::invokeMethod(
-                app,
-                [form = std::move(form), file, ok, err, then = std::move(then)] {
-                    if (!form)
-                        return;
-                    if (!ok)
-                        form->SetStatusText(DataFileNotWritten(file, err));
-                    if (then)
-                        then();
-                },
-                Qt::QueuedConnection);
-    }).detach();
+    std::thread([media] { RecordingInfoFile::SyncFile(media); }).detach();
+    return true;
 }
 
 int TMainForm::GetMarkerStartBiasMs() const

@@ -102,7 +102,6 @@ TEST_F(SessionEventsTest, NormalRecordingEndsSavedWithThumbnailAndDataFile)
     EXPECT_EQ(form->LastRecordingFile, file);
     EXPECT_EQ(form->LastCapturedFile, file);
     TFieldFile data;
-    ASSERT_TRUE(dataFileWritten(file));
     ASSERT_TRUE(data.LoadFromFile((file + ".dat").toStdString()));
     EXPECT_EQ(data.GetValue("comment.creator"), "Orvanta 1.03.01");
     EXPECT_EQ(data.GetValue("fileversion"), "1.0");
@@ -193,7 +192,7 @@ TEST_F(SessionEventsTest, LateCompletionOfAReplacedRecordingOnlySavesThatClip)
     ASSERT_NE(first, second);
     fake()->emitRecordingCompleted(first, true);
     drain();
-    EXPECT_TRUE(dataFileWritten(first));
+    EXPECT_TRUE(QFileInfo(first + ".dat").isFile());
     EXPECT_TRUE(form->IsRecording);
     EXPECT_FALSE(form->RecordingAborted);
     EXPECT_EQ(current(), second);
@@ -277,7 +276,7 @@ TEST_F(SessionEventsTest, DiskFullAndLostSourceEndTheRecordingSaved)
     drain();
     EXPECT_FALSE(form->IsRecording);
     EXPECT_EQ(form->LastRecordingFile, second);
-    EXPECT_TRUE(dataFileWritten(second));
+    EXPECT_TRUE(QFileInfo(second + ".dat").isFile());
     EXPECT_EQ(form->Button_RecordToggle->text(), QStringLiteral("Start Recording"));
 }
 
@@ -359,7 +358,6 @@ TEST_F(SessionEventsTest, TimedRecordingCountsDownAndMarksTheRealPart)
     fake()->emitRecordingCompleted(file, true);
     drain();
     TFieldFile data;
-    ASSERT_TRUE(dataFileWritten(file));
     ASSERT_TRUE(data.LoadFromFile((file + ".dat").toStdString()));
     EXPECT_EQ(data.GetValue("mark.start"), "1000");
     EXPECT_EQ(data.GetValue("mark.end"), "3200");
@@ -370,7 +368,6 @@ TEST_F(SessionEventsTest, TimedRecordingCountsDownAndMarksTheRealPart)
     fake()->emitRecordingCompleted(early, true);
     drain();
     TFieldFile plain;
-    ASSERT_TRUE(dataFileWritten(early));
     ASSERT_TRUE(plain.LoadFromFile((early + ".dat").toStdString()));
     EXPECT_FALSE(plain.HasField("mark.start"));
 }

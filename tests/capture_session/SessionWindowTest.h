@@ -6,11 +6,9 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QFileInfo>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QSpinBox>
-#include <QTest>
 
 namespace orvanta::test {
 
@@ -33,11 +31,6 @@ protected:
     {
         for (int i = 0; i < 5; ++i)
             QCoreApplication::processEvents();
-    }
-    // The data file of a saved recording is written on a worker.
-    static bool dataFileWritten(const QString& media)
-    {
-        return QTest::qWaitFor([&] { return QFileInfo(media + QStringLiteral(".dat")).isFile(); }, 5000);
     }
     template <class T> static T* option(const char* name)
     {

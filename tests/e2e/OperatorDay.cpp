@@ -205,9 +205,7 @@ void OperatorDay::AwaitSavedRecording(const QString& file)
         << Form().StatusBarPanel0->text().toStdString();
     EXPECT_GT(QFileInfo(file).size(), 10000) << file.toStdString();
     EXPECT_TRUE(Exists(file + ".jpg")) << "thumbnail of " << file.toStdString();
-    // Written on a worker once the take is saved.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return Exists(file + ".dat"); }, kShortWait))
-        << "data file of " << file.toStdString();
+    EXPECT_TRUE(Exists(file + ".dat")) << "data file of " << file.toStdString();
 }
 
 // 1. First start: the options dialog picks the test devices and the media
