@@ -241,7 +241,12 @@ int ZqRemoveStaleTemporaryFiles(const std::string& folder, int minimumAgeSeconds
             continue;
         struct stat st {};
         if (::fstatat(dirFd, found->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
-            st.st_uid != ::geteuid() || now - st.st_mtime < minimumAgeSeconds)
+            st.st_uid != ::geteuid())
+            continue;
+        // No age asked: every file of ours goes, even one stamped a moment
+        // ahead of time() (the kernel's file clock is finer) or by a clock
+        // set back since.
+        if (minimumAgeSeconds > 0 && now - st.st_mtime < minimumAgeSeconds)
             continue;
         if (::unlinkat(dirFd, found->d_name, 0) == 0)
             ++removed;

@@ -24,6 +24,8 @@ namespace {
 const QString ErrorSaving = QStringLiteral("Error during recording, file not saved: ");
 const QString Connecting = QStringLiteral("Connecting to camera, please wait..");
 const QString ConnectFailed = QStringLiteral("The camera could not be connected: ");
+const QString NoTakeJournal = QStringLiteral(" WARNING! No recording note could be written: a crash now would "
+                                             "leave this take unrepaired (see the operations log).");
 
 // The end of a failure's status text: the system's reason last, as its own
 // words; else the engine's sentence in brackets.
@@ -300,6 +302,8 @@ void RecordingSession::Start(bool timed)
     h.showAlert(QStringLiteral("Preparing to capture video.."), true, true);
     s.StoppedByFullDisk = false;
     h.beginTakeJournal(file);
+    if (!h.hasTakeJournal(file))
+        h.setStatus(NoTakeJournal.trimmed());
     e.setPreparedTakeFile(std::exchange(reservation->take, nullptr));
     if (!e.startRecording()) {
         h.endTakeJournal(file);
@@ -383,6 +387,8 @@ void RecordingSession::CheckRecordedSize()
     s.DroppedFrames = static_cast<int>(e.framesDropped());
     const QString dropped =
         s.DroppedFrames > 0 ? QStringLiteral(" (dropped %1 frames)").arg(s.DroppedFrames) : QString();
+    // Said for as long as the take runs: a crash would lose it.
+    const QString noNote = h.hasTakeJournal(ZqPathToQString(s.CurrentRecordingFile)) ? QString() : NoTakeJournal;
     if (kb / 1000 > o.maxFileSizeMB) {
         h.showAlert(QStringLiteral("Stopping recording automatically after ") + size +
                         QStringLiteral(" captured."),
@@ -390,11 +396,11 @@ void RecordingSession::CheckRecordedSize()
         Stop();
     } else if (kb / 1000 > o.warningFileSizeMB) {
         h.setStatus(QStringLiteral("Recording.. WARNING! Captured ") + size +
-                    QStringLiteral(" so far -- approaching max limit set in options."));
+                    QStringLiteral(" so far -- approaching max limit set in options.") + noNote);
         h.errorBeep(QStringLiteral("size warning"));
     } else {
         h.setStatus(QStringLiteral("Recording.. Captured ") + size + QStringLiteral(" so far") + dropped +
-                    QStringLiteral(".."));
+                    QStringLiteral("..") + noNote);
     }
 }
 

@@ -91,6 +91,8 @@ public:
     // written before the file is, removed once the take is saved or dropped.
     virtual void beginTakeJournal(const QString& file) = 0;
     virtual void endTakeJournal(const QString& file) = 0;
+    // Whether the take's note was written and is held (the host logs why not).
+    virtual bool hasTakeJournal(const QString& file) = 0;
     // Keeps the note of a take that could not be finished, for the repair at
     // the next start, and lets go of it.
     virtual void keepTakeJournal(const QString& file) = 0;

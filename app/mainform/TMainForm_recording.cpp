@@ -169,6 +169,10 @@ public:
     {
         orvanta::capture::TakeJournal(m.RecordingJournalFolder()).end(ZqPathFromQString(file));
     }
+    bool hasTakeJournal(const QString& file) override
+    {
+        return orvanta::capture::TakeJournal(m.RecordingJournalFolder()).holds(ZqPathFromQString(file));
+    }
     void keepTakeJournal(const QString& file) override
     {
         orvanta::capture::TakeJournal(m.RecordingJournalFolder()).release(ZqPathFromQString(file));

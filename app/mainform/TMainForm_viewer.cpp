@@ -350,27 +350,27 @@ bool TMainForm::SaveNotes()
 void TMainForm::RetryUnsavedNotes()
 {
     const std::string viewed = CurrentFile.empty() ? std::string() : CurrentFile + ".txt";
-    const auto saved = UnsavedNotes.retry(
-        [this](const std::string& file, const std::string& text, std::string& why) {
-            // Its file was moved or removed meanwhile: the log keeps the text.
-            const std::string media = file.substr(0, file.size() - 4);
-            struct stat st {};
-            if (::lstat(media.c_str(), &st) != 0) {
-                OperationsLog.WriteLine("The notes for " + media + " could not be saved and the file is gone; " +
-                                            "their text: " + text,
-                                        true, true);
-                return true;
-            }
+    const ZqUnsavedNotes::Retried retried = UnsavedNotes.retry(
+        [](const std::string& file, const std::string& text, std::string& why) {
             if (ZqCompanionFile::SaveNotes(file, text))
                 return true;
             why = std::strerror(errno);
             return false;
         },
         viewed);
-    if (saved.empty())
+    // Their file was moved or removed meanwhile: the log keeps the text.
+    for (const auto& [file, kept] : retried.gone)
+        OperationsLog.WriteLine("The notes " + file + " could not be saved and their file is gone; their text: " +
+                                    kept.text,
+                                true, true);
+    if (retried.saved.empty() && retried.gone.empty())
         return;
     ShowUnsavedNotes(false);
-    SetStatusText(QStringLiteral("The notes were saved to ") + Q(saved.back()) + QStringLiteral("."));
+    if (!retried.saved.empty())
+        SetStatusText(QStringLiteral("The notes were saved to ") + Q(retried.saved.back()) + QStringLiteral("."));
+    else
+        SetStatusText(QStringLiteral("ERROR: the notes ") + Q(retried.gone.rbegin()->first) +
+                      QStringLiteral(" could not be saved: their file is gone. Their text is in the operations log."));
 }
 
 void TMainForm::ShowUnsavedNotes(bool toStatus)

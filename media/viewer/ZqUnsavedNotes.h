@@ -23,9 +23,20 @@ public:
     bool empty() const { return m_kept.empty(); }
     const std::map<std::string, Kept>& all() const { return m_kept; }
 
-    // Saves every kept text but skip's again; those saved are forgotten and
-    // returned.
-    std::vector<std::string> retry(const Save& save, const std::string& skip = std::string());
+    // The errno of looking at path (lstat(2) of a file, or opening a folder
+    // to read it), 0 when that works.
+    using Look = std::function<int(const std::string& path, bool folder)>;
+    static int LookOnDisk(const std::string& path, bool folder);
+
+    struct Retried {
+        std::vector<std::string> saved; // written, and forgotten
+        // Their media file is gone for good (absent from a folder that can be
+        // read): forgotten unsaved, for the operations log.
+        std::map<std::string, Kept> gone;
+    };
+    // Saves every kept text but skip's again. A text whose media file cannot
+    // be reached (a drive pulled or not answering) stays kept.
+    Retried retry(const Save& save, const std::string& skip = std::string(), const Look& look = LookOnDisk);
     // What the operator reads while notes are kept, "" when none are:
     // "the notes could not be saved to <file> (<why>); they are kept until
     // they can be saved", or "the notes of <n> files could not be saved ...".

@@ -363,8 +363,10 @@ bool allZero(int fd, std::int64_t from, std::int64_t to)
     return true;
 }
 
-// Writes idx1 at w.dataEnd by walking the chunks a second time.
-bool writeIndex(int fd, const Layout& l, std::int64_t fileSize, const Walk& w)
+// Writes idx1 at w.dataEnd by walking the chunks a second time. That walk
+// ends at w.dataEnd: past the index it writes lie the old bytes, which must
+// not count as a further part (a second repair would not find them).
+bool writeIndex(int fd, const Layout& l, const Walk& w)
 {
     unsigned char head[8];
     std::memcpy(head, "idx1", 4);
@@ -383,7 +385,7 @@ bool writeIndex(int fd, const Layout& l, std::int64_t fileSize, const Walk& w)
     };
     Walk again;
     const bool walked =
-        walkMovi(fd, l, fileSize, again,
+        walkMovi(fd, l, w.dataEnd, again,
                  [&](int stream, const unsigned char* fcc, std::int64_t offset, std::uint32_t size) {
                      unsigned char e[16];
                      std::memcpy(e, fcc, 4);
@@ -532,7 +534,7 @@ AviRepair::Result AviRepair::repair(const std::string& path)
         // A big file keeps the index of its first part and has none for the
         // others: players find their chunks by reading the file through.
         const std::int64_t withIndex = w.dataEnd + 8 + 16 * w.entries;
-        if (w.parts.size() == 1 && withIndex <= MaxRiffEnd && writeIndex(fd.get(), l, size, w) &&
+        if (w.parts.size() == 1 && withIndex <= MaxRiffEnd && writeIndex(fd.get(), l, w) &&
             ZqTruncateFile(fd.get(), withIndex) == 0) {
             r.indexWritten = true;
             last.end = withIndex;

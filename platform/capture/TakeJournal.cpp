@@ -37,10 +37,19 @@ std::string hashName(const std::string& text)
     return buf;
 }
 
-// The notes this process holds, by path: each lock lasts as long as its descriptor.
+// How many names a take's note may try: its own, then numbered ones past
+// whatever that is no note of ours stands at them.
+constexpr int MaxNoteNames = 16;
+
+// The notes this process holds, by journal folder and take: each lock lasts
+// as long as its descriptor.
+struct HeldNote {
+    std::string path;
+    int fd = -1;
+};
 struct HeldNotes {
     std::mutex mutex;
-    std::map<std::string, int> fds;
+    std::map<std::pair<std::string, std::string>, HeldNote> notes;
 };
 
 HeldNotes& heldNotes()
@@ -62,9 +71,9 @@ bool lockOrNoLocks(int fd)
 }
 
 // The plain file at path, locked, when nobody else holds it and it is still
-// the file at that name once locked; -1 otherwise. Opened for writing, as a
-// network file system grants an exclusive lock only then; never through a
-// link, and a pipe does not block.
+// the file at that name once locked; -1 otherwise, with errno EWOULDBLOCK
+// when another holds it. Opened for writing, as a network file system grants
+// an exclusive lock only then; never through a link, and a pipe does not block.
 int lockIfFree(const std::string& path)
 {
     const int fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
@@ -74,7 +83,9 @@ int lockIfFree(const std::string& path)
     if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && lockOrNoLocks(fd) &&
         ::lstat(path.c_str(), &named) == 0 && sameFile(opened, named))
         return fd;
+    const int error = errno;
     ::close(fd);
+    errno = error;
     return -1;
 }
 
@@ -128,14 +139,13 @@ TakeJournal::TakeJournal(std::string folder) : m_folder(std::move(folder))
         m_folder += '/';
 }
 
-std::string TakeJournal::noteFor(const std::string& take) const
+std::string TakeJournal::noteName(const std::string& take, int n) const
 {
-    return m_folder + "take-" + hashName(take) + Suffix;
+    return m_folder + "take-" + hashName(take) + (n == 0 ? std::string() : "-" + std::to_string(n)) + Suffix;
 }
 
 bool TakeJournal::begin(const Entry& entry, std::string* error) const
 {
-    const std::string note = noteFor(entry.take);
     const auto fail = [&](const std::string& why) {
         if (error)
             *error = why;
@@ -154,22 +164,43 @@ bool TakeJournal::begin(const Entry& entry, std::string* error) const
     std::string temp;
     const int fd = lockedTemporary(temp, m_folder + TempPrefix + hashName(entry.take) + ".XXXXXX");
     if (fd < 0)
-        return fail("the note " + note + " cannot be written");
+        return fail("the note for " + entry.take + " cannot be written in " + m_folder);
     const auto discard = [&](const std::string& why) {
         ::unlink(temp.c_str());
         ::close(fd);
         return fail(why);
     };
     if (!writeAll(fd, fields.SaveToString()) || ::fdatasync(fd) != 0)
-        return discard("the note " + note + " cannot be written");
-    // A note of an earlier take of that name that nobody holds gives way; a
-    // held one never does.
-    for (int attempt = 0; ::link(temp.c_str(), note.c_str()) != 0; ++attempt) {
-        if (errno != EEXIST || attempt == 3)
+        return discard("the note for " + entry.take + " cannot be written in " + m_folder);
+    // link(2) never follows what stands at the name. A note of an earlier take
+    // of that name that nobody holds gives way, a held one never does; past a
+    // link, a folder or the like (no note of ours) the next name is tried.
+    std::string note;
+    for (int n = 0, attempt = 0;; ++attempt) {
+        if (n == MaxNoteNames || attempt == 2 * MaxNoteNames)
+            return discard("no free name for the note of " + entry.take + " in " + m_folder);
+        note = noteName(entry.take, n);
+        if (::link(temp.c_str(), note.c_str()) == 0)
+            break;
+        if (errno != EEXIST)
             return discard("the note " + note + " cannot be written");
+        struct stat st {};
+        if (::lstat(note.c_str(), &st) != 0) {
+            if (errno != ENOENT)
+                return discard("the note " + note + " cannot be written");
+            continue; // gone meanwhile
+        }
+        if (!S_ISREG(st.st_mode)) {
+            ++n;
+            continue;
+        }
         const int old = lockIfFree(note);
-        if (old < 0)
-            return discard("the note " + note + " is held by another recording");
+        if (old < 0) {
+            if (errno == EWOULDBLOCK)
+                return discard("the note " + note + " is held by another recording");
+            ++n; // a file we may not lock, or no longer the one looked at
+            continue;
+        }
         ::unlink(note.c_str());
         ::close(old);
     }
@@ -177,33 +208,39 @@ bool TakeJournal::begin(const Entry& entry, std::string* error) const
     syncFolder(m_folder);
     HeldNotes& held = heldNotes();
     const std::lock_guard<std::mutex> lock(held.mutex);
-    held.fds[note] = fd;
+    held.notes[{m_folder, entry.take}] = HeldNote{note, fd};
     return true;
+}
+
+bool TakeJournal::holds(const std::string& take) const
+{
+    HeldNotes& held = heldNotes();
+    const std::lock_guard<std::mutex> lock(held.mutex);
+    return held.notes.count({m_folder, take}) != 0;
 }
 
 void TakeJournal::end(const std::string& take) const
 {
-    const std::string note = noteFor(take);
     HeldNotes& held = heldNotes();
     const std::lock_guard<std::mutex> lock(held.mutex);
-    const auto it = held.fds.find(note);
-    if (it == held.fds.end())
+    const auto it = held.notes.find({m_folder, take});
+    if (it == held.notes.end())
         return;
     // Removed while still locked: no start-up can take it for a crashed take.
-    ::unlink(note.c_str());
-    ::close(it->second);
-    held.fds.erase(it);
+    ::unlink(it->second.path.c_str());
+    ::close(it->second.fd);
+    held.notes.erase(it);
 }
 
 void TakeJournal::release(const std::string& take) const
 {
     HeldNotes& held = heldNotes();
     const std::lock_guard<std::mutex> lock(held.mutex);
-    const auto it = held.fds.find(noteFor(take));
-    if (it == held.fds.end())
+    const auto it = held.notes.find({m_folder, take});
+    if (it == held.notes.end())
         return;
-    ::close(it->second);
-    held.fds.erase(it);
+    ::close(it->second.fd);
+    held.notes.erase(it);
 }
 
 void TakeJournal::remove(const Entry& entry) const
@@ -234,9 +271,13 @@ std::vector<TakeJournal::Entry> TakeJournal::leftBehind() const
             continue;
         Entry e;
         e.journalFile = path;
-        // Only small plain files are read: a link, a pipe or a huge file is no note of ours.
+        // Only small plain files are read: a link, a pipe or a huge file is no
+        // note of ours, and a folder is not even one to remove.
         struct stat st {};
-        if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= MaxNoteSize) {
+        const bool looked = ::lstat(path.c_str(), &st) == 0;
+        if (looked && S_ISDIR(st.st_mode))
+            continue;
+        if (looked && S_ISREG(st.st_mode) && st.st_size <= MaxNoteSize) {
             const int fd = lockIfFree(path);
             // Held: its take is being recorded.
             if (fd < 0)

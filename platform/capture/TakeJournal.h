@@ -30,8 +30,12 @@ public:
     explicit TakeJournal(std::string folder);
 
     // Writes the note of a take and holds it until end() or release(), or the
-    // end of the process; false with error when it could not.
+    // end of the process; false with error when it could not. The note is
+    // named after the take; where something that is no note of ours stands
+    // at that name (a link, a folder), a numbered name beside it is used.
     bool begin(const Entry& entry, std::string* error = nullptr) const;
+    // Whether this process holds a note of the take.
+    bool holds(const std::string& take) const;
     // Removes the note of a take that this process holds.
     void end(const std::string& take) const;
     // Lets go of the note of a take but keeps it: the take could not be
@@ -45,7 +49,8 @@ public:
     const std::string& folder() const { return m_folder; }
 
 private:
-    std::string noteFor(const std::string& take) const;
+    // The note's name: n = 0 its own, then numbered ones.
+    std::string noteName(const std::string& take, int n) const;
     std::string m_folder; // with a trailing '/'
 };
 

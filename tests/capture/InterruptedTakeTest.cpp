@@ -141,6 +141,17 @@ TEST(InterruptedTake, DamagedByHand)
              return b;
          },
          AviRepair::Outcome::Repaired, half, false},
+        // Where the index goes, a cut frame's bytes; past them, bytes that
+        // read as a further part holding a frame.
+        {"stale bytes past the index that read as a further part",
+         [&] {
+             QByteArray b = crashed + QByteArray("00db\xF0\xFF\xFF\x7F", 8) +
+                            QByteArray(qsizetype(16 * original.chunks), 'Z');
+             b += QByteArray("RIFF\x88\x13\0\0AVIXLIST\x7C\x13\0\0movi00db\x10\0\0\0", 32);
+             b += QByteArray(16, 'f') + QByteArray(4000, '\xC3');
+             return b;
+         },
+         AviRepair::Outcome::Repaired, original.seconds, true},
         {"closed properly", [&] { return whole; }, AviRepair::Outcome::AlreadyWhole, original.seconds, true},
         {"headers only", [&] { return crashed.left(chunkAt(crashed, 0)); }, AviRepair::Outcome::NothingUsable,
          0, false},
@@ -164,6 +175,9 @@ TEST(InterruptedTake, DamagedByHand)
         EXPECT_LE(after.size(), before.size() + 8 + 16 * r.chunks);
         EXPECT_NEAR(r.seconds, c.seconds, 0.5);
         expectPlaysFor(file, r.seconds, r.indexWritten);
+        const AviRepair::Result again = AviRepair::repair(file.toStdString());
+        EXPECT_EQ(again.videoFrames, r.videoFrames);
+        EXPECT_TRUE(readFile(file) == after) << "a second repair changed the file";
     }
 }
 

@@ -14,6 +14,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -220,6 +221,75 @@ TEST_F(InterruptedTakesTest, NoteOutlivesAnAbsentFolderAndIsRepairedOnceItIsBack
     ASSERT_TRUE(data.LoadFromFile(take + ".dat"));
     EXPECT_EQ(data.GetValue("comment.creator"), "Orvanta 1.03.01");
     EXPECT_TRUE(inspectMedia(QString::fromStdString(take)).ok);
+}
+
+} // namespace
+
+namespace {
+
+// Whatever that is no note of ours stands at a take's note name (a link
+// planted there, dangling or to a file, a folder another tool left), the take
+// still gets its note, nothing is followed or changed through it, and the
+// next start repairs the take from that note.
+TEST_F(InterruptedTakesTest, EveryTakeGetsItsNoteWhateverStandsAtItsName)
+{
+    const std::string take = dir.file("take.avi");
+    // The note's own name, from a take that ended.
+    std::string ownName;
+    {
+        TakeJournal::Entry e;
+        e.take = take;
+        ASSERT_TRUE(journal.begin(e));
+        for (const auto& f : std::filesystem::directory_iterator(journal.folder()))
+            ownName = f.path().string();
+        journal.end(take);
+    }
+    ASSERT_FALSE(ownName.empty());
+    const std::string target = dir.write("settings.ini", "precious");
+    const struct {
+        const char* what;
+        std::function<void()> plant;
+    } cases[] = {
+        {"dangling link", [&] { std::filesystem::create_symlink(dir.file("nowhere"), ownName); }},
+        {"link to a file", [&] { std::filesystem::create_symlink(target, ownName); }},
+        {"folder", [&] {
+             std::filesystem::create_directory(ownName);
+             dir.write(ownName.substr(dir.str().size() + 1) + "/inside", "x");
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(ownName);
+        c.plant();
+        writeBytes(take, crashed);
+        TakeJournal::Entry e;
+        e.take = take;
+        std::string error;
+        ASSERT_TRUE(journal.begin(e, &error)) << error;
+        EXPECT_TRUE(journal.holds(take));
+        EXPECT_EQ(orvanta::test::TempDir::read(target), "precious");
+        // Killed while recording: the note stays, nobody holds it.
+        journal.release(take);
+        EXPECT_FALSE(journal.holds(take));
+        QStringList texts;
+        bool recovered = false;
+        for (const auto& r : InterruptedTakes::Recover(journal)) {
+            texts << r.text;
+            recovered = recovered || (r.recovered && r.file == QString::fromStdString(take));
+        }
+        EXPECT_TRUE(recovered) << texts.join('\n').toStdString();
+        EXPECT_EQ(orvanta::test::TempDir::read(target), "precious");
+        EXPECT_TRUE(journal.leftBehind().empty());
+    }
+    // Nothing can be written at all: said, not hidden.
+    std::filesystem::remove_all(journal.folder());
+    dir.write("journal", "a file where the folder belongs");
+    TakeJournal::Entry e;
+    e.take = take;
+    std::string error;
+    EXPECT_FALSE(journal.begin(e, &error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_FALSE(journal.holds(take));
 }
 
 } // namespace

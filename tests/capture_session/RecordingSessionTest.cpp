@@ -135,6 +135,7 @@ public:
     void recordingSaved(const QString& file) override { note(QStringLiteral("saved ") + file); }
     void forgetLastRecording() override { note(QStringLiteral("forget last")); }
     void beginTakeJournal(const QString& file) override { note(QStringLiteral("journal ") + file); }
+    bool hasTakeJournal(const QString&) override { return journalWritten; }
     void endTakeJournal(const QString& file) override { note(QStringLiteral("journal done ") + file); }
     void keepTakeJournal(const QString& file) override { note(QStringLiteral("journal kept ") + file); }
     void showWarning(const QString& text) override { note(QStringLiteral("box ") + text); }
@@ -161,6 +162,8 @@ public:
     bool noFreeName = false;
     // Makes the take's name on the worker (a drive that hangs, here).
     std::function<QString(const QString& name)> creating;
+    // Whether the take's note could be written.
+    bool journalWritten = true;
     std::map<int, std::function<void(FakeHost&)>> duringWait;
 
 private:
@@ -554,4 +557,27 @@ TEST(RecordingSessionTest, AStartWhoseDriveDoesNotAnswerIsRefused)
     const QString reserved = QString::fromStdString(dir.file("clip1.avi"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !QFileInfo::exists(reserved); }, 5000))
         << "the reservation stayed";
+}
+
+// A take whose note could not be written runs, but the status says so for as
+// long as it does, not only the log.
+TEST(RecordingSessionTest, ATakeWithoutItsNoteSaysSoWhileItRuns)
+{
+    orvanta::test::TempDir dir;
+    FakeHost h(dir);
+    h.journalWritten = false;
+    h.Session().Start(false);
+    EXPECT_TRUE(h.statusText().startsWith(QStringLiteral("WARNING! No recording note could be written")))
+        << h.statusText().toStdString();
+    const QString file = h.current();
+    writeClip(file);
+    h.fake.emitRecordingReadyToStart();
+    h.fake.emitRecordingStarted(file);
+    h.drain();
+    h.Session().CheckRecordedSize();
+    EXPECT_TRUE(h.statusText().startsWith(QStringLiteral("Recording.. Captured ")));
+    EXPECT_TRUE(h.statusText().contains(QStringLiteral("WARNING! No recording note"))) << h.statusText().toStdString();
+    h.journalWritten = true;
+    h.Session().CheckRecordedSize();
+    EXPECT_FALSE(h.statusText().contains(QStringLiteral("WARNING!"))) << h.statusText().toStdString();
 }

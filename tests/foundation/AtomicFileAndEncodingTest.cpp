@@ -115,6 +115,9 @@ TEST(AtomicFile, StaleTemporaryFilesOfOursAreRemoved)
     const struct timespec old[2] = {{0, UTIME_OMIT}, {std::time(nullptr) - 3600, 0}};
     ASSERT_EQ(utimensat(AT_FDCWD, stale.c_str(), old, 0), 0);
     ASSERT_EQ(utimensat(AT_FDCWD, other.c_str(), old, 0), 0);
+    // The kernel may stamp a file a tick ahead of what time() reads.
+    const struct timespec ahead[2] = {{0, UTIME_OMIT}, {std::time(nullptr) + 2, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, fresh.c_str(), ahead, 0), 0);
     const std::string linked = dir.file(".x.orvanta-tmp-123456");
     std::filesystem::create_symlink(settings, linked);
     EXPECT_EQ(ZqRemoveStaleTemporaryFiles(dir.str()), 1);

@@ -167,6 +167,23 @@ TEST_F(ViewerFormTest, FailedNotesAndDataFileWritesKeepTheOldFilesAndSayWhy)
     EXPECT_EQ(status(), "ERROR: the data file could not be saved: " + Q(a) + ".dat: " + std::strerror(EIO));
 }
 
+// Kept notes whose clip was removed meanwhile: their text goes to the
+// operations log, and nobody is told they were saved.
+TEST_F(ViewerFormTest, NotesOfARemovedFileGoToTheLogAndAreNotCalledSaved)
+{
+    const std::string a = WritePicture(media.file("a.jpg"), 40, 30);
+    const std::string b = WritePicture(media.file("b.jpg"), 40, 30);
+    form->OpenMediaFile(Q(b), false);
+    form->UnsavedNotes.keep(a + ".txt", "words for a", std::strerror(ENOSPC));
+    std::filesystem::remove(a);
+    form->RetryUnsavedNotes();
+    EXPECT_TRUE(form->UnsavedNotes.empty());
+    EXPECT_FALSE(std::filesystem::exists(a + ".txt"));
+    EXPECT_EQ(status(), "ERROR: the notes " + Q(a) +
+                            ".txt could not be saved: their file is gone. Their text is in the operations log.");
+    EXPECT_NE(TempDir::read(config.file("OperationsLog.txt")).find("their text: words for a"), std::string::npos);
+}
+
 // Notes typed on a full disk: moving on to another file keeps them (shown
 // again when their file is), says so where the operator looks, and saves
 // them once the disk takes them.
