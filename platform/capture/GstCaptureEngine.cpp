@@ -38,8 +38,8 @@ constexpr int kFirstFrameWaitMs = 5000;
 constexpr int kSyncFirstFrameWaitMs = 2000;
 // How long the engine's end waits for a worker, and for a take that makes
 // no progress.
-constexpr int kEndWaitMs = 2000;
-constexpr int kEndStallMs = 1500;
+constexpr int kEndWaitMs = 5000;
+constexpr int kEndStallMs = 2000;
 
 // Frames handed to Qt without a copy: the image keeps the mapped sample alive.
 struct MappedFrame {
@@ -215,9 +215,8 @@ bool linkChain(std::initializer_list<GstElement*> chain)
 } // namespace gstengine
 
 GstCaptureEngine::GstCaptureEngine(QObject* parent)
-    : CaptureEngine(parent), m_shared(std::make_shared<Shared>()),
-      m_jpegPool(std::make_unique<QThreadPool>()), m_playerPool(std::make_unique<QThreadPool>()),
-      m_livePool(std::make_unique<QThreadPool>())
+    : CaptureEngine(parent), m_shared(std::make_shared<Shared>()), m_jpegPool(std::make_unique<QThreadPool>()),
+      m_playerPool(std::make_unique<QThreadPool>())
 {
     ensureGstInit();
     // Loading the plugins now keeps their start-up cost out of "connect".
@@ -232,7 +231,6 @@ GstCaptureEngine::GstCaptureEngine(QObject* parent)
     m_jpegPool->setMaxThreadCount(1);
     // One worker: a clip closed is down before the next one opens.
     m_playerPool->setMaxThreadCount(1);
-    m_livePool->setMaxThreadCount(1);
     m_diskTimer.setInterval(1000);
     connect(&m_diskTimer, &QTimer::timeout, this, &GstCaptureEngine::checkDiskSpace);
     m_finalizeTimer.setInterval(100);
@@ -257,10 +255,9 @@ GstCaptureEngine::~GstCaptureEngine()
         m_shared->owner = nullptr;
     }
     m_shared->frames.abort();
-    m_jpegPool->clear();
-    // Pipelines on their way down still call into the engine until they are.
-    for (std::unique_ptr<QThreadPool>* pool : {&m_jpegPool, &m_playerPool, &m_livePool}) {
-        (*pool)->clear();
+    // Pictures still to be written are written; pipelines on their way down
+    // still call into the engine until they are.
+    for (std::unique_ptr<QThreadPool>* pool : {&m_jpegPool, &m_playerPool}) {
         if (!(*pool)->waitForDone(kEndWaitMs)) {
             qCWarning(lcCapture) << "a capture worker does not end; it is left behind";
             // Destroying the pool would wait for its hung thread.
@@ -577,14 +574,10 @@ void GstCaptureEngine::teardownLive()
     // and errors carry a generation no longer current and are dropped.
     removeBusHandler(m_pipeline.get());
     ++m_shared->liveTeardowns;
-    m_livePool->start([this, shared = m_shared, pipeline = m_pipeline.release()] {
+    m_playerPool->start([this, shared = m_shared, pipeline = m_pipeline.release()] {
         gst_element_set_state(pipeline, GST_STATE_NULL);
         gst_object_unref(pipeline);
-        {
-            std::lock_guard lock(shared->liveDownMutex);
-            --shared->liveTeardowns;
-        }
-        shared->liveDownCv.notify_all();
+        --shared->liveTeardowns;
         shared->post([this] { onLiveDown(); });
     });
     m_videoTee = m_jpegTee = m_audioTee = m_level = nullptr;
@@ -604,9 +597,7 @@ void GstCaptureEngine::teardownLive()
 
 bool GstCaptureEngine::waitLiveTeardowns(int boundMs)
 {
-    std::unique_lock lock(m_shared->liveDownMutex);
-    return m_shared->liveDownCv.wait_for(lock, std::chrono::milliseconds(boundMs),
-                                         [this] { return m_shared->liveTeardowns == 0; });
+    return m_shared->liveTeardowns == 0 || m_playerPool->waitForDone(boundMs);
 }
 
 void GstCaptureEngine::onLiveDown()

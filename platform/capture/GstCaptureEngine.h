@@ -218,9 +218,6 @@ private:
     // the live ones, one at a time, so that no open or close holds the GUI
     // thread and a device is free before the next pipeline opens it.
     std::unique_ptr<QThreadPool> m_playerPool;
-    // Takes the live pipelines down, one at a time, apart from the player's
-    // work: a clip open that hangs on its drive must not hold the camera.
-    std::unique_ptr<QThreadPool> m_livePool;
     QTimer m_positionTimer;
     std::int64_t m_lastReportedPosition = -1;
     bool m_playerAudioOutput = true;

@@ -61,11 +61,8 @@ struct GstCaptureEngine::Shared {
     // The next number of a device burst's pictures; the single JPEG worker
     // keeps it in order.
     std::atomic<int> burstCounter{1};
-    // Live pipelines handed to the worker and not yet down; the condition
-    // is signalled each time one is.
+    // Live pipelines handed to the worker and not yet down.
     std::atomic<int> liveTeardowns{0};
-    std::mutex liveDownMutex;
-    std::condition_variable liveDownCv;
 
     // Runs fn on the GUI thread if the engine still exists.
     void post(std::function<void()> fn)
