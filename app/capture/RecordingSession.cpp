@@ -24,8 +24,7 @@ namespace {
 const QString ErrorSaving = QStringLiteral("Error during recording, file not saved: ");
 const QString Connecting = QStringLiteral("Connecting to camera, please wait..");
 const QString ConnectFailed = QStringLiteral("The camera could not be connected: ");
-const QString NoTakeJournal = QStringLiteral(" WARNING! No recording note could be written: a crash now would "
-                                             "leave this take unrepaired (see the operations log).");
+const QString NoTakeJournal = QStringLiteral(" WARNING! No recording note: a crash would leave this take unrepaired.");
 
 // The end of a failure's status text: the system's reason last, as its own
 // words; else the engine's sentence in brackets.

@@ -363,12 +363,11 @@ void TMainForm::RetryUnsavedNotes()
         OperationsLog.WriteLine("The notes " + file + " could not be saved and their file is gone; their text: " +
                                     kept.text,
                                 true, true);
-    if (retried.saved.empty() && retried.gone.empty())
-        return;
+    // The caption also follows a reason that changed (a drive pulled meanwhile).
     ShowUnsavedNotes(false);
     if (!retried.saved.empty())
         SetStatusText(QStringLiteral("The notes were saved to ") + Q(retried.saved.back()) + QStringLiteral("."));
-    else
+    else if (!retried.gone.empty())
         SetStatusText(QStringLiteral("ERROR: the notes ") + Q(retried.gone.rbegin()->first) +
                       QStringLiteral(" could not be saved: their file is gone. Their text is in the operations log."));
 }

@@ -137,28 +137,39 @@ void selectV4l2Input(const QString& path, int input)
     ::close(fd);
 }
 
-struct BusContext {
-    GstCaptureEngine* engine;
-    int generation;
-    bool player;
-};
-
 GstBusSyncReply busSync(GstBus*, GstMessage* msg, gpointer data)
 {
-    auto* ctx = static_cast<BusContext*>(data);
-    ctx->engine->onBusMessage(msg, ctx->generation, ctx->player);
+    auto* ref = static_cast<EngineRef*>(data);
+    ref->shared->enter([&](GstCaptureEngine& e) { e.onBusMessage(msg, ref->generation, ref->player); });
+    // A dropped message is the handler's to free: one left holds its
+    // source, and with it the whole pipeline, for good.
+    gst_message_unref(msg);
     return GST_BUS_DROP;
+}
+
+GstFlowReturn onSample(GstAppSink* sink, gpointer data, bool preroll)
+{
+    auto* ref = static_cast<EngineRef*>(data);
+    // Frames of the live pipeline carry its generation negated.
+    const int generation = ref->player ? ref->generation : -ref->generation;
+    ref->shared->enter([&](GstCaptureEngine& e) { e.onFrame(GST_ELEMENT(sink), preroll, generation); });
+    return GST_FLOW_OK;
+}
+
+void deleteEngineRef(gpointer p)
+{
+    delete static_cast<EngineRef*>(p);
 }
 
 } // namespace
 
 namespace gstengine {
 
-void installBusHandler(GstElement* pipeline, GstCaptureEngine* engine, int generation, bool player)
+void installBusHandler(GstElement* pipeline, const std::shared_ptr<GstCaptureEngine::Shared>& shared,
+                       int generation, bool player)
 {
     GstPtr<GstBus> bus(gst_element_get_bus(pipeline));
-    gst_bus_set_sync_handler(bus.get(), busSync, new BusContext{engine, generation, player},
-                             [](gpointer p) { delete static_cast<BusContext*>(p); });
+    gst_bus_set_sync_handler(bus.get(), busSync, new EngineRef{shared, generation, player}, deleteEngineRef);
 }
 
 void removeBusHandler(GstElement* pipeline)
@@ -170,11 +181,16 @@ void removeBusHandler(GstElement* pipeline)
     gst_bus_set_flushing(bus.get(), TRUE);
 }
 
-GstFlowReturn onNewSample(GstAppSink* sink, gpointer data)
+void setFrameCallbacks(GstElement* appsink, const std::shared_ptr<GstCaptureEngine::Shared>& shared,
+                       int generation, bool player)
 {
-    auto* ctx = static_cast<LiveSinkContext*>(data);
-    ctx->engine->onFrame(GST_ELEMENT(sink), false, -ctx->generation);
-    return GST_FLOW_OK;
+    GstAppSinkCallbacks callbacks{};
+    callbacks.new_sample = [](GstAppSink* sink, gpointer data) { return onSample(sink, data, false); };
+    // The player shows a paused clip's frame; the live pipeline never pauses.
+    if (player)
+        callbacks.new_preroll = [](GstAppSink* sink, gpointer data) { return onSample(sink, data, true); };
+    gst_app_sink_set_callbacks(GST_APP_SINK(appsink), &callbacks, new EngineRef{shared, generation, player},
+                               deleteEngineRef);
 }
 
 GstElement* addElement(GstElement* bin, const char* factory, QString& error)
@@ -227,6 +243,7 @@ GstCaptureEngine::GstCaptureEngine(QObject* parent)
             GstPtr<GstPluginFeature> loaded(gst_plugin_feature_load(f.get()));
     }
     m_shared->owner = this;
+    m_shared->engine = this;
     // One worker keeps burst numbering in frame order.
     m_jpegPool->setMaxThreadCount(1);
     // One worker: a clip closed is down before the next one opens.
@@ -250,10 +267,14 @@ GstCaptureEngine::~GstCaptureEngine()
     closePlayer();
     if (m_closing)
         qCWarning(lcCapture) << "recording left unfinished, its drive does not answer:" << m_closing->file;
+    // From here on nothing of GStreamer's reaches the engine, and nothing
+    // that waits in the queue holds a pipeline.
+    m_shared->closeGate();
     {
         std::lock_guard lock(m_shared->ownerMutex);
         m_shared->owner = nullptr;
     }
+    dropPlayerBuilds();
     m_shared->frames.abort();
     // Pictures still to be written are written; pipelines on their way down
     // still call into the engine until they are.
@@ -487,10 +508,7 @@ bool GstCaptureEngine::buildLive()
     g_object_set(sink, "caps", sinkCaps, "sync", FALSE, "max-buffers", 1, "drop", TRUE, "enable-last-sample",
                  FALSE, nullptr);
     gst_caps_unref(sinkCaps);
-    GstAppSinkCallbacks callbacks{};
-    callbacks.new_sample = onNewSample;
-    gst_app_sink_set_callbacks(GST_APP_SINK(sink), &callbacks, new LiveSinkContext{this, m_liveGeneration},
-                               [](gpointer c) { delete static_cast<LiveSinkContext*>(c); });
+    setFrameCallbacks(sink, m_shared, m_liveGeneration, false);
 
     bool linked = m_sourceIsJpeg ? linkChain({src, srcCaps, rate, rateCaps, m_jpegTee}) &&
                                        linkChain({m_jpegTee, decQueue, dec, m_videoTee})
@@ -553,7 +571,7 @@ bool GstCaptureEngine::buildLive()
                 QStringLiteral("The audio device \"%1\" does not offer %2.").arg(adev->name, af.label()));
     }
     m_shared->levelsOn = m_config.vuMeter != VuMeterMode::Disabled;
-    installBusHandler(m_pipeline.get(), this, m_liveGeneration, false);
+    installBusHandler(m_pipeline.get(), m_shared, m_liveGeneration, false);
     return true;
 }
 

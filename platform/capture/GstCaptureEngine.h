@@ -11,6 +11,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 class QThreadPool;
 
@@ -40,6 +41,8 @@ public:
     void setUnansweredMs(int ms) { m_unansweredMs = ms; }
     // The live pipeline while one runs (diagnostics and tests); owned by the engine.
     GstElement* livePipeline() const { return m_pipeline.get(); }
+    // The player's pipeline once its clip is open; owned by the engine.
+    GstElement* playerPipeline() const;
 
     void refreshDeviceLists() override;
     QStringList videoDevices() const override;
@@ -103,6 +106,7 @@ public:
     std::int64_t playerDuration() const override;
 
     // Streaming-thread entry points (public for the C callbacks only).
+    struct Shared;
     struct Recording;
     struct Closing;
     struct Player;
@@ -112,9 +116,10 @@ public:
     void onFrame(GstElement* appsink, bool preroll, int generation);
     void onBusMessage(GstMessage* msg, int generation, bool player);
     GstPadProbeReturn admitRecordingBuffer(Recording* rec, GstPadProbeInfo* info, bool video);
+    // The worker's pipeline for an open, on the GUI thread.
+    void onPlayerBuilt(const std::shared_ptr<PlayerBuild>& built);
 
 private:
-    struct Shared;
     bool failStart(const QString& message);
     bool buildLive();
     bool playLive();
@@ -162,8 +167,9 @@ private:
     void syncRecordingFile();
     void onPipelineError(int generation, bool player, bool inRecording, bool noSpace, const QString& text);
     bool openPlayerImpl(bool frames, std::int64_t a, std::int64_t b);
-    // The worker's pipeline for an open, on the GUI thread.
-    void onPlayerBuilt(const std::shared_ptr<PlayerBuild>& built);
+    // Opens whose results have not reached the engine: their pipelines go
+    // down on the worker instead.
+    void dropPlayerBuilds();
     // Lets a player's pipeline go down on the player worker.
     void disposePlayerPipeline(std::shared_ptr<GstElement> pipeline);
     void onPlayerReady(int generation);
@@ -214,6 +220,8 @@ private:
 
     std::unique_ptr<Player> m_player;
     int m_playerGeneration = 0;
+    // Opens on the worker or waiting in the queue, oldest first.
+    std::vector<std::shared_ptr<PlayerBuild>> m_builds;
     // Builds, pauses and takes down the player's pipelines and takes down
     // the live ones, one at a time, so that no open or close holds the GUI
     // thread and a device is free before the next pipeline opens it.

@@ -19,22 +19,28 @@
 #include <initializer_list>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 
 namespace orvanta::capture {
 
 namespace gstengine {
 
+// What a pipeline's callbacks hold of the engine: its shared state, through
+// which they reach it only while it exists, and the pipeline they belong to
+// (the live pipeline's or the player's open's generation).
+struct EngineRef {
+    std::shared_ptr<GstCaptureEngine::Shared> shared;
+    int generation;
+    bool player;
+};
 // Routes the pipeline's messages to the engine on the thread that posts them.
-void installBusHandler(GstElement* pipeline, GstCaptureEngine* engine, int generation, bool player);
+void installBusHandler(GstElement* pipeline, const std::shared_ptr<GstCaptureEngine::Shared>& shared,
+                       int generation, bool player);
 // Leaves the pipeline's messages unheard from now on.
 void removeBusHandler(GstElement* pipeline);
-// The live pipeline an application sink belongs to.
-struct LiveSinkContext {
-    GstCaptureEngine* engine;
-    int generation;
-};
-// The live application sink's callback that hands frames to the engine.
-GstFlowReturn onNewSample(GstAppSink* sink, gpointer data);
+// Hands an application sink's frames to the engine.
+void setFrameCallbacks(GstElement* appsink, const std::shared_ptr<GstCaptureEngine::Shared>& shared,
+                       int generation, bool player);
 // Adds a new element to bin; a missing plugin is reported by its name.
 GstElement* addElement(GstElement* bin, const char* factory, QString& error);
 GstElement* addCaps(GstElement* bin, GstCaps* caps, QString& error);
@@ -71,12 +77,25 @@ struct GstCaptureEngine::Shared {
         if (owner)
             QMetaObject::invokeMethod(owner, std::move(fn), Qt::QueuedConnection);
     }
+
+    // GStreamer's threads call into the engine only through here: its end
+    // closes the gate, after those inside have left.
+    template <typename F> void enter(F&& fn)
+    {
+        std::shared_lock lock(gateMutex);
+        if (engine)
+            fn(*engine);
+    }
+    void closeGate()
+    {
+        std::unique_lock lock(gateMutex);
+        engine = nullptr;
+    }
+    std::shared_mutex gateMutex;
+    GstCaptureEngine* engine = nullptr;
 };
 
 struct GstCaptureEngine::Recording {
-    GstCaptureEngine* engine = nullptr;
-    // Reaches the engine only while it exists: a branch stuck on its disk
-    // may end long after the engine is gone.
     std::shared_ptr<Shared> shared;
     int generation = 0;
     QString file;

@@ -49,27 +49,6 @@ bool GstCaptureEngine::openPlayerAtTimePositions(std::int64_t start, std::int64_
 
 namespace {
 
-// What the player's appsink callbacks need: the engine and the open they
-// belong to, so that a closed player's last frames are dropped.
-struct PlayerSinkContext {
-    GstCaptureEngine* engine;
-    int generation;
-};
-
-GstFlowReturn onPlayerSample(GstAppSink* sink, gpointer data)
-{
-    auto* ctx = static_cast<PlayerSinkContext*>(data);
-    ctx->engine->onFrame(GST_ELEMENT(sink), false, ctx->generation);
-    return GST_FLOW_OK;
-}
-
-GstFlowReturn onPlayerPreroll(GstAppSink* sink, gpointer data)
-{
-    auto* ctx = static_cast<PlayerSinkContext*>(data);
-    ctx->engine->onFrame(GST_ELEMENT(sink), true, ctx->generation);
-    return GST_FLOW_OK;
-}
-
 PlayerPipeline ownPlayerPipeline(GstElement* pipeline)
 {
     return PlayerPipeline(pipeline, [](GstElement* p) {
@@ -90,7 +69,26 @@ struct GstCaptureEngine::PlayerBuild {
     GstElement* appsink = nullptr;
     GstElement* deinterlacer = nullptr;
     bool failed = false;
+    // The worker is done with it and its result is posted.
+    std::atomic<bool> done{false};
 };
+
+namespace {
+
+// The worker's last word on an open. The engine holds the build until it
+// hears of it, so that a result still queued when the engine goes holds
+// nothing: the engine takes its pipeline down itself.
+void postBuilt(GstCaptureEngine* engine, GstCaptureEngine::Shared& shared,
+               const std::shared_ptr<GstCaptureEngine::PlayerBuild>& build)
+{
+    build->done = true;
+    shared.post([engine, weak = std::weak_ptr(build)] {
+        if (std::shared_ptr<GstCaptureEngine::PlayerBuild> b = weak.lock())
+            engine->onPlayerBuilt(b);
+    });
+}
+
+} // namespace
 
 bool GstCaptureEngine::openPlayerImpl(bool frames, std::int64_t a, std::int64_t b)
 {
@@ -134,6 +132,7 @@ bool GstCaptureEngine::openPlayerImpl(bool frames, std::int64_t a, std::int64_t 
     build->audioOutput = m_playerAudioOutput;
     build->deinterlace = m_config.deinterlacing != Deinterlacing::Disabled;
     std::shared_ptr<Shared> shared = m_shared;
+    m_builds.push_back(build);
     m_playerPool->start([this, shared, build] {
         GstElement* playbin = gst_element_factory_make("playbin", nullptr);
         GstElement* sink = gst_element_factory_make("appsink", nullptr);
@@ -146,7 +145,7 @@ bool GstCaptureEngine::openPlayerImpl(bool frames, std::int64_t a, std::int64_t 
                 if (e)
                     gst_object_unref(gst_object_ref_sink(e));
             build->failed = true;
-            shared->post([this, build] { onPlayerBuilt(build); });
+            postBuilt(this, *shared, build);
             return;
         }
         GError* uriError = nullptr;
@@ -155,12 +154,7 @@ bool GstCaptureEngine::openPlayerImpl(bool frames, std::int64_t a, std::int64_t 
         GstCaps* caps = gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "BGRx", nullptr);
         g_object_set(sink, "caps", caps, "sync", TRUE, "max-buffers", 2, "enable-last-sample", FALSE, nullptr);
         gst_caps_unref(caps);
-        GstAppSinkCallbacks callbacks{};
-        callbacks.new_sample = onPlayerSample;
-        callbacks.new_preroll = onPlayerPreroll;
-        gst_app_sink_set_callbacks(GST_APP_SINK(sink), &callbacks,
-                                   new PlayerSinkContext{this, build->generation},
-                                   [](gpointer p) { delete static_cast<PlayerSinkContext*>(p); });
+        setFrameCallbacks(sink, shared, build->generation, true);
         if (g_object_class_find_property(G_OBJECT_GET_CLASS(asink), "sync"))
             g_object_set(asink, "sync", TRUE, nullptr);
         g_object_set(playbin, "uri", uri.get(), "video-sink", sink, "audio-sink", asink, nullptr);
@@ -171,15 +165,16 @@ bool GstCaptureEngine::openPlayerImpl(bool frames, std::int64_t a, std::int64_t 
         build->playbin = ownPlayerPipeline(GST_ELEMENT(gst_object_ref_sink(playbin)));
         build->appsink = sink;
         build->deinterlacer = deint;
-        installBusHandler(playbin, this, build->generation, true);
+        installBusHandler(playbin, shared, build->generation, true);
         build->failed = gst_element_set_state(playbin, GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE;
-        shared->post([this, build] { onPlayerBuilt(build); });
+        postBuilt(this, *shared, build);
     });
     return true;
 }
 
 void GstCaptureEngine::onPlayerBuilt(const std::shared_ptr<PlayerBuild>& built)
 {
+    std::erase(m_builds, built);
     Player* pl = m_player.get();
     if (!pl || pl->generation != built->generation) {
         // Closed or replaced meanwhile.
@@ -203,6 +198,17 @@ void GstCaptureEngine::onPlayerBuilt(const std::shared_ptr<PlayerBuild>& built)
         setDeinterlacing(m_config.deinterlacing);
     if (std::exchange(pl->asyncDoneEarly, false))
         onPlayerAsyncDone(pl->generation);
+}
+
+void GstCaptureEngine::dropPlayerBuilds()
+{
+    for (const std::shared_ptr<PlayerBuild>& build : std::exchange(m_builds, {})) {
+        // One the worker still builds ends there: its result finds no engine.
+        if (!build->done || !build->playbin)
+            continue;
+        removeBusHandler(build->playbin.get());
+        disposePlayerPipeline(std::move(build->playbin));
+    }
 }
 
 void GstCaptureEngine::disposePlayerPipeline(std::shared_ptr<GstElement> pipeline)
@@ -346,6 +352,11 @@ void GstCaptureEngine::closePlayer()
     }
     if (m_state == CaptureState::Player)
         m_state = CaptureState::Down;
+}
+
+GstElement* GstCaptureEngine::playerPipeline() const
+{
+    return m_player ? m_player->playbin.get() : nullptr;
 }
 
 std::int64_t GstCaptureEngine::playerFrameCount() const

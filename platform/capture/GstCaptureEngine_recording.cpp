@@ -152,9 +152,13 @@ void closeTake(GstCaptureEngine::Closing& c)
     if (const int err = take.syncError.load(); err != 0 && holdsData) {
         c.ok = false;
         end.keptUnfinished = true;
-        end.problem = QStringLiteral("The recording could not be saved safely: its disk reported an error (%1); "
-                                     "it is kept as written and will be checked at the next start: %2")
-                          .arg(QString::fromUtf8(g_strerror(err)), c.file);
+        const QString shortage = QString::fromStdString(resourceShortage(err));
+        const QString why = shortage.isEmpty()
+                                ? QStringLiteral("its disk reported an error (%1)").arg(QString::fromUtf8(g_strerror(err)))
+                                : shortage;
+        end.problem = QStringLiteral("The recording could not be saved safely: %1; it is kept as written and will "
+                                     "be checked at the next start: %2")
+                          .arg(why, c.file);
         qCWarning(lcCapture) << "recording's sync failed:" << c.file << g_strerror(err);
         return;
     }
@@ -173,6 +177,14 @@ void closeTake(GstCaptureEngine::Closing& c)
         end.framesLost = c.framesMeant - framesInFile;
         end.problem = lostTailText(c.file, end.framesLost, c.frameRate);
     }
+}
+
+GstPadProbeReturn admitBuffer(GstPadProbeInfo* info, gpointer data, bool video)
+{
+    auto* rec = static_cast<GstCaptureEngine::Recording*>(data);
+    GstPadProbeReturn result = GST_PAD_PROBE_DROP;
+    rec->shared->enter([&](GstCaptureEngine& e) { result = e.admitRecordingBuffer(rec, info, video); });
+    return result;
 }
 
 GstPadProbeReturn unlinkAndEndBranch(GstPad* teePad, GstPadProbeInfo*, gpointer)
@@ -276,7 +288,6 @@ bool GstCaptureEngine::buildRecordingBranch(const std::shared_ptr<TakeFile>& tak
 {
     const CaptureConfig& c = m_config;
     auto rec = std::make_unique<Recording>();
-    rec->engine = this;
     rec->shared = m_shared;
     rec->generation = ++m_recGeneration;
     rec->file = c.recordingFileName;
@@ -328,6 +339,10 @@ bool GstCaptureEngine::buildRecordingBranch(const std::shared_ptr<TakeFile>& tak
             return recordingFailed(bin, error);
         g_object_set(q, "leaky", 2, "max-size-buffers", 0, "max-size-bytes", 0, "max-size-time",
                      guint64(3 * GST_SECOND), nullptr);
+        // The take starts at its first frame: without this the rate would
+        // fill the time the preview ran before it with copies of that frame,
+        // encoded and counted for nothing.
+        g_object_set(rate, "skip-to-first", TRUE, nullptr);
         if (deint)
             gst_util_set_object_arg(G_OBJECT(deint), "method",
                                     c.deinterlacing == Deinterlacing::HalfSize ? "linear" : "greedyh");
@@ -393,11 +408,12 @@ bool GstCaptureEngine::buildRecordingBranch(const std::shared_ptr<TakeFile>& tak
                     rr->eos = true;
                 }
                 rr->eosCv.notify_all();
-                GstCaptureEngine* engine = rr->engine;
                 const int gen = rr->generation;
-                rr->shared->post([engine, gen] {
-                    if (engine->m_rec && engine->m_rec->generation == gen)
-                        engine->finishRecording();
+                rr->shared->enter([gen, &shared = *rr->shared](GstCaptureEngine& engine) {
+                    shared.post([e = &engine, gen] {
+                        if (e->m_rec && e->m_rec->generation == gen)
+                            e->finishRecording();
+                    });
                 });
             }
             return GST_PAD_PROBE_OK;
@@ -455,8 +471,8 @@ void GstCaptureEngine::addFileTimeProbes(GstElement* queue, Recording* rec, bool
     GstPtr<GstPad> sink(gst_element_get_static_pad(queue, "sink"));
     (video ? rec->videoQueueSrc : rec->audioQueueSrc).reset(gst_element_get_static_pad(queue, "src"));
     gst_pad_add_probe(sink.get(), GST_PAD_PROBE_TYPE_BUFFER,
-                      video ? [](GstPad*, GstPadProbeInfo* info, gpointer d) { return static_cast<Recording*>(d)->engine->admitRecordingBuffer(static_cast<Recording*>(d), info, true); }
-                            : [](GstPad*, GstPadProbeInfo* info, gpointer d) { return static_cast<Recording*>(d)->engine->admitRecordingBuffer(static_cast<Recording*>(d), info, false); },
+                      video ? [](GstPad*, GstPadProbeInfo* info, gpointer d) { return admitBuffer(info, d, true); }
+                            : [](GstPad*, GstPadProbeInfo* info, gpointer d) { return admitBuffer(info, d, false); },
                       rec, nullptr);
 }
 
@@ -699,6 +715,9 @@ void GstCaptureEngine::finishRecording()
         rec.reset();
         ++closing->step;
         closeTake(*closing);
+        // The take is over: its space is given back once it is deleted,
+        // whatever still holds the file.
+        closing->take->close();
         {
             std::lock_guard lock(closing->mutex);
             closing->done = true;

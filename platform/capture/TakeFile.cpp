@@ -15,8 +15,14 @@ namespace orvanta::capture {
 
 TakeFile::~TakeFile()
 {
-    if (m_fd >= 0)
-        ::close(m_fd);
+    close();
+}
+
+void TakeFile::close()
+{
+    std::lock_guard lock(m_syncMutex);
+    if (const int fd = m_fd.exchange(-1); fd >= 0)
+        ::close(fd);
 }
 
 std::shared_ptr<TakeFile> TakeFile::create(const std::string& path, std::string& error)
@@ -30,7 +36,11 @@ std::shared_ptr<TakeFile> TakeFile::create(const std::string& path, std::string&
     if (fd >= 0)
         return std::shared_ptr<TakeFile>(new TakeFile(fd, path, true));
     if (errno != EEXIST) {
-        error = g_strerror(errno);
+        const int err = errno;
+        error = resourceShortage(err);
+        if (error.empty())
+            error = g_strerror(err);
+        errno = err;
         return nullptr;
     }
     // Only the empty file that reserved the name for us is taken over: never
@@ -66,11 +76,30 @@ std::int64_t TakeFile::size() const
 
 bool TakeFile::sync()
 {
+    std::lock_guard lock(m_syncMutex);
+    if (m_fd < 0) {
+        errno = EBADF;
+        return false;
+    }
     if (ZqSyncFile(m_fd) == 0)
         return true;
     int none = 0;
     syncError.compare_exchange_strong(none, errno != 0 ? errno : EIO);
     return false;
+}
+
+std::string resourceShortage(int err)
+{
+    switch (err) {
+    case EMFILE:
+        return "the program has too many files open";
+    case ENFILE:
+        return "the system has too many files open";
+    case ENOMEM:
+        return "the system is out of memory";
+    default:
+        return {};
+    }
 }
 
 bool driveGoneError(int err)

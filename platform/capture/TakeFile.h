@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 
 namespace orvanta::capture {
@@ -22,6 +23,7 @@ public:
     // nullptr with error (and errno) when anything else is there.
     static std::shared_ptr<TakeFile> create(const std::string& path, std::string& error);
 
+    // -1 once closed.
     int fd() const { return m_fd; }
     const std::string& path() const { return m_path; }
     bool createdHere() const { return m_created; }
@@ -32,6 +34,9 @@ public:
     std::int64_t size() const;
     // Puts what was written on the disk; the first failure is kept.
     bool sync();
+    // Gives the descriptor back at the take's end, whoever still holds the
+    // file (a sync under way is waited for). Nothing may write it any more.
+    void close();
 
     // Kept by the sink and the syncs; read from any thread.
     std::atomic<std::int64_t> bytesWritten{0};
@@ -41,7 +46,8 @@ public:
 
 private:
     TakeFile(int fd, std::string path, bool created) : m_fd(fd), m_path(std::move(path)), m_created(created) {}
-    int m_fd;
+    std::atomic<int> m_fd;
+    std::mutex m_syncMutex;
     std::string m_path;
     bool m_created;
 };
@@ -49,6 +55,11 @@ private:
 // An error of a write or a sync that means the drive itself is gone or no
 // longer takes data (pulled out, failed, remounted read-only, server lost).
 bool driveGoneError(int err);
+
+// What an error of the program's own means (out of descriptors or memory),
+// said as the operator should hear it; empty for any other error. Such an
+// error is never the disk's.
+std::string resourceShortage(int err);
 
 // A sink that writes what the muxer sends into the take's file, at the
 // positions its byte segments name (the muxer goes back to rewrite its

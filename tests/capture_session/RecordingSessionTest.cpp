@@ -567,7 +567,7 @@ TEST(RecordingSessionTest, ATakeWithoutItsNoteSaysSoWhileItRuns)
     FakeHost h(dir);
     h.journalWritten = false;
     h.Session().Start(false);
-    EXPECT_TRUE(h.statusText().startsWith(QStringLiteral("WARNING! No recording note could be written")))
+    EXPECT_TRUE(h.statusText().startsWith(QStringLiteral("WARNING! No recording note")))
         << h.statusText().toStdString();
     const QString file = h.current();
     writeClip(file);
