@@ -3,15 +3,16 @@
 #include "app/mainform/ZqStartupFolders.h"
 #include "app/shell/ZqApplicationSetup.h"
 #include "app/shell/ZqStartupProbe.h"
-#include "foundation/qt/ZqPathText.h"
-#include "media/ZqFolderTreeModel.h"
-#include "media/viewer/ZqImageView.h"
 #include "forms/TKeyboardForm.h"
 #include "forms/TOptionsForm.h"
 #include "forms/TOverlayForm.h"
 #include "forms/TQuantityForm.h"
 #include "foundation/Zqutils_win.h"
+#include "foundation/qt/ZqPathText.h"
+#include "media/ZqFolderTreeModel.h"
+#include "media/viewer/ZqImageView.h"
 #include "platform/ZqMessageBoxes.h"
+#include "platform/ZqSessionEnd.h"
 #include "platform/ZqSettingsOwner.h"
 #include "platform/ZqShellOpen.h"
 #include "platform/ZqSingleInstance.h"
@@ -20,6 +21,7 @@
 #include <QMessageBox>
 #include <QSessionManager>
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include <csignal>
 #include <cstdio>
@@ -32,6 +34,9 @@
 namespace {
 
 int gSignalPipe[2] = {-1, -1};
+// The main window runs its loop: an end of the session may close it. Before
+// that, start-up looks at ZqSessionEnd itself between its steps.
+bool gWindowRunning = false;
 
 // What the start-up bench's probe may do to the window.
 ZqStartupProbeHooks StartupProbeHooks()
@@ -62,6 +67,18 @@ void onTerminateSignal(int)
     [[maybe_unused]] const ssize_t n = ::write(gSignalPipe[0], &byte, 1);
 }
 
+// The session ends: no box may hold the end up. The window closes once the
+// box that is open (if any) has let go of the code that opened it.
+void endSession()
+{
+    ZqSessionEnd::begin();
+    if (gWindowRunning && MainForm)
+        QTimer::singleShot(0, MainForm, [] {
+            if (MainForm && !MainForm->IsClosed())
+                MainForm->EndSession();
+        });
+}
+
 // SIGTERM and SIGINT end the program the way the end of the session does, with
 // the settings saved; the handler only wakes the event loop.
 void installTerminateHandler(QObject* context)
@@ -72,8 +89,7 @@ void installTerminateHandler(QObject* context)
     QObject::connect(notifier, &QSocketNotifier::activated, context, [] {
         char byte = 0;
         [[maybe_unused]] const ssize_t n = ::read(gSignalPipe[1], &byte, 1);
-        if (MainForm)
-            MainForm->EndSession();
+        endSession();
     });
     struct sigaction action {};
     action.sa_handler = onTerminateSignal;
@@ -85,6 +101,9 @@ void installTerminateHandler(QObject* context)
 
 void showStartupError(const QString& message)
 {
+    ZqSessionEnd::report(ApplicationInfo::Instance().Name, message);
+    if (ZqSessionEnd::requested())
+        return;
     QMessageBox box(QMessageBox::Critical, ApplicationInfo::Instance().Name, message, QMessageBox::Ok);
     box.setTextFormat(Qt::PlainText);
     box.exec();
@@ -95,12 +114,13 @@ void showStartupError(const QString& message)
 // where one can be seen.
 int failHandOver(int argc, char** argv, const QString& problem)
 {
-    std::fprintf(stderr, "%s: %s\n", qPrintable(ApplicationInfo::Instance().Name), qPrintable(problem));
     std::optional<QApplication> app;
     if (!QCoreApplication::instance() && ZQ_HasWindowSystem(argc, argv))
         app.emplace(argc, argv);
     if (QCoreApplication::instance() && QGuiApplication::platformName() != QLatin1String("offscreen"))
         showStartupError(problem);
+    else
+        ZqSessionEnd::report(ApplicationInfo::Instance().Name, problem);
     return 1;
 }
 
@@ -118,8 +138,9 @@ int main(int argc, char** argv)
     // The settings folder as the window chooses it: relative paths in
     // ConfigDir.ini are taken from the program's folder.
     ZQ_SetCurrentDirToProgramFolder();
-    const std::string appName =
-        ApplicationInfo::Instance().Name.isEmpty() ? "Orvanta" : ApplicationInfo::Instance().Name.toStdString();
+    const std::string appName = ApplicationInfo::Instance().Name.isEmpty()
+                                    ? "Orvanta"
+                                    : ApplicationInfo::Instance().Name.toStdString();
     const std::string programFolder = ZqStartupFolders::ExecutableFolder();
     bool portable = false;
     QStringList socketNotes;
@@ -185,7 +206,7 @@ int main(int argc, char** argv)
         setup.configFolder = configFolder;
         setup.portable = portable;
         setup.startupLogLines << socketNotes;
-        if (claim.result == ZqSettingsOwner::Claim::Result::NoLock)
+        if (!claim.problem.isEmpty())
             setup.startupLogLines << claim.problem;
         if (role == ZqSingleInstance::Role::Failed)
             setup.startupLogLines << instance.failureReason();
@@ -195,30 +216,45 @@ int main(int argc, char** argv)
         QuantityForm = new TQuantityForm();
         KeyboardForm = new TKeyboardForm();
 
-        ApplyDpiFont();
-        MainForm->setWindowTitle(MainForm->AppName);
-        MainForm->DeferFolderFillUntilPainted = true;
-        MainForm->DoInitialize();
+        // Ended before the settings were read: there is nothing to save.
+        const bool endedEarly = ZqSessionEnd::requested();
+        // An end of the session during a step of start-up closes the window
+        // once the step is done (a box it showed has been closed).
+        const auto running = [endedEarly] {
+            if (endedEarly)
+                return false;
+            if (ZqSessionEnd::requested() && !MainForm->IsClosed())
+                MainForm->EndSession();
+            return !MainForm->IsClosed();
+        };
+        if (!endedEarly) {
+            ApplyDpiFont();
+            MainForm->setWindowTitle(MainForm->AppName);
+            MainForm->DeferFolderFillUntilPainted = true;
+            MainForm->DoInitialize();
+        }
         // "-exit" on the first start ends here, without the loop and without
         // applying the options.
-        if (!MainForm->IsClosed())
+        if (running())
             MainForm->FinishStartup();
-        if (!MainForm->IsClosed()) {
+        if (running()) {
             QObject::connect(&instance, &ZqSingleInstance::instanceStarted, MainForm,
                              &TMainForm::OneInstanceInstanceStarted);
             // What later copies sent meanwhile (an "-exit" may end the program here).
             instance.setReceiverReady(true);
         }
-        if (!MainForm->IsClosed()) {
+        if (running()) {
             QObject::connect(&app, &QGuiApplication::commitDataRequest, MainForm,
-                             [](QSessionManager&) { MainForm->EndSession(); });
+                             [](QSessionManager&) { endSession(); });
             QObject::connect(&app, &QCoreApplication::aboutToQuit, MainForm, [] {
                 if (!MainForm->IsClosed())
                     MainForm->EndSession();
             });
             ZQ_InstallStartupProbe(MainForm, StartupProbeHooks());
             MainForm->ShowAtStart();
+            gWindowRunning = true;
             QApplication::exec();
+            gWindowRunning = false;
         }
     } catch (const std::exception& e) {
         showStartupError(QString::fromLocal8Bit(e.what()));

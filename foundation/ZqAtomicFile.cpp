@@ -87,9 +87,15 @@ bool ZQ_WriteFileAtomic(const std::string& path, const std::string& bytes, std::
     const bool exists = (followLinks ? ::stat(target.c_str(), &st) : ::lstat(target.c_str(), &st)) == 0;
     if (exists && S_ISDIR(st.st_mode))
         return fail(path, error, EISDIR);
-    // Read-only means read-only, for the owner and for root alike.
-    if (exists && S_ISREG(st.st_mode) && ((st.st_mode & 0222) == 0 || ::access(target.c_str(), W_OK) != 0))
-        return fail(path, error, EACCES);
+    // Read-only means read-only, for the owner and for root alike. The
+    // reason given is the real one: a read-only file system is not a
+    // question of permissions.
+    if (exists && S_ISREG(st.st_mode)) {
+        if ((st.st_mode & 0222) == 0)
+            return fail(path, error, EACCES);
+        if (::access(target.c_str(), W_OK) != 0)
+            return fail(path, error, errno);
+    }
 
     std::string tmp;
     const int fd = ZqCreateTemporaryBeside(target, tmp);

@@ -11,7 +11,8 @@
 // overwrites or creates. With followLinks (only for the user's own settings
 // folder, where people link to files they keep elsewhere) the link is kept
 // and the file it points to is replaced, in that file's own folder. An
-// existing file without write permission is not replaced (EACCES).
+// existing file without write permission is not replaced (EACCES, or what
+// access(2) says, EROFS on a read-only file system).
 bool ZQ_WriteFileAtomic(const std::string& path, const std::string& bytes, std::string* error = nullptr,
                         bool followLinks = false);
 

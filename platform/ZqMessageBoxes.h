@@ -4,7 +4,8 @@
 
 class QWidget;
 
-// Message boxes with an OK button; texts are always shown as plain text.
+// Message boxes with an OK button; texts are always shown as plain text. The
+// text also goes to stderr, and only there once the session ends.
 class ZqMessageBoxes {
 public:
     enum Kind { Information, Warning, Error };

@@ -4,23 +4,28 @@
 #include <QStringList>
 
 #include <string>
+#include <vector>
 
 // The copy of the program that runs on a settings folder. It holds a lock on
 // a file there that names its single-copy socket, so that a later start on
 // the same settings finds it whichever socket its own environment would
-// choose (a start over ssh or from cron, without XDG_RUNTIME_DIR). The kernel
-// lets go of the lock when the copy ends, however it ends.
+// choose (a start over ssh or from cron, without XDG_RUNTIME_DIR). A folder
+// that cannot hold that file (mounted read-only, say) is locked in the
+// user's own lock folders instead, under a name taken from the folder's
+// identity. The kernel lets go of the locks when the copy ends, however it
+// ends.
 class ZqSettingsOwner {
 public:
-    // folder: the settings folder (made when missing).
-    explicit ZqSettingsOwner(std::string folder);
+    // folder: the settings folder (made when missing). lockFolders: where it
+    // is locked when it cannot hold its own lock file.
+    explicit ZqSettingsOwner(std::string folder, std::vector<std::string> lockFolders = defaultLockFolders());
     ~ZqSettingsOwner();
     ZqSettingsOwner(const ZqSettingsOwner&) = delete;
     ZqSettingsOwner& operator=(const ZqSettingsOwner&) = delete;
 
     struct Claim {
         enum class Result {
-            Owned,      // this copy runs on the folder
+            Owned,      // this copy runs on the folder (problem: a note for the log, if any)
             HandedOver, // the copy that runs on it took the arguments
             Failed,     // a copy runs on it but took nothing: problem says so
             NoLock,     // the folder cannot be locked: problem says why
@@ -37,10 +42,25 @@ public:
 
     // Without taking it: the socket of the copy that holds the folder; empty
     // when none does (or it has not named its socket yet).
-    static QString holderSocket(const std::string& folder);
+    static QString holderSocket(const std::string& folder,
+                                const std::vector<std::string>& lockFolders = defaultLockFolders());
     static std::string lockFile(const std::string& folder);
+    // The lock for folder in lockFolder: named after the folder's device and
+    // inode, so that every path to it meets there (its path's hash while it
+    // does not exist).
+    static std::string fallbackLockFile(const std::string& lockFolder, const std::string& folder);
+    // The user's runtime folder (/run/user/<uid>, which does not depend on
+    // the environment, then XDG_RUNTIME_DIR), "orvanta" in the cache folder
+    // and orvanta-<uid> in the temporary folder: the same for starts from
+    // the desktop, over ssh and from cron wherever their environments agree.
+    static std::vector<std::string> defaultLockFolders();
 
 private:
+    struct Lock {
+        int fd = -1;
+        bool writable = false;
+    };
     std::string m_folder;
-    int m_fd = -1;
+    std::vector<std::string> m_lockFolders;
+    std::vector<Lock> m_locks;
 };

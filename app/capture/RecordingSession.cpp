@@ -341,6 +341,8 @@ void RecordingSession::Abort()
     Reset(true);
     h.engine().stopRecording();
     h.connectOrDisconnectAsNeeded();
+    // The take is over: the live page is the preview's again (meters, picture).
+    h.updatePreviewPanel(s.PreviewConnected, false);
     // A start that failed never stopped the preview, so no new preview brings
     // the subject's picture back: it comes back here, with the bar it had.
     if (CameraUp()) {

@@ -2,6 +2,7 @@
 
 #include "app/buttons/TZqButtonVector.h"
 #include "app/shell/ZqShellHost.h"
+#include "app/shell/ZqStatusLine.h"
 #include "app/shell/ZqStatusPanel.h"
 #include "foundation/TFieldFile.h"
 #include "foundation/qt/TZQtlog_Memo.h"
@@ -164,6 +165,9 @@ public:
 
     // ---- shell ----
     void SetStatusText(const QString& text);
+    // A message that goes again when its state ends (EndStatusState).
+    void SetStateStatusText(ZqStatusLine::State state, const QString& text);
+    void EndStatusState(ZqStatusLine::State state);
     void PlayClickSound();
     void ErrorBeep(const QString& reason);
     void ShowBalloonHint(const QString& title, const QString& text, int iconKind, int timeoutSeconds);
@@ -599,6 +603,9 @@ public:
     bool IsSecondaryDisplayActive() const;
     void AvoidSecondaryOnMainMonitor();
     void FillMonitorList();
+    // A monitor came or went: the list follows, and a subject window whose
+    // monitor went away hides and comes back with it.
+    void MonitorsChanged();
     void UpdateSecondaryDisplay();
     void PlaceSecondaryDisplay();
     void ApplySecondaryAspect();
@@ -832,6 +839,10 @@ public:
     QWidget* TabSheetProjectOptions = nullptr;
     QWidget* TabSheetSecondaryPlayer = nullptr;
     ZqStatusPanel* StatusBarPanel0 = nullptr;
+    ZqStatusLine StatusLine{[this](const QString& text) {
+        if (StatusBarPanel0)
+            StatusBarPanel0->setText(text);
+    }};
     // Controls that hold the operator's identifier and overlay texts, the
     // secondary-display choice and the file notes: they exist from the start so
     // that their stored values survive a save.

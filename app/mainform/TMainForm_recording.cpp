@@ -75,8 +75,20 @@ public:
             true, /*reserve=*/true));
     }
 
-    QString statusText() const override { return m.StatusBarPanel0->text(); }
-    void setStatus(const QString& text) override { m.SetStatusText(text); }
+    QString statusText() const override
+    {
+        Remembered = m.StatusLine.Shown();
+        RememberedText = m.StatusLine.Text();
+        return RememberedText;
+    }
+    void setStatus(const QString& text) override
+    {
+        // A message put back after connecting keeps the lifetime it had.
+        if (!text.isEmpty() && text == RememberedText)
+            m.SetStateStatusText(Remembered, text);
+        else
+            m.SetStatusText(text);
+    }
     void showAlert(const QString& text, bool toStatusBar, bool resetColours) override
     {
         m.ShowCaptureAlert(text, QString(), toStatusBar, resetColours);
@@ -186,6 +198,8 @@ public:
 
 private:
     TMainForm& m;
+    mutable ZqStatusLine::State Remembered = ZqStatusLine::State::None;
+    mutable QString RememberedText;
 };
 
 void TMainForm::RecoverInterruptedRecordings()

@@ -114,7 +114,7 @@ void TMainForm::LoadImageFile(const QString& path)
 {
     const QString size = SizeText(path);
     const QString loading = QStringLiteral("Loading image ") + path + size + QStringLiteral("...");
-    SetStatusText(loading);
+    SetStateStatusText(ZqStatusLine::State::ViewerFile, loading);
     // No video is shown any more.
     PlayerFile.clear();
     ResetPlayer();
@@ -128,10 +128,11 @@ void TMainForm::LoadImageFile(const QString& path)
     const std::string file = S(path);
     ImageEnView_File->LoadFromFileAsync(path, [this, path, size, file, loading](bool loaded, const QString& error) {
         // The outcome replaces the loading message, never a later one.
-        if (CurrentFile != file || StatusBarPanel0->text() != loading)
+        if (CurrentFile != file || StatusLine.Text() != loading)
             return;
         if (loaded)
-            SetStatusText(QStringLiteral("Loaded image ") + path + size + QStringLiteral("."));
+            SetStateStatusText(ZqStatusLine::State::ViewerFile,
+                               QStringLiteral("Loaded image ") + path + size + QStringLiteral("."));
         else
             SetStatusText(QStringLiteral("ERROR: could not load image ") + path + size + QStringLiteral(": ") +
                           error);
@@ -156,15 +157,18 @@ void TMainForm::LoadVideoFile(const QString& path, bool play)
         ResetPlayer();
         ImageEnView_File->LoadFromFileAsync(preview);
         if (placeholder)
-            SetStatusText(QStringLiteral("No thumbnail found, will be generated on load: ") + path + size +
-                          QStringLiteral("."));
+            SetStateStatusText(ZqStatusLine::State::ViewerFile,
+                               QStringLiteral("No thumbnail found, will be generated on load: ") + path +
+                                   size + QStringLiteral("."));
         else
-            SetStatusText(QStringLiteral("Loaded preview of ") + path + size + QStringLiteral("."));
+            SetStateStatusText(ZqStatusLine::State::ViewerFile,
+                               QStringLiteral("Loaded preview of ") + path + size + QStringLiteral("."));
         ButtonImageVideLoadPlay->show();
         ButtonImageVideLoadPlay->raise();
         PageControlMainResize();
     } else {
-        SetStatusText(QStringLiteral("Loading video ") + path + size + QStringLiteral("..."));
+        SetStateStatusText(ZqStatusLine::State::ViewerFile,
+                           QStringLiteral("Loading video ") + path + size + QStringLiteral("..."));
         PageControlMediaFile->setCurrentWidget(TabSheetMFile_Video);
         ImageEnView_File->Blank();
         if (OpenPlayerOnFile(path) && !hasThumbnail)
@@ -210,6 +214,7 @@ void TMainForm::ShowFileInfoText()
 void TMainForm::BlankViewer()
 {
     CurrentFile.clear();
+    EndStatusState(ZqStatusLine::State::ViewerFile);
     SaveCurrentInfoFile();
     CurrentInfoFile.Clear();
     CurrentInfoFile.SetModified(false);

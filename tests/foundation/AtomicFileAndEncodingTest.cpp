@@ -10,7 +10,10 @@
 #include <ctime>
 #include <fcntl.h>
 #include <filesystem>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using orvanta::test::TempDir;
@@ -79,6 +82,80 @@ TEST(AtomicFile, ReadOnlyFileIsNotReplacedAndTheReasonIsGiven)
     EXPECT_NE(why.find("ermission"), std::string::npos);
     EXPECT_EQ(TempDir::read(path), "keep");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+}
+
+namespace {
+
+bool writeText(const char* path, const std::string& text)
+{
+    const int fd = ::open(path, O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = ::write(fd, text.data(), text.size()) == ssize_t(text.size());
+    ::close(fd);
+    return ok;
+}
+
+// In a child with a mount namespace of its own (as root, or in a user
+// namespace of its own): a small file system holding file, remounted
+// read-only, and what a save over file reports. Empty when no namespace
+// can be made here.
+std::string saveOnReadOnlyFileSystem(const std::string& folder, const std::string& file)
+{
+    int out[2];
+    if (::pipe2(out, O_CLOEXEC) != 0)
+        return {};
+    const uid_t uid = ::getuid();
+    const gid_t gid = ::getgid();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(out[0]);
+        if (::unshare(CLONE_NEWNS) != 0) {
+            if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0 || !writeText("/proc/self/setgroups", "deny") ||
+                !writeText("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
+                !writeText("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1"))
+                ::_exit(1);
+        }
+        if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=64k") != 0)
+            ::_exit(1);
+        const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        if (fd < 0 || ::write(fd, "keep", 4) != 4 || ::close(fd) != 0 ||
+            ::mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0)
+            ::_exit(1);
+        std::string why;
+        errno = 0;
+        const bool saved = ZQ_WriteFileAtomic(file, "new", &why);
+        const std::string report = (saved ? "saved " : "refused ") + std::to_string(errno) + " " + why;
+        const bool sent = ::write(out[1], report.data(), report.size()) == ssize_t(report.size());
+        ::_exit(sent ? 0 : 1);
+    }
+    ::close(out[1]);
+    std::string report;
+    char buffer[512];
+    ssize_t n = 0;
+    while ((n = ::read(out[0], buffer, sizeof buffer)) > 0)
+        report.append(buffer, size_t(n));
+    ::close(out[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? report : std::string();
+}
+
+} // namespace
+
+// Mounted read-only: the reason is the file system, not a permission.
+TEST(AtomicFile, FileOnAReadOnlyFileSystemGivesThatReason)
+{
+    TempDir dir;
+    const std::string folder = dir.file("mounted");
+    std::filesystem::create_directory(folder);
+    const std::string report = saveOnReadOnlyFileSystem(folder, folder + "/Orvanta.ini");
+    if (report.empty())
+        GTEST_SKIP() << "no mount namespace can be made here (needs root or user namespaces)";
+    EXPECT_EQ(report.rfind("refused " + std::to_string(EROFS) + " ", 0), 0u) << report;
+    EXPECT_NE(report.find(std::strerror(EROFS)), std::string::npos) << report;
+    EXPECT_NE(report.find("Orvanta.ini"), std::string::npos) << report;
 }
 
 TEST(AtomicFile, LongestNamesCanBeWritten)

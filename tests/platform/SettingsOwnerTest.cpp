@@ -9,6 +9,8 @@
 
 #include <filesystem>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -29,7 +31,8 @@ TEST(SettingsOwner, LaterCopyOnTheSameSettingsHandsOverWaitsForAnEndingOneAndFol
 
     // A later copy whose own socket would be elsewhere.
     QSignalSpy spy(&first, &ZqSingleInstance::instanceStarted);
-    const ZqSettingsOwner::Claim claim = ZqSettingsOwner(settings).claimOrHandOver({QStringLiteral("-show")}, 1000);
+    const ZqSettingsOwner::Claim claim =
+        ZqSettingsOwner(settings).claimOrHandOver({QStringLiteral("-show")}, 1000);
     EXPECT_EQ(claim.result, Result::HandedOver) << claim.problem.toStdString();
     ASSERT_TRUE(spy.count() > 0 || spy.wait(5000));
     EXPECT_EQ(spy.at(0).at(0).toStringList(), QStringList{QStringLiteral("-show")});
@@ -38,7 +41,8 @@ TEST(SettingsOwner, LaterCopyOnTheSameSettingsHandsOverWaitsForAnEndingOneAndFol
     first.stop();
     const ZqSettingsOwner::Claim late = ZqSettingsOwner(settings).claimOrHandOver({}, 300);
     EXPECT_EQ(late.result, Result::Failed);
-    EXPECT_TRUE(late.problem.contains(QStringLiteral("No second copy was started"))) << late.problem.toStdString();
+    EXPECT_TRUE(late.problem.contains(QStringLiteral("No second copy was started")))
+        << late.problem.toStdString();
 
     // Ended: the next copy runs on the folder, and what the last one named is gone.
     firstOwner.reset();
@@ -48,15 +52,55 @@ TEST(SettingsOwner, LaterCopyOnTheSameSettingsHandsOverWaitsForAnEndingOneAndFol
     EXPECT_TRUE(ZqSettingsOwner::holderSocket(settings).isEmpty());
 }
 
+// A settings folder that cannot hold its lock file (mounted read-only; here a
+// link planted where the file belongs) is locked in the lock folders
+// instead, under its identity: a later copy that knows only some of them, or
+// reaches the folder by another path, still finds the first.
+TEST(SettingsOwner, FolderThatCannotHoldItsLockIsLockedInTheLockFolders)
+{
+    TempDir dir;
+    const std::string settings = dir.file("settings");
+    std::filesystem::create_directories(settings);
+    std::filesystem::create_directory_symlink(settings, dir.file("same-settings"));
+    std::filesystem::create_directory_symlink(dir.file("elsewhere"), ZqSettingsOwner::lockFile(settings));
+    const std::vector<std::string> lockFolders{dir.file("runtime"), dir.file("cache/orvanta")};
+
+    ZqSingleInstance first(QString::fromStdString(dir.file("run-a/instance")));
+    ZqSettingsOwner owner(settings, lockFolders);
+    const ZqSettingsOwner::Claim claim = owner.claimOrHandOver({}, 300);
+    ASSERT_EQ(claim.result, Result::Owned) << claim.problem.toStdString();
+    EXPECT_TRUE(claim.problem.contains(QStringLiteral("instead"))) << claim.problem.toStdString();
+    ASSERT_EQ(first.start(), ZqSingleInstance::Role::Primary);
+    ASSERT_TRUE(owner.setSocket(first.name()));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("elsewhere"))) << "the planted link was followed";
+
+    EXPECT_EQ(ZqSettingsOwner::holderSocket(settings, {lockFolders[1]}), first.name());
+    EXPECT_EQ(ZqSettingsOwner::holderSocket(dir.file("same-settings"), lockFolders), first.name());
+    EXPECT_TRUE(ZqSettingsOwner::holderSocket(dir.file("other-settings"), lockFolders).isEmpty());
+
+    QSignalSpy spy(&first, &ZqSingleInstance::instanceStarted);
+    const ZqSettingsOwner::Claim later =
+        ZqSettingsOwner(settings, {lockFolders[1]}).claimOrHandOver({QStringLiteral("-show")}, 1000);
+    EXPECT_EQ(later.result, Result::HandedOver) << later.problem.toStdString();
+    ASSERT_TRUE(spy.count() > 0 || spy.wait(5000));
+}
+
+// Nowhere to lock it (a lock folder that others may write to is no place for
+// it): the copy runs and says why.
 TEST(SettingsOwner, UnlockableFolderLetsTheCopyRunAndSaysWhy)
 {
     TempDir dir;
     const std::string settings = dir.file("settings");
     std::filesystem::create_directories(settings);
     std::filesystem::create_directory_symlink(dir.file("elsewhere"), ZqSettingsOwner::lockFile(settings));
-    const ZqSettingsOwner::Claim claim = ZqSettingsOwner(settings).claimOrHandOver({}, 300);
+    const std::string shared = dir.file("shared");
+    std::filesystem::create_directory(shared);
+    std::filesystem::permissions(shared, std::filesystem::perms::all);
+    const ZqSettingsOwner::Claim claim = ZqSettingsOwner(settings, {shared}).claimOrHandOver({}, 300);
     EXPECT_EQ(claim.result, Result::NoLock);
-    EXPECT_TRUE(claim.problem.contains(QStringLiteral("cannot be locked"))) << claim.problem.toStdString();
+    EXPECT_TRUE(claim.problem.contains(QStringLiteral("cannot hold its lock")))
+        << claim.problem.toStdString();
+    EXPECT_TRUE(std::filesystem::is_empty(shared));
 }
 
 } // namespace

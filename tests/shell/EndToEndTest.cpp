@@ -1,16 +1,21 @@
 #include "tests/support/TempDir.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <thread>
 
+#include <grp.h>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -49,10 +54,13 @@ QProcessEnvironment programEnvironment(const TempDir& home)
 }
 
 // Runs a copy to its end, expecting the exit code; returns what it wrote on stderr.
-QByteArray expectEndWith(const QProcessEnvironment& env, const QStringList& arguments, int exitCode)
+QByteArray expectEndWith(const QProcessEnvironment& env, const QStringList& arguments, int exitCode,
+                         const std::function<void()>& inChild = {})
 {
     QProcess copy;
     copy.setProcessEnvironment(env);
+    if (inChild)
+        copy.setChildProcessModifier(inChild);
     copy.start(QStringLiteral(ORVANTA_TEST_PROGRAM_DIR "/orvanta"), arguments);
     const bool ended = copy.waitForFinished(15000);
     if (!ended)
@@ -195,8 +203,9 @@ TEST(EndToEnd, CopyWithoutTheRuntimeFolderHandsOverToTheCopyOnTheSameSettings)
     ASSERT_TRUE(waitFor([&] { return fs::exists(painted) && fs::file_size(painted) > 0; }, 30000));
     // Planted once the running copy has started: only a second start-up would settle it.
     fs::create_directories(home.file("Documents/Kelvane/Orvanta/RecordingJournal"));
-    const std::string note = home.write("Documents/Kelvane/Orvanta/RecordingJournal/take-0123456789abcdef.take",
-                                        "@take=" + home.file("gone.avi") + "\n");
+    const std::string note =
+        home.write("Documents/Kelvane/Orvanta/RecordingJournal/take-0123456789abcdef.take",
+                   "@take=" + home.file("gone.avi") + "\n");
 
     QProcessEnvironment elsewhere = env;
     elsewhere.remove(QStringLiteral("XDG_RUNTIME_DIR"));
@@ -215,6 +224,94 @@ TEST(EndToEnd, CopyWithoutTheRuntimeFolderHandsOverToTheCopyOnTheSameSettings)
     EXPECT_EQ(first.exitCode(), 0);
     EXPECT_TRUE(fs::exists(note));
     EXPECT_FALSE(fs::exists(home.file("tmp/orvanta-" + std::to_string(::getuid()) + "/instance")));
+}
+
+// Becomes user (and its group of the same number) in a child about to start
+// the program.
+std::function<void()> runAs(uid_t user)
+{
+    if (user == ::geteuid())
+        return {};
+    return [user] {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(user) != 0 || ::setuid(user) != 0)
+            ::_exit(127);
+    };
+}
+
+// Whether a child can become user and start the program from there.
+bool canRunProgramAs(uid_t user)
+{
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (const auto becomeUser = runAs(user))
+            becomeUser();
+        ::_exit(::access(ORVANTA_TEST_PROGRAM_DIR "/orvanta", X_OK) == 0 ? 0 : 1);
+    }
+    int status = 0;
+    return pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// A settings folder that cannot be written (mounted read-only; here its
+// mode, which stops everyone but root, so root runs the copies as another
+// user): a copy started without XDG_RUNTIME_DIR still finds the running one
+// and hands over. The running one, sent SIGTERM while a box waits for OK,
+// ends within seconds, with what it could not save, and why, on stderr.
+TEST(EndToEnd, ReadOnlySettingsFolderKeepsOneCopyAndASignalEndsItWhateverBoxIsOpen)
+{
+    const uid_t user = ::geteuid() == 0 ? 65534 : ::geteuid();
+    if (!canRunProgramAs(user))
+        GTEST_SKIP() << "cannot run the program as user " << user
+                     << ", whom a read-only folder stops (root writes to it anyway)";
+    TempDir home;
+    QProcessEnvironment env = programEnvironment(home);
+    env.insert(QStringLiteral("TMPDIR"), QString::fromStdString(home.file("tmp")));
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), QString::fromStdString(home.file("cache")));
+    fs::create_directories(home.file("tmp"));
+    const std::string settings = home.file("Documents/Kelvane/Orvanta");
+    fs::create_directories(settings);
+    for (const auto& entry : fs::recursive_directory_iterator(home.path()))
+        ASSERT_EQ(::chown(entry.path().c_str(), user, user), 0);
+    ASSERT_EQ(::chown(home.path().c_str(), user, user), 0);
+    fs::permissions(settings,
+                    fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                        fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec,
+                    fs::perm_options::replace);
+
+    QProcess first;
+    first.setProcessEnvironment(env);
+    first.setProcessChannelMode(QProcess::MergedChannels);
+    if (const auto becomeUser = runAs(user))
+        first.setChildProcessModifier(becomeUser);
+    first.start(QStringLiteral(ORVANTA_TEST_PROGRAM_DIR "/orvanta"), {});
+    ASSERT_TRUE(first.waitForStarted(10000));
+    // Offscreen a box is not seen, but its text goes to stderr as it opens.
+    QByteArray output;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            first.waitForReadyRead(100);
+            output += first.readAll();
+            return output.contains("ERROR CREATING LOG FILE") || first.state() == QProcess::NotRunning;
+        },
+        60000))
+        << output.toStdString();
+    ASSERT_EQ(first.state(), QProcess::Running) << output.toStdString();
+
+    QProcessEnvironment elsewhere = env;
+    elsewhere.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    expectEndWith(elsewhere, {QStringLiteral("-show")}, 0, runAs(user));
+
+    QElapsedTimer ending;
+    ending.start();
+    ASSERT_EQ(::kill(pid_t(first.processId()), SIGTERM), 0);
+    const bool ended = first.waitForFinished(10000);
+    if (!ended)
+        first.kill();
+    output += first.readAll();
+    ASSERT_TRUE(ended) << "still running 10 s after SIGTERM:\n" << output.toStdString();
+    EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(first.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains("settings could not be saved")) << output.toStdString();
+    EXPECT_TRUE(output.contains(QByteArray("Orvanta.ini: ") + std::strerror(EACCES))) << output.toStdString();
 }
 
 TEST(EndToEnd, WithoutADisplayANewCopySaysSoAndEndsWithTwo)

@@ -90,6 +90,30 @@ protected:
     bool ctrl = false;
 };
 
+// "Loaded image ..." lasts while the picture is shown: its folder deleted
+// takes the picture and the message, but not a message said since.
+TEST_F(ViewerFormTest, TheLoadedMessageGoesWithThePicture)
+{
+    for (const bool saidSince : {false, true}) {
+        SCOPED_TRACE(saidSince);
+        std::filesystem::create_directory(media.file("d"));
+        const std::string pic = WritePicture(media.file("d/d1.jpg"), 40, 30);
+        form->SelectFolder(media.file("d"));
+        ASSERT_TRUE(form->WaitForFolderListing());
+        form->GoToFile(Q(pic), false, false);
+        ASSERT_TRUE(form->WaitForViewerPicture());
+        ASSERT_TRUE(status().startsWith("Loaded image " + Q(pic))) << status().toStdString();
+        if (saidSince)
+            form->SetStatusText(QStringLiteral("Copied 1 file(s)."));
+
+        std::filesystem::remove_all(media.file("d"));
+        form->RefreshFilePanelNow();
+        ASSERT_TRUE(form->WaitForFolderListing());
+        EXPECT_TRUE(form->CurrentFile.empty());
+        EXPECT_EQ(status(), saidSince ? "Copied 1 file(s)." : "");
+    }
+}
+
 TEST_F(ViewerFormTest, OpeningAPictureShowsItWithItsInformation)
 {
     const std::string pic = WritePicture(media.file("pic.jpg"), 400, 300);
@@ -235,15 +259,16 @@ TEST_F(ViewerFormTest, NotesThatCannotBeSavedAreKeptUntilTheyCan)
     const QString typed = QStringLiteral("typed while the disk was full\nsecond line");
     form->OpenMediaFile(Q(a), false);
     form->RichEditMediaFileNotes->setPlainText(typed);
-    const QString unsaved = "ERROR: the notes could not be saved to " + Q(a) + ".txt (" + std::strerror(EFBIG) +
-                            "); they are kept until they can be saved.";
+    const QString unsaved = "ERROR: the notes could not be saved to " + Q(a) + ".txt (" +
+                            std::strerror(EFBIG) + "); they are kept until they can be saved.";
     {
         const TinyFileSizeLimit full;
         form->OpenMediaFile(Q(b), false);
         EXPECT_EQ(form->CurrentFile, b);
         EXPECT_FALSE(std::filesystem::exists(a + ".txt"));
         EXPECT_EQ(status(), unsaved);
-        EXPECT_TRUE(form->LabelMediaFileNotes->text().contains(QStringLiteral("could not be saved to ") + Q(a)));
+        EXPECT_TRUE(
+            form->LabelMediaFileNotes->text().contains(QStringLiteral("could not be saved to ") + Q(a)));
         // Still full: the retries keep them, and the text comes back with its file.
         ASSERT_TRUE(RetryNotes());
         form->OpenMediaFile(Q(a), false);
@@ -270,7 +295,8 @@ TEST_F(ViewerFormTest, NotesThatCannotBeSavedAreKeptUntilTheyCan)
     EXPECT_TRUE(ZqWriteFaults::Fired());
     ZqWriteFaults::Disarm();
     EXPECT_FALSE(std::filesystem::exists(b + ".txt"));
-    EXPECT_NE(TempDir::read(config.file("OperationsLog.txt")).find("their text: last words"), std::string::npos);
+    EXPECT_NE(TempDir::read(config.file("OperationsLog.txt")).find("their text: last words"),
+              std::string::npos);
 }
 
 } // namespace
@@ -376,7 +402,8 @@ TEST(PictureSource, JpegMetadataNobodyShowsIsLeftOut)
         ASSERT_TRUE(image.save(&out, "JPEG"));
     }
     // Exif saying "turned 90 degrees clockwise" (orientation 6), little-endian.
-    const QByteArray exif = QByteArray("Exif\0\0II*\0\x08\0\0\0\x01\0\x12\x01\x03\0\x01\0\0\0\x06\0\0\0\0\0\0\0", 32);
+    const QByteArray exif =
+        QByteArray("Exif\0\0II*\0\x08\0\0\0\x01\0\x12\x01\x03\0\x01\0\0\0\x06\0\0\0\0\0\0\0", 32);
     const auto segment = [](uchar kind, const QByteArray& payload) {
         QByteArray s("\xFF", 1);
         s.append(char(kind));
