@@ -38,6 +38,7 @@ class ThumbnailView;
 class ZqFolderChangeNotifier;
 class ZqFolderTreeModel;
 class ZqListingWorker;
+class ZqNotesSaver;
 class ZqPathEdit;
 class QPushButton;
 class QSpinBox;
@@ -318,8 +319,15 @@ public:
     bool SaveNotes();
     void LoadNotes(const QString& path);
     ZqUnsavedNotes UnsavedNotes;
-    // Saves the kept notes of files other than the viewed one.
+    // Writes the notes off the window's thread: a drive that does not answer
+    // costs a save at most NotesSaveWaitMs, then the notes are kept.
+    std::unique_ptr<ZqNotesSaver> NotesSaver;
+    static constexpr int NotesSaveWaitMs = 400;
+    static constexpr int ShutdownNotesWaitMs = 1000;
+    // Starts saving the kept notes of files other than the viewed one, unless
+    // the last such try is still out; what it did is applied on its return.
     void RetryUnsavedNotes();
+    void UnsavedNotesRetried(const ZqUnsavedNotes::Retried& retried);
     // The notes caption (and, with toStatus, the status bar) says which notes are kept unsaved.
     void ShowUnsavedNotes(bool toStatus);
     // At the end: what still could not be saved goes to the operations log.
