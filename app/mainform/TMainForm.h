@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/buttons/TZqButtonVector.h"
+#include "app/capture/InterruptedTakesRecovery.h"
 #include "app/shell/ZqShellHost.h"
 #include "app/shell/ZqStatusLine.h"
 #include "app/shell/ZqStatusPanel.h"
@@ -38,6 +39,7 @@ class ThumbnailView;
 class ZqFolderChangeNotifier;
 class ZqFolderTreeModel;
 class ZqListingWorker;
+class ZqNotesSaver;
 class ZqPathEdit;
 class QPushButton;
 class QSpinBox;
@@ -318,8 +320,15 @@ public:
     bool SaveNotes();
     void LoadNotes(const QString& path);
     ZqUnsavedNotes UnsavedNotes;
-    // Saves the kept notes of files other than the viewed one.
+    // Writes the notes off the window's thread: a drive that does not answer
+    // costs a save at most NotesSaveWaitMs, then the notes are kept.
+    std::unique_ptr<ZqNotesSaver> NotesSaver;
+    static constexpr int NotesSaveWaitMs = 400;
+    static constexpr int ShutdownNotesWaitMs = 1000;
+    // Starts saving the kept notes of files other than the viewed one, unless
+    // the last such try is still out; what it did is applied on its return.
     void RetryUnsavedNotes();
+    void UnsavedNotesRetried(const ZqUnsavedNotes::Retried& retried);
     // The notes caption (and, with toStatus, the status bar) says which notes are kept unsaved.
     void ShowUnsavedNotes(bool toStatus);
     // At the end: what still could not be saved goes to the operations log.
@@ -536,8 +545,12 @@ public:
     void OnRecordingSaved(const QString& file);
     // What the options ask to show of a saved recording, after the save.
     void ShowSavedRecording(const QString& file);
-    // Repairs and reports the takes a crash interrupted (once, at start-up).
+    // Repairs and reports the takes a crash interrupted (once, at start-up),
+    // on a worker, with its progress in the status bar.
     void RecoverInterruptedRecordings();
+    // Waits (bounded, in the event loop) until that repair has reported.
+    bool WaitForTakeRecovery(int timeoutMs);
+    std::unique_ptr<InterruptedTakesRecovery> TakeRecovery;
     // Where the notes of the takes being recorded are kept.
     std::string RecordingJournalFolder() const { return ConfigFolder + "RecordingJournal/"; }
     void SetLastRecordingFile(const QString& file);
@@ -691,6 +704,8 @@ public:
     // How long a recording start waits for the camera, in two steps.
     int CameraFirstWaitMs = 500;
     int CameraSecondWaitMs = 1000;
+    // How long a start waits for the recordings drive to answer.
+    int DriveWaitMs = 4000;
     // The options dialog's capture settings.
     CaptureOptionValues CaptureOptions() const;
     // Processes events until done() or the time-out; false on time-out.

@@ -11,6 +11,7 @@
 #include "media/viewer/ZqCompanionFile.h"
 #include "media/viewer/ZqFileInfoText.h"
 #include "media/viewer/ZqImageView.h"
+#include "media/viewer/ZqNotesSaver.h"
 #include "media/viewer/ZqPictureWriter.h"
 #include "platform/capture/CaptureEngine.h"
 
@@ -327,26 +328,25 @@ bool TMainForm::SaveNotes()
     }
     const std::string target = CurrentFile + ".txt";
     const std::string text = S(RichEditMediaFileNotes->toPlainText());
-    if (!ZqCompanionFile::SaveNotes(target, text)) {
-        const QString why = QString::fromLocal8Bit(std::strerror(errno));
-        UnsavedNotes.keep(target, text, S(why));
+    const bool wasKept = UnsavedNotes.find(target) != nullptr;
+    std::string reason;
+    if (NotesSaver->save(target, text, NotesSaveWaitMs, reason) != ZqNotesSaver::Result::Saved) {
+        const QString why = QString::fromLocal8Bit(reason.c_str());
         ShowUnsavedNotes(false);
         SetStatusText(QStringLiteral("ERROR: the notes could not be saved to ") + Q(target) +
                       QStringLiteral(": ") + why + QStringLiteral(". They are kept until they can be saved."));
         // The autosave retries every second: one beep per file is enough.
         if (NotesFailureReported != target) {
             ErrorBeep(QStringLiteral("notes"));
-            OperationsLog.WriteLine("The notes could not be saved to " + target + ": " + S(why) +
+            OperationsLog.WriteLine("The notes could not be saved to " + target + ": " + reason +
                                         "; they are kept until they can be saved.",
                                     true, true);
         }
         NotesFailureReported = target;
         return false;
     }
-    if (UnsavedNotes.find(target)) {
-        UnsavedNotes.forget(target);
+    if (wasKept)
         ShowUnsavedNotes(false);
-    }
     NotesFailureReported.clear();
     NotesDirty = false;
     return true;
@@ -354,15 +354,11 @@ bool TMainForm::SaveNotes()
 
 void TMainForm::RetryUnsavedNotes()
 {
-    const std::string viewed = CurrentFile.empty() ? std::string() : CurrentFile + ".txt";
-    const ZqUnsavedNotes::Retried retried = UnsavedNotes.retry(
-        [](const std::string& file, const std::string& text, std::string& why) {
-            if (ZqCompanionFile::SaveNotes(file, text))
-                return true;
-            why = std::strerror(errno);
-            return false;
-        },
-        viewed);
+    NotesSaver->retry(CurrentFile.empty() ? std::string() : CurrentFile + ".txt");
+}
+
+void TMainForm::UnsavedNotesRetried(const ZqUnsavedNotes::Retried& retried)
+{
     // Their file was moved or removed meanwhile: the log keeps the text.
     for (const auto& [file, kept] : retried.gone)
         OperationsLog.WriteLine("The notes " + file + " could not be saved and their file is gone; their text: " +
@@ -391,6 +387,9 @@ void TMainForm::LogUnsavedNotes()
 {
     SaveNotes();
     RetryUnsavedNotes();
+    // A save hanging on a drive that does not answer is let go: its text is
+    // still kept, and so logged.
+    NotesSaver->finish(ShutdownNotesWaitMs);
     for (const auto& [file, kept] : UnsavedNotes.all())
         OperationsLog.WriteLine("The notes could not be saved to " + file + " (" + kept.why + "); their text: " +
                                     kept.text,

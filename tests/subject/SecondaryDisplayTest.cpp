@@ -263,6 +263,23 @@ TEST_F(SecondaryDisplay, AnUnpluggedMonitorStaysChosenUntilTheOperatorChoosesAno
     EXPECT_EQ(list->currentIndex(), 0);
 }
 
+// Started without the monitor the settings chose: the list shows it chosen,
+// marked, not a blank choice.
+TEST_F(SecondaryDisplay, AStoredMonitorThatIsNotThereIsListedAtStart)
+{
+    form->ComboBoxSecondaryMonitorId->setCurrentIndex(1);
+    ASSERT_TRUE(form->SaveSettings());
+    fakes.screens->rects = {kMain};
+    // As made, before the first load: the design list "0" to "15", the first chosen.
+    form->ComboBoxSecondaryMonitorId->clear();
+    for (int i = 0; i < 16; ++i)
+        form->ComboBoxSecondaryMonitorId->addItem(QString::number(i));
+    form->SubjectMonitorWanted = -1;
+    ASSERT_TRUE(form->LoadSettings());
+    EXPECT_EQ(form->ComboBoxSecondaryMonitorId->currentIndex(), 1);
+    EXPECT_EQ(form->ComboBoxSecondaryMonitorId->currentText(), "Monitor #2 - not connected");
+}
+
 TEST_F(SecondaryDisplay, EscapeLooksAtTheMonitorTheWindowIsOn)
 {
     SwitchOn(1);

@@ -1,5 +1,6 @@
 #include "foundation/ZqWriteFaults.h"
 #include "media/viewer/ZqImageView.h"
+#include "media/viewer/ZqNotesSaver.h"
 #include "media/viewer/ZqPictureSource.h"
 #include "tests/support/RealMainWindowTest.h"
 
@@ -16,6 +17,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTabWidget>
+#include <QTest>
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -77,6 +79,12 @@ protected:
     }
     QString Q(const std::string& s) const { return QString::fromStdString(s); }
     QString status() const { return form->StatusBarPanel0->text(); }
+    // The retry runs on a thread of its own; its outcome reaches the window queued.
+    bool RetryNotes()
+    {
+        form->RetryUnsavedNotes();
+        return QTest::qWaitFor([this] { return !form->NotesSaver->retrying(); }, 5000);
+    }
 
     TempDir media;
     bool ctrl = false;
@@ -191,6 +199,39 @@ TEST_F(ViewerFormTest, FailedNotesAndDataFileWritesKeepTheOldFilesAndSayWhy)
     EXPECT_EQ(status(), "ERROR: the data file could not be saved: " + Q(a) + ".dat: " + std::strerror(EIO));
 }
 
+// A drive that takes its time to answer (a hung one, shortened) holds neither
+// the save on leaving a file nor the retry: the notes are kept meanwhile and
+// said so, and called saved only once written.
+TEST_F(ViewerFormTest, NotesOnADriveThatDoesNotAnswerNeverHoldTheWindow)
+{
+    const std::string a = WritePicture(media.file("a.jpg"), 40, 30);
+    const std::string b = WritePicture(media.file("b.jpg"), 40, 30);
+    form->OpenMediaFile(Q(a), false);
+    form->RichEditMediaFileNotes->setPlainText(QStringLiteral("slow words"));
+    struct SlowWrites {
+        SlowWrites() { ZqWriteFaults::SetDelay(ZqWriteStep::Rename, 1500); }
+        ~SlowWrites() { ZqWriteFaults::SetDelay(ZqWriteStep::Rename, 0); }
+    } slow;
+    form->OpenMediaFile(Q(b), false);
+    EXPECT_EQ(form->CurrentFile, b);
+    EXPECT_FALSE(std::filesystem::exists(a + ".txt"));
+    EXPECT_EQ(status(), "ERROR: the notes could not be saved to " + Q(a) +
+                            ".txt (its drive does not answer); they are kept until they can be saved.");
+    ASSERT_NE(form->UnsavedNotes.find(a + ".txt"), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return form->UnsavedNotes.empty(); }, 5000));
+    EXPECT_EQ(TempDir::read(a + ".txt"), "slow words\r\n");
+    EXPECT_EQ(status(), "The notes were saved to " + Q(a) + ".txt.");
+    EXPECT_EQ(form->LabelMediaFileNotes->text(), QStringLiteral("Notes:"));
+
+    form->UnsavedNotes.keep(a + ".txt", "kept words", std::strerror(ENOSPC));
+    form->RetryUnsavedNotes();
+    EXPECT_TRUE(form->NotesSaver->retrying());
+    EXPECT_EQ(TempDir::read(a + ".txt"), "slow words\r\n");
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !form->NotesSaver->retrying(); }, 5000));
+    EXPECT_EQ(TempDir::read(a + ".txt"), "kept words\r\n");
+    EXPECT_TRUE(form->UnsavedNotes.empty());
+}
+
 // Kept notes whose clip was removed meanwhile: their text goes to the
 // operations log, and nobody is told they were saved.
 TEST_F(ViewerFormTest, NotesOfARemovedFileGoToTheLogAndAreNotCalledSaved)
@@ -200,7 +241,7 @@ TEST_F(ViewerFormTest, NotesOfARemovedFileGoToTheLogAndAreNotCalledSaved)
     form->OpenMediaFile(Q(b), false);
     form->UnsavedNotes.keep(a + ".txt", "words for a", std::strerror(ENOSPC));
     std::filesystem::remove(a);
-    form->RetryUnsavedNotes();
+    ASSERT_TRUE(RetryNotes());
     EXPECT_TRUE(form->UnsavedNotes.empty());
     EXPECT_FALSE(std::filesystem::exists(a + ".txt"));
     EXPECT_EQ(status(), "ERROR: the notes " + Q(a) +
@@ -229,7 +270,7 @@ TEST_F(ViewerFormTest, NotesThatCannotBeSavedAreKeptUntilTheyCan)
         EXPECT_TRUE(
             form->LabelMediaFileNotes->text().contains(QStringLiteral("could not be saved to ") + Q(a)));
         // Still full: the retries keep them, and the text comes back with its file.
-        form->RetryUnsavedNotes();
+        ASSERT_TRUE(RetryNotes());
         form->OpenMediaFile(Q(a), false);
         EXPECT_EQ(form->RichEditMediaFileNotes->toPlainText(), typed);
         EXPECT_TRUE(form->NotesDirty);
@@ -240,6 +281,7 @@ TEST_F(ViewerFormTest, NotesThatCannotBeSavedAreKeptUntilTheyCan)
     // The once-a-second save writes them once the disk has room.
     for (int tick = 0; tick < 2; ++tick)
         form->TimerEverySecondTimer();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !form->NotesSaver->retrying(); }, 5000));
     EXPECT_EQ(TempDir::read(a + ".txt"), "typed while the disk was full\r\nsecond line\r\n");
     EXPECT_TRUE(form->UnsavedNotes.empty());
     EXPECT_EQ(form->LabelMediaFileNotes->text(), QStringLiteral("Notes:"));
