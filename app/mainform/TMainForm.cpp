@@ -307,6 +307,9 @@ void TMainForm::Shutdown()
     if (ShutdownDone)
         return;
     ShutdownDone = true;
+    // A repair still running at the end finishes on its own; nothing of it
+    // reaches the window any more.
+    TakeRecovery.reset();
     for (QTimer* timer : {TimerEverySecond, TimerPreRecordCountdown, TimerDelayedStillCapture,
                           TimerRefreshFilePanel, TimerDelayedSelection})
         timer->stop();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/buttons/TZqButtonVector.h"
+#include "app/capture/InterruptedTakesRecovery.h"
 #include "app/shell/ZqShellHost.h"
 #include "app/shell/ZqStatusLine.h"
 #include "app/shell/ZqStatusPanel.h"
@@ -544,8 +545,12 @@ public:
     void OnRecordingSaved(const QString& file);
     // What the options ask to show of a saved recording, after the save.
     void ShowSavedRecording(const QString& file);
-    // Repairs and reports the takes a crash interrupted (once, at start-up).
+    // Repairs and reports the takes a crash interrupted (once, at start-up),
+    // on a worker, with its progress in the status bar.
     void RecoverInterruptedRecordings();
+    // Waits (bounded, in the event loop) until that repair has reported.
+    bool WaitForTakeRecovery(int timeoutMs);
+    std::unique_ptr<InterruptedTakesRecovery> TakeRecovery;
     // Where the notes of the takes being recorded are kept.
     std::string RecordingJournalFolder() const { return ConfigFolder + "RecordingJournal/"; }
     void SetLastRecordingFile(const QString& file);
@@ -699,6 +704,8 @@ public:
     // How long a recording start waits for the camera, in two steps.
     int CameraFirstWaitMs = 500;
     int CameraSecondWaitMs = 1000;
+    // How long a start waits for the recordings drive to answer.
+    int DriveWaitMs = 4000;
     // The options dialog's capture settings.
     CaptureOptionValues CaptureOptions() const;
     // Processes events until done() or the time-out; false on time-out.

@@ -64,6 +64,11 @@ struct GstCaptureEngine::Shared {
     std::atomic<std::int64_t> burstFrames{0};
     // A sync of the recording file runs on a worker.
     std::atomic<bool> syncBusy{false};
+    // The next number of a device burst's pictures; the single JPEG worker
+    // keeps it in order.
+    std::atomic<int> burstCounter{1};
+    // Live pipelines handed to the worker and not yet down.
+    std::atomic<int> liveTeardowns{0};
 
     // Runs fn on the GUI thread if the engine still exists.
     void post(std::function<void()> fn)
@@ -148,6 +153,12 @@ struct GstCaptureEngine::Closing {
     // still queued when the stop gave up.
     std::int64_t framesMeant = 0;
     double frameRate = 0;
+    // The watch on the closing: bytes written and the steps of the worker,
+    // and when either last moved (GUI thread).
+    std::atomic<int> step{0};
+    std::int64_t progressBytes = -1;
+    int progressStep = 0;
+    qint64 progressMs = 0;
     // The outcome.
     bool ok = false;
     RecordingEnd end;

@@ -225,7 +225,8 @@ TEST_F(SessionEventsTest, CameraThatNeverComesUpEndsTheStartWithThreeBeeps)
     EXPECT_FALSE(form->IsRecording);
     EXPECT_EQ(form->Button_RecordToggle->text(), QStringLiteral("Start Recording"));
     EXPECT_EQ(form->LastRecordingFile, QStringLiteral("/kept.avi"));
-    EXPECT_FALSE(QFileInfo::exists(current()));
+    // Dropped off the window's thread, as any look at the drive may hang.
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !QFileInfo::exists(current()); }, 5000));
     EXPECT_TRUE(fake()->calls().filter(QStringLiteral("startRecording")).isEmpty());
     EXPECT_EQ(option<QSpinBox>("acNumberEditCurrentRecNum")->value(), 8) << "the number still advances";
 }
