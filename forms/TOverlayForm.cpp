@@ -54,7 +54,8 @@ TOverlayForm::TOverlayForm(QWidget* parent)
 {
     setObjectName(QStringLiteral("OverlayForm"));
     setWindowTitle(QStringLiteral("Subject"));
-    // Showing the subject's window must not take the operator's focus.
+    // Only the main window's explicit activation, when it puts the window up,
+    // takes the focus; a show after a frame change or a refresh does not.
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAutoFillBackground(true);
     resize(903, 574);

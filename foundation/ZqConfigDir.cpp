@@ -4,6 +4,7 @@
 #include "foundation/ZqFileIo.h"
 #include "foundation/ZqPathTokens.h"
 #include "foundation/ZqTextEncoding.h"
+#include "foundation/ZqWriteFaults.h"
 #include "foundation/Zqutils.h"
 #include "foundation/Zqutils_mini.h"
 #include "foundation/Zqutils_win.h"
@@ -102,6 +103,10 @@ bool ZQ_CreateDirectoryPath(const std::string& path)
         built += '/';
         if (ZQ_DirectoryExists(built))
             continue;
+        if (const int err = ZqWriteFaults::Take(ZqWriteStep::Create)) {
+            errno = err;
+            return false;
+        }
         if (::mkdir(built.c_str(), 0777) != 0 && !(errno == EEXIST && ZQ_DirectoryExists(built)))
             return false;
     }

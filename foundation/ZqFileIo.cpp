@@ -43,6 +43,24 @@ int ZqSyncFile(int fd)
     return ::fsync(fd);
 }
 
+int ZqDataSyncFile(int fd)
+{
+    if (const int err = ZqWriteFaults::Take(ZqWriteStep::DataSync)) {
+        errno = err;
+        return -1;
+    }
+    return ::fdatasync(fd);
+}
+
+int ZqTruncateFile(int fd, std::int64_t size)
+{
+    if (const int err = ZqWriteFaults::Take(ZqWriteStep::Truncate)) {
+        errno = err;
+        return -1;
+    }
+    return ::ftruncate(fd, static_cast<off_t>(size));
+}
+
 int ZqCloseFile(int fd)
 {
     // The descriptor is gone even when close reports an error (EINTR too):

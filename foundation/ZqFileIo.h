@@ -15,6 +15,9 @@ bool ZqWriteAll(int fd, const char* data, std::size_t size);
 // that the test hook (ZqWriteFaults) reaches each step. 0 / true on success,
 // otherwise -1 / false with errno set; ZqCloseFile closes fd either way.
 int ZqSyncFile(int fd);
+// fdatasync(2) and ftruncate(2), the same way.
+int ZqDataSyncFile(int fd);
+int ZqTruncateFile(int fd, std::int64_t size);
 int ZqCloseFile(int fd);
 bool ZqRenameFile(const std::string& from, const std::string& to);
 // Makes the names in the folder of path durable (fsync of the folder), so a

@@ -5,6 +5,7 @@
 #include "foundation/ZqFileCopy.h"
 #include "foundation/ZqFolderListing.h"
 #include "foundation/ZqPathTokens.h"
+#include "foundation/ZqWriteFaults.h"
 #include "foundation/Zqutils.h"
 #include "foundation/Zqutils_mini.h"
 
@@ -147,6 +148,10 @@ Claim claim(const std::string& candidate, bool reserve)
         return Claim::Taken;
     if (!reserve)
         return Claim::Free;
+    if (const int err = ZqWriteFaults::Take(ZqWriteStep::Create)) {
+        errno = err;
+        return Claim::Free;
+    }
     const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd >= 0) {
         ::close(fd);

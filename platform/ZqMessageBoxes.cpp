@@ -3,7 +3,9 @@
 #include "foundation/ZqErrorReport.h"
 #include "platform/ZqSessionEnd.h"
 
+#include <QCoreApplication>
 #include <QMessageBox>
+#include <QThread>
 
 void ZqQtMessageBoxes::show(QWidget* parent, Kind kind, const QString& title, const QString& text)
 {
@@ -26,7 +28,15 @@ void ZqQtMessageBoxes::show(QWidget* parent, Kind kind, const QString& title, co
 void ZqInstallErrorReporter()
 {
     ZQ_SetErrorReporter([](const std::string& text, const std::string& caption) {
-        ZqQtMessageBoxes().show(nullptr, ZqMessageBoxes::Error, QString::fromStdString(caption),
-                                QString::fromStdString(text));
+        const auto show = [title = QString::fromStdString(caption), message = QString::fromStdString(text)] {
+            ZqQtMessageBoxes().show(nullptr, ZqMessageBoxes::Error, title, message);
+        };
+        // A worker that reports (one making a folder on a slow drive) hands
+        // the box to the GUI thread and goes on.
+        QCoreApplication* app = QCoreApplication::instance();
+        if (app && QThread::currentThread() != app->thread())
+            QMetaObject::invokeMethod(app, show, Qt::QueuedConnection);
+        else
+            show();
     });
 }

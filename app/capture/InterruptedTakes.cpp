@@ -46,12 +46,19 @@ QString notCheckedText(const QString& file, const QString& why)
 
 } // namespace
 
-std::vector<InterruptedTakes::Report> InterruptedTakes::Recover(const TakeJournal& journal)
+std::vector<InterruptedTakes::Report>
+InterruptedTakes::Recover(const TakeJournal& journal,
+                          const std::function<void(const QString& file, int index, int count)>& checking,
+                          const std::function<void(const Report& report)>& reported)
 {
     std::vector<Report> reports;
-    for (const TakeJournal::Entry& e : journal.leftBehind()) {
+    const std::vector<TakeJournal::Entry> notes = journal.leftBehind();
+    int index = 0;
+    for (const TakeJournal::Entry& e : notes) {
         Report r;
         r.file = ZqPathToQString(e.take);
+        if (checking)
+            checking(r.file, ++index, int(notes.size()));
         // Only a definite outcome lets the note go; anything else is tried
         // again at the next start.
         bool settled = true;
@@ -86,8 +93,7 @@ std::vector<InterruptedTakes::Report> InterruptedTakes::Recover(const TakeJourna
                     v.deinterlace = e.deinterlace;
                     RecordingInfoFile::Write(e.take, v);
                 }
-            } else if (result.outcome == AviRepair::Outcome::NothingUsable ||
-                       (result.outcome == AviRepair::Outcome::AlreadyWhole && !result.usable())) {
+            } else if (result.nothingUsable()) {
                 ::unlink(e.take.c_str());
                 r.text = QStringLiteral("Removed interrupted recording ") + r.file +
                          QStringLiteral(": nothing usable was recorded");
@@ -102,6 +108,8 @@ std::vector<InterruptedTakes::Report> InterruptedTakes::Recover(const TakeJourna
         }
         if (settled)
             journal.remove(e);
+        if (reported)
+            reported(r);
         reports.push_back(r);
     }
     return reports;

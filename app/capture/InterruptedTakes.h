@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <vector>
 
 namespace orvanta::capture {
@@ -22,5 +23,11 @@ public:
         bool recovered = false;
     };
 
-    static std::vector<Report> Recover(const orvanta::capture::TakeJournal& journal);
+    // checking hears of each take before it is looked at (its place among
+    // count, from 1), reported of each report as it is made; both run on
+    // the calling thread.
+    static std::vector<Report>
+    Recover(const orvanta::capture::TakeJournal& journal,
+            const std::function<void(const QString& file, int index, int count)>& checking = {},
+            const std::function<void(const Report& report)>& reported = {});
 };

@@ -3,11 +3,15 @@
 #include "foundation/ZqCommandParse.h"
 #include "foundation/qt/ZqPathText.h"
 #include "platform/capture/CaptureEngine.h"
+#include "platform/capture/TakeFile.h"
 
 #include <QFile>
 #include <QFileInfo>
 
+#include <condition_variable>
+#include <mutex>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 using orvanta::capture::CaptureEngine;
@@ -31,7 +35,85 @@ QString Why(const QString& reason, const QString& engineText)
     return engineText.isEmpty() ? QString() : QStringLiteral(" (") + engineText + QStringLiteral(")");
 }
 
+// Removes the empty file of ours that reserved a take's name, never what
+// took its place.
+void dropReservation(const std::string& path)
+{
+    struct stat st {};
+    if (!path.empty() && ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0 &&
+        st.st_uid == ::geteuid())
+        ::unlink(path.c_str());
+}
+
 } // namespace
+
+// The take's folder and file, made on a worker: a drive that hangs holds the
+// worker, never the window. A reservation the start no longer wants is
+// dropped by the worker once its drive answers.
+struct RecordingSession::Reservation {
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool done = false;
+    bool abandoned = false;
+    QString file;
+    std::shared_ptr<orvanta::capture::TakeFile> take;
+
+    static std::shared_ptr<Reservation> Begin(std::function<QString()> create, bool openTake)
+    {
+        auto r = std::make_shared<Reservation>();
+        std::thread([r, create = std::move(create), openTake] {
+            const QString file = create();
+            std::shared_ptr<orvanta::capture::TakeFile> take;
+            std::string error;
+            // Failures show when the engine opens the file itself.
+            if (!file.isEmpty() && openTake)
+                take = orvanta::capture::TakeFile::create(ZqPathFromQString(file), error);
+            std::unique_lock lock(r->mutex);
+            r->done = true;
+            if (r->abandoned) {
+                lock.unlock();
+                take.reset();
+                dropReservation(ZqPathFromQString(file));
+                return;
+            }
+            r->file = file;
+            r->take = std::move(take);
+            lock.unlock();
+            r->cv.notify_all();
+        }).detach();
+        return r;
+    }
+    bool Done()
+    {
+        std::lock_guard lock(mutex);
+        return done;
+    }
+    // A quick wait, so that a drive that answers at once costs no event loop.
+    bool WaitBriefly()
+    {
+        std::unique_lock lock(mutex);
+        return cv.wait_for(lock, std::chrono::milliseconds(100), [this] { return done; });
+    }
+    // The start goes on without it; the name it reserved, if any, is dropped.
+    void Abandon()
+    {
+        std::unique_lock lock(mutex);
+        if (!done) {
+            abandoned = true;
+            return;
+        }
+        const QString reserved = std::exchange(file, QString());
+        take.reset();
+        lock.unlock();
+        DropLater(reserved);
+    }
+    // Off the window's thread, as any look at the drive may hang.
+    static void DropLater(const QString& reserved)
+    {
+        if (!reserved.isEmpty())
+            std::thread([path = ZqPathFromQString(reserved)] { dropReservation(path); }).detach();
+    }
+};
 
 // ---------------------------------------------------------------- preview
 
@@ -74,8 +156,29 @@ void RecordingSession::Disconnect()
 
 void RecordingSession::AwaitStoppedFile(int timeoutMs)
 {
-    if (s.AwaitingRecordingCompletion)
-        h.pumpEventsUntil([this] { return !s.AwaitingRecordingCompletion; }, timeoutMs);
+    if (!s.AwaitingRecordingCompletion)
+        return;
+    h.pumpEventsUntil([this] { return !s.AwaitingRecordingCompletion; }, timeoutMs);
+    // A slow disk is waited for as long as it takes data; one that hangs is not.
+    CaptureEngine& e = h.engine();
+    while (s.AwaitingRecordingCompletion && e.takeAnswering())
+        h.pumpEventsUntil([&] { return !s.AwaitingRecordingCompletion || !e.takeAnswering(); }, 1000);
+}
+
+QString RecordingSession::LeaveUnsavedTake()
+{
+    if (!s.AwaitingRecordingCompletion)
+        return QString();
+    s.AwaitingRecordingCompletion = false;
+    const QString file = ZqPathToQString(s.CurrentRecordingFile);
+    const QString text =
+        QStringLiteral("The recordings drive does not answer: %1. The recording could not be "
+                       "saved yet; it will be checked at the next start: %2")
+            .arg(QFileInfo(file).path(), file);
+    h.setStatus(text);
+    h.logOperation(text);
+    h.keepTakeJournal(file);
+    return text;
 }
 
 // ---------------------------------------------------------------- start
@@ -98,10 +201,10 @@ void RecordingSession::Start(bool timed)
     s.RecordingAborted = false;
     s.RecordingStopping = false;
 
-    const QString file = h.nameNextRecording();
-    s.CurrentRecordingFile = ZqPathFromQString(file);
-    if (!file.isEmpty())
-        s.SessionRecordingFiles << file;
+    // Made while the camera connects; waited for below.
+    const RecordingSessionHost::RecordingNamer namer = h.nextRecordingNamer();
+    const std::shared_ptr<Reservation> reservation = Reservation::Begin(namer.create, e.usesTakeFiles());
+    s.CurrentRecordingFile.clear();
 
     h.clearPerRecordingValues();
     h.updateOverlayColours(true);
@@ -135,13 +238,34 @@ void RecordingSession::Start(bool timed)
         e.setFrameGrabber(FrameGrabberMode::PreviewStream);
         h.pumpEventsUntil(upOrGone, o.cameraFirstWaitMs);
         if (StartGone())
-            return DropReservation(file);
+            return reservation->Abandon();
     }
     if (!CameraUp()) {
         h.pumpEventsUntil(upOrGone, o.cameraSecondWaitMs);
         if (StartGone())
-            return DropReservation(file);
+            return reservation->Abandon();
     }
+    // The take's file, and the disk of a take still being saved: waited for
+    // in the event loop, as long as a drive that answers needs.
+    if (!reservation->WaitBriefly())
+        h.pumpEventsUntil([&] { return reservation->Done() || StartGone(); }, o.driveWaitMs);
+    if (StartGone())
+        return reservation->Abandon();
+    if (!reservation->Done() ||
+        (e.savingTake() &&
+         !h.pumpEventsUntil([&] { return !e.savingTake() || StartGone(); }, o.driveWaitMs))) {
+        if (StartGone())
+            return reservation->Abandon();
+        reservation->Abandon();
+        h.setStatus(QStringLiteral("The recordings drive does not answer: ") + namer.folder);
+        h.errorBeep(QStringLiteral("drive does not answer"));
+        Abort();
+        return;
+    }
+    const QString file = reservation->file;
+    s.CurrentRecordingFile = ZqPathFromQString(file);
+    if (!file.isEmpty())
+        s.SessionRecordingFiles << file;
     if (file.isEmpty() || !CameraUp()) {
         for (int i = 0; i < 3; ++i)
             h.errorBeep(QStringLiteral("camera not ready"));
@@ -179,6 +303,7 @@ void RecordingSession::Start(bool timed)
     h.beginTakeJournal(file);
     if (!h.hasTakeJournal(file))
         h.setStatus(NoTakeJournal.trimmed());
+    e.setPreparedTakeFile(std::exchange(reservation->take, nullptr));
     if (!e.startRecording()) {
         h.endTakeJournal(file);
         DropReservation(file);
@@ -341,6 +466,8 @@ void RecordingSession::Abort()
     Reset(true);
     h.engine().stopRecording();
     h.connectOrDisconnectAsNeeded();
+    // The take is over: the live page is the preview's again (meters, picture).
+    h.updatePreviewPanel(s.PreviewConnected, false);
     // A start that failed never stopped the preview, so no new preview brings
     // the subject's picture back: it comes back here, with the bar it had.
     if (CameraUp()) {
@@ -353,12 +480,7 @@ void RecordingSession::Abort()
 
 void RecordingSession::DropReservation(const QString& file) const
 {
-    // Only the empty file of ours the naming created, never what took its place.
-    struct stat st {};
-    const std::string path = ZqPathFromQString(file);
-    if (!file.isEmpty() && ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0 &&
-        st.st_uid == ::geteuid())
-        ::unlink(path.c_str());
+    Reservation::DropLater(file);
 }
 
 void RecordingSession::DeleteOwnFile(const QString& file) const

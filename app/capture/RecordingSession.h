@@ -42,6 +42,10 @@ public:
     // Waits (bounded) for the file of a stopped recording, so that a closing
     // program leaves it finished with its data file.
     void AwaitStoppedFile(int timeoutMs);
+    // A closing program does not wait for a drive that hangs: the take being
+    // saved is left with its note, for the repair at the next start. Returns
+    // what the operator is told, or empty when no take was being saved.
+    QString LeaveUnsavedTake();
 
     void Start(bool timed);
     void OnReadyToStart();
@@ -59,6 +63,7 @@ public:
     static double FrameRate(double engineRate, const RecordingSessionHost::Options& options);
 
 private:
+    struct Reservation;
     bool CameraUp() const;
     bool StartGone() const;
     void DeleteOwnFile(const QString& file) const;

@@ -30,6 +30,9 @@ public:
         // How long a start waits for the camera, in two steps.
         int cameraFirstWaitMs = 500;
         int cameraSecondWaitMs = 1000;
+        // How long a start waits for the recordings drive: the take's file,
+        // and the saving of the take before.
+        int driveWaitMs = 4000;
     };
     enum class LiveHeader { Preview, Recording, NotConnected };
 
@@ -38,9 +41,16 @@ public:
     virtual orvanta::capture::CaptureEngine& engine() = 0;
     virtual Options options() const = 0;
     virtual void setPreallocateOption(int megabytes) = 0;
-    // Names the next recording (identifier, running number, template); empty
-    // when the template leaves no free name.
-    virtual QString nameNextRecording() = 0;
+    // The naming of the next recording. Taken on the window's thread (the
+    // identifier, the running number); create() then makes its folder and
+    // reserves a free name on a worker, as a drive may hang, and returns it
+    // (empty when the template leaves no free name). folder names the
+    // recordings folder for the operator.
+    struct RecordingNamer {
+        QString folder;
+        std::function<QString()> create;
+    };
+    virtual RecordingNamer nextRecordingNamer() = 0;
 
     virtual QString statusText() const = 0;
     virtual void setStatus(const QString& text) = 0;

@@ -2,6 +2,8 @@
 
 #include "media/ZqListingWorker.h"
 #include "media/ThumbnailFileStrip.h"
+#include "media/viewer/ZqCompanionFile.h"
+#include "media/viewer/ZqNotesSaver.h"
 
 #include "app/ApplicationInfo.h"
 #include "app/mainform/ZqStartupFolders.h"
@@ -22,7 +24,9 @@
 #include <QTabWidget>
 #include <QTimer>
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 TMainForm* MainForm = nullptr;
@@ -54,6 +58,14 @@ TMainForm::TMainForm(TMainFormSetup setup, QWidget* owner) : QMainWindow(owner),
     Platform.completeWithReal();
     CreateCaptureEngine();
     BuildUi();
+    NotesSaver = std::make_unique<ZqNotesSaver>(
+        UnsavedNotes, this, [this](const ZqUnsavedNotes::Retried& retried) { UnsavedNotesRetried(retried); },
+        [](const std::string& file, const std::string& text, std::string& why) {
+            if (ZqCompanionFile::SaveNotes(file, text))
+                return true;
+            why = std::strerror(errno);
+            return false;
+        });
 
     PortableMode = ExitRequested = SessionEnding = LoadingSettings = false;
     InitializeDone = Initialized = FormShownOnce = OptionsApplicable = NotesDirty = false;
@@ -295,6 +307,9 @@ void TMainForm::Shutdown()
     if (ShutdownDone)
         return;
     ShutdownDone = true;
+    // A repair still running at the end finishes on its own; nothing of it
+    // reaches the window any more.
+    TakeRecovery.reset();
     for (QTimer* timer : {TimerEverySecond, TimerPreRecordCountdown, TimerDelayedStillCapture,
                           TimerRefreshFilePanel, TimerDelayedSelection})
         timer->stop();

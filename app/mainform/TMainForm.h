@@ -1,7 +1,9 @@
 #pragma once
 
 #include "app/buttons/TZqButtonVector.h"
+#include "app/capture/InterruptedTakesRecovery.h"
 #include "app/shell/ZqShellHost.h"
+#include "app/shell/ZqStatusLine.h"
 #include "app/shell/ZqStatusPanel.h"
 #include "foundation/TFieldFile.h"
 #include "foundation/qt/TZQtlog_Memo.h"
@@ -37,6 +39,7 @@ class ThumbnailView;
 class ZqFolderChangeNotifier;
 class ZqFolderTreeModel;
 class ZqListingWorker;
+class ZqNotesSaver;
 class ZqPathEdit;
 class QPushButton;
 class QSpinBox;
@@ -163,6 +166,9 @@ public:
 
     // ---- shell ----
     void SetStatusText(const QString& text);
+    // A message that goes again when its state ends (EndStatusState).
+    void SetStateStatusText(ZqStatusLine::State state, const QString& text);
+    void EndStatusState(ZqStatusLine::State state);
     void PlayClickSound();
     void ErrorBeep(const QString& reason);
     void ShowBalloonHint(const QString& title, const QString& text, int iconKind, int timeoutSeconds);
@@ -314,8 +320,15 @@ public:
     bool SaveNotes();
     void LoadNotes(const QString& path);
     ZqUnsavedNotes UnsavedNotes;
-    // Saves the kept notes of files other than the viewed one.
+    // Writes the notes off the window's thread: a drive that does not answer
+    // costs a save at most NotesSaveWaitMs, then the notes are kept.
+    std::unique_ptr<ZqNotesSaver> NotesSaver;
+    static constexpr int NotesSaveWaitMs = 400;
+    static constexpr int ShutdownNotesWaitMs = 1000;
+    // Starts saving the kept notes of files other than the viewed one, unless
+    // the last such try is still out; what it did is applied on its return.
     void RetryUnsavedNotes();
+    void UnsavedNotesRetried(const ZqUnsavedNotes::Retried& retried);
     // The notes caption (and, with toStatus, the status bar) says which notes are kept unsaved.
     void ShowUnsavedNotes(bool toStatus);
     // At the end: what still could not be saved goes to the operations log.
@@ -532,8 +545,12 @@ public:
     void OnRecordingSaved(const QString& file);
     // What the options ask to show of a saved recording, after the save.
     void ShowSavedRecording(const QString& file);
-    // Repairs and reports the takes a crash interrupted (once, at start-up).
+    // Repairs and reports the takes a crash interrupted (once, at start-up),
+    // on a worker, with its progress in the status bar.
     void RecoverInterruptedRecordings();
+    // Waits (bounded, in the event loop) until that repair has reported.
+    bool WaitForTakeRecovery(int timeoutMs);
+    std::unique_ptr<InterruptedTakesRecovery> TakeRecovery;
     // Where the notes of the takes being recorded are kept.
     std::string RecordingJournalFolder() const { return ConfigFolder + "RecordingJournal/"; }
     void SetLastRecordingFile(const QString& file);
@@ -591,6 +608,9 @@ public:
     bool IsSecondaryDisplayActive() const;
     void AvoidSecondaryOnMainMonitor();
     void FillMonitorList();
+    // A monitor came or went: the list follows, and a subject window whose
+    // monitor went away hides and comes back with it.
+    void MonitorsChanged();
     void UpdateSecondaryDisplay();
     void PlaceSecondaryDisplay();
     void ApplySecondaryAspect();
@@ -684,6 +704,8 @@ public:
     // How long a recording start waits for the camera, in two steps.
     int CameraFirstWaitMs = 500;
     int CameraSecondWaitMs = 1000;
+    // How long a start waits for the recordings drive to answer.
+    int DriveWaitMs = 4000;
     // The options dialog's capture settings.
     CaptureOptionValues CaptureOptions() const;
     // Processes events until done() or the time-out; false on time-out.
@@ -824,6 +846,10 @@ public:
     QWidget* TabSheetProjectOptions = nullptr;
     QWidget* TabSheetSecondaryPlayer = nullptr;
     ZqStatusPanel* StatusBarPanel0 = nullptr;
+    ZqStatusLine StatusLine{[this](const QString& text) {
+        if (StatusBarPanel0)
+            StatusBarPanel0->setText(text);
+    }};
     // Controls that hold the operator's identifier and overlay texts, the
     // secondary-display choice and the file notes: they exist from the start so
     // that their stored values survive a save.

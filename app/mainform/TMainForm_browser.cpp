@@ -406,7 +406,8 @@ void TMainForm::ContinueFolderFill()
     if (ListingIsRefresh)
         FinishRefresh(true);
     else
-        FinishFolderFill(ListingClearsViewer && CurrentFile == ViewerFileAtListing && SelectAfterListing.empty());
+        FinishFolderFill(ListingClearsViewer && CurrentFile == ViewerFileAtListing &&
+                         SelectAfterListing.empty());
     FinishListing();
 }
 
@@ -523,7 +524,8 @@ void TMainForm::ReloadCurrentFileIfChanged()
     if (ZQ_FileExists(CurrentFile)) {
         const QString file = Q(CurrentFile);
         OpenMediaFile(file, false);
-        SetStatusText(QStringLiteral("Refreshed current file: ") + file);
+        SetStateStatusText(ZqStatusLine::State::ViewerFile,
+                           QStringLiteral("Refreshed current file: ") + file);
     } else {
         ReloadSelectedFile();
     }

@@ -384,8 +384,9 @@ void TMainForm::VideoGrabberPlayerPlayerOpened()
     PlayerDuration = double(VideoGrabberPlayer->playerDuration()) * 0.0000001;
     // No rate without a duration: such a clip shows no duration and no markers.
     PlayerFrameRate = PlayerDuration > 0 && PlayerFrameCount > 0 ? PlayerFrameCount / PlayerDuration : 1.0;
-    SetStatusText(QStringLiteral("Ready. Loaded video ") + file + size + QStringLiteral(" (") +
-                  QString::number(PlayerFrameCount) + QStringLiteral(" frames)."));
+    SetStateStatusText(ZqStatusLine::State::ViewerFile,
+                       QStringLiteral("Ready. Loaded video ") + file + size + QStringLiteral(" (") +
+                           QString::number(PlayerFrameCount) + QStringLiteral(" frames)."));
     if (PlayerOpening) {
         const int last = std::max(1, PlayerFrameToUiFrame(PlayerFrameCount));
         {

@@ -7,7 +7,9 @@
 #include "app/capture/InterruptedTakes.h"
 #include "app/capture/RecordingSession.h"
 #include "app/options/TOptionsForm.h"
+#include "foundation/ZqPathTokens.h"
 #include "foundation/ZqTemplates.h"
+#include "foundation/Zqutils_mini.h"
 #include "foundation/qt/ZqPathText.h"
 #include "platform/capture/CaptureEngine.h"
 #include "platform/capture/TakeJournal.h"
@@ -19,6 +21,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
+
+#include <cstdio>
 
 namespace {
 
@@ -40,6 +44,7 @@ RecordingSessionHost::Options RecordingOptionsOf(const TMainForm& m)
     o.warningFileSizeMB = m.WarningFileSizeMB;
     o.cameraFirstWaitMs = m.CameraFirstWaitMs;
     o.cameraSecondWaitMs = m.CameraSecondWaitMs;
+    o.driveWaitMs = m.DriveWaitMs;
     return o;
 }
 
@@ -65,18 +70,38 @@ public:
     {
         m.CaptureOptions().SetNumber("acNumberEditPreAllocatedFileSize", megabytes);
     }
-    QString nameNextRecording() override
+    RecordingNamer nextRecordingNamer() override
     {
         const std::string identifier = ZqPathFromQString(m.GetFileIdentifier());
         const unsigned number = m.NextRecordingNumber(true);
-        return ZqPathToQString(ZQ_BuildFileNameFromTemplate(
-            m.ConfigFolder, m.CurrentFolder, m.TopMediaFolder, m.NewRecordingsFolder, "avi",
-            ZqPathFromQString(m.GetVideoFileNameTemplate()), identifier, static_cast<int>(number), true, true,
-            true, /*reserve=*/true));
+        RecordingNamer namer;
+        std::string folder = m.NewRecordingsFolder;
+        ZQ_ReplaceAll(folder, "%CURDIR%", m.CurrentFolder);
+        namer.folder = ZqPathToQString(ZQ_ExpandDateTokens(folder));
+        namer.create = [config = m.ConfigFolder, current = m.CurrentFolder, top = m.TopMediaFolder,
+                        folderTemplate = m.NewRecordingsFolder,
+                        nameTemplate = ZqPathFromQString(m.GetVideoFileNameTemplate()), identifier, number] {
+            return ZqPathToQString(ZQ_BuildFileNameFromTemplate(
+                config, current, top, folderTemplate, "avi", nameTemplate, identifier,
+                static_cast<int>(number), true, true, true, /*reserve=*/true));
+        };
+        return namer;
     }
 
-    QString statusText() const override { return m.StatusBarPanel0->text(); }
-    void setStatus(const QString& text) override { m.SetStatusText(text); }
+    QString statusText() const override
+    {
+        Remembered = m.StatusLine.Shown();
+        RememberedText = m.StatusLine.Text();
+        return RememberedText;
+    }
+    void setStatus(const QString& text) override
+    {
+        // A message put back after connecting keeps the lifetime it had.
+        if (!text.isEmpty() && text == RememberedText)
+            m.SetStateStatusText(Remembered, text);
+        else
+            m.SetStatusText(text);
+    }
     void showAlert(const QString& text, bool toStatusBar, bool resetColours) override
     {
         m.ShowCaptureAlert(text, QString(), toStatusBar, resetColours);
@@ -186,19 +211,29 @@ public:
 
 private:
     TMainForm& m;
+    mutable ZqStatusLine::State Remembered = ZqStatusLine::State::None;
+    mutable QString RememberedText;
 };
 
 void TMainForm::RecoverInterruptedRecordings()
 {
-    const orvanta::capture::TakeJournal journal(RecordingJournalFolder());
-    bool any = false;
-    for (const InterruptedTakes::Report& r : InterruptedTakes::Recover(journal)) {
+    InterruptedTakesRecovery::Callbacks callbacks;
+    callbacks.checking = [this](const QString& file, int index, int count) {
+        SetStatusText(
+            QStringLiteral("Checking interrupted recording %1 of %2: %3..").arg(index).arg(count).arg(file));
+    };
+    callbacks.report = [this](const InterruptedTakes::Report& r) {
         OperationsLog.WriteLine(r.text.toStdString(), true, true);
         SetStatusText(r.text);
-        any = true;
-    }
-    if (any)
         RequestFilePanelRefresh();
+    };
+    TakeRecovery = std::make_unique<InterruptedTakesRecovery>(this, std::move(callbacks));
+    TakeRecovery->Start(RecordingJournalFolder());
+}
+
+bool TMainForm::WaitForTakeRecovery(int timeoutMs)
+{
+    return PumpEventsUntil([this] { return !TakeRecovery || !TakeRecovery->Running(); }, timeoutMs);
 }
 
 void TMainForm::DoConnect()
@@ -224,6 +259,11 @@ void TMainForm::DisconnectVideo()
     // A stopped recording reports its file once it is closed; let that report
     // save the clip and write its data file before the program goes on (or ends).
     session.AwaitStoppedFile(3000);
+    if (ExitRequested) {
+        const QString said = session.LeaveUnsavedTake();
+        if (!said.isEmpty())
+            std::fprintf(stderr, "%s: %s\n", qPrintable(AppName), qPrintable(said));
+    }
 }
 
 void TMainForm::StartRecording(bool timed)

@@ -17,6 +17,7 @@
 #include "foundation/ZqTemplates.h"
 #include "foundation/Zqutils_mini.h"
 #include "foundation/qt/ZqWidgetHelpers.h"
+#include "platform/ZqWindowFocus.h"
 #include "platform/capture/CaptureEngine.h"
 #include "platform/capture/DualDisplay.h"
 #include "platform/capture/GstCaptureEngine.h"
@@ -27,8 +28,10 @@
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QListView>
 #include <QScreen>
 #include <QSpinBox>
+#include <QStandardItemModel>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -94,13 +97,8 @@ void TMainForm::SetupSecondaryDisplay()
     });
     // Monitors come and go while the program runs; the list follows them.
     // A subject window whose monitor went away hides, and comes back with it.
-    const auto screensChanged = [this] {
-        FillMonitorList();
-        if (IsReadyNotLoading() && IsSecondaryDisplayShown())
-            UpdateSecondaryDisplay();
-    };
-    connect(qApp, &QGuiApplication::screenAdded, this, screensChanged);
-    connect(qApp, &QGuiApplication::screenRemoved, this, screensChanged);
+    connect(qApp, &QGuiApplication::screenAdded, this, &TMainForm::MonitorsChanged);
+    connect(qApp, &QGuiApplication::screenRemoved, this, &TMainForm::MonitorsChanged);
     // The picture's size is known from the camera's first frame on; a display
     // switched on before that (at start-up) gets its video panel placed then.
     if (VideoGrabber)
@@ -161,6 +159,13 @@ void TMainForm::CheckBoxShowSecondaryDisplayClick()
     ConnectOrDisconnectToVideoAsNeeded();
     UpdateSecondaryDisplay();
     ConnectOrDisconnectToVideoAsNeeded();
+}
+
+void TMainForm::MonitorsChanged()
+{
+    FillMonitorList();
+    if (IsReadyNotLoading() && IsSecondaryDisplayShown())
+        UpdateSecondaryDisplay();
 }
 
 void TMainForm::ComboBoxSecondaryPositionChange()
@@ -255,13 +260,25 @@ void TMainForm::FillMonitorList()
     {
         const QSignalBlocker block(ComboBoxSecondaryMonitorId);
         ComboBoxSecondaryMonitorId->clear();
-        ComboBoxSecondaryMonitorId->addItems(
-            TMonitorList::Items(count, screens, Platform.screens->monitorOf(this),
-                                OptionChecked("CheckBoxAllowSecondaryOnPrimary", false)));
-        // A chosen monitor that is not there leaves none chosen (never the
-        // operator's own); it is chosen again when it comes back.
-        ComboBoxSecondaryMonitorId->setCurrentIndex(
-            TSubjectPlacement::ChosenMonitor(SubjectMonitorWanted, count));
+        const QList<TMonitorList::Row> rows =
+            TMonitorList::Rows(count, screens, Platform.screens->monitorOf(this),
+                               OptionChecked("CheckBoxAllowSecondaryOnPrimary", false), SubjectMonitorWanted);
+        auto* model = qobject_cast<QStandardItemModel*>(ComboBoxSecondaryMonitorId->model());
+        auto* view = qobject_cast<QListView*>(ComboBoxSecondaryMonitorId->view());
+        for (int i = 0; i < rows.size(); ++i) {
+            ComboBoxSecondaryMonitorId->addItem(rows.at(i).text);
+            if (rows.at(i).shown)
+                continue;
+            if (QStandardItem* item = model ? model->item(i) : nullptr)
+                item->setEnabled(false);
+            if (view)
+                view->setRowHidden(i, true);
+        }
+        // A chosen monitor that is not there stays chosen, marked as not
+        // connected (the window stays hidden, never on the operator's own
+        // monitor); it shows again when the monitor comes back.
+        ComboBoxSecondaryMonitorId->setCurrentIndex(SubjectMonitorWanted < rows.size() ? SubjectMonitorWanted
+                                                                                       : -1);
     }
     AvoidFullScreenOnMainMonitor();
 }
@@ -363,7 +380,12 @@ void TMainForm::ShowSubjectWindow(bool show)
         else
             bar->SuspendHotKeys();
     }
+    const bool wasVisible = OverlayForm->isVisible();
     OverlayForm->setVisible(show);
+    // The subject's keys and Esc work at once, without a click; a window
+    // that stays up keeps out of the operator's way.
+    if (show && !wasVisible)
+        ZQ_TakeKeyboardFocus(OverlayForm);
     UpdateSecondaryTimerPosition();
 }
 
@@ -375,16 +397,21 @@ bool TMainForm::PlaceSubjectWindow()
     const int chosen = ComboBoxSecondaryMonitorId->currentIndex();
     const int i = TSubjectPlacement::ChosenMonitor(chosen, static_cast<int>(screens.size()));
     if (i < 0) {
-        if (!IsSecondaryDisplayShown())
+        if (!IsSecondaryDisplayShown()) {
+            EndStatusState(ZqStatusLine::State::SubjectMonitorMissing);
             return false;
+        }
         const int wanted = WantedSubjectMonitor();
-        SetStatusText(wanted >= 0 ? QStringLiteral("Monitor #%1 for the subject window is not connected; "
-                                                   "the subject window stays hidden.")
-                                        .arg(wanted + 1)
-                                  : QStringLiteral("No monitor is chosen for the subject window; "
-                                                   "the subject window stays hidden."));
+        SetStateStatusText(ZqStatusLine::State::SubjectMonitorMissing,
+                           wanted >= 0
+                               ? QStringLiteral("Monitor #%1 for the subject window is not connected; "
+                                                "the subject window stays hidden.")
+                                     .arg(wanted + 1)
+                               : QStringLiteral("No monitor is chosen for the subject window; "
+                                                "the subject window stays hidden."));
         return false;
     }
+    EndStatusState(ZqStatusLine::State::SubjectMonitorMissing);
     const QRect monitor = screens.at(i);
     const bool testMode = OptionIndex("ComboBoxSubjectOverlayFormMode", 0) == 1;
     const bool wasVisible = OverlayForm->isVisible();
@@ -495,6 +522,9 @@ void TMainForm::UpdateSecondaryDisplay()
     }
     if (OptionsForm)
         OptionsForm->EnableSubjectButtons(shown);
+    // Switched off, a missing monitor no longer matters.
+    if (!shown)
+        EndStatusState(ZqStatusLine::State::SubjectMonitorMissing);
     ShowSubjectWindow(shown && OptionChecked("CheckBoxShowTextOverlays", true));
     UpdateOverlayColours(false);
     if (shown)

@@ -120,7 +120,17 @@ bool TMainForm::OptionCloseToTray() const
 
 void TMainForm::SetStatusText(const QString& text)
 {
-    StatusBarPanel0->setText(text);
+    StatusLine.Say(text);
+}
+
+void TMainForm::SetStateStatusText(ZqStatusLine::State state, const QString& text)
+{
+    StatusLine.SayWhile(state, text);
+}
+
+void TMainForm::EndStatusState(ZqStatusLine::State state)
+{
+    StatusLine.End(state);
 }
 
 void TMainForm::PlayClickSound()

@@ -92,9 +92,13 @@ public:
         const bool desktopOpen =
             command.verb &&
             (command.operation == "open" || command.operation == "edit" || command.operation == "explore");
-        if (desktopOpen && result <= 32) {
+        if (result > 32) {
+            ++Started;
+        } else if (desktopOpen) {
             Failed << Q(command.program);
             Folders = command.operation == "explore";
+        } else {
+            FailedPrograms << Q(command.program);
         }
         return result;
     }
@@ -102,6 +106,8 @@ public:
     std::shared_ptr<TZqToolLauncher> Inner;
     QStringList Failed;
     bool Folders = false;
+    QStringList FailedPrograms;
+    int Started = 0;
 };
 
 void TMainForm::RebuildToolsMenu()
@@ -212,7 +218,7 @@ void TMainForm::RunToolOnSelectedFiles(int toolIndex)
     GetSelectedFileNames(files);
     const std::string text =
         "Running tool " + tool->GetValue("label") + " on " + ZQ_IntToText(int(files.size())) + " file(s).";
-    SetStatusText(Q(text));
+    SetStateStatusText(ZqStatusLine::State::ToolRun, Q(text));
 
     Tstrstrmap variables;
     const ToolMarkers markers = MenuToolMarkers();
@@ -271,7 +277,8 @@ void TMainForm::RunToolItemOnFile(TZqFileToolManager& manager, TZqFileTool& tool
     variables["%QUANTITY%"] = ZQ_IntToText(Quantity);
 
     const std::string label = tool.GetValue("label");
-    SetStatusText(Q("Running tool " + label + " on " + ZQ_IntToText(int(files.size())) + " file(s)."));
+    SetStateStatusText(ZqStatusLine::State::ToolRun,
+                       Q("Running tool " + label + " on " + ZQ_IntToText(int(files.size())) + " file(s)."));
     StartToolRun(manager, tool, files, variables);
     OperationsLog.WriteLine("Running custom tool " + label + " (" + toolFileText + " index " +
                                 ZQ_IntToText(itemIndex) + ") on file " + files.front() + ".",
@@ -287,7 +294,8 @@ void TMainForm::RunCommandLineAsTool(const QString& program, const QString& argu
     tool.SetValue("commandlineapp", Std(program), false);
     tool.SetValue("commandlinearg", Std(arguments), false);
     tool.SetValue("label", Std(program), false);
-    SetStatusText(QStringLiteral("Running ") + program + QStringLiteral("."));
+    SetStateStatusText(ZqStatusLine::State::ToolRun,
+                       QStringLiteral("Running ") + program + QStringLiteral("."));
     RunToolItemOnFile(manager, tool, file, 0, "directly");
 }
 
@@ -313,16 +321,30 @@ void TMainForm::StartToolRun(TZqFileToolManager& manager, TZqFileTool& tool,
     std::string refusal;
     ToolLauncher();
     ToolOpenWatch->Failed.clear();
+    ToolOpenWatch->FailedPrograms.clear();
+    ToolOpenWatch->Started = 0;
     const bool ran = manager.RunToolOnFiles(
         tool, files, TempFolder, variables,
         [this](const std::string& op, const std::string& program, const std::string& args) {
             return InternalToolHook(op, program, args);
         },
         [&refusal](const std::string& message) { refusal = message; });
+    // "Running tool ..." is over when nothing started or a start failed;
+    // what failed is said below.
+    const bool failed = !ToolOpenWatch->Failed.isEmpty() || !ToolOpenWatch->FailedPrograms.isEmpty();
+    if (!ran || failed || ToolOpenWatch->Started == 0)
+        EndStatusState(ZqStatusLine::State::ToolRun);
     if (!ran) {
         SetStatusText(Q(refusal));
         OperationsLog.WriteStampLine(refusal);
         Platform.messages->show(this, ZqMessageBoxes::Warning, AppName, Q(refusal));
+    }
+    if (!ToolOpenWatch->FailedPrograms.isEmpty()) {
+        const QString text = QStringLiteral("Tool not run: the program '") +
+                             ToolOpenWatch->FailedPrograms.front() +
+                             QStringLiteral("' could not be started.");
+        SetStatusText(text);
+        OperationsLog.WriteStampLine(Std(text));
     }
     // One message for the whole run, however many files it had.
     ReportDesktopOpenFailures(ToolOpenWatch->Failed, ToolOpenWatch->Folders);

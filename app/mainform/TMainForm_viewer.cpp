@@ -11,6 +11,7 @@
 #include "media/viewer/ZqCompanionFile.h"
 #include "media/viewer/ZqFileInfoText.h"
 #include "media/viewer/ZqImageView.h"
+#include "media/viewer/ZqNotesSaver.h"
 #include "media/viewer/ZqPictureWriter.h"
 #include "platform/capture/CaptureEngine.h"
 
@@ -113,7 +114,7 @@ void TMainForm::LoadImageFile(const QString& path)
 {
     const QString size = SizeText(path);
     const QString loading = QStringLiteral("Loading image ") + path + size + QStringLiteral("...");
-    SetStatusText(loading);
+    SetStateStatusText(ZqStatusLine::State::ViewerFile, loading);
     // No video is shown any more.
     PlayerFile.clear();
     ResetPlayer();
@@ -127,10 +128,11 @@ void TMainForm::LoadImageFile(const QString& path)
     const std::string file = S(path);
     ImageEnView_File->LoadFromFileAsync(path, [this, path, size, file, loading](bool loaded, const QString& error) {
         // The outcome replaces the loading message, never a later one.
-        if (CurrentFile != file || StatusBarPanel0->text() != loading)
+        if (CurrentFile != file || StatusLine.Text() != loading)
             return;
         if (loaded)
-            SetStatusText(QStringLiteral("Loaded image ") + path + size + QStringLiteral("."));
+            SetStateStatusText(ZqStatusLine::State::ViewerFile,
+                               QStringLiteral("Loaded image ") + path + size + QStringLiteral("."));
         else
             SetStatusText(QStringLiteral("ERROR: could not load image ") + path + size + QStringLiteral(": ") +
                           error);
@@ -155,15 +157,18 @@ void TMainForm::LoadVideoFile(const QString& path, bool play)
         ResetPlayer();
         ImageEnView_File->LoadFromFileAsync(preview);
         if (placeholder)
-            SetStatusText(QStringLiteral("No thumbnail found, will be generated on load: ") + path + size +
-                          QStringLiteral("."));
+            SetStateStatusText(ZqStatusLine::State::ViewerFile,
+                               QStringLiteral("No thumbnail found, will be generated on load: ") + path +
+                                   size + QStringLiteral("."));
         else
-            SetStatusText(QStringLiteral("Loaded preview of ") + path + size + QStringLiteral("."));
+            SetStateStatusText(ZqStatusLine::State::ViewerFile,
+                               QStringLiteral("Loaded preview of ") + path + size + QStringLiteral("."));
         ButtonImageVideLoadPlay->show();
         ButtonImageVideLoadPlay->raise();
         PageControlMainResize();
     } else {
-        SetStatusText(QStringLiteral("Loading video ") + path + size + QStringLiteral("..."));
+        SetStateStatusText(ZqStatusLine::State::ViewerFile,
+                           QStringLiteral("Loading video ") + path + size + QStringLiteral("..."));
         PageControlMediaFile->setCurrentWidget(TabSheetMFile_Video);
         ImageEnView_File->Blank();
         if (OpenPlayerOnFile(path) && !hasThumbnail)
@@ -209,6 +214,7 @@ void TMainForm::ShowFileInfoText()
 void TMainForm::BlankViewer()
 {
     CurrentFile.clear();
+    EndStatusState(ZqStatusLine::State::ViewerFile);
     SaveCurrentInfoFile();
     CurrentInfoFile.Clear();
     CurrentInfoFile.SetModified(false);
@@ -322,26 +328,25 @@ bool TMainForm::SaveNotes()
     }
     const std::string target = CurrentFile + ".txt";
     const std::string text = S(RichEditMediaFileNotes->toPlainText());
-    if (!ZqCompanionFile::SaveNotes(target, text)) {
-        const QString why = QString::fromLocal8Bit(std::strerror(errno));
-        UnsavedNotes.keep(target, text, S(why));
+    const bool wasKept = UnsavedNotes.find(target) != nullptr;
+    std::string reason;
+    if (NotesSaver->save(target, text, NotesSaveWaitMs, reason) != ZqNotesSaver::Result::Saved) {
+        const QString why = QString::fromLocal8Bit(reason.c_str());
         ShowUnsavedNotes(false);
         SetStatusText(QStringLiteral("ERROR: the notes could not be saved to ") + Q(target) +
                       QStringLiteral(": ") + why + QStringLiteral(". They are kept until they can be saved."));
         // The autosave retries every second: one beep per file is enough.
         if (NotesFailureReported != target) {
             ErrorBeep(QStringLiteral("notes"));
-            OperationsLog.WriteLine("The notes could not be saved to " + target + ": " + S(why) +
+            OperationsLog.WriteLine("The notes could not be saved to " + target + ": " + reason +
                                         "; they are kept until they can be saved.",
                                     true, true);
         }
         NotesFailureReported = target;
         return false;
     }
-    if (UnsavedNotes.find(target)) {
-        UnsavedNotes.forget(target);
+    if (wasKept)
         ShowUnsavedNotes(false);
-    }
     NotesFailureReported.clear();
     NotesDirty = false;
     return true;
@@ -349,15 +354,11 @@ bool TMainForm::SaveNotes()
 
 void TMainForm::RetryUnsavedNotes()
 {
-    const std::string viewed = CurrentFile.empty() ? std::string() : CurrentFile + ".txt";
-    const ZqUnsavedNotes::Retried retried = UnsavedNotes.retry(
-        [](const std::string& file, const std::string& text, std::string& why) {
-            if (ZqCompanionFile::SaveNotes(file, text))
-                return true;
-            why = std::strerror(errno);
-            return false;
-        },
-        viewed);
+    NotesSaver->retry(CurrentFile.empty() ? std::string() : CurrentFile + ".txt");
+}
+
+void TMainForm::UnsavedNotesRetried(const ZqUnsavedNotes::Retried& retried)
+{
     // Their file was moved or removed meanwhile: the log keeps the text.
     for (const auto& [file, kept] : retried.gone)
         OperationsLog.WriteLine("The notes " + file + " could not be saved and their file is gone; their text: " +
@@ -386,6 +387,9 @@ void TMainForm::LogUnsavedNotes()
 {
     SaveNotes();
     RetryUnsavedNotes();
+    // A save hanging on a drive that does not answer is let go: its text is
+    // still kept, and so logged.
+    NotesSaver->finish(ShutdownNotesWaitMs);
     for (const auto& [file, kept] : UnsavedNotes.all())
         OperationsLog.WriteLine("The notes could not be saved to " + file + " (" + kept.why + "); their text: " +
                                     kept.text,

@@ -138,6 +138,8 @@ bool TOptionsController::LoadSettings(LoadScope scope)
         m_mainSaver->LoadValues();
     if (m_overlaySaver && everything)
         m_overlaySaver->LoadValues();
+    // The stored monitor gets its row in the list, marked when it is not there.
+    m_host.FillMonitorList();
     auto* allowOnPrimary = m_options.Control<QCheckBox>(QStringLiteral("CheckBoxAllowSecondaryOnPrimary"));
     if (allowOnPrimary && !allowOnPrimary->isChecked())
         m_host.AvoidSecondaryOnMainMonitor();

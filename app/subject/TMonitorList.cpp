@@ -21,3 +21,18 @@ QStringList TMonitorList::Items(int componentCount, const QList<QRect>& screens,
     }
     return items;
 }
+
+QList<TMonitorList::Row> TMonitorList::Rows(int componentCount, const QList<QRect>& screens, int mainMonitor,
+                                            bool allowOnPrimary, int chosen)
+{
+    // The list was designed for 16 monitors; a stored number beyond is no choice.
+    constexpr int kMaxMonitors = 16;
+    QList<Row> rows;
+    for (const QString& text : Items(componentCount, screens, mainMonitor, allowOnPrimary))
+        rows.append({text, true, true});
+    if (chosen >= kMaxMonitors)
+        return rows;
+    for (int i = static_cast<int>(rows.size()); i <= chosen; ++i)
+        rows.append({QStringLiteral("Monitor #%1 - not connected").arg(i + 1), i == chosen, false});
+    return rows;
+}

@@ -11,4 +11,17 @@ public:
     // rectangles are added only when it reports more of them.
     static QStringList Items(int componentCount, const QList<QRect>& screens, int mainMonitor,
                              bool allowOnPrimary);
+
+    // One row per monitor number (the list's index is the number).
+    struct Row {
+        QString text;
+        // A row that only keeps the numbers in step stays out of sight.
+        bool shown = true;
+        bool connected = true;
+    };
+    // The monitors that are there and, when the chosen one is not, rows up to
+    // it, the chosen one marked as not connected: a monitor unplugged for a
+    // moment stays chosen until the operator chooses another.
+    static QList<Row> Rows(int componentCount, const QList<QRect>& screens, int mainMonitor,
+                           bool allowOnPrimary, int chosen);
 };

@@ -36,41 +36,73 @@ int ZqUnsavedNotes::LookOnDisk(const std::string& path, bool folder)
 
 ZqUnsavedNotes::Retried ZqUnsavedNotes::retry(const Save& save, const std::string& skip, const Look& look)
 {
+    std::vector<Outcome> outcomes;
+    for (const Attempt& a : pending(skip))
+        outcomes.push_back(attempt(a, save, look));
+    return apply(std::move(outcomes));
+}
+
+std::vector<ZqUnsavedNotes::Attempt> ZqUnsavedNotes::pending(const std::string& skip) const
+{
+    std::vector<Attempt> result;
+    for (const auto& [file, kept] : m_kept)
+        if (file != skip)
+            result.push_back(Attempt{file, kept.text});
+    return result;
+}
+
+ZqUnsavedNotes::Outcome ZqUnsavedNotes::attempt(const Attempt& a, const Save& save, const Look& look)
+{
     static const std::string NotesSuffix = ".txt";
-    Retried result;
-    for (auto it = m_kept.begin(); it != m_kept.end();) {
-        const std::string& file = it->first;
-        Kept& kept = it->second;
-        if (file == skip) {
-            ++it;
-            continue;
-        }
-        const bool suffixed = file.size() > NotesSuffix.size() &&
-                              file.compare(file.size() - NotesSuffix.size(), NotesSuffix.size(), NotesSuffix) == 0;
+    Outcome result{a.file, a.text, Outcome::Kind::Failed, std::string()};
+    const std::string& file = a.file;
+    if (look) {
+        const bool suffixed =
+            file.size() > NotesSuffix.size() &&
+            file.compare(file.size() - NotesSuffix.size(), NotesSuffix.size(), NotesSuffix) == 0;
         const std::string media = suffixed ? file.substr(0, file.size() - NotesSuffix.size()) : file;
         const std::string::size_type slash = media.rfind('/');
-        const std::string folder =
-            slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : media.substr(0, slash);
+        const std::string folder = slash == std::string::npos ? std::string(".")
+                                   : slash == 0               ? std::string("/")
+                                                              : media.substr(0, slash);
         if (const int mediaError = look(media, false); mediaError != 0) {
             // A pulled drive or a folder that does not answer looks like a
             // missing file too: only a folder read without it says it is gone.
             const int folderError = mediaError == ENOENT ? look(folder, true) : 0;
             if (mediaError == ENOENT && folderError == 0) {
-                result.gone.emplace(file, std::move(kept));
-                it = m_kept.erase(it);
-                continue;
+                result.kind = Outcome::Kind::Gone;
+                return result;
             }
-            kept.why = mediaError == ENOENT
-                           ? "its folder cannot be read: " + std::string(std::strerror(folderError))
-                           : "its file cannot be reached: " + std::string(std::strerror(mediaError));
-            ++it;
-            continue;
+            result.why = mediaError == ENOENT
+                             ? "its folder cannot be read: " + std::string(std::strerror(folderError))
+                             : "its file cannot be reached: " + std::string(std::strerror(mediaError));
+            return result;
         }
-        if (save(file, kept.text, kept.why)) {
-            result.saved.push_back(file);
-            it = m_kept.erase(it);
-        } else {
-            ++it;
+    }
+    if (save(file, a.text, result.why))
+        result.kind = Outcome::Kind::Saved;
+    return result;
+}
+
+ZqUnsavedNotes::Retried ZqUnsavedNotes::apply(std::vector<Outcome> outcomes)
+{
+    Retried result;
+    for (Outcome& o : outcomes) {
+        const auto it = m_kept.find(o.file);
+        if (it == m_kept.end() || it->second.text != o.text)
+            continue;
+        switch (o.kind) {
+        case Outcome::Kind::Saved:
+            result.saved.push_back(o.file);
+            m_kept.erase(it);
+            break;
+        case Outcome::Kind::Gone:
+            result.gone.emplace(o.file, std::move(it->second));
+            m_kept.erase(it);
+            break;
+        case Outcome::Kind::Failed:
+            it->second.why = std::move(o.why);
+            break;
         }
     }
     return result;
@@ -81,8 +113,8 @@ std::string ZqUnsavedNotes::summary() const
     if (m_kept.empty())
         return std::string();
     const auto& [file, kept] = *m_kept.begin();
-    const std::string what = m_kept.size() == 1
-                                 ? "the notes could not be saved to " + file
-                                 : "the notes of " + std::to_string(m_kept.size()) + " files could not be saved";
+    const std::string what =
+        m_kept.size() == 1 ? "the notes could not be saved to " + file
+                           : "the notes of " + std::to_string(m_kept.size()) + " files could not be saved";
     return what + " (" + kept.why + "); they are kept until they can be saved";
 }

@@ -37,6 +37,27 @@ public:
     // Saves every kept text but skip's again. A text whose media file cannot
     // be reached (a drive pulled or not answering) stays kept.
     Retried retry(const Save& save, const std::string& skip = std::string(), const Look& look = LookOnDisk);
+
+    // The same in three steps, so that the one that touches the disk can run
+    // on another thread: what to try (a copy), trying one, and applying what
+    // came back.
+    struct Attempt {
+        std::string file;
+        std::string text;
+    };
+    struct Outcome {
+        enum class Kind { Saved, Gone, Failed };
+        std::string file;
+        std::string text; // as tried
+        Kind kind = Kind::Failed;
+        std::string why;
+    };
+    std::vector<Attempt> pending(const std::string& skip = std::string()) const;
+    // Without look the file is saved without looking at its media file first.
+    static Outcome attempt(const Attempt& a, const Save& save, const Look& look);
+    // Only an outcome for the very text still kept changes it: a newer text
+    // kept meanwhile stays kept until it is written itself.
+    Retried apply(std::vector<Outcome> outcomes);
     // What the operator reads while notes are kept, "" when none are:
     // "the notes could not be saved to <file> (<why>); they are kept until
     // they can be saved", or "the notes of <n> files could not be saved ...".

@@ -1,6 +1,8 @@
 #include "platform/capture/AviRepair.h"
 
+#include "foundation/ZqFileIo.h"
 #include "foundation/ZqUniqueFd.h"
+#include "foundation/ZqWriteFaults.h"
 
 #include <algorithm>
 #include <array>
@@ -58,6 +60,10 @@ bool readAt(int fd, std::int64_t at, void* out, std::size_t n)
 
 bool writeAt(int fd, std::int64_t at, const void* data, std::size_t n)
 {
+    if (const int err = ZqWriteFaults::Take(ZqWriteStep::Write)) {
+        errno = err;
+        return false;
+    }
     const auto* p = static_cast<const unsigned char*>(data);
     while (n > 0) {
         const ssize_t w = ::pwrite(fd, p, n, at);
@@ -529,10 +535,10 @@ AviRepair::Result AviRepair::repair(const std::string& path)
         // others: players find their chunks by reading the file through.
         const std::int64_t withIndex = w.dataEnd + 8 + 16 * w.entries;
         if (w.parts.size() == 1 && withIndex <= MaxRiffEnd && writeIndex(fd.get(), l, w) &&
-            ::ftruncate(fd.get(), withIndex) == 0) {
+            ZqTruncateFile(fd.get(), withIndex) == 0) {
             r.indexWritten = true;
             last.end = withIndex;
-        } else if (::ftruncate(fd.get(), w.dataEnd) != 0) {
+        } else if (ZqTruncateFile(fd.get(), w.dataEnd) != 0) {
             // Several parts, or a full disk: the sizes alone make the take play.
             return fail(r, "cannot shorten the file");
         }
@@ -568,7 +574,7 @@ AviRepair::Result AviRepair::repair(const std::string& path)
              writeLe32At(fd.get(), p->riff + 4, std::uint32_t(p->end - p->riff - 8));
     if (!ok)
         return fail(r, "cannot rewrite the headers");
-    if (::fdatasync(fd.get()) != 0)
+    if (ZqDataSyncFile(fd.get()) != 0)
         return fail(r, "cannot write the file to the disk");
     r.outcome = Outcome::Repaired;
     return r;

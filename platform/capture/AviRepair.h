@@ -42,6 +42,13 @@ public:
             return (outcome == Outcome::Repaired || outcome == Outcome::AlreadyWhole) &&
                    (hasVideoStream ? videoFrames > 0 : audioBytes > 0);
         }
+        // Known to hold nothing worth keeping: the only outcome that lets a
+        // take be removed. A repair that failed or a file it did not know
+        // may still hold frames.
+        bool nothingUsable() const
+        {
+            return outcome == Outcome::NothingUsable || (outcome == Outcome::AlreadyWhole && !usable());
+        }
     };
 
     static Result repair(const std::string& path);

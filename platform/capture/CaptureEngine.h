@@ -10,12 +10,14 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 class QWidget;
 
 namespace orvanta::capture {
 
 class DualDisplay;
+class TakeFile;
 class VideoView;
 
 // How a take ended, beyond the saved-or-not of recordingCompleted.
@@ -102,6 +104,16 @@ public:
     virtual void stopPreview() = 0;
     // Accepted starts end with exactly one recordingCompleted.
     virtual bool startRecording() = 0;
+    // The file for the next startRecording, created ahead off the GUI thread
+    // (a drive may hang); used when its name is the recording file name.
+    void setPreparedTakeFile(std::shared_ptr<TakeFile> take) { m_preparedTake = std::move(take); }
+    // Whether the engine writes its takes through a TakeFile (and so takes
+    // one prepared ahead).
+    virtual bool usesTakeFiles() const { return false; }
+    // A take is still being written or saved to its disk.
+    virtual bool savingTake() const { return false; }
+    // The take being saved made progress lately: its disk is slow, not hung.
+    virtual bool takeAnswering() const { return false; }
     // Begins the recording held ready (Armed) since recordingReadyToStart.
     virtual void resumeRecording() = 0;
     virtual void stopRecording() = 0;
@@ -224,6 +236,7 @@ protected:
     CaptureConfig m_config;
     QString m_lastErrorReason;
     RecordingEnd m_lastRecordingEnd;
+    std::shared_ptr<TakeFile> m_preparedTake;
 
 private:
     void updateViewsShown();

@@ -36,6 +36,10 @@ namespace {
 
 constexpr int kFirstFrameWaitMs = 5000;
 constexpr int kSyncFirstFrameWaitMs = 2000;
+// How long the engine's end waits for a worker, and for a take that makes
+// no progress.
+constexpr int kEndWaitMs = 5000;
+constexpr int kEndStallMs = 2000;
 
 // Frames handed to Qt without a copy: the image keeps the mapped sample alive.
 struct MappedFrame {
@@ -254,9 +258,15 @@ GstCaptureEngine::GstCaptureEngine(QObject* parent)
 
 GstCaptureEngine::~GstCaptureEngine()
 {
+    // Every wait is bounded: a drive or a mount that hangs must not keep
+    // the program from ending. What is left then stays with its thread.
+    m_finalizeStallMs = std::min(m_finalizeStallMs, kEndStallMs);
+    m_unansweredMs = std::min(m_unansweredMs, kEndStallMs);
     closeRecording();
     teardownLive();
     closePlayer();
+    if (m_closing)
+        qCWarning(lcCapture) << "recording left unfinished, its drive does not answer:" << m_closing->file;
     // From here on nothing of GStreamer's reaches the engine, and nothing
     // that waits in the queue holds a pipeline.
     m_shared->closeGate();
@@ -266,9 +276,15 @@ GstCaptureEngine::~GstCaptureEngine()
     }
     dropPlayerBuilds();
     m_shared->frames.abort();
-    m_jpegPool->waitForDone();
-    // Pipelines on their way down still call into the engine until they are.
-    m_playerPool->waitForDone();
+    // Pictures still to be written are written; pipelines on their way down
+    // still call into the engine until they are.
+    for (std::unique_ptr<QThreadPool>* pool : {&m_jpegPool, &m_playerPool}) {
+        if (!(*pool)->waitForDone(kEndWaitMs)) {
+            qCWarning(lcCapture) << "a capture worker does not end; it is left behind";
+            // Destroying the pool would wait for its hung thread.
+            (void)pool->release();
+        }
+    }
 }
 
 // ---------------------------------------------------------------- devices
@@ -386,7 +402,9 @@ bool GstCaptureEngine::buildLive()
 {
     closePlayer();
     // A device opens for one pipeline at a time: the last one must be down.
-    waitLiveTeardowns();
+    if (!waitLiveTeardowns())
+        return failStart(
+            QStringLiteral("The camera is still held by its last connection; try again in a moment."));
     m_shared->firstFrameSeen = false;
     m_shared->frames.reset();
     if (const QString error = liveDeviceError(); !error.isEmpty())
@@ -573,11 +591,11 @@ void GstCaptureEngine::teardownLive()
     // which takes a while, so the worker does it. Its last frames, levels
     // and errors carry a generation no longer current and are dropped.
     removeBusHandler(m_pipeline.get());
-    ++m_liveTeardowns;
+    ++m_shared->liveTeardowns;
     m_playerPool->start([this, shared = m_shared, pipeline = m_pipeline.release()] {
         gst_element_set_state(pipeline, GST_STATE_NULL);
         gst_object_unref(pipeline);
-        --m_liveTeardowns;
+        --shared->liveTeardowns;
         shared->post([this] { onLiveDown(); });
     });
     m_videoTee = m_jpegTee = m_audioTee = m_level = nullptr;
@@ -595,15 +613,14 @@ void GstCaptureEngine::teardownLive()
         m_state = CaptureState::Down;
 }
 
-void GstCaptureEngine::waitLiveTeardowns()
+bool GstCaptureEngine::waitLiveTeardowns(int boundMs)
 {
-    if (m_liveTeardowns > 0)
-        m_playerPool->waitForDone();
+    return m_shared->liveTeardowns == 0 || m_playerPool->waitForDone(boundMs);
 }
 
 void GstCaptureEngine::onLiveDown()
 {
-    if (m_liveTeardowns == 0 && m_liveAfterRecording == LiveAfterRecording::Start)
+    if (m_shared->liveTeardowns == 0 && m_liveAfterRecording == LiveAfterRecording::Start)
         runLiveStep();
 }
 
@@ -614,7 +631,7 @@ bool GstCaptureEngine::startPreview()
         m_liveAfterRecording = LiveAfterRecording::Restart;
     if (m_liveAfterRecording != LiveAfterRecording::Keep || m_pipeline)
         return true;
-    if (m_liveTeardowns > 0) {
+    if (m_shared->liveTeardowns > 0) {
         // The last pipeline is still going down: the start follows once it
         // is, and only a failure that shows later is reported by event.
         if (const QString error = liveDeviceError(); !error.isEmpty())
@@ -676,11 +693,11 @@ void GstCaptureEngine::runLiveStep()
         teardownLive();
         m_liveAfterRecording = LiveAfterRecording::Start;
         // Started once the old pipeline is down (the worker says so).
-        if (m_liveTeardowns == 0)
+        if (m_shared->liveTeardowns == 0)
             QTimer::singleShot(0, this, &GstCaptureEngine::runLiveStep);
         return;
     case LiveAfterRecording::Start:
-        if (m_liveTeardowns > 0) {
+        if (m_shared->liveTeardowns > 0) {
             m_liveAfterRecording = LiveAfterRecording::Start;
             return;
         }
@@ -694,10 +711,13 @@ void GstCaptureEngine::runLiveStep()
 
 void GstCaptureEngine::finishLiveSteps()
 {
-    if (m_liveAfterRecording != LiveAfterRecording::Keep)
-        waitLiveTeardowns();
-    while (!m_rec && !m_closing && m_liveAfterRecording != LiveAfterRecording::Keep)
+    while (!m_rec && !m_closing && m_liveAfterRecording != LiveAfterRecording::Keep) {
+        // A pipeline that takes too long to go down lets the worker's report
+        // run the steps later.
+        if (m_shared->liveTeardowns > 0 && !waitLiveTeardowns())
+            return;
         runLiveStep();
+    }
 }
 
 // ---------------------------------------------------------------- frames
@@ -726,11 +746,11 @@ void GstCaptureEngine::onFrame(GstElement* appsink, bool preroll, int generation
                 const QString prefix = m_config.autoFilePrefix;
                 const int digits = m_config.autoFileNameMinDigits;
                 m_jpegPool->start([this, shared = m_shared, image, folder, prefix, digits] {
-                    int counter = m_burstCounter.load(); // the single worker keeps it in order
+                    int counter = shared->burstCounter.load();
                     QString error;
                     const QString name =
                         JpegFile::writeNumbered(folder, prefix, digits, counter, image, &error);
-                    m_burstCounter = counter;
+                    shared->burstCounter = counter;
                     shared->post(
                         [this, name, error] { postFrameCapture(name, !name.isEmpty(), true, error); });
                 });
@@ -808,7 +828,7 @@ void GstCaptureEngine::setBurstMode(bool on)
         return;
     m_burstMode = true;
     m_burstOutstanding = m_config.burstCount;
-    m_burstCounter = 1;
+    m_shared->burstCounter = 1;
     s.burstFrames = 0;
     s.burstEvery = std::max(1, m_config.burstInterval);
     s.burstLeft = m_config.burstCount;

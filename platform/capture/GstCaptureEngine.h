@@ -35,6 +35,10 @@ public:
     // it gives up on the rest (default 5 s): a slow disk is waited for as
     // long as it takes data, a stalled one is not.
     void setFinalizeStallMs(int ms) { m_finalizeStallMs = ms; }
+    // How long a take being closed may make no progress at all (its drive
+    // hangs) before the operator is told and the engine goes on without it
+    // (default 10 s); the take is then left for the repair at the next start.
+    void setUnansweredMs(int ms) { m_unansweredMs = ms; }
     // The live pipeline while one runs (diagnostics and tests); owned by the engine.
     GstElement* livePipeline() const { return m_pipeline.get(); }
     // The player's pipeline once its clip is open; owned by the engine.
@@ -57,6 +61,9 @@ public:
     bool startPreview() override;
     void stopPreview() override;
     bool startRecording() override;
+    bool usesTakeFiles() const override { return true; }
+    bool takeAnswering() const override;
+    bool savingTake() const override { return (m_rec && m_state == CaptureState::Finalizing) || m_closing; }
     void resumeRecording() override;
     void stopRecording() override;
     CaptureState state() const override { return m_state; }
@@ -118,8 +125,9 @@ private:
     bool playLive();
     // Detaches the live pipeline; the player worker takes it down.
     void teardownLive();
-    // Waits until every live pipeline handed to the worker is down.
-    void waitLiveTeardowns();
+    // Waits until every live pipeline handed to the worker is down, but no
+    // longer than boundMs; false when some is not.
+    bool waitLiveTeardowns(int boundMs = 2000);
     // A live pipeline is down (posted by the worker): a start waiting for it runs.
     void onLiveDown();
     // Why the chosen devices cannot start a preview, or empty.
@@ -137,6 +145,13 @@ private:
     bool finalizingStalled(Recording& rec);
     // Reports a take the worker has closed (GUI thread).
     void completeRecording(int generation);
+    // Reports the take being closed as it stands and goes on without it.
+    void reportClosing(std::shared_ptr<Closing> closing, bool ok, RecordingEnd end);
+    // Whether the take being closed has made no progress for m_unansweredMs.
+    bool closingUnanswered(Closing& closing);
+    // Gives up on a take whose drive does not answer: it is reported kept
+    // unfinished, for the repair at the next start.
+    void abandonClosing();
     // Waits until the take being stopped is closed and reported: as long as
     // its file keeps growing, or at most boundMs when that is not negative.
     void waitFinalized(int boundMs = -1);
@@ -182,8 +197,6 @@ private:
     bool m_sourceIsJpeg = false;
     QString m_sourcePixelFormat;
     int m_liveGeneration = 0;
-    // Live pipelines handed to the worker and not yet down.
-    std::atomic<int> m_liveTeardowns{0};
     // What the live pipeline does once the recording being closed is done:
     // nothing, stop, stop and start again, or start (it is already down).
     enum class LiveAfterRecording { Keep, Stop, Restart, Start };
@@ -199,10 +212,10 @@ private:
     std::int64_t m_finalCaptured = 0;
     std::int64_t m_finalDropped = 0;
     int m_finalizeStallMs = 5000;
+    int m_unansweredMs = 10000;
 
     bool m_burstMode = false;
     int m_burstOutstanding = 0;
-    std::atomic<int> m_burstCounter{1};
 
     int m_jpegQuality = 85;
 

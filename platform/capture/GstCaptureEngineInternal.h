@@ -66,6 +66,11 @@ struct GstCaptureEngine::Shared {
     std::atomic<bool> syncBusy{false};
     // Counts the player's seeks: an end posted before the last one is stale.
     std::atomic<unsigned> playerSeeks{0};
+    // The next number of a device burst's pictures; the single JPEG worker
+    // keeps it in order.
+    std::atomic<int> burstCounter{1};
+    // Live pipelines handed to the worker and not yet down.
+    std::atomic<int> liveTeardowns{0};
 
     // Runs fn on the GUI thread if the engine still exists.
     void post(std::function<void()> fn)
@@ -150,6 +155,12 @@ struct GstCaptureEngine::Closing {
     // still queued when the stop gave up.
     std::int64_t framesMeant = 0;
     double frameRate = 0;
+    // The watch on the closing: bytes written and the steps of the worker,
+    // and when either last moved (GUI thread).
+    std::atomic<int> step{0};
+    std::int64_t progressBytes = -1;
+    int progressStep = 0;
+    qint64 progressMs = 0;
     // The outcome.
     bool ok = false;
     RecordingEnd end;

@@ -92,7 +92,8 @@ void postBuilt(GstCaptureEngine* engine, GstCaptureEngine::Shared& shared,
 
 bool GstCaptureEngine::openPlayerImpl(bool frames, std::int64_t a, std::int64_t b)
 {
-    closeRecording();
+    // A take whose drive hangs is left to its worker after a while.
+    closeRecording(2000);
     m_liveAfterRecording = LiveAfterRecording::Keep;
     teardownLive();
     closePlayer();

@@ -30,6 +30,7 @@
 #include <sys/statvfs.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 
 namespace orvanta::capture {
 
@@ -126,16 +127,21 @@ void closeTake(GstCaptureEngine::Closing& c)
     }
     bool ok = c.eos && !c.failed && c.data && aviLooksValid(take, c.hasVideo);
     std::int64_t framesInFile = -1;
+    // Why a take that may hold frames could not be finished; empty when it could.
+    QString unfinished;
     if (!ok && c.data && c.linked) {
         // The muxer could not close the file (a full disk, a write error, a
         // stop that gave up): what it wrote still plays once its headers
-        // say how much there is. Only a take with nothing in it is lost.
+        // say how much there is. Only a take known to hold nothing is lost.
         const AviRepair::Result repaired = AviRepair::repair(path);
         ok = repaired.usable();
         framesInFile = repaired.videoFrames;
+        if (!ok && !repaired.nothingUsable())
+            unfinished = QString::fromStdString(repaired.error);
         qCWarning(lcCapture) << "recording not closed by the muxer:" << c.file << "kept" << ok << "frames"
                              << repaired.videoFrames << "index" << repaired.indexWritten
                              << QString::fromStdString(repaired.error);
+        ++c.step;
     }
     // The take is on the disk, its name included, before anyone is told it
     // is saved (and its note goes).
@@ -154,6 +160,16 @@ void closeTake(GstCaptureEngine::Closing& c)
                                      "be checked at the next start: %2")
                           .arg(why, c.file);
         qCWarning(lcCapture) << "recording's sync failed:" << c.file << g_strerror(err);
+        return;
+    }
+    if (!unfinished.isEmpty()) {
+        // A full disk or a failing one may let the repair finish later.
+        c.ok = false;
+        end.keptUnfinished = true;
+        end.problem =
+            QStringLiteral("The recording could not be finished (%1); it is kept as written and will be "
+                           "checked at the next start: %2")
+                .arg(unfinished, c.file);
         return;
     }
     c.ok = ok;
@@ -200,10 +216,13 @@ bool GstCaptureEngine::startRecording()
     finishLiveSteps();
     m_lastErrorReason.clear();
     const QString file = m_config.recordingFileName;
+    std::shared_ptr<TakeFile> take = std::exchange(m_preparedTake, nullptr);
+    if (take && take->path() != ZqPathFromQString(file))
+        take.reset();
     // The name's bytes, not Qt's reading of them: a folder name need not be UTF-8.
     struct stat folderInfo {};
-    if (file.isEmpty() || ::stat(folderOf(ZqPathFromQString(file)).c_str(), &folderInfo) != 0 ||
-        !S_ISDIR(folderInfo.st_mode)) {
+    if (!take && (file.isEmpty() || ::stat(folderOf(ZqPathFromQString(file)).c_str(), &folderInfo) != 0 ||
+                  !S_ISDIR(folderInfo.st_mode))) {
         m_lastError =
             QStringLiteral("The recording file \"%1\" cannot be written: its folder does not exist.")
                 .arg(file);
@@ -213,7 +232,8 @@ bool GstCaptureEngine::startRecording()
     // Created here, never through a link at its name, and written only
     // through this descriptor.
     std::string createError;
-    std::shared_ptr<TakeFile> take = TakeFile::create(ZqPathFromQString(file), createError);
+    if (!take)
+        take = TakeFile::create(ZqPathFromQString(file), createError);
     if (!take) {
         m_lastError = QStringLiteral("The recording file \"%1\" cannot be created: %2.")
                           .arg(file, QString::fromUtf8(createError.c_str()));
@@ -522,18 +542,64 @@ bool GstCaptureEngine::finalizingStalled(Recording& rec)
     return now - rec.progressMs >= m_finalizeStallMs;
 }
 
+bool GstCaptureEngine::closingUnanswered(Closing& closing)
+{
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    const std::int64_t bytes = closing.take->bytesWritten.load();
+    const int step = closing.step.load();
+    if (bytes != closing.progressBytes || step != closing.progressStep) {
+        closing.progressBytes = bytes;
+        closing.progressStep = step;
+        closing.progressMs = now;
+        return false;
+    }
+    return now - closing.progressMs >= m_unansweredMs;
+}
+
+bool GstCaptureEngine::takeAnswering() const
+{
+    // The stop's watch notes each time the file grows.
+    constexpr qint64 kAnsweringMs = 2000;
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (m_rec && m_state == CaptureState::Finalizing)
+        return now - m_rec->progressMs < kAnsweringMs;
+    if (m_closing)
+        return now - m_closing->progressMs < kAnsweringMs;
+    return false;
+}
+
 void GstCaptureEngine::watchFinalizing()
 {
     Recording* rec = m_rec.get();
-    if (!rec || m_state != CaptureState::Finalizing) {
-        m_finalizeTimer.stop();
+    if (rec && m_state == CaptureState::Finalizing) {
+        if (!finalizingStalled(*rec))
+            return;
+        qCWarning(lcCapture) << "recording's file stopped taking data; the stop gives up:" << rec->file;
+        rec->gaveUp = true;
+        finishRecording();
         return;
     }
-    if (!finalizingStalled(*rec))
+    if (!rec && m_closing) {
+        if (closingUnanswered(*m_closing))
+            abandonClosing();
         return;
-    qCWarning(lcCapture) << "recording's file stopped taking data; the stop gives up:" << rec->file;
-    rec->gaveUp = true;
-    finishRecording();
+    }
+    m_finalizeTimer.stop();
+}
+
+void GstCaptureEngine::abandonClosing()
+{
+    const std::shared_ptr<Closing> closing = m_closing;
+    if (!closing)
+        return;
+    qCWarning(lcCapture) << "recording's drive does not answer; left for the next start:" << closing->file;
+    RecordingEnd end;
+    end.file = closing->file;
+    end.keptUnfinished = true;
+    end.problem = QStringLiteral("The recordings drive does not answer: %1. The recording could not be saved "
+                                 "yet; it will be checked at the next start: %2")
+                      .arg(QString::fromStdString(folderOf(ZqPathFromQString(closing->file))), closing->file);
+    reportClosing(closing, false, end);
 }
 
 void GstCaptureEngine::closeRecording(int boundMs)
@@ -565,14 +631,16 @@ void GstCaptureEngine::waitFinalized(int boundMs)
         finishRecording();
     }
     if (std::shared_ptr<Closing> closing = m_closing) {
-        // Checked and synced on its worker; bounded, as a disk that hangs
-        // must not hold the program.
-        const qint64 left = std::min<qint64>(until - QDateTime::currentMSecsSinceEpoch(),
-                                             std::max(4 * m_finalizeStallMs, 20000));
-        std::unique_lock lock(closing->mutex);
-        const bool done = closing->cv.wait_for(lock, std::chrono::milliseconds(std::max<qint64>(0, left)),
-                                               [&] { return closing->done; });
-        lock.unlock();
+        // Checked and synced on its worker: waited for while it makes
+        // progress, as a disk that hangs must not hold the program.
+        bool done = false;
+        for (;;) {
+            std::unique_lock lock(closing->mutex);
+            done = closing->cv.wait_for(lock, std::chrono::milliseconds(100), [&] { return closing->done; });
+            lock.unlock();
+            if (done || !timeLeft() || closingUnanswered(*closing))
+                break;
+        }
         if (done)
             completeRecording(closing->generation);
         else
@@ -628,8 +696,16 @@ void GstCaptureEngine::finishRecording()
     closing->frameRate = currentFrameRate();
     qCInfo(lcCapture) << "recording closing:" << rec->file << "frames" << rec->videoOut << "eos" << closing->eos
                       << "gave up" << rec->gaveUp;
+    // No progress since the stop's watch last saw some counts as none.
+    closing->progressBytes = closing->take->bytesWritten.load();
+    closing->progressMs = rec->progressMs > 0 && closing->progressBytes == rec->progressBytes
+                              ? rec->progressMs
+                              : QDateTime::currentMSecsSinceEpoch();
     m_closing = closing;
     m_state = CaptureState::Finalizing;
+    // Watches the closing too: a drive that hangs must not leave the take
+    // "being saved" for ever.
+    m_finalizeTimer.start();
     // A thread of its own: a disk that hangs must not hold a pool the
     // program waits for when it ends. The recording's counters stay until
     // its branch is down: its probes use them.
@@ -637,6 +713,7 @@ void GstCaptureEngine::finishRecording()
         gst_element_set_state(bin, GST_STATE_NULL);
         gst_object_unref(bin);
         rec.reset();
+        ++closing->step;
         closeTake(*closing);
         // The take is over: its space is given back once it is deleted,
         // whatever still holds the file.
@@ -653,14 +730,21 @@ void GstCaptureEngine::finishRecording()
 
 void GstCaptureEngine::completeRecording(int generation)
 {
+    // A take given up on meanwhile is no longer m_closing: its late end is not reported.
     if (!m_closing || m_closing->generation != generation)
         return;
-    const std::shared_ptr<Closing> closing = std::move(m_closing);
-    qCInfo(lcCapture) << "recording closed:" << closing->file << "ok" << closing->ok
-                      << closing->end.problem;
+    qCInfo(lcCapture) << "recording closed:" << m_closing->file << "ok" << m_closing->ok
+                      << m_closing->end.problem;
+    reportClosing(m_closing, m_closing->ok, m_closing->end);
+}
+
+void GstCaptureEngine::reportClosing(std::shared_ptr<Closing> closing, bool ok, RecordingEnd end)
+{
+    if (m_closing == closing)
+        m_closing.reset();
+    if (!m_rec)
+        m_finalizeTimer.stop();
     const QString file = closing->file;
-    const bool ok = closing->ok;
-    const RecordingEnd end = closing->end;
     post([this, file, ok, end] {
         m_lastRecordingEnd = end;
         Q_EMIT recordingCompleted(file, ok);

@@ -1,6 +1,7 @@
 #include "platform/capture/TakeFile.h"
 
 #include "foundation/ZqFileIo.h"
+#include "foundation/ZqWriteFaults.h"
 
 #include <gst/base/gstbasesink.h>
 
@@ -26,6 +27,11 @@ void TakeFile::close()
 
 std::shared_ptr<TakeFile> TakeFile::create(const std::string& path, std::string& error)
 {
+    if (const int err = ZqWriteFaults::Take(ZqWriteStep::Create)) {
+        error = g_strerror(err);
+        errno = err;
+        return nullptr;
+    }
     int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
     if (fd >= 0)
         return std::shared_ptr<TakeFile>(new TakeFile(fd, path, true));

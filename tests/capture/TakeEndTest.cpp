@@ -4,6 +4,7 @@
 
 #include "foundation/ZqTemplates.h"
 #include "foundation/ZqWriteFaults.h"
+#include "platform/capture/AviRepair.h"
 #include "tests/support/TempDir.h"
 
 #include <QElapsedTimer>
@@ -38,6 +39,7 @@ struct FaultsOff {
     ~FaultsOff()
     {
         ZqWriteFaults::Disarm();
+        ZqWriteFaults::Release();
         ZqWriteFaults::SetDelay(ZqWriteStep::Write, 0);
     }
 };
@@ -238,6 +240,94 @@ TEST(TakeEnd, AFailedSyncIsAFailedSaveThatKeepsTheTake)
         EXPECT_TRUE(done.end.problem.endsWith(file));
         EXPECT_TRUE(inspectMedia(file).ok) << "what was written is kept";
     }
+}
+
+// The muxer cannot close the take (its disk is full) and the repair that
+// follows fails too, at any of its steps: the take holds frames, so it is
+// kept unfinished and said so, never reported as lost. Once the disk has
+// room, the frames are there.
+TEST(TakeEnd, ARepairThatFailsKeepsTheTake)
+{
+    ORVANTA_REQUIRE_ELEMENTS(kElements);
+    struct Case {
+        const char* name;
+        std::function<void()> arm;
+    };
+    const std::vector<Case> cases{
+        {"header write", [] { ZqWriteFaults::Arm(ZqWriteStep::Write, 1, ENOSPC, -1); }},
+        {"truncate",
+         [] {
+             ZqWriteFaults::Arm(ZqWriteStep::Write, 1, ENOSPC, -1);
+             ZqWriteFaults::ArmAlso(ZqWriteStep::Truncate, 1, EIO, -1);
+         }},
+        // Only the muxer's next write fails; the repair writes, then cannot sync.
+        {"sync",
+         [] {
+             ZqWriteFaults::Arm(ZqWriteStep::Write, 1, ENOSPC);
+             ZqWriteFaults::ArmAlso(ZqWriteStep::DataSync, 1, EIO, -1);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        orvanta::test::TempDir dir;
+        FaultsOff off;
+        auto engine = makeTestEngine();
+        Completion done(*engine);
+        const QString file = q(dir.file("full.avi"));
+        ASSERT_TRUE(startTake(*engine, file, 1.0));
+        // Frames are in the file, not only sound and headers.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo(file).size() > 256 * 1024; }, 10000));
+        c.arm();
+        ASSERT_TRUE(done.wait());
+        EXPECT_TRUE(ZqWriteFaults::Fired());
+        ZqWriteFaults::Disarm();
+        EXPECT_FALSE(done.ok);
+        EXPECT_TRUE(done.end.keptUnfinished) << "the take would be deleted";
+        EXPECT_TRUE(done.end.problem.startsWith(QStringLiteral("The recording could not be finished")))
+            << done.end.problem.toStdString();
+        EXPECT_TRUE(done.end.problem.endsWith(file)) << done.end.problem.toStdString();
+        const AviRepair::Result later = AviRepair::repair(file.toStdString());
+        EXPECT_TRUE(later.usable()) << later.error;
+        EXPECT_GT(later.videoFrames, 0);
+    }
+}
+
+// A drive that stops answering while the take is being saved (a hung stick,
+// a frozen file system): the operator hears of it once the save made no
+// progress for the bound, the take is left for the repair at the next start,
+// and the engine can be destroyed without waiting for the drive.
+TEST(TakeEnd, ASaveOnADriveThatHangsIsGivenUpAndSaidSo)
+{
+    ORVANTA_REQUIRE_ELEMENTS(kElements);
+    orvanta::test::TempDir dir;
+    FaultsOff off;
+    auto engine = makeTestEngine();
+    engine->setFinalizeStallMs(200);
+    engine->setUnansweredMs(600);
+    Completion done(*engine);
+    const QString file = q(dir.file("hung.avi"));
+    ASSERT_TRUE(startTake(*engine, file, 0.5));
+    ZqWriteFaults::Block(ZqWriteStep::Write);
+    ASSERT_TRUE(QTest::qWaitFor([] { return ZqWriteFaults::Held() > 0; }, 10000));
+    QElapsedTimer stop;
+    stop.start();
+    engine->stopRecording();
+    ASSERT_TRUE(done.wait(10000)) << "still saving";
+    EXPECT_LT(stop.elapsed(), 5000);
+    EXPECT_FALSE(done.ok);
+    EXPECT_TRUE(done.end.keptUnfinished);
+    EXPECT_TRUE(
+        done.end.problem.startsWith(QStringLiteral("The recordings drive does not answer: ") + q(dir.str())))
+        << done.end.problem.toStdString();
+    EXPECT_TRUE(done.end.problem.endsWith(file));
+    EXPECT_FALSE(engine->savingTake());
+    QElapsedTimer end;
+    end.start();
+    engine.reset();
+    EXPECT_LT(end.elapsed(), 8000) << "the engine's end waited for the drive";
+    EXPECT_GT(ZqWriteFaults::Held(), 0) << "the drive answered: the case shows nothing";
+    ZqWriteFaults::Release();
+    EXPECT_EQ(done.count, 1);
 }
 
 // Whatever is at the take's name when it starts is never written through:

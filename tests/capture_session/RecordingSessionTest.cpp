@@ -5,13 +5,17 @@
 #include "tests/support/TempDir.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <fstream>
 #include <functional>
 #include <map>
+#include <mutex>
 
 namespace {
 
@@ -74,10 +78,14 @@ public:
     }
     Options options() const override { return opts; }
     void setPreallocateOption(int mb) override { note(QStringLiteral("preallocate option %1").arg(mb)); }
-    QString nameNextRecording() override
+    RecordingNamer nextRecordingNamer() override
     {
         ++number;
-        return noFreeName ? QString() : folder + QStringLiteral("/clip%1.avi").arg(number);
+        RecordingNamer namer;
+        namer.folder = folder;
+        namer.create = [name = noFreeName ? QString() : folder + QStringLiteral("/clip%1.avi").arg(number),
+                        creating = creating] { return creating ? creating(name) : name; };
+        return namer;
     }
     QString statusText() const override { return status; }
     void setStatus(const QString& text) override
@@ -152,6 +160,8 @@ public:
     Options opts;
     bool keepConnected = true;
     bool noFreeName = false;
+    // Makes the take's name on the worker (a drive that hangs, here).
+    std::function<QString(const QString& name)> creating;
     // Whether the take's note could be written.
     bool journalWritten = true;
     std::map<int, std::function<void(FakeHost&)>> duringWait;
@@ -509,6 +519,44 @@ TEST(RecordingSessionTest, ATakeEndedBadlyIsKeptAndNamed)
         EXPECT_TRUE(QFileInfo(file).isFile());
         EXPECT_FALSE(h.f.IsRecording);
     }
+}
+
+// The take's file is made on a worker: a drive that does not answer holds the
+// worker, never the window, and the start is refused in words that name the
+// drive. The name reserved once the drive answers is not left behind.
+TEST(RecordingSessionTest, AStartWhoseDriveDoesNotAnswerIsRefused)
+{
+    orvanta::test::TempDir dir;
+    FakeHost h(dir);
+    std::mutex mutex;
+    std::condition_variable answer;
+    bool answered = false;
+    h.creating = [&](const QString& name) {
+        std::unique_lock lock(mutex);
+        answer.wait(lock, [&] { return answered; });
+        std::ofstream(name.toStdString()); // the empty reservation
+        return name;
+    };
+    QElapsedTimer took;
+    took.start();
+    h.Session().Start(false);
+    EXPECT_LT(took.elapsed(), 1000);
+    const QStringList log = h.takeLog();
+    EXPECT_TRUE(
+        log.contains("status The recordings drive does not answer: " + QString::fromStdString(dir.str())))
+        << log.join('\n').toStdString();
+    EXPECT_TRUE(log.filter(QStringLiteral("startRecording")).isEmpty()) << log.join('\n').toStdString();
+    EXPECT_TRUE(log.filter(QStringLiteral("journal")).isEmpty());
+    EXPECT_FALSE(h.f.IsRecording);
+    EXPECT_TRUE(h.current().isEmpty());
+    {
+        std::lock_guard lock(mutex);
+        answered = true;
+    }
+    answer.notify_all();
+    const QString reserved = QString::fromStdString(dir.file("clip1.avi"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !QFileInfo::exists(reserved); }, 5000))
+        << "the reservation stayed";
 }
 
 // A take whose note could not be written runs, but the status says so for as

@@ -1,9 +1,11 @@
 #include "tests/capture_session/SessionWindowTest.h"
 
 #include "foundation/TFieldFile.h"
+#include "foundation/ZqWriteFaults.h"
 #include "media/ZqListingWorker.h"
 #include "platform/capture/CaptureDevices.h"
 #include "platform/capture/GstCaptureEngine.h"
+#include "platform/capture/TakeJournal.h"
 #include "tests/capture/CaptureTestSupport.h"
 
 #include <QDir>
@@ -297,4 +299,101 @@ TEST_F(SessionEndToEndTest, ATakeWhoseDriveWentAwayIsKeptWithItsNote)
     const QStringList notes =
         QDir(QString::fromStdString(form->RecordingJournalFolder())).entryList({QStringLiteral("*.take")});
     EXPECT_EQ(notes.size(), 1) << "the note went with the drive";
+}
+
+namespace {
+
+// The longest time the window's thread did not answer while fn ran.
+template <class Fn> qint64 longestStall(Fn fn)
+{
+    QElapsedTimer beat;
+    qint64 longest = 0;
+    QTimer heartbeat;
+    QObject::connect(&heartbeat, &QTimer::timeout, [&] { longest = std::max(longest, beat.restart()); });
+    heartbeat.start(10);
+    beat.start();
+    fn();
+    return std::max(longest, beat.elapsed());
+}
+
+} // namespace
+
+// The recordings drive does not answer when the record key is pressed: the
+// window goes on answering while the take's file is being made, the start is
+// refused within the bound in words that name the drive, and the name that
+// is reserved once the drive answers is not left behind.
+TEST_F(SessionEndToEndTest, AStartOnADriveThatDoesNotAnswerLeavesTheWindowFree)
+{
+    ASSERT_TRUE(QTest::qWaitFor(
+        [this] { return form->PreviewConnected && form->VideoGrabber->isGraphRunning(); }, 5000));
+    form->DriveWaitMs = 1500;
+    struct Release {
+        ~Release() { ZqWriteFaults::Release(); }
+    } release;
+    ZqWriteFaults::Block(ZqWriteStep::Create);
+    QElapsedTimer took;
+    took.start();
+    const qint64 stall = longestStall([this] {
+        form->StartRecording(false);
+        (void)QTest::qWaitFor([this] { return !form->IsRecording; }, 10000);
+    });
+    EXPECT_LT(stall, 500);
+    EXPECT_LT(took.elapsed(), 5000);
+    EXPECT_GT(ZqWriteFaults::Held(), 0) << "nothing waited for the drive: the case shows nothing";
+    EXPECT_FALSE(form->IsRecording);
+    EXPECT_TRUE(
+        form->StatusBarPanel0->text().startsWith(QStringLiteral("The recordings drive does not answer: ") +
+                                                 QString::fromStdString(form->NewRecordingsFolder)))
+        << form->StatusBarPanel0->text().toStdString();
+    ZqWriteFaults::Release();
+    // The drive is back: the next take records.
+    const QString file = record(800, false);
+    EXPECT_TRUE(orvanta::capture::test::inspectMedia(file).ok);
+    const QDir folder = QFileInfo(file).dir();
+    for (const QFileInfo& f : folder.entryInfoList(QDir::Files))
+        EXPECT_TRUE(f.size() > 0) << "a reservation was left behind: " << f.fileName().toStdString();
+}
+
+// The start-up repair of an interrupted take runs on a worker: the window
+// answers meanwhile and says what it checks, then what it found.
+TEST_F(SessionEndToEndTest, TheStartUpRepairRunsBesideTheWindow)
+{
+    const QString take =
+        QDir(QString::fromStdString(form->NewRecordingsFolder)).filePath(QStringLiteral("crashed.avi"));
+    QDir().mkpath(QFileInfo(take).path());
+    const QByteArray crashed =
+        orvanta::capture::test::asCrashedTake(orvanta::capture::test::recordTestTake(take, 1.0));
+    ASSERT_FALSE(crashed.isEmpty());
+    QFile out(take);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    out.write(crashed);
+    out.close();
+    const orvanta::capture::TakeJournal journal(form->RecordingJournalFolder());
+    orvanta::capture::TakeJournal::Entry e;
+    e.take = take.toStdString();
+    ASSERT_TRUE(journal.begin(e));
+    journal.release(e.take);
+
+    struct Release {
+        ~Release() { ZqWriteFaults::Release(); }
+    } release;
+    ZqWriteFaults::Block(ZqWriteStep::Write);
+    const qint64 stall = longestStall([this] {
+        form->RecoverInterruptedRecordings();
+        (void)QTest::qWaitFor([] { return ZqWriteFaults::Held() > 0; }, 10000);
+    });
+    EXPECT_LT(stall, 500);
+    ASSERT_GT(ZqWriteFaults::Held(), 0);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return form->StatusBarPanel0->text() ==
+                   QStringLiteral("Checking interrupted recording 1 of 1: ") + take + "..";
+        },
+        5000))
+        << form->StatusBarPanel0->text().toStdString();
+    ZqWriteFaults::Release();
+    ASSERT_TRUE(form->WaitForTakeRecovery(10000));
+    EXPECT_EQ(form->StatusBarPanel0->text(),
+              QStringLiteral("Recovered interrupted recording %1 (1 s)").arg(take));
+    EXPECT_TRUE(journal.leftBehind().empty());
 }

@@ -13,6 +13,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <utility>
 
 namespace {
 
@@ -144,6 +146,45 @@ TEST_F(SessionEventsTest, FailedRecordingIsReportedDeletedAndForgotten)
     EXPECT_EQ(form->Button_RecordToggle->text(), QStringLiteral("Start Recording"));
 }
 
+// The meters go while a take records (the default option) and come back
+// beside the live picture however the take ends, saved or not.
+TEST_F(SessionEventsTest, MetersComeBackHoweverATakeEnds)
+{
+    const std::pair<const char*, std::function<void()>> ends[] = {
+        {"stopped and saved",
+         [this] {
+             const QString file = startRecording();
+             form->StopRecording();
+             fake()->emitRecordingCompleted(file, true);
+         }},
+        {"failed", [this] { fake()->emitRecordingCompleted(startRecording(), false); }},
+        {"stopped before it was ready",
+         [this] {
+             form->StartRecording(false);
+             const QString file = current();
+             form->StopRecording();
+             fake()->emitRecordingReadyToStart();
+             drain();
+             fake()->emitRecordingCompleted(file, true);
+         }},
+        {"refused",
+         [this] {
+             fake()->refuseRecordingWith(QStringLiteral("No space left on device"));
+             form->StartRecording(false);
+             fake()->refuseRecordingWith(QString());
+         }},
+    };
+    for (const auto& [how, end] : ends) {
+        SCOPED_TRACE(how);
+        // (Shown on the Live page, whichever page is up.)
+        ASSERT_FALSE(form->PanelMainVuMeters->isHidden());
+        end();
+        drain();
+        EXPECT_FALSE(form->IsRecording);
+        EXPECT_FALSE(form->PanelMainVuMeters->isHidden());
+    }
+}
+
 TEST_F(SessionEventsTest, LateCompletionOfAReplacedRecordingOnlySavesThatClip)
 {
     const QString first = startRecording();
@@ -184,7 +225,8 @@ TEST_F(SessionEventsTest, CameraThatNeverComesUpEndsTheStartWithThreeBeeps)
     EXPECT_FALSE(form->IsRecording);
     EXPECT_EQ(form->Button_RecordToggle->text(), QStringLiteral("Start Recording"));
     EXPECT_EQ(form->LastRecordingFile, QStringLiteral("/kept.avi"));
-    EXPECT_FALSE(QFileInfo::exists(current()));
+    // Dropped off the window's thread, as any look at the drive may hang.
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !QFileInfo::exists(current()); }, 5000));
     EXPECT_TRUE(fake()->calls().filter(QStringLiteral("startRecording")).isEmpty());
     EXPECT_EQ(option<QSpinBox>("acNumberEditCurrentRecNum")->value(), 8) << "the number still advances";
 }

@@ -1,6 +1,6 @@
 #include "app/ApplicationInfo.h"
-#include "app/mainform/TMainForm.h"
 #include "app/buttons/TZqSubjectButtonBar.h"
+#include "app/mainform/TMainForm.h"
 #include "app/options/TOptionsForm.h"
 #include "app/settings/ZqColorPickCombo.h"
 #include "forms/TOverlayForm.h"
@@ -93,13 +93,14 @@ TEST_F(SecondaryDisplay, MonitorListOfOneAndTwoMonitors)
               QStringLiteral("Monitor #1 - Application monitor (fullscreen disabled)"));
     EXPECT_EQ(form->ComboBoxSecondaryMonitorId->itemText(1), QStringLiteral("Monitor #2"));
 
-    // The second monitor goes away while chosen: none is chosen (never the
-    // operator's), and the choice comes back with the monitor.
+    // The second monitor goes away while chosen: it stays chosen, marked
+    // (never the operator's own), and is itself again when it comes back.
     form->ComboBoxSecondaryMonitorId->setCurrentIndex(1);
     fakes.screens->rects = {kMain};
     form->FillMonitorList();
-    ASSERT_EQ(form->ComboBoxSecondaryMonitorId->count(), 1);
-    EXPECT_EQ(form->ComboBoxSecondaryMonitorId->currentIndex(), -1);
+    ASSERT_EQ(form->ComboBoxSecondaryMonitorId->count(), 2);
+    EXPECT_EQ(form->ComboBoxSecondaryMonitorId->currentIndex(), 1);
+    EXPECT_EQ(form->ComboBoxSecondaryMonitorId->currentText(), QStringLiteral("Monitor #2 - not connected"));
     fakes.screens->rects = {kMain, kSecond};
     form->FillMonitorList();
     EXPECT_EQ(form->ComboBoxSecondaryMonitorId->currentIndex(), 1);
@@ -216,6 +217,67 @@ TEST_F(SecondaryDisplay, WithoutItsMonitorTheSubjectWindowStaysHidden)
         form->PlaceSecondaryDisplay();
         EXPECT_EQ(OverlayForm->isVisible(), c.shown);
     }
+}
+
+// A monitor unplugged and plugged in again: the list keeps it chosen, marked
+// as not connected, the window hides and says why, then comes back and the
+// message goes with the state it told of. Another choice ends the mark.
+TEST_F(SecondaryDisplay, AnUnpluggedMonitorStaysChosenUntilTheOperatorChoosesAnother)
+{
+    QComboBox* list = form->ComboBoxSecondaryMonitorId;
+    SwitchOn(1);
+    ASSERT_TRUE(OverlayForm->isVisible());
+
+    fakes.screens->rects = {kMain};
+    form->MonitorsChanged();
+    EXPECT_EQ(list->count(), 2);
+    EXPECT_EQ(list->currentIndex(), 1);
+    EXPECT_EQ(list->currentText(), "Monitor #2 - not connected");
+    EXPECT_EQ(list->itemText(0), "Monitor #1 - Application monitor (fullscreen disabled)");
+    EXPECT_FALSE(OverlayForm->isVisible());
+    EXPECT_EQ(form->StatusBarPanel0->text(),
+              "Monitor #2 for the subject window is not connected; the subject window stays hidden.");
+    // Looking at the list again changes nothing.
+    form->FillMonitorList();
+    EXPECT_EQ(list->currentText(), "Monitor #2 - not connected");
+
+    fakes.screens->rects = {kMain, kSecond};
+    form->MonitorsChanged();
+    EXPECT_EQ(list->currentIndex(), 1);
+    EXPECT_EQ(list->currentText(), "Monitor #2");
+    EXPECT_TRUE(OverlayForm->isVisible());
+    EXPECT_EQ(OverlayForm->geometry(), kSecond);
+    EXPECT_EQ(form->StatusBarPanel0->text(), "");
+
+    // Unplugged again, then switched off: the message goes too.
+    fakes.screens->rects = {kMain};
+    form->MonitorsChanged();
+    EXPECT_FALSE(form->StatusBarPanel0->text().isEmpty());
+    form->CheckBoxShowSecondaryDisplay->setChecked(false);
+    EXPECT_EQ(form->StatusBarPanel0->text(), "");
+
+    // The operator chooses the monitor that is there: the mark goes.
+    list->setCurrentIndex(0);
+    form->FillMonitorList();
+    EXPECT_EQ(list->count(), 1);
+    EXPECT_EQ(list->currentIndex(), 0);
+}
+
+// Started without the monitor the settings chose: the list shows it chosen,
+// marked, not a blank choice.
+TEST_F(SecondaryDisplay, AStoredMonitorThatIsNotThereIsListedAtStart)
+{
+    form->ComboBoxSecondaryMonitorId->setCurrentIndex(1);
+    ASSERT_TRUE(form->SaveSettings());
+    fakes.screens->rects = {kMain};
+    // As made, before the first load: the design list "0" to "15", the first chosen.
+    form->ComboBoxSecondaryMonitorId->clear();
+    for (int i = 0; i < 16; ++i)
+        form->ComboBoxSecondaryMonitorId->addItem(QString::number(i));
+    form->SubjectMonitorWanted = -1;
+    ASSERT_TRUE(form->LoadSettings());
+    EXPECT_EQ(form->ComboBoxSecondaryMonitorId->currentIndex(), 1);
+    EXPECT_EQ(form->ComboBoxSecondaryMonitorId->currentText(), "Monitor #2 - not connected");
 }
 
 TEST_F(SecondaryDisplay, EscapeLooksAtTheMonitorTheWindowIsOn)
@@ -412,11 +474,12 @@ TEST_F(SecondaryDisplay, AStartThatFailsLeavesTheSubjectThePictureAndTheBar)
         form->SetStatusText(QString());
         camera->clearCalls();
         start();
-        QTRY_VERIFY_WITH_TIMEOUT(camera->calls().join(QLatin1Char('|')).contains(QLatin1String("startRecording")),
-                                 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            camera->calls().join(QLatin1Char('|')).contains(QLatin1String("startRecording")), 5000);
         QTRY_VERIFY_WITH_TIMEOUT(!form->IsRecording && !form->RecordingStarting, 2000);
         const QString status = form->StatusBarPanel0->text();
-        EXPECT_TRUE(status.startsWith(QLatin1String("Error during recording, file not saved: "))) << status.toStdString();
+        EXPECT_TRUE(status.startsWith(QLatin1String("Error during recording, file not saved: ")))
+            << status.toStdString();
         EXPECT_TRUE(status.endsWith(QLatin1String(": File name too long"))) << status.toStdString();
         EXPECT_TRUE(OverlayForm->VidPanel->isVisible());
         EXPECT_EQ(CameraView()->parentWidget(), OverlayForm->VidPanel);

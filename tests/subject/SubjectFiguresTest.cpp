@@ -218,3 +218,52 @@ TEST(MonitorList, Texts)
     // The screen knows more monitors than the component: rectangles added.
     EXPECT_EQ(TMonitorList::Items(1, {a, b}, 1, false), QStringList{"Monitor #1(0,0-1920,1080)"});
 }
+
+// A chosen monitor that is not there keeps its row (its number is its index);
+// rows between only keep the numbers in step and stay out of sight.
+TEST(MonitorList, AChosenMonitorThatIsNotThereKeepsItsRow)
+{
+    const QRect a(0, 0, 1920, 1080), b(1920, 0, 1280, 1024);
+    struct Case {
+        int count, chosen;
+        QStringList texts;
+        QList<bool> shown, connected;
+    };
+    const Case cases[] = {
+        {2,
+         1,
+         {"Monitor #1 - Application monitor (fullscreen disabled)", "Monitor #2"},
+         {true, true},
+         {true, true}},
+        {1,
+         1,
+         {"Monitor #1 - Application monitor (fullscreen disabled)", "Monitor #2 - not connected"},
+         {true, true},
+         {true, false}},
+        {1,
+         3,
+         {"Monitor #1 - Application monitor (fullscreen disabled)", "Monitor #2 - not connected",
+          "Monitor #3 - not connected", "Monitor #4 - not connected"},
+         {true, false, false, true},
+         {true, false, false, false}},
+        {0, 0, {"Monitor #1 - not connected"}, {true}, {false}},
+        {1, -1, {"Monitor #1 - Application monitor (fullscreen disabled)"}, {true}, {true}},
+        // A stored number beyond what the list was made for is no choice.
+        {1, 16, {"Monitor #1 - Application monitor (fullscreen disabled)"}, {true}, {true}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.count << " monitors, chosen " << c.chosen);
+        const QList<TMonitorList::Row> rows =
+            TMonitorList::Rows(c.count, QList<QRect>{a, b}.mid(0, c.count), 0, false, c.chosen);
+        QStringList texts;
+        QList<bool> shown, connected;
+        for (const TMonitorList::Row& row : rows) {
+            texts << row.text;
+            shown << row.shown;
+            connected << row.connected;
+        }
+        EXPECT_EQ(texts, c.texts);
+        EXPECT_EQ(shown, c.shown);
+        EXPECT_EQ(connected, c.connected);
+    }
+}

@@ -15,6 +15,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QPixmap>
+#include <QProcess>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
@@ -24,6 +25,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
@@ -91,6 +93,69 @@ private:
     std::string m_display;
 };
 
+// Openbox on the server's first screen, as on an operator's desktop (it
+// looks after one X screen; the second stays without a window manager).
+class OpenboxSession {
+public:
+    bool Start()
+    {
+        const std::string openbox = FindProgram("openbox");
+        const std::string xdotool = FindProgram("xdotool");
+        if (openbox.empty() || xdotool.empty())
+            return false;
+        const char* argv[] = {openbox.c_str(), "--sm-disable", nullptr};
+        if (posix_spawn(&m_pid, openbox.c_str(), nullptr, nullptr, const_cast<char**>(argv), environ) != 0)
+            return false;
+        // Up to 5 s for its own window, made once it manages the screen.
+        for (int i = 0; i < 100; ++i) {
+            QProcess search;
+            search.start(
+                QString::fromStdString(xdotool),
+                {QStringLiteral("search"), QStringLiteral("--classname"), QStringLiteral("openbox")});
+            if (search.waitForFinished(2000) && search.exitCode() == 0)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+    ~OpenboxSession()
+    {
+        if (m_pid) {
+            kill(m_pid, SIGTERM);
+            waitpid(m_pid, nullptr, 0);
+        }
+    }
+
+private:
+    pid_t m_pid = 0;
+};
+
+// The application on the server named by DISPLAY.
+struct XcbApplication {
+    int argc = 1;
+    char name[21] = "test_subject_display";
+    char* argv[2] = {name, nullptr};
+    QApplication app{argc, argv};
+    XcbApplication() { app.setQuitOnLastWindowClosed(false); }
+};
+
+// The main window with fake desktop services on the server's real screens.
+std::unique_ptr<TMainForm>
+StartMainForm(const TempDir& program, const TempDir& config, ZqFakePlatform& fakes,
+              std::function<orvanta::capture::CaptureEngine*(QObject*)> camera = {})
+{
+    ApplicationInfo::Fill();
+    TMainFormSetup setup = orvanta::test::FakeMainFormSetup(program, config, fakes);
+    setup.services.screens = std::make_unique<ZqQtScreens>();
+    if (camera)
+        setup.makeCaptureEngine = std::move(camera);
+    auto form = std::make_unique<TMainForm>(std::move(setup));
+    MainForm = form.get();
+    form->DoInitialize();
+    form->FinishStartup();
+    return form;
+}
+
 } // namespace
 
 TEST(TwoScreenDisplay, SubjectWindowShowsTheLiveTestPatternOnTheSecondScreen)
@@ -100,27 +165,16 @@ TEST(TwoScreenDisplay, SubjectWindowShowsTheLiveTestPatternOnTheSecondScreen)
         GTEST_SKIP() << "no Xvfb to run";
     setenv("DISPLAY", xvfb.Display().c_str(), 1);
     setenv("QT_QPA_PLATFORM", "xcb", 1);
-    int argc = 1;
-    char name[] = "test_subject_display";
-    char* argv[] = {name, nullptr};
-    QApplication app(argc, argv);
-    app.setQuitOnLastWindowClosed(false);
+    XcbApplication application;
     ASSERT_EQ(QGuiApplication::screens().size(), 2);
 
-    ApplicationInfo::Fill();
     TempDir program, config;
     ZqFakePlatform fakes{};
     orvanta::test::SubjectWindows windows;
     {
-        TMainFormSetup setup = orvanta::test::FakeMainFormSetup(program, config, fakes);
-        setup.services.screens = std::make_unique<ZqQtScreens>();
-        setup.makeCaptureEngine = [](QObject* parent) {
+        auto form = StartMainForm(program, config, fakes, [](QObject* parent) {
             return new orvanta::capture::GstCaptureEngine(parent);
-        };
-        auto form = std::make_unique<TMainForm>(std::move(setup));
-        MainForm = form.get();
-        form->DoInitialize();
-        form->FinishStartup();
+        });
         form->FillMonitorList();
         ASSERT_EQ(form->ComboBoxSecondaryMonitorId->count(), 2);
 
@@ -177,4 +231,58 @@ TEST(TwoScreenDisplay, SubjectWindowShowsTheLiveTestPatternOnTheSecondScreen)
         form.reset();
         MainForm = nullptr;
     }
+}
+
+// Shown, the subject window has the keyboard without a click: on the
+// operator's own monitor Esc (pressed through the X server, as a keyboard
+// does) switches it off at once, and on the second X screen, where no window
+// manager hands the focus over, it takes the focus as well.
+TEST(TwoScreenDisplay, TheSubjectWindowTakesTheKeyboardWhenShown)
+{
+    TwoScreenXvfb xvfb;
+    if (!xvfb.Start())
+        GTEST_SKIP() << "no Xvfb to run";
+    setenv("DISPLAY", xvfb.Display().c_str(), 1);
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    OpenboxSession openbox;
+    if (!openbox.Start())
+        GTEST_SKIP() << "no openbox and xdotool to run";
+    XcbApplication application;
+    ASSERT_EQ(QGuiApplication::screens().size(), 2);
+
+    TempDir program, config;
+    ZqFakePlatform fakes{};
+    orvanta::test::SubjectWindows windows;
+    auto form = StartMainForm(program, config, fakes);
+    form->show();
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == form->windowHandle(); }, 5000));
+    form->FillMonitorList();
+    ASSERT_EQ(form->ComboBoxSecondaryMonitorId->count(), 2);
+
+    OptionsForm->Control<QCheckBox>(QStringLiteral("CheckBoxAllowSecondaryOnPrimary"))->setChecked(true);
+    form->ComboBoxSecondaryMonitorId->setCurrentIndex(0);
+    form->CheckBoxShowSecondaryDisplay->setChecked(true);
+    ASSERT_TRUE(OverlayForm->isVisible());
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == OverlayForm->windowHandle(); }, 5000));
+    QProcess::execute(QString::fromStdString(FindProgram("xdotool")),
+                      {QStringLiteral("key"), QStringLiteral("Escape")});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !form->IsSecondaryDisplayShown(); }, 5000));
+    EXPECT_FALSE(OverlayForm->isVisible());
+
+    form->activateWindow();
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == form->windowHandle(); }, 5000));
+    form->ComboBoxSecondaryMonitorId->setCurrentIndex(1);
+    form->CheckBoxShowSecondaryDisplay->setChecked(true);
+    ASSERT_TRUE(OverlayForm->isVisible());
+    EXPECT_EQ(OverlayForm->screen(), QGuiApplication::screens().at(1));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == OverlayForm->windowHandle(); }, 5000));
+
+    form->CheckBoxShowSecondaryDisplay->setChecked(false);
+    form->ShutdownSecondaryDisplay();
+    form.reset();
+    MainForm = nullptr;
 }

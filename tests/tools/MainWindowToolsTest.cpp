@@ -197,14 +197,19 @@ TEST_F(MainWindowTools, ShippedOpenFolderToolSaysWhenTheDesktopCannotOpen)
               "The folder could not be opened: this desktop has no file manager registered for folders.\n\n"
               "You can open it yourself, it is:\n\n" +
                   QString::fromStdString(media.str()));
+    // Nothing runs any more: the status bar does not say it does.
+    EXPECT_EQ(form->StatusBarPanel0->text(), "");
 
-    // Opened, or a program that did not start: nothing more is said.
+    // Opened, or a program that did not start: no box; the status bar says
+    // what runs, or what did not start.
     launcher->result = ZQ_SHELL_OPEN_OK;
     form->MMenuItem_ToolClick(open);
+    EXPECT_EQ(form->StatusBarPanel0->text(), "Running tool Open containing folder on 2 file(s).");
     launcher->result = ZQ_SHELL_ERR_FILE_NOT_FOUND;
     form->MMenuItem_ToolClick(form->MMenuItem_RunTool->actions()[1]);
     EXPECT_EQ(commands().size(), 6u);
     EXPECT_EQ(fakes.messages->boxes.size(), 1u);
+    EXPECT_EQ(form->StatusBarPanel0->text(), "Tool not run: the program '/bin/second' could not be started.");
 }
 
 TEST_F(MainWindowTools, BadToolFilesAndIndexesAreReportedWithABeep)

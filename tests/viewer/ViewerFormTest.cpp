@@ -1,5 +1,6 @@
 #include "foundation/ZqWriteFaults.h"
 #include "media/viewer/ZqImageView.h"
+#include "media/viewer/ZqNotesSaver.h"
 #include "media/viewer/ZqPictureSource.h"
 #include "tests/support/RealMainWindowTest.h"
 
@@ -16,6 +17,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTabWidget>
+#include <QTest>
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -77,10 +79,40 @@ protected:
     }
     QString Q(const std::string& s) const { return QString::fromStdString(s); }
     QString status() const { return form->StatusBarPanel0->text(); }
+    // The retry runs on a thread of its own; its outcome reaches the window queued.
+    bool RetryNotes()
+    {
+        form->RetryUnsavedNotes();
+        return QTest::qWaitFor([this] { return !form->NotesSaver->retrying(); }, 5000);
+    }
 
     TempDir media;
     bool ctrl = false;
 };
+
+// "Loaded image ..." lasts while the picture is shown: its folder deleted
+// takes the picture and the message, but not a message said since.
+TEST_F(ViewerFormTest, TheLoadedMessageGoesWithThePicture)
+{
+    for (const bool saidSince : {false, true}) {
+        SCOPED_TRACE(saidSince);
+        std::filesystem::create_directory(media.file("d"));
+        const std::string pic = WritePicture(media.file("d/d1.jpg"), 40, 30);
+        form->SelectFolder(media.file("d"));
+        ASSERT_TRUE(form->WaitForFolderListing());
+        form->GoToFile(Q(pic), false, false);
+        ASSERT_TRUE(form->WaitForViewerPicture());
+        ASSERT_TRUE(status().startsWith("Loaded image " + Q(pic))) << status().toStdString();
+        if (saidSince)
+            form->SetStatusText(QStringLiteral("Copied 1 file(s)."));
+
+        std::filesystem::remove_all(media.file("d"));
+        form->RefreshFilePanelNow();
+        ASSERT_TRUE(form->WaitForFolderListing());
+        EXPECT_TRUE(form->CurrentFile.empty());
+        EXPECT_EQ(status(), saidSince ? "Copied 1 file(s)." : "");
+    }
+}
 
 TEST_F(ViewerFormTest, OpeningAPictureShowsItWithItsInformation)
 {
@@ -167,6 +199,39 @@ TEST_F(ViewerFormTest, FailedNotesAndDataFileWritesKeepTheOldFilesAndSayWhy)
     EXPECT_EQ(status(), "ERROR: the data file could not be saved: " + Q(a) + ".dat: " + std::strerror(EIO));
 }
 
+// A drive that takes its time to answer (a hung one, shortened) holds neither
+// the save on leaving a file nor the retry: the notes are kept meanwhile and
+// said so, and called saved only once written.
+TEST_F(ViewerFormTest, NotesOnADriveThatDoesNotAnswerNeverHoldTheWindow)
+{
+    const std::string a = WritePicture(media.file("a.jpg"), 40, 30);
+    const std::string b = WritePicture(media.file("b.jpg"), 40, 30);
+    form->OpenMediaFile(Q(a), false);
+    form->RichEditMediaFileNotes->setPlainText(QStringLiteral("slow words"));
+    struct SlowWrites {
+        SlowWrites() { ZqWriteFaults::SetDelay(ZqWriteStep::Rename, 1500); }
+        ~SlowWrites() { ZqWriteFaults::SetDelay(ZqWriteStep::Rename, 0); }
+    } slow;
+    form->OpenMediaFile(Q(b), false);
+    EXPECT_EQ(form->CurrentFile, b);
+    EXPECT_FALSE(std::filesystem::exists(a + ".txt"));
+    EXPECT_EQ(status(), "ERROR: the notes could not be saved to " + Q(a) +
+                            ".txt (its drive does not answer); they are kept until they can be saved.");
+    ASSERT_NE(form->UnsavedNotes.find(a + ".txt"), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return form->UnsavedNotes.empty(); }, 5000));
+    EXPECT_EQ(TempDir::read(a + ".txt"), "slow words\r\n");
+    EXPECT_EQ(status(), "The notes were saved to " + Q(a) + ".txt.");
+    EXPECT_EQ(form->LabelMediaFileNotes->text(), QStringLiteral("Notes:"));
+
+    form->UnsavedNotes.keep(a + ".txt", "kept words", std::strerror(ENOSPC));
+    form->RetryUnsavedNotes();
+    EXPECT_TRUE(form->NotesSaver->retrying());
+    EXPECT_EQ(TempDir::read(a + ".txt"), "slow words\r\n");
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !form->NotesSaver->retrying(); }, 5000));
+    EXPECT_EQ(TempDir::read(a + ".txt"), "kept words\r\n");
+    EXPECT_TRUE(form->UnsavedNotes.empty());
+}
+
 // Kept notes whose clip was removed meanwhile: their text goes to the
 // operations log, and nobody is told they were saved.
 TEST_F(ViewerFormTest, NotesOfARemovedFileGoToTheLogAndAreNotCalledSaved)
@@ -176,7 +241,7 @@ TEST_F(ViewerFormTest, NotesOfARemovedFileGoToTheLogAndAreNotCalledSaved)
     form->OpenMediaFile(Q(b), false);
     form->UnsavedNotes.keep(a + ".txt", "words for a", std::strerror(ENOSPC));
     std::filesystem::remove(a);
-    form->RetryUnsavedNotes();
+    ASSERT_TRUE(RetryNotes());
     EXPECT_TRUE(form->UnsavedNotes.empty());
     EXPECT_FALSE(std::filesystem::exists(a + ".txt"));
     EXPECT_EQ(status(), "ERROR: the notes " + Q(a) +
@@ -194,17 +259,18 @@ TEST_F(ViewerFormTest, NotesThatCannotBeSavedAreKeptUntilTheyCan)
     const QString typed = QStringLiteral("typed while the disk was full\nsecond line");
     form->OpenMediaFile(Q(a), false);
     form->RichEditMediaFileNotes->setPlainText(typed);
-    const QString unsaved = "ERROR: the notes could not be saved to " + Q(a) + ".txt (" + std::strerror(EFBIG) +
-                            "); they are kept until they can be saved.";
+    const QString unsaved = "ERROR: the notes could not be saved to " + Q(a) + ".txt (" +
+                            std::strerror(EFBIG) + "); they are kept until they can be saved.";
     {
         const TinyFileSizeLimit full;
         form->OpenMediaFile(Q(b), false);
         EXPECT_EQ(form->CurrentFile, b);
         EXPECT_FALSE(std::filesystem::exists(a + ".txt"));
         EXPECT_EQ(status(), unsaved);
-        EXPECT_TRUE(form->LabelMediaFileNotes->text().contains(QStringLiteral("could not be saved to ") + Q(a)));
+        EXPECT_TRUE(
+            form->LabelMediaFileNotes->text().contains(QStringLiteral("could not be saved to ") + Q(a)));
         // Still full: the retries keep them, and the text comes back with its file.
-        form->RetryUnsavedNotes();
+        ASSERT_TRUE(RetryNotes());
         form->OpenMediaFile(Q(a), false);
         EXPECT_EQ(form->RichEditMediaFileNotes->toPlainText(), typed);
         EXPECT_TRUE(form->NotesDirty);
@@ -215,6 +281,7 @@ TEST_F(ViewerFormTest, NotesThatCannotBeSavedAreKeptUntilTheyCan)
     // The once-a-second save writes them once the disk has room.
     for (int tick = 0; tick < 2; ++tick)
         form->TimerEverySecondTimer();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !form->NotesSaver->retrying(); }, 5000));
     EXPECT_EQ(TempDir::read(a + ".txt"), "typed while the disk was full\r\nsecond line\r\n");
     EXPECT_TRUE(form->UnsavedNotes.empty());
     EXPECT_EQ(form->LabelMediaFileNotes->text(), QStringLiteral("Notes:"));
@@ -228,7 +295,8 @@ TEST_F(ViewerFormTest, NotesThatCannotBeSavedAreKeptUntilTheyCan)
     EXPECT_TRUE(ZqWriteFaults::Fired());
     ZqWriteFaults::Disarm();
     EXPECT_FALSE(std::filesystem::exists(b + ".txt"));
-    EXPECT_NE(TempDir::read(config.file("OperationsLog.txt")).find("their text: last words"), std::string::npos);
+    EXPECT_NE(TempDir::read(config.file("OperationsLog.txt")).find("their text: last words"),
+              std::string::npos);
 }
 
 } // namespace
@@ -334,7 +402,8 @@ TEST(PictureSource, JpegMetadataNobodyShowsIsLeftOut)
         ASSERT_TRUE(image.save(&out, "JPEG"));
     }
     // Exif saying "turned 90 degrees clockwise" (orientation 6), little-endian.
-    const QByteArray exif = QByteArray("Exif\0\0II*\0\x08\0\0\0\x01\0\x12\x01\x03\0\x01\0\0\0\x06\0\0\0\0\0\0\0", 32);
+    const QByteArray exif =
+        QByteArray("Exif\0\0II*\0\x08\0\0\0\x01\0\x12\x01\x03\0\x01\0\0\0\x06\0\0\0\0\0\0\0", 32);
     const auto segment = [](uchar kind, const QByteArray& payload) {
         QByteArray s("\xFF", 1);
         s.append(char(kind));

@@ -220,6 +220,12 @@ const char* stepName(ZqWriteStep step)
         return "close";
     case ZqWriteStep::SyncFolder:
         return "folder sync";
+    case ZqWriteStep::Create:
+        return "create";
+    case ZqWriteStep::Truncate:
+        return "truncate";
+    case ZqWriteStep::DataSync:
+        return "data sync";
     }
     return "?";
 }

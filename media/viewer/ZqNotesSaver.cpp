@@ -1,0 +1,243 @@
+#include "media/viewer/ZqNotesSaver.h"
+
+#include <QMetaObject>
+#include <QObject>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+const char* const DriveDoesNotAnswer = "its drive does not answer";
+
+} // namespace
+
+struct ZqNotesSaver::Job {
+    std::uint64_t id = 0;
+    std::vector<ZqUnsavedNotes::Attempt> attempts;
+    bool look = false;
+};
+
+// Shared with the threads, which may outlive the saver when let go.
+struct ZqNotesSaver::State {
+    std::mutex mutex;
+    std::condition_variable changed;
+    ZqUnsavedNotes::Save save;
+    ZqUnsavedNotes::Look look;
+    // Files being written or looked at, and since when.
+    std::map<std::string, Clock::time_point> out;
+    struct Done {
+        std::vector<ZqUnsavedNotes::Outcome> outcomes;
+        bool ended = false;
+    };
+    std::map<std::uint64_t, Done> jobs;
+    std::uint64_t nextId = 1;
+    // The retry out, 0 when none; it stays out until its outcome is applied.
+    std::uint64_t retryId = 0;
+    int running = 0;
+    // Cleared under the mutex when the saver lets go: nothing is posted after.
+    QObject* owner = nullptr;
+    ZqNotesSaver* saver = nullptr;
+};
+
+ZqNotesSaver::ZqNotesSaver(ZqUnsavedNotes& notes, QObject* owner, Applied applied, ZqUnsavedNotes::Save save,
+                           ZqUnsavedNotes::Look look)
+    : m_notes(notes), m_applied(std::move(applied)), m_state(std::make_shared<State>())
+{
+    m_state->save = std::move(save);
+    m_state->look = std::move(look);
+    m_state->owner = owner;
+    m_state->saver = this;
+}
+
+ZqNotesSaver::~ZqNotesSaver()
+{
+    std::lock_guard lock(m_state->mutex);
+    m_state->owner = nullptr;
+    m_state->saver = nullptr;
+}
+
+ZqNotesSaver::Result ZqNotesSaver::save(const std::string& file, const std::string& text, int waitMs,
+                                        std::string& why)
+{
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(waitMs);
+    std::unique_lock lock(m_state->mutex);
+    const auto late = [&] {
+        m_notes.keep(file, text, DriveDoesNotAnswer);
+        why = DriveDoesNotAnswer;
+        return Result::Waiting;
+    };
+    if (const auto it = m_state->out.find(file); it != m_state->out.end()) {
+        // One that is already late is not waited for again.
+        const Clock::time_point until = std::min(deadline, it->second + std::chrono::milliseconds(waitMs));
+        if (!m_state->changed.wait_until(lock, until, [&] { return m_state->out.count(file) == 0; }))
+            return late();
+    }
+    if (m_state->saver == nullptr) {
+        m_notes.keep(file, text, "the program is ending");
+        why = m_notes.find(file)->why;
+        return Result::Failed;
+    }
+    const std::uint64_t id = m_state->nextId++;
+    lock.unlock();
+    start(Job{id, {ZqUnsavedNotes::Attempt{file, text}}, false});
+    lock.lock();
+    const auto ended = [&] {
+        const auto it = m_state->jobs.find(id);
+        return it == m_state->jobs.end() || it->second.ended;
+    };
+    if (!m_state->changed.wait_until(lock, deadline, ended))
+        return late();
+    const auto it = m_state->jobs.find(id);
+    ZqUnsavedNotes::Outcome outcome =
+        it == m_state->jobs.end() || it->second.outcomes.empty()
+            ? ZqUnsavedNotes::Outcome{file, text, {}, "no thread could be started"}
+            : it->second.outcomes.front();
+    if (it != m_state->jobs.end())
+        m_state->jobs.erase(it);
+    lock.unlock();
+    if (outcome.kind == ZqUnsavedNotes::Outcome::Kind::Saved) {
+        m_notes.forget(file);
+        return Result::Saved;
+    }
+    m_notes.keep(file, text, outcome.why);
+    why = outcome.why;
+    return Result::Failed;
+}
+
+bool ZqNotesSaver::retry(const std::string& skip)
+{
+    Job job;
+    {
+        std::lock_guard lock(m_state->mutex);
+        if (m_state->retryId != 0 || m_state->saver == nullptr)
+            return false;
+        for (ZqUnsavedNotes::Attempt& a : m_notes.pending(skip))
+            if (m_state->out.count(a.file) == 0)
+                job.attempts.push_back(std::move(a));
+        if (job.attempts.empty())
+            return false;
+        job.id = m_state->nextId++;
+        job.look = true;
+        m_state->retryId = job.id;
+    }
+    start(std::move(job));
+    return true;
+}
+
+bool ZqNotesSaver::retrying() const
+{
+    std::lock_guard lock(m_state->mutex);
+    return m_state->retryId != 0;
+}
+
+void ZqNotesSaver::start(Job job)
+{
+    std::shared_ptr<State> state = m_state;
+    const std::uint64_t id = job.id;
+    std::vector<std::string> files;
+    for (const ZqUnsavedNotes::Attempt& a : job.attempts)
+        files.push_back(a.file);
+    {
+        std::lock_guard lock(state->mutex);
+        const Clock::time_point now = Clock::now();
+        for (const std::string& file : files)
+            state->out[file] = now;
+        state->jobs[job.id];
+        ++state->running;
+    }
+    const auto run = [state](const Job& j) {
+        const ZqUnsavedNotes::Look noLook;
+        for (const ZqUnsavedNotes::Attempt& a : j.attempts) {
+            ZqUnsavedNotes::Outcome outcome =
+                ZqUnsavedNotes::attempt(a, state->save, j.look ? state->look : noLook);
+            std::lock_guard lock(state->mutex);
+            state->out.erase(a.file);
+            state->jobs[j.id].outcomes.push_back(std::move(outcome));
+            state->changed.notify_all();
+        }
+        std::lock_guard lock(state->mutex);
+        state->jobs[j.id].ended = true;
+        --state->running;
+        state->changed.notify_all();
+        if (state->owner)
+            QMetaObject::invokeMethod(
+                state->owner,
+                [state] {
+                    ZqNotesSaver* saver = nullptr;
+                    {
+                        std::lock_guard taken(state->mutex);
+                        saver = state->saver;
+                    }
+                    if (saver)
+                        saver->collect();
+                },
+                Qt::QueuedConnection);
+    };
+    try {
+        std::thread(run, std::move(job)).detach();
+    } catch (const std::system_error&) {
+        // Nothing was tried: what was kept stays kept.
+        std::lock_guard lock(state->mutex);
+        for (const std::string& file : files)
+            state->out.erase(file);
+        state->jobs.erase(id);
+        if (state->retryId == id)
+            state->retryId = 0;
+        --state->running;
+        state->changed.notify_all();
+    }
+}
+
+void ZqNotesSaver::collect()
+{
+    // What a job still hanging did before it hung counts too.
+    std::vector<ZqUnsavedNotes::Outcome> outcomes;
+    bool retryEnded = false;
+    {
+        std::lock_guard lock(m_state->mutex);
+        for (auto it = m_state->jobs.begin(); it != m_state->jobs.end();) {
+            for (ZqUnsavedNotes::Outcome& o : it->second.outcomes)
+                outcomes.push_back(std::move(o));
+            it->second.outcomes.clear();
+            if (!it->second.ended) {
+                ++it;
+                continue;
+            }
+            if (m_state->retryId == it->first) {
+                m_state->retryId = 0;
+                retryEnded = true;
+            }
+            it = m_state->jobs.erase(it);
+        }
+    }
+    if (outcomes.empty() && !retryEnded)
+        return;
+    const ZqUnsavedNotes::Retried retried = m_notes.apply(std::move(outcomes));
+    if (m_applied)
+        m_applied(retried);
+}
+
+void ZqNotesSaver::finish(int waitMs)
+{
+    {
+        std::unique_lock lock(m_state->mutex);
+        m_state->changed.wait_for(lock, std::chrono::milliseconds(waitMs),
+                                  [&] { return m_state->running == 0; });
+    }
+    collect();
+    std::lock_guard lock(m_state->mutex);
+    m_state->owner = nullptr;
+    m_state->saver = nullptr;
+    // The last word on what is let go, for the log.
+    for (const auto& entry : m_state->out)
+        if (const ZqUnsavedNotes::Kept* kept = m_notes.find(entry.first))
+            m_notes.keep(entry.first, kept->text, DriveDoesNotAnswer);
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "media/viewer/ZqUnsavedNotes.h"
+
+#include <memory>
+#include <string>
+
+class QObject;
+
+// Writes notes on threads of their own, so that a drive that does not answer
+// (a hung stick or network mount) never holds the window: a save is waited
+// for only up to a bound, and the kept notes are tried again one retry at a
+// time. What comes back later is applied to the kept notes on the owner's
+// thread, then reported through applied. A text is forgotten only once that
+// very text was written.
+class ZqNotesSaver {
+public:
+    using Applied = std::function<void(const ZqUnsavedNotes::Retried&)>;
+
+    ZqNotesSaver(ZqUnsavedNotes& notes, QObject* owner, Applied applied, ZqUnsavedNotes::Save save,
+                 ZqUnsavedNotes::Look look = ZqUnsavedNotes::LookOnDisk);
+    // Lets go of what is still out, as finish(0) does.
+    ~ZqNotesSaver();
+    ZqNotesSaver(const ZqNotesSaver&) = delete;
+    ZqNotesSaver& operator=(const ZqNotesSaver&) = delete;
+
+    enum class Result { Saved, Failed, Waiting };
+    // Saves text to file, waiting up to waitMs for it (and for a save of the
+    // same file still out, unless that one is already late). Saved forgets
+    // what was kept for file. Failed, or Waiting when the drive has not
+    // answered in time: the text is kept and why says why; a save that ends
+    // later is applied then.
+    Result save(const std::string& file, const std::string& text, int waitMs, std::string& why);
+    // Tries the kept notes again but skip's and those of a file with a save
+    // out; false (nothing started) while the last retry is still out.
+    bool retry(const std::string& skip = std::string());
+    bool retrying() const;
+    // At exit: waits up to waitMs for what is out, applies what came back and
+    // then nothing more; a save still hanging is let go, its text kept.
+    void finish(int waitMs);
+
+private:
+    struct State;
+    struct Job;
+    void start(Job job);
+    void collect();
+    ZqUnsavedNotes& m_notes;
+    Applied m_applied;
+    std::shared_ptr<State> m_state;
+};
