@@ -15,12 +15,15 @@
 #include <QLabel>
 #include <QTest>
 #include <QPointer>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QSemaphore>
 #include <QThread>
 #include <QTimer>
 
 #include <atomic>
 #include <filesystem>
+#include <unistd.h>
 #include <utility>
 
 namespace {
@@ -396,4 +399,110 @@ TEST_F(SessionEndToEndTest, TheStartUpRepairRunsBesideTheWindow)
     EXPECT_EQ(form->StatusBarPanel0->text(),
               QStringLiteral("Recovered interrupted recording %1 (1 s)").arg(take));
     EXPECT_TRUE(journal.leftBehind().empty());
+}
+
+namespace {
+
+// An ext4 image on a loop device, as a recordings drive that can be made to
+// stop answering (frozen, as a hung stick or network mount looks to the
+// program). Always thawed and unmounted at the end. Needs root.
+class FreezableDrive {
+public:
+    // Why the drive cannot be made here; empty when it can.
+    static QString Missing()
+    {
+        if (::geteuid() != 0)
+            return QStringLiteral("not root");
+        for (const char* tool : {"mkfs.ext4", "mount", "umount", "fsfreeze"})
+            if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty() &&
+                QStandardPaths::findExecutable(QLatin1String(tool), {"/sbin", "/usr/sbin"}).isEmpty())
+                return QStringLiteral("no ") + QLatin1String(tool);
+        return {};
+    }
+    bool Make(const QString& folder)
+    {
+        const QString image = folder + QStringLiteral("/drive.img");
+        mount = folder + QStringLiteral("/drive");
+        QFile file(image);
+        if (!QDir().mkpath(mount) || !file.open(QIODevice::WriteOnly) || !file.resize(64 << 20))
+            return false;
+        file.close();
+        mounted = run("mkfs.ext4", {"-q", "-F", image}) && run("mount", {"-o", "loop", image, mount});
+        return mounted;
+    }
+    bool Freeze() { return frozen = run("fsfreeze", {"-f", mount}); }
+    void Thaw()
+    {
+        if (std::exchange(frozen, false))
+            run("fsfreeze", {"-u", mount});
+    }
+    ~FreezableDrive()
+    {
+        Thaw();
+        if (mounted)
+            run("umount", {"-l", mount});
+    }
+    QString mount;
+
+private:
+    static bool run(const char* tool, const QStringList& arguments)
+    {
+        return QProcess::execute(QLatin1String(tool), arguments) == 0;
+    }
+    bool mounted = false;
+    bool frozen = false;
+};
+
+} // namespace
+
+// The recordings drive stops answering (a real frozen file system, where an
+// open for writing, a new folder and a new file all wait): the stop and the
+// record key leave the window answering, the operator reads what is wrong
+// within the bounds, and the take that could not be saved keeps its note.
+TEST_F(SessionEndToEndTest, AFrozenRecordingsDriveNeverHoldsTheWindow)
+{
+    if (const QString missing = FreezableDrive::Missing(); !missing.isEmpty())
+        GTEST_SKIP() << missing.toStdString();
+    orvanta::test::TempDir dir;
+    FreezableDrive drive;
+    ASSERT_TRUE(drive.Make(QString::fromStdString(dir.str())));
+    form->NewRecordingsFolder = (drive.mount + QStringLiteral("/Recordings")).toStdString();
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(form->NewRecordingsFolder)));
+    auto* engine = qobject_cast<GstCaptureEngine*>(form->VideoGrabber);
+    ASSERT_NE(engine, nullptr);
+    engine->setFinalizeStallMs(300);
+    engine->setUnansweredMs(1500);
+    form->DriveWaitMs = 1500;
+    const QString said = QStringLiteral("The recordings drive does not answer: ");
+
+    form->StartRecording(false);
+    const QString file = QString::fromStdString(form->CurrentRecordingFile);
+    ASSERT_TRUE(file.startsWith(drive.mount)) << file.toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return engine->lastSampleTime() >= 8'000'000; }, 10000));
+    ASSERT_TRUE(drive.Freeze());
+    QElapsedTimer told;
+    told.start();
+    EXPECT_LT(longestStall([&] {
+                  form->Button_RecordToggleClick();
+                  (void)QTest::qWaitFor([&] { return form->StatusBarPanel0->text().startsWith(said); }, 15000);
+              }),
+              500);
+    EXPECT_TRUE(form->StatusBarPanel0->text().startsWith(said)) << form->StatusBarPanel0->text().toStdString();
+    EXPECT_LT(told.elapsed(), 8000);
+    EXPECT_EQ(QDir(QString::fromStdString(form->RecordingJournalFolder())).entryList({"*.take"}).size(), 1)
+        << "the take's note went";
+
+    form->SetStatusText(QString());
+    told.restart();
+    EXPECT_LT(longestStall([&] {
+                  form->StartRecording(false);
+                  (void)QTest::qWaitFor([&] { return !form->IsRecording; }, 10000);
+              }),
+              500);
+    EXPECT_FALSE(form->IsRecording);
+    EXPECT_TRUE(form->StatusBarPanel0->text().startsWith(said + drive.mount))
+        << form->StatusBarPanel0->text().toStdString();
+    EXPECT_LT(told.elapsed(), 5000);
+    drive.Thaw();
+    EXPECT_TRUE(QFileInfo(file).size() > 0);
 }
