@@ -25,6 +25,7 @@
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 
@@ -36,6 +37,8 @@ namespace {
 
 constexpr int kFirstFrameWaitMs = 5000;
 constexpr int kSyncFirstFrameWaitMs = 2000;
+// How long a synchronous frame capture waits for its file to be written.
+constexpr int kSyncWriteWaitMs = 1000;
 // How long the engine's end waits for a worker, and for a take that makes
 // no progress.
 constexpr int kEndWaitMs = 5000;
@@ -812,7 +815,35 @@ bool GstCaptureEngine::captureFrameSync(const QString& jpegFile)
     if (jpegFile.isEmpty() || m_state == CaptureState::Down ||
         !m_shared->frames.waitForFrame(kSyncFirstFrameWaitMs))
         return false;
-    return JpegFile::writeReplacing(jpegFile, m_shared->frames.latest(), &m_frameCaptureError);
+    // Written on a thread of its own and waited for a while only: a drive
+    // that does not answer holds that thread, not the caller's.
+    struct Write {
+        std::mutex mutex;
+        std::condition_variable cv;
+        bool done = false;
+        bool ok = false;
+        QString error;
+    };
+    auto write = std::make_shared<Write>();
+    std::thread([write, jpegFile, image = m_shared->frames.latest()] {
+        QString error;
+        const bool ok = JpegFile::writeReplacing(jpegFile, image, &error);
+        {
+            std::lock_guard lock(write->mutex);
+            write->done = true;
+            write->ok = ok;
+            write->error = error;
+        }
+        write->cv.notify_all();
+    }).detach();
+    std::unique_lock lock(write->mutex);
+    if (!write->cv.wait_for(lock, std::chrono::milliseconds(kSyncWriteWaitMs), [&] { return write->done; })) {
+        m_frameCaptureError = QStringLiteral("its drive does not answer");
+        qCWarning(lcCapture) << "frame capture still being written:" << jpegFile;
+        return false;
+    }
+    m_frameCaptureError = write->error;
+    return write->ok;
 }
 
 void GstCaptureEngine::setBurstMode(bool on)

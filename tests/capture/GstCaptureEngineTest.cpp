@@ -8,6 +8,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QImageReader>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -509,6 +511,29 @@ TEST(GstCaptureEngineTest, AFrameCaptureThatCannotBeWrittenKeepsTheOldFileAndSay
 
     EXPECT_EQ(orvanta::test::TempDir::read(old), "old");
     EXPECT_EQ(QDir(q(dir.str())).entryList(QDir::Files | QDir::Hidden), QStringList{"snap.jpg"});
+}
+
+// A synchronous capture whose drive does not answer gives up after a while,
+// says why, and the picture is written once the drive is back.
+TEST(GstCaptureEngineTest, ASynchronousCaptureDoesNotWaitForADriveThatHangs)
+{
+    ORVANTA_REQUIRE_ELEMENTS(kLiveElements);
+    orvanta::test::TempDir dir;
+    auto engine = makeTestEngine();
+    ASSERT_TRUE(engine->startPreview());
+    struct Release {
+        ~Release() { ZqWriteFaults::Release(); }
+    } release;
+    ZqWriteFaults::Block(ZqWriteStep::Write);
+    const QString still = q(dir.file("still.jpg"));
+    QElapsedTimer took;
+    took.start();
+    EXPECT_FALSE(engine->captureFrameSync(still));
+    EXPECT_LT(took.elapsed(), 4000);
+    EXPECT_EQ(engine->lastFrameCaptureError(), QStringLiteral("its drive does not answer"));
+    EXPECT_GT(ZqWriteFaults::Held(), 0);
+    ZqWriteFaults::Release();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QImageReader(still).canRead(); }, 5000));
 }
 
 TEST(GstCaptureEngineTest, BurstOfThreeGivesThreeNewFilesAndNeverOverwrites)
