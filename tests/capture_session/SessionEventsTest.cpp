@@ -1,4 +1,5 @@
 #include "tests/capture_session/SessionWindowTest.h"
+#include "tests/support/Eventually.h"
 
 #include "foundation/TFieldFile.h"
 
@@ -8,7 +9,6 @@
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
-#include <QTest>
 #include <QTimer>
 
 #include <filesystem>
@@ -386,8 +386,8 @@ TEST_F(SessionEventsTest, TimerBurstOfThreeSharesOneNumber)
     for (int i = 1; i <= 3; ++i) {
         SCOPED_TRACE(i);
         QStringList captures;
-        QTRY_VERIFY_WITH_TIMEOUT(
-            !(captures = fake()->calls().filter(QStringLiteral("captureFrameTo "))).isEmpty(), 2000);
+        ASSERT_EVENTUALLY(!(captures = fake()->calls().filter(QStringLiteral("captureFrameTo "))).isEmpty(),
+                          2000);
         ASSERT_EQ(captures.size(), 1);
         const QString name = captures.first().mid(int(strlen("captureFrameTo ")));
         EXPECT_TRUE(name.endsWith(QStringLiteral("_%1.jpg").arg(i, 4, 10, QLatin1Char('0'))))

@@ -8,6 +8,7 @@
 #include "app/settings/ZqPathEdit.h"
 #include "app/settings/ZqVclColor.h"
 #include "app/settings/ZqWindowsShortCut.h"
+#include "tests/support/Eventually.h"
 #include "tests/support/TempDir.h"
 
 #include <QAction>
@@ -24,7 +25,6 @@
 #include <QSpinBox>
 #include <QSplitter>
 #include <QTabWidget>
-#include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
@@ -575,7 +575,7 @@ TEST(PropSaver, StoredSplitSurvivesTheMaximiseAfterTheFirstShow)
     ASSERT_EQ(splitter->sizes().value(0), 200);
 
     window.resize(780, 300);
-    QTRY_VERIFY_WITH_TIMEOUT(splitter->width() > 700, 2000);
+    ASSERT_EVENTUALLY(splitter->width() > 700, 2000);
     QApplication::processEvents();
     EXPECT_EQ(splitter->sizes().value(0), 200);
     EXPECT_GT(splitter->sizes().value(1), 500);

@@ -9,6 +9,7 @@
 #include "platform/capture/DualDisplay.h"
 #include "platform/capture/FakeCaptureEngine.h"
 #include "platform/capture/VideoView.h"
+#include "tests/support/Eventually.h"
 #include "tests/support/SubjectWindows.h"
 #include "tests/support/TempDir.h"
 
@@ -390,7 +391,7 @@ TEST_F(SecondaryDisplay, ReplayPlaysBetweenTheMarkers)
         // The end of the clip gives the subject the live picture again.
         player->clearCalls();
         player->emitPlayerEnded(true);
-        QTRY_VERIFY_WITH_TIMEOUT(!form->OperatorPreviewActive, 2000);
+        ASSERT_EVENTUALLY(!form->OperatorPreviewActive, 2000);
         EXPECT_TRUE(player->calls().contains(QStringLiteral("closePlayer")));
         EXPECT_NE(player->videoWidget()->parentWidget(), OverlayForm->VidPanel);
         EXPECT_EQ(CameraView()->parentWidget(), OverlayForm->VidPanel);
@@ -430,7 +431,7 @@ TEST_F(SecondaryDisplay, ReplayThatCannotRunEndsOrNeverStarts)
     form->PreviewLastRecordingOnSecondary(clip);
     ASSERT_TRUE(form->OperatorPreviewActive);
     player->emitPlayerEnded(false);
-    QTRY_VERIFY_WITH_TIMEOUT(!form->OperatorPreviewActive, 2000);
+    ASSERT_EVENTUALLY(!form->OperatorPreviewActive, 2000);
 
     // Switching the display off during a replay ends it.
     form->PreviewLastRecordingOnSecondary(clip);
@@ -449,7 +450,7 @@ TEST_F(SecondaryDisplay, AStartThatFailsLeavesTheSubjectThePictureAndTheBar)
     SwitchOn(1);
     form->ConnectVideo();
     camera->emitPreviewStarted();
-    QTRY_VERIFY_WITH_TIMEOUT(OverlayForm->VidPanel->isVisible(), 2000);
+    ASSERT_EVENTUALLY(OverlayForm->VidPanel->isVisible(), 2000);
     auto* subject = dynamic_cast<TZqSubjectButtonBar*>(OverlayForm->SubjectButtons());
     ASSERT_NE(subject, nullptr);
     const auto offered = [subject] {
@@ -474,9 +475,9 @@ TEST_F(SecondaryDisplay, AStartThatFailsLeavesTheSubjectThePictureAndTheBar)
         form->SetStatusText(QString());
         camera->clearCalls();
         start();
-        QTRY_VERIFY_WITH_TIMEOUT(
-            camera->calls().join(QLatin1Char('|')).contains(QLatin1String("startRecording")), 5000);
-        QTRY_VERIFY_WITH_TIMEOUT(!form->IsRecording && !form->RecordingStarting, 2000);
+        ASSERT_EVENTUALLY(camera->calls().join(QLatin1Char('|')).contains(QLatin1String("startRecording")),
+                          5000);
+        ASSERT_EVENTUALLY(!form->IsRecording && !form->RecordingStarting, 2000);
         const QString status = form->StatusBarPanel0->text();
         EXPECT_TRUE(status.startsWith(QLatin1String("Error during recording, file not saved: ")))
             << status.toStdString();

@@ -7,6 +7,7 @@
 #include "platform/capture/DualDisplay.h"
 #include "platform/capture/GstCaptureEngine.h"
 #include "platform/capture/VideoView.h"
+#include "tests/support/Eventually.h"
 #include "tests/support/FindProgram.h"
 #include "tests/support/SubjectWindows.h"
 #include "tests/support/TempDir.h"
@@ -204,13 +205,13 @@ TEST(TwoScreenDisplay, SubjectWindowShowsTheLiveTestPatternOnTheSecondScreen)
         QScreen* second = QGuiApplication::screens().at(1);
         ASSERT_TRUE(OverlayForm->isVisible());
         EXPECT_EQ(OverlayForm->screen(), second);
-        QTRY_COMPARE_WITH_TIMEOUT(OverlayForm->geometry(), second->geometry(), 5000);
+        ASSERT_EVENTUALLY_EQ(OverlayForm->geometry(), second->geometry(), 5000);
 
         // The live picture reaches the panel of the subject window.
         orvanta::capture::VideoView* view = camera->dualDisplay()->view();
         EXPECT_EQ(view->parentWidget(), OverlayForm->VidPanel);
-        QTRY_VERIFY_WITH_TIMEOUT(!view->image().isNull(), 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(OverlayForm->VidPanel->isVisible(), 2000);
+        ASSERT_EVENTUALLY(!view->image().isNull(), 10000);
+        ASSERT_EVENTUALLY(OverlayForm->VidPanel->isVisible(), 2000);
         const QRect panel = OverlayForm->VidPanel->geometry();
         QImage shot;
         const auto pictureShown = [&] {
@@ -218,7 +219,7 @@ TEST(TwoScreenDisplay, SubjectWindowShowsTheLiveTestPatternOnTheSecondScreen)
             const QColor centre = shot.pixelColor(panel.center());
             return centre != QColor(Qt::white) && centre != QColor(Qt::black);
         };
-        QTRY_VERIFY_WITH_TIMEOUT(pictureShown(), 5000);
+        ASSERT_EVENTUALLY(pictureShown(), 5000);
         if (const char* file = std::getenv("ORVANTA_SUBJECT_SHOT"))
             shot.save(QString::fromLocal8Bit(file));
 
