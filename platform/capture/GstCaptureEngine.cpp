@@ -787,11 +787,18 @@ bool GstCaptureEngine::captureFrameTo(const QString& jpegFile)
     if (jpegFile.isEmpty())
         return false;
     std::shared_ptr<Shared> shared = m_shared;
-    m_jpegPool->start([this, shared, jpegFile] {
+    // The frame shown when asked: a clip closed or replaced before the worker
+    // gets to it takes its frames with it. Only a stream not yet showing
+    // anything is waited for.
+    const QImage shown = shared->frames.latest();
+    m_jpegPool->start([this, shared, jpegFile, shown] {
+        QImage image = shown;
+        if (image.isNull() && shared->frames.waitForFrame(kFirstFrameWaitMs))
+            image = shared->frames.latest();
         bool ok = false;
         QString error;
-        if (shared->frames.waitForFrame(kFirstFrameWaitMs))
-            ok = JpegFile::writeReplacing(jpegFile, shared->frames.latest(), &error);
+        if (!image.isNull())
+            ok = JpegFile::writeReplacing(jpegFile, image, &error);
         if (!ok)
             qCWarning(lcCapture) << "frame capture failed:" << jpegFile << error;
         shared->post([this, jpegFile, ok, error] { postFrameCapture(jpegFile, ok, false, error); });
@@ -912,8 +919,10 @@ void GstCaptureEngine::onBusMessage(GstMessage* msg, int generation, bool player
             m_shared->post([this, generation] { onPlayerAsyncDone(generation); });
         break;
     case GST_MESSAGE_EOS:
-        if (player)
-            m_shared->post([this, generation] { onPlayerEos(generation); });
+        if (player) {
+            const unsigned seeks = m_shared->playerSeeks.load();
+            m_shared->post([this, generation, seeks] { onPlayerEos(generation, seeks); });
+        }
         break;
     default:
         break;

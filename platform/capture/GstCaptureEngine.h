@@ -174,7 +174,8 @@ private:
     void disposePlayerPipeline(std::shared_ptr<GstElement> pipeline);
     void onPlayerReady(int generation);
     void onPlayerAsyncDone(int generation);
-    void onPlayerEos(int generation);
+    // seeks: the player's seek count when the end was posted.
+    void onPlayerEos(int generation, unsigned seeks);
     void playerSeek(std::int64_t startNs, std::int64_t stopNs, bool keepStop);
     void emitPlayerPosition();
     QString videoDevicePath() const;

@@ -64,6 +64,8 @@ struct GstCaptureEngine::Shared {
     std::atomic<std::int64_t> burstFrames{0};
     // A sync of the recording file runs on a worker.
     std::atomic<bool> syncBusy{false};
+    // Counts the player's seeks: an end posted before the last one is stale.
+    std::atomic<unsigned> playerSeeks{0};
     // The next number of a device burst's pictures; the single JPEG worker
     // keeps it in order.
     std::atomic<int> burstCounter{1};

@@ -280,10 +280,14 @@ void GstCaptureEngine::onPlayerReady(int generation)
         runPlayer();
 }
 
-void GstCaptureEngine::onPlayerEos(int generation)
+void GstCaptureEngine::onPlayerEos(int generation, unsigned seeks)
 {
     Player* pl = m_player.get();
     if (!pl || pl->generation != generation || !pl->playbin)
+        return;
+    // One end per play: a bin whose sinks end at the same instant can post
+    // its end twice, and an end posted before the last seek is not this play's.
+    if (pl->ended || seeks != m_shared->playerSeeks.load())
         return;
     pl->ended = true;
     pl->playing = false;
@@ -297,6 +301,8 @@ void GstCaptureEngine::onPlayerEos(int generation)
 void GstCaptureEngine::playerSeek(std::int64_t startNs, std::int64_t stopNs, bool keepStop)
 {
     Player* pl = m_player.get();
+    // Before the seek: an end posted while it runs may be the new play's.
+    ++m_shared->playerSeeks;
     gst_element_seek(pl->playbin.get(), 1.0, GST_FORMAT_TIME,
                      GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE), GST_SEEK_TYPE_SET, startNs,
                      keepStop ? GST_SEEK_TYPE_NONE : GST_SEEK_TYPE_SET,

@@ -181,6 +181,9 @@ TEST_F(ViewerPlayerTest, MarkersComeFromTheDataFileAndGoBackToIt)
     EXPECT_EQ(saved.GetValueInt("mark.end"), 800);
     EXPECT_FALSE(std::filesystem::exists(media.file("other.jpg.dat")));
     // Without its thumbnail the clip goes straight into the player again.
+    // The one made on open is written on the engine's worker: it may land
+    // after the viewer moved on.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(m + ".jpg"); }, 10000));
     ASSERT_TRUE(QFile::remove(m + ".jpg"));
     Open(m, false);
     ASSERT_TRUE(WaitOpened());
