@@ -257,6 +257,8 @@ GstCaptureEngine::GstCaptureEngine(QObject* parent)
     connect(&m_finalizeTimer, &QTimer::timeout, this, &GstCaptureEngine::watchFinalizing);
     m_positionTimer.setInterval(100);
     connect(&m_positionTimer, &QTimer::timeout, this, &GstCaptureEngine::emitPlayerPosition);
+    m_openTimer.setInterval(200);
+    connect(&m_openTimer, &QTimer::timeout, this, &GstCaptureEngine::watchOpening);
 }
 
 GstCaptureEngine::~GstCaptureEngine()
@@ -933,12 +935,8 @@ void GstCaptureEngine::onPipelineError(int generation, bool player, bool inRecor
                                        const QString& text)
 {
     if (player) {
-        if (!m_player || generation != m_player->generation)
-            return;
-        m_lastError = text;
-        closePlayer();
-        Q_EMIT errorOccurred(text);
-        Q_EMIT playerEnded(false);
+        if (m_player && generation == m_player->generation)
+            failPlayer(text);
         return;
     }
     if (generation != m_liveGeneration || !m_pipeline)

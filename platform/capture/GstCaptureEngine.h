@@ -39,6 +39,11 @@ public:
     // hangs) before the operator is told and the engine goes on without it
     // (default 10 s); the take is then left for the repair at the next start.
     void setUnansweredMs(int ms) { m_unansweredMs = ms; }
+    // How long a clip's open may get no further, neither reading its file
+    // nor opening nor failing, before the clip is reported as unplayable
+    // (default 10 s). A demuxer's error can be lost inside GStreamer while
+    // it is being plugged in, and a drive can hang.
+    void setOpenStallMs(int ms) { m_openStallMs = ms; }
     // The live pipeline while one runs (diagnostics and tests); owned by the engine.
     GstElement* livePipeline() const { return m_pipeline.get(); }
     // The player's pipeline once its clip is open; owned by the engine.
@@ -173,6 +178,10 @@ private:
     // Lets a player's pipeline go down on the player worker.
     void disposePlayerPipeline(std::shared_ptr<GstElement> pipeline);
     void onPlayerReady(int generation);
+    // Gives up on an open that has got no further for m_openStallMs.
+    void watchOpening();
+    // Ends the clip with a failure: closed, the error and the end reported.
+    void failPlayer(const QString& error);
     void onPlayerAsyncDone(int generation);
     // seeks: the player's seek count when the end was posted.
     void onPlayerEos(int generation, unsigned seeks);
@@ -228,6 +237,8 @@ private:
     // thread and a device is free before the next pipeline opens it.
     std::unique_ptr<QThreadPool> m_playerPool;
     QTimer m_positionTimer;
+    QTimer m_openTimer;
+    int m_openStallMs = 10000;
     std::int64_t m_lastReportedPosition = -1;
     bool m_playerAudioOutput = true;
 };

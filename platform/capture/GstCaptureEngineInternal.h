@@ -66,6 +66,9 @@ struct GstCaptureEngine::Shared {
     std::atomic<bool> syncBusy{false};
     // Counts the player's seeks: an end posted before the last one is stale.
     std::atomic<unsigned> playerSeeks{0};
+    // Moves while a clip's open gets on: its build and each buffer its file
+    // source hands on.
+    std::atomic<std::int64_t> playerOpenSteps{0};
     // The next number of a device burst's pictures; the single JPEG worker
     // keeps it in order.
     std::atomic<int> burstCounter{1};
@@ -195,6 +198,9 @@ struct GstCaptureEngine::Player {
     bool pendingRun = false;
     // Runs once open (autoStartPlayer at the open); a stop cancels it.
     bool autoStart = false;
+    // The open's watch: the steps seen and when they last moved.
+    std::int64_t openSteps = -1;
+    qint64 openProgressMs = 0;
 };
 
 } // namespace orvanta::capture

@@ -57,6 +57,24 @@ PlayerPipeline ownPlayerPipeline(GstElement* pipeline)
     });
 }
 
+// Counts each buffer the clip's file source hands on as a step of the open.
+void countSourceBuffers(GstElement* playbin, const std::shared_ptr<GstCaptureEngine::Shared>& shared)
+{
+    GstElement* source = nullptr;
+    g_object_get(playbin, "source", &source, nullptr);
+    GstPtr<GstElement> owned(source);
+    GstPtr<GstPad> pad(source ? gst_element_get_static_pad(source, "src") : nullptr);
+    if (!pad)
+        return;
+    gst_pad_add_probe(
+        pad.get(), GST_PAD_PROBE_TYPE_BUFFER,
+        [](GstPad*, GstPadProbeInfo*, gpointer data) {
+            static_cast<EngineRef*>(data)->shared->playerOpenSteps.fetch_add(1, std::memory_order_relaxed);
+            return GST_PAD_PROBE_OK;
+        },
+        new EngineRef{shared, 0, true}, [](gpointer data) { delete static_cast<EngineRef*>(data); });
+}
+
 } // namespace
 
 // One open's pipeline as the worker built it.
@@ -125,6 +143,9 @@ bool GstCaptureEngine::openPlayerImpl(bool frames, std::int64_t a, std::int64_t 
     m_shared->frames.reset(m_player->generation);
     m_shared->firstFrameSeen = true;
     m_state = CaptureState::Player;
+    m_player->openSteps = m_shared->playerOpenSteps.load();
+    m_player->openProgressMs = QDateTime::currentMSecsSinceEpoch();
+    m_openTimer.start();
 
     auto build = std::make_shared<PlayerBuild>();
     build->generation = m_player->generation;
@@ -134,6 +155,7 @@ bool GstCaptureEngine::openPlayerImpl(bool frames, std::int64_t a, std::int64_t 
     std::shared_ptr<Shared> shared = m_shared;
     m_builds.push_back(build);
     m_playerPool->start([this, shared, build] {
+        ++shared->playerOpenSteps;
         GstElement* playbin = gst_element_factory_make("playbin", nullptr);
         GstElement* sink = gst_element_factory_make("appsink", nullptr);
         GstElement* asink = build->audioOutput ? gst_element_factory_make("autoaudiosink", nullptr) : nullptr;
@@ -167,6 +189,9 @@ bool GstCaptureEngine::openPlayerImpl(bool frames, std::int64_t a, std::int64_t 
         build->deinterlacer = deint;
         installBusHandler(playbin, shared, build->generation, true);
         build->failed = gst_element_set_state(playbin, GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE;
+        if (!build->failed)
+            countSourceBuffers(playbin, shared);
+        ++shared->playerOpenSteps;
         postBuilt(this, *shared, build);
     });
     return true;
@@ -183,11 +208,10 @@ void GstCaptureEngine::onPlayerBuilt(const std::shared_ptr<PlayerBuild>& built)
     }
     if (built->failed) {
         disposePlayerPipeline(std::move(built->playbin));
-        m_lastError = QStringLiteral("The video file \"%1\" cannot be played.").arg(m_config.playerFileName);
-        qCWarning(lcCapture).noquote() << m_lastError;
-        closePlayer();
-        Q_EMIT errorOccurred(m_lastError);
-        Q_EMIT playerEnded(false);
+        const QString error =
+            QStringLiteral("The video file \"%1\" cannot be played.").arg(m_config.playerFileName);
+        qCWarning(lcCapture).noquote() << error;
+        failPlayer(error);
         return;
     }
     pl->playbin = std::move(built->playbin);
@@ -260,10 +284,41 @@ void GstCaptureEngine::onPlayerAsyncDone(int generation)
     onPlayerReady(generation);
 }
 
+void GstCaptureEngine::watchOpening()
+{
+    Player* pl = m_player.get();
+    if (!pl || pl->phase == Player::Phase::Ready) {
+        m_openTimer.stop();
+        return;
+    }
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    const std::int64_t steps = m_shared->playerOpenSteps.load();
+    if (steps != pl->openSteps) {
+        pl->openSteps = steps;
+        pl->openProgressMs = now;
+        return;
+    }
+    if (now - pl->openProgressMs < m_openStallMs)
+        return;
+    const QString error =
+        QStringLiteral("The video file \"%1\" cannot be played.").arg(m_config.playerFileName);
+    qCWarning(lcCapture).noquote() << error << "(its open got no further for" << m_openStallMs << "ms)";
+    failPlayer(error);
+}
+
+void GstCaptureEngine::failPlayer(const QString& error)
+{
+    m_lastError = error;
+    closePlayer();
+    Q_EMIT errorOccurred(error);
+    Q_EMIT playerEnded(false);
+}
+
 void GstCaptureEngine::onPlayerReady(int generation)
 {
     Player* pl = m_player.get();
     pl->phase = Player::Phase::Ready;
+    m_openTimer.stop();
     qCInfo(lcCapture) << "player opened" << m_config.playerFileName << "frames" << playerFrameCount();
     // What was asked before the clip was open comes first, then whoever
     // waited for the open, then the automatic start.
@@ -347,6 +402,7 @@ void GstCaptureEngine::closePlayer()
 {
     std::unique_ptr<Player> pl = std::move(m_player);
     m_positionTimer.stop();
+    m_openTimer.stop();
     m_lastReportedPosition = -1;
     if (!pl)
         return;

@@ -747,6 +747,9 @@ TEST(GstCaptureEngineTest, PlayerEndsWithAFailureOnAnEmptyOrBrokenClip)
     for (const std::string& bytes : {std::string(), std::string("RIFF\x10\0\0\0AVI LIST", 16)}) {
         SCOPED_TRACE(bytes.size());
         auto engine = makeTestEngine();
+        // GStreamer can lose the error of a demuxer that fails while it is
+        // being plugged in: the open then ends by the engine's watch.
+        engine->setOpenStallMs(1000);
         QSignalSpy ended(engine.get(), &CaptureEngine::playerEnded);
         QSignalSpy opened(engine.get(), &CaptureEngine::playerOpened);
         engine->setPlayerFileName(q(dir.write("broken.avi", bytes)));
