@@ -77,6 +77,8 @@ struct RecordingSession::Reservation {
     bool abandoned = false;
     QString file;
     std::shared_ptr<orvanta::capture::TakeFile> take;
+    // The file that reserved the name, as the take's note names it.
+    orvanta::capture::FileIdentity identity;
 
     static std::shared_ptr<Reservation> Begin(std::function<QString()> create, bool openTake)
     {
@@ -88,6 +90,10 @@ struct RecordingSession::Reservation {
             // Failures show when the engine opens the file itself.
             if (!file.isEmpty() && openTake)
                 take = orvanta::capture::TakeFile::create(ZqPathFromQString(file), error);
+            const orvanta::capture::FileIdentity identity =
+                take ? orvanta::capture::FileIdentity::ofFd(take->fd())
+                     : file.isEmpty() ? orvanta::capture::FileIdentity{}
+                                      : orvanta::capture::FileIdentity::ofPath(ZqPathFromQString(file));
             std::unique_lock lock(r->mutex);
             r->done = true;
             if (r->abandoned) {
@@ -98,6 +104,7 @@ struct RecordingSession::Reservation {
             }
             r->file = file;
             r->take = std::move(take);
+            r->identity = identity;
             lock.unlock();
             r->cv.notify_all();
         }).detach();
@@ -179,10 +186,13 @@ void RecordingSession::AwaitStoppedFile(int timeoutMs)
     if (!s.AwaitingRecordingCompletion)
         return;
     h.pumpEventsUntil([this] { return !s.AwaitingRecordingCompletion; }, timeoutMs);
-    // A slow disk is waited for as long as it takes data; one that hangs is not.
+    // A slow disk is waited for as long as it takes data; one that hangs is
+    // not. A take the engine has closed is waited for until its completion,
+    // queued meanwhile, has been handled: it is saved, not left unsaved.
     CaptureEngine& e = h.engine();
-    while (s.AwaitingRecordingCompletion && e.takeAnswering())
-        h.pumpEventsUntil([&] { return !s.AwaitingRecordingCompletion || !e.takeAnswering(); }, 1000);
+    const auto onItsWay = [&e] { return e.takeAnswering() || e.completionQueued(); };
+    while (s.AwaitingRecordingCompletion && onItsWay())
+        h.pumpEventsUntil([&] { return !s.AwaitingRecordingCompletion || !onItsWay(); }, 1000);
 }
 
 QString RecordingSession::LeaveUnsavedTake()
@@ -320,7 +330,7 @@ void RecordingSession::Start(bool timed)
 
     h.showAlert(QStringLiteral("Preparing to capture video.."), true, true);
     s.StoppedByFullDisk = false;
-    h.beginTakeJournal(file);
+    h.beginTakeJournal(file, reservation->identity);
     if (!h.hasTakeJournal(file))
         h.setStatus(NoTakeJournal.trimmed());
     e.setPreparedTakeFile(std::exchange(reservation->take, nullptr));
