@@ -57,6 +57,8 @@ struct RecordingSession::Reservation {
     bool abandoned = false;
     QString file;
     std::shared_ptr<orvanta::capture::TakeFile> take;
+    // The file that reserved the name, as the take's note names it.
+    orvanta::capture::FileIdentity identity;
 
     static std::shared_ptr<Reservation> Begin(std::function<QString()> create, bool openTake)
     {
@@ -68,6 +70,10 @@ struct RecordingSession::Reservation {
             // Failures show when the engine opens the file itself.
             if (!file.isEmpty() && openTake)
                 take = orvanta::capture::TakeFile::create(ZqPathFromQString(file), error);
+            const orvanta::capture::FileIdentity identity =
+                take ? orvanta::capture::FileIdentity::ofFd(take->fd())
+                     : file.isEmpty() ? orvanta::capture::FileIdentity{}
+                                      : orvanta::capture::FileIdentity::ofPath(ZqPathFromQString(file));
             std::unique_lock lock(r->mutex);
             r->done = true;
             if (r->abandoned) {
@@ -78,6 +84,7 @@ struct RecordingSession::Reservation {
             }
             r->file = file;
             r->take = std::move(take);
+            r->identity = identity;
             lock.unlock();
             r->cv.notify_all();
         }).detach();
@@ -300,7 +307,7 @@ void RecordingSession::Start(bool timed)
 
     h.showAlert(QStringLiteral("Preparing to capture video.."), true, true);
     s.StoppedByFullDisk = false;
-    h.beginTakeJournal(file);
+    h.beginTakeJournal(file, reservation->identity);
     if (!h.hasTakeJournal(file))
         h.setStatus(NoTakeJournal.trimmed());
     e.setPreparedTakeFile(std::exchange(reservation->take, nullptr));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/capture/FileIdentity.h"
+
 #include <QString>
 
 #include <functional>
@@ -89,7 +91,8 @@ public:
     virtual void forgetLastRecording() = 0;
     // The note that lets the next start repair a take a crash interrupted:
     // written before the file is, removed once the take is saved or dropped.
-    virtual void beginTakeJournal(const QString& file) = 0;
+    // It names the very file reserved for the take (unknown: none was).
+    virtual void beginTakeJournal(const QString& file, const orvanta::capture::FileIdentity& identity) = 0;
     virtual void endTakeJournal(const QString& file) = 0;
     // Whether the take's note was written and is held (the host logs why not).
     virtual bool hasTakeJournal(const QString& file) = 0;

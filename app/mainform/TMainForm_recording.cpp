@@ -80,10 +80,15 @@ public:
         namer.folder = ZqPathToQString(ZQ_ExpandDateTokens(folder));
         namer.create = [config = m.ConfigFolder, current = m.CurrentFolder, top = m.TopMediaFolder,
                         folderTemplate = m.NewRecordingsFolder,
-                        nameTemplate = ZqPathFromQString(m.GetVideoFileNameTemplate()), identifier, number] {
+                        nameTemplate = ZqPathFromQString(m.GetVideoFileNameTemplate()), identifier, number,
+                        journal = m.RecordingJournalFolder()] {
+            // The name of a take whose note is still there (the start-up repair
+            // may be about to look at it) is not free, even with no file at it.
+            const orvanta::capture::TakeJournal notes(journal);
             return ZqPathToQString(ZQ_BuildFileNameFromTemplate(
                 config, current, top, folderTemplate, "avi", nameTemplate, identifier,
-                static_cast<int>(number), true, true, true, /*reserve=*/true));
+                static_cast<int>(number), true, true, true, /*reserve=*/true,
+                [&notes](const std::string& name) { return notes.hasNote(name); }));
         };
         return namer;
     }
@@ -166,10 +171,11 @@ public:
 
     void recordingSaved(const QString& file) override { m.OnRecordingSaved(file); }
     void forgetLastRecording() override { m.SetLastRecordingFile(QString()); }
-    void beginTakeJournal(const QString& file) override
+    void beginTakeJournal(const QString& file, const orvanta::capture::FileIdentity& identity) override
     {
         orvanta::capture::TakeJournal::Entry e;
         e.take = ZqPathFromQString(file);
+        e.file = identity;
         e.creator = (m.AppName + QStringLiteral(" ") + ApplicationInfo::Instance().VersionText).toStdString();
         e.deinterlace = m.CaptureOptions().Index("ComboBoxDeInterlate", 0) == 1;
         std::string error;

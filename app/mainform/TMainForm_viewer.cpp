@@ -303,7 +303,7 @@ void TMainForm::SaveEditedImage()
     ZQ_SplitPath(CurrentFile, folder, name, extension);
     const std::string target = ZQ_BuildFileNameFromTemplate(ConfigFolder, folder, TopMediaFolder, folder, "jpg",
                                                             S(GetStillFileNameTemplate()), name, -1, true, true,
-                                                            true, true, NameFolders::Drop);
+                                                            true, true, {}, NameFolders::Drop);
     if (target.empty()) {
         report(Q(folder), QStringLiteral("no free file name"));
         return;

@@ -134,7 +134,10 @@ public:
     void restartCountdown() override { note(QStringLiteral("countdown")); }
     void recordingSaved(const QString& file) override { note(QStringLiteral("saved ") + file); }
     void forgetLastRecording() override { note(QStringLiteral("forget last")); }
-    void beginTakeJournal(const QString& file) override { note(QStringLiteral("journal ") + file); }
+    void beginTakeJournal(const QString& file, const orvanta::capture::FileIdentity&) override
+    {
+        note(QStringLiteral("journal ") + file);
+    }
     bool hasTakeJournal(const QString&) override { return journalWritten; }
     void endTakeJournal(const QString& file) override { note(QStringLiteral("journal done ") + file); }
     void keepTakeJournal(const QString& file) override { note(QStringLiteral("journal kept ") + file); }
