@@ -85,12 +85,16 @@ bool TZqButtonActionRunner::ExecuteButtonAction(const std::string& text)
         Host.StopRecording();
     }
 
+    // A take asked for that did not start replaces nothing: the last one stays.
+    bool startFailed = false;
     if (has("Recording.Start") && !IsBusy()) {
         Host.PrepareSubjectWindowForRecording();
         Host.ProcessPendingEvents();
         // Events handled just now may have started something.
-        if (!IsBusy())
+        if (!IsBusy()) {
             Host.StartRecording(line.HasField("option.timed"));
+            startFailed = !Host.IsRecording();
+        }
     }
 
     if (has("Recording.Snapshot") && !IsBusy()) {
@@ -143,10 +147,10 @@ bool TZqButtonActionRunner::ExecuteButtonAction(const std::string& text)
     if (has("ForgetLastVideoRecording"))
         Host.SetLastRecordingFile(std::string());
 
-    if (has("RecycleLastVideoRecording") && !Host.LastRecordingFile().empty()) {
-        Host.RecycleFile(Host.LastRecordingFile(), true);
+    // Forgotten only once it is gone: one that could not be recycled stays reachable.
+    if (has("RecycleLastVideoRecording") && !Host.LastRecordingFile().empty() && !startFailed &&
+        Host.RecycleFile(Host.LastRecordingFile(), true))
         Host.SetLastRecordingFile(std::string());
-    }
 
     RunCameraAction(line);
     return toolRan;

@@ -23,6 +23,8 @@ public:
     int answer = 0;
     bool moveOk = true;
     bool toolOk = true;
+    bool startWorks = true;
+    bool recycleWorks = true;
     std::string movedTo;
     std::string trashFolder = "/trash";
     std::function<void()> duringQuestion;
@@ -57,7 +59,11 @@ public:
         if (duringEvents)
             duringEvents();
     }
-    void StartRecording(bool timed) override { log.push_back(timed ? "start timed" : "start"); }
+    void StartRecording(bool timed) override
+    {
+        log.push_back(timed ? "start timed" : "start");
+        recording = startWorks;
+    }
     void TakeVideoSnapshot() override { log.push_back("snapshot"); }
     void TakeVideoSnapshotBurst(int count, int delay) override
     {
@@ -79,7 +85,7 @@ public:
     bool RecycleFile(const std::string& file, bool bin) override
     {
         log.push_back((bin ? "recycle " : "delete ") + file);
-        return true;
+        return recycleWorks;
     }
     bool RunCustomToolFile(const std::string& tool, const std::string& file, int index) override
     {
@@ -122,6 +128,31 @@ TEST_F(ButtonActionRunnerTest, EraseAndReRecordStartsBeforeRecycling)
     host.last = "/media/a.avi";
     EXPECT_TRUE(runner.ExecuteButtonAction(DefaultLine("Erase and Re-record")));
     EXPECT_EQ(host.log, (Log{"click", "prepare", "events", "start timed", "recycle /media/a.avi", "last "}));
+}
+
+// The subject keeps the last take when nothing replaced or erased it.
+TEST_F(ButtonActionRunnerTest, EraseAndReRecordKeepsTheLastTakeWhenNothingWasErased)
+{
+    struct Case {
+        const char* name;
+        bool startWorks, recycleWorks;
+        Log log;
+    } cases[] = {
+        {"the new take did not start", false, true, {"click", "prepare", "events", "start timed"}},
+        {"the old take could not be recycled", true, false,
+         {"click", "prepare", "events", "start timed", "recycle /media/a.avi"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        host.log.clear();
+        host.recording = false;
+        host.last = "/media/a.avi";
+        host.startWorks = c.startWorks;
+        host.recycleWorks = c.recycleWorks;
+        runner.ExecuteButtonAction(DefaultLine("Erase and Re-record"));
+        EXPECT_EQ(host.log, c.log);
+        EXPECT_EQ(host.last, "/media/a.avi");
+    }
 }
 
 TEST_F(ButtonActionRunnerTest, PrintLineAsksMovesRunsTheToolAndForgets)
