@@ -90,15 +90,16 @@ public:
     }
 
 private:
+    // Never destroyed: a writer may still finish while the program ends.
     static std::mutex& mutex()
     {
-        static std::mutex m;
-        return m;
+        static auto* m = new std::mutex;
+        return *m;
     }
     static std::map<QString, bool>& pending()
     {
-        static std::map<QString, bool> p;
-        return p;
+        static auto* p = new std::map<QString, bool>;
+        return *p;
     }
 };
 
@@ -134,8 +135,13 @@ struct RecordingSession::Reservation {
             // Failures show when the engine opens the file itself.
             if (!file.isEmpty() && openTake)
                 take = orvanta::capture::TakeFile::create(ZqPathFromQString(file), error);
+            // The file that reserved the name, as the take's note names it.
+            const orvanta::capture::FileIdentity identity =
+                take ? orvanta::capture::FileIdentity::ofFd(take->fd())
+                     : file.isEmpty() ? orvanta::capture::FileIdentity{}
+                                      : orvanta::capture::FileIdentity::ofPath(ZqPathFromQString(file));
             // Written before anything goes into the take.
-            const QString noteError = !file.isEmpty() && beginNote ? beginNote(file) : QString();
+            const QString noteError = !file.isEmpty() && beginNote ? beginNote(file, identity) : QString();
             std::unique_lock lock(r->mutex);
             r->done = true;
             if (r->abandoned) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/capture/FileIdentity.h"
+
 #include <QString>
 
 #include <functional>
@@ -51,9 +53,10 @@ public:
         std::function<QString()> create;
         // The note that lets the next start repair a take a crash interrupted
         // (it syncs its disk): written on the worker once the file is made,
-        // before anything is recorded. Returns what the operations log is to
+        // before anything is recorded. It names the very file reserved for
+        // the take (unknown: none was). Returns what the operations log is to
         // say when it could not be written, else empty.
-        std::function<QString(const QString& file)> beginNote;
+        std::function<QString(const QString& file, const orvanta::capture::FileIdentity& identity)> beginNote;
         // Removes the note of a take that never started (on the worker too).
         std::function<void(const QString& file)> endNote;
     };

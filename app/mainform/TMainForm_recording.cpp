@@ -82,17 +82,24 @@ public:
         namer.folder = ZqPathToQString(ZQ_ExpandDateTokens(folder));
         namer.create = [config = m.ConfigFolder, current = m.CurrentFolder, top = m.TopMediaFolder,
                         folderTemplate = m.NewRecordingsFolder,
-                        nameTemplate = ZqPathFromQString(m.GetVideoFileNameTemplate()), identifier, number] {
+                        nameTemplate = ZqPathFromQString(m.GetVideoFileNameTemplate()), identifier, number,
+                        journal = m.RecordingJournalFolder()] {
+            // The name of a take whose note is still there (the start-up repair
+            // may be about to look at it) is not free, even with no file at it.
+            const orvanta::capture::TakeJournal notes(journal);
             return ZqPathToQString(ZQ_BuildFileNameFromTemplate(
                 config, current, top, folderTemplate, "avi", nameTemplate, identifier,
-                static_cast<int>(number), true, true, true, /*reserve=*/true));
+                static_cast<int>(number), true, true, true, /*reserve=*/true,
+                [&notes](const std::string& name) { return notes.hasNote(name); }));
         };
         orvanta::capture::TakeJournal::Entry entry;
         entry.creator = (m.AppName + QStringLiteral(" ") + ApplicationInfo::Instance().VersionText).toStdString();
         entry.deinterlace = m.CaptureOptions().Index("ComboBoxDeInterlate", 0) == 1;
         const std::string journal = m.RecordingJournalFolder();
-        namer.beginNote = [journal, entry](const QString& file) mutable {
+        namer.beginNote = [journal, entry](const QString& file,
+                                           const orvanta::capture::FileIdentity& identity) mutable {
             entry.take = ZqPathFromQString(file);
+            entry.file = identity;
             std::string error;
             if (orvanta::capture::TakeJournal(journal).begin(entry, &error))
                 return QString();

@@ -90,7 +90,8 @@ public:
         namer.create = [name = noFreeName ? QString() : folder + QStringLiteral("/clip%1.avi").arg(number),
                         creating = creating] { return creating ? creating(name) : name; };
         // On the worker, as the window's note is; it may outlive the host.
-        namer.beginNote = [sink = worker, written = journalWritten](const QString& file) {
+        namer.beginNote = [sink = worker, written = journalWritten](const QString& file,
+                                                                   const orvanta::capture::FileIdentity&) {
             sink->note(QStringLiteral("journal ") + file);
             return written ? QString() : QStringLiteral("no note for ") + file;
         };

@@ -303,6 +303,13 @@ TEST_F(SessionEndToEndTest, ATakeWhoseDriveWentAwayIsKeptWithItsNote)
     const QStringList notes =
         QDir(QString::fromStdString(form->RecordingJournalFolder())).entryList({QStringLiteral("*.take")});
     EXPECT_EQ(notes.size(), 1) << "the note went with the drive";
+    // It names the very file reserved for the take.
+    const auto left = orvanta::capture::TakeJournal(form->RecordingJournalFolder()).leftBehind();
+    ASSERT_EQ(left.size(), 1u);
+    const auto reserved = orvanta::capture::FileIdentity::ofPath(file.toStdString());
+    EXPECT_TRUE(reserved.known());
+    EXPECT_EQ(left[0].file.device, reserved.device);
+    EXPECT_EQ(left[0].file.inode, reserved.inode);
 }
 
 namespace {
