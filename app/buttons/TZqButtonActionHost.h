@@ -11,6 +11,8 @@ public:
 
     // ---- capture-session state
     virtual bool IsRecording() const = 0;
+    // The program is ending: no button line runs any more.
+    virtual bool EndUnderWay() const { return false; }
     virtual int BurstRemaining() const = 0;
     virtual bool OperatorPreviewActive() const = 0;
     virtual std::string LastRecordingFile() const = 0;

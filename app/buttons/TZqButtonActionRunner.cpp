@@ -57,7 +57,7 @@ void TZqButtonActionRunner::CheckButtonVisibility(const TFieldFile& line, bool& 
 
 bool TZqButtonActionRunner::ExecuteButtonAction(const std::string& text)
 {
-    if (Running)
+    if (Running || Host.EndUnderWay())
         return false;
     RunningFlag running(Running);
 
@@ -90,8 +90,10 @@ bool TZqButtonActionRunner::ExecuteButtonAction(const std::string& text)
     if (has("Recording.Start") && !IsBusy()) {
         Host.PrepareSubjectWindowForRecording();
         Host.ProcessPendingEvents();
-        // Events handled just now may have started something.
-        if (!IsBusy()) {
+        // Events handled just now may have started something, or the end.
+        if (Host.EndUnderWay()) {
+            startFailed = true;
+        } else if (!IsBusy()) {
             Host.StartRecording(line.HasField("option.timed"));
             startFailed = !Host.IsRecording();
         }

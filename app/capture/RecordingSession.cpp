@@ -239,10 +239,13 @@ void RecordingSession::AwaitStoppedFile(int timeoutMs)
     if (!s.AwaitingRecordingCompletion)
         return;
     h.pumpEventsUntil([this] { return !s.AwaitingRecordingCompletion; }, timeoutMs);
-    // A slow disk is waited for as long as it takes data; one that hangs is not.
+    // A slow disk is waited for as long as it takes data; one that hangs is
+    // not. A take the engine has closed is waited for until its completion,
+    // queued meanwhile, has been handled: it is saved, not left unsaved.
     CaptureEngine& e = h.engine();
-    while (s.AwaitingRecordingCompletion && e.takeAnswering())
-        h.pumpEventsUntil([&] { return !s.AwaitingRecordingCompletion || !e.takeAnswering(); }, 1000);
+    const auto onItsWay = [&e] { return e.takeAnswering() || e.completionQueued(); };
+    while (s.AwaitingRecordingCompletion && onItsWay())
+        h.pumpEventsUntil([&] { return !s.AwaitingRecordingCompletion || !onItsWay(); }, 1000);
 }
 
 QString RecordingSession::LeaveUnsavedTake()

@@ -163,6 +163,9 @@ public:
     bool IsReady() const { return Initialized && !ExitRequested && !SessionEnding; }
     bool IsReadyNotLoading() const { return IsReady() && !LoadingSettings; }
     bool IsReadyNotLoadingShown() const { return IsReadyNotLoading() && FormShownOnce; }
+    // An exit or the end of the session has begun (or a signal or a later
+    // copy's "-exit" asked for it): nothing may start a take any more.
+    bool EndUnderWay() const;
 
     // ---- shell ----
     void SetStatusText(const QString& text);
@@ -1031,6 +1034,8 @@ private:
     bool Closed = false;
     bool ClosingNow = false;
     bool ShutdownDone = false;
+    // The close logged the notes it could not save before it waited for the take.
+    bool UnsavedNotesLogged = false;
     bool StartHiddenInTray = false;
     bool StartMinimizedToTaskbar = false;
 };

@@ -99,6 +99,7 @@ public:
     }
     void ProcessPendingEvents() override { QCoreApplication::processEvents(); }
     void StartRecording(bool timed) override { m.StartRecording(timed); }
+    bool EndUnderWay() const override { return m.EndUnderWay(); }
     void TakeVideoSnapshot() override { m.TakeVideoSnapshot(false); }
     void TakeVideoSnapshotBurst(int count, int delayMs) override { m.TakeVideoSnapshotBurst(count, delayMs); }
     bool IsSecondaryDisplayShown() const override { return m.IsSecondaryDisplayShown(); }

@@ -14,6 +14,7 @@
 #include "foundation/qt/ZqPathText.h"
 #include "platform/capture/CaptureEngine.h"
 #include "platform/capture/TakeJournal.h"
+#include "platform/ZqSessionEnd.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -285,8 +286,17 @@ void TMainForm::DisconnectVideo()
     }
 }
 
+bool TMainForm::EndUnderWay() const
+{
+    return ExitRequested || SessionEnding || Closed || ZqSessionEnd::requested();
+}
+
 void TMainForm::StartRecording(bool timed)
 {
+    // The end's waits run the event loop: a key, a hot key, a timer or a
+    // button line that comes in then would start a take nobody saves.
+    if (EndUnderWay())
+        return;
     TMainFormRecordingHost(*this).Session().Start(timed);
 }
 

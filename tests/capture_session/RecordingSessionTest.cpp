@@ -63,6 +63,7 @@ public:
                                         f.AwaitedRecordingFile});
     }
     QString current() const { return QString::fromStdString(f.CurrentRecordingFile); }
+    int waitsSoFar() const { return waits; }
     void drain()
     {
         for (int i = 0; i < 5; ++i)
@@ -162,6 +163,9 @@ public:
         note(QStringLiteral("wait %1").arg(timeoutMs));
         if (auto it = duringWait.find(++waits); it != duringWait.end())
             it->second(*this);
+        // As the window's wait does, which looks between any two events.
+        if (doneBetweenEvents && done())
+            return true;
         drain();
         return done();
     }
@@ -176,6 +180,7 @@ public:
     // Whether the take's note could be written.
     bool journalWritten = true;
     std::map<int, std::function<void(FakeHost&)>> duringWait;
+    bool doneBetweenEvents = false;
 
 private:
     void sync()
@@ -712,4 +717,28 @@ TEST(RecordingSessionTest, AFailedStartLeavesNoCompletionAwaited)
     EXPECT_FALSE(h.f.IsRecording);
     EXPECT_FALSE(h.f.AwaitingRecordingCompletion);
     EXPECT_TRUE(h.Session().LeaveUnsavedTake().isEmpty());
+}
+
+// The drive is slow at the exit: the take closes during the wait, and its
+// completion is still queued when the engine stops saying it makes
+// progress. It is saved, and its note goes; nothing says it was not.
+TEST(RecordingSessionTest, ATakeClosedDuringTheExitsWaitIsSaved)
+{
+    orvanta::test::TempDir dir;
+    FakeHost h(dir);
+    const QString file = record(h);
+    h.doneBetweenEvents = true;
+    h.duringWait[h.waitsSoFar() + 1] = [](FakeHost& x) { x.fake.setTakeAnswering(true); };
+    h.duringWait[h.waitsSoFar() + 2] = [file](FakeHost& x) {
+        x.fake.setTakeAnswering(false);
+        x.fake.emitRecordingCompleted(file, true);
+    };
+    h.keepConnected = false;
+    h.Session().Disconnect();
+    h.Session().AwaitStoppedFile(3000);
+    EXPECT_TRUE(h.Session().LeaveUnsavedTake().isEmpty());
+    const QStringList log = h.takeLog();
+    EXPECT_TRUE(inOrder(log, {"stopRecording", "wait 3000", "wait 1000", "saved " + file, "journal done " + file}));
+    EXPECT_FALSE(log.contains("journal kept " + file)) << log.join('\n').toStdString();
+    EXPECT_FALSE(h.f.AwaitingRecordingCompletion);
 }

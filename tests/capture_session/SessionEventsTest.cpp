@@ -293,6 +293,32 @@ TEST_F(SessionEventsTest, ExitWhileRecordingWaitsForTheFileAndWritesItsDataFile)
     EXPECT_EQ(form->LastRecordingFile, file);
 }
 
+// The exit's wait for the take runs the event loop: what comes in meanwhile
+// (the record button, a timed start, a button line, a later copy) starts
+// nothing, and the settings were saved before the wait began.
+TEST_F(SessionEventsTest, NothingStartsATakeDuringTheExitsWaitAndTheSettingsAreSavedFirst)
+{
+    setNumber("acNumberEditMaxFileSize", 4321);
+    const QString file = startRecording();
+    const std::string settings = form->GetSettingsFileName();
+    bool savedBeforeTheWait = false;
+    QTimer::singleShot(0, form.get(), [&] {
+        savedBeforeTheWait = orvanta::test::TempDir::read(settings).find("4321") != std::string::npos;
+        form->Button_RecordToggleClick();
+        form->StartRecording(true);
+        form->ExecuteButtonAction("action=Recording.Start", 0, false);
+        form->OneInstanceInstanceStarted({});
+        fake()->emitRecordingCompleted(file, true);
+    });
+    form->ForceExit();
+    EXPECT_TRUE(savedBeforeTheWait);
+    EXPECT_EQ(fake()->calls().filter(QStringLiteral("startRecording")).size(), 1) << fake()->calls().join('\n').toStdString();
+    EXPECT_FALSE(form->IsRecording);
+    EXPECT_FALSE(form->AwaitingRecordingCompletion);
+    EXPECT_EQ(form->LastRecordingFile, file);
+    EXPECT_TRUE(fakes.tray->balloons.empty());
+}
+
 TEST_F(SessionEventsTest, IdentifiersAndRunningNumbers)
 {
     form->ComboBoxQuickIdentifier->setCurrentText(QStringLiteral("Smith"));
