@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstdio>
 #include <string>
+#include <poll.h>
 #include <thread>
 #include <unistd.h>
 
@@ -24,11 +25,15 @@ static_assert(std::atomic<bool>::is_always_lock_free, "armCutOff runs in a signa
 // make. A thread held in a write to a drive that stopped answering cannot be
 // ended before the drive answers: the descriptors go first, so that the
 // window, the single-copy socket and the settings lock are given back even
-// then, and a new copy can start.
+// then, and a new copy can start. The line is said only where it cannot
+// wait (a full pipe nobody reads).
 [[noreturn]] void cutOff(const char* line, size_t length)
 {
-    [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, line, length);
     ::close_range(3, ~0U, 0);
+    pollfd out{STDERR_FILENO, POLLOUT, 0};
+    if (::poll(&out, 1, 0) == 1 && (out.revents & POLLOUT)) {
+        [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, line, length);
+    }
     ::_exit(1);
 }
 

@@ -288,6 +288,9 @@ TOptionsController* TMainForm::OptionsLogic()
 
 void TMainForm::ShowOptionsDialog()
 {
+    // Its settings are saved already.
+    if (EndUnderWay())
+        return;
     if (TOptionsController* logic = OptionsLogic())
         logic->ShowOptionsDialog();
 }

@@ -294,8 +294,8 @@ TEST_F(SessionEventsTest, ExitWhileRecordingWaitsForTheFileAndWritesItsDataFile)
 }
 
 // The exit's wait for the take runs the event loop: what comes in meanwhile
-// (the record button, a timed start, a button line, a later copy) starts
-// nothing, and the settings were saved before the wait began.
+// (the record button, a timed start, a button line, a later copy, the
+// options) starts nothing, and the settings were saved before the wait began.
 TEST_F(SessionEventsTest, NothingStartsATakeDuringTheExitsWaitAndTheSettingsAreSavedFirst)
 {
     setNumber("acNumberEditMaxFileSize", 4321);
@@ -308,6 +308,7 @@ TEST_F(SessionEventsTest, NothingStartsATakeDuringTheExitsWaitAndTheSettingsAreS
         form->StartRecording(true);
         form->ExecuteButtonAction("action=Recording.Start", 0, false);
         form->OneInstanceInstanceStarted({});
+        form->ShowOptionsDialog();
         fake()->emitRecordingCompleted(file, true);
     });
     form->ForceExit();
@@ -317,6 +318,7 @@ TEST_F(SessionEventsTest, NothingStartsATakeDuringTheExitsWaitAndTheSettingsAreS
     EXPECT_FALSE(form->AwaitingRecordingCompletion);
     EXPECT_EQ(form->LastRecordingFile, file);
     EXPECT_TRUE(fakes.tray->balloons.empty());
+    EXPECT_FALSE(OptionsForm->isVisible());
 }
 
 TEST_F(SessionEventsTest, IdentifiersAndRunningNumbers)
