@@ -235,7 +235,7 @@ std::string ZQ_BuildFileNameFromTemplate(const std::string& configFolder, const 
                                          std::string extension, std::string nameTemplate,
                                          std::string identifier, int number, bool findUnused,
                                          bool identifierPrefix, bool expandDates, bool reserve,
-                                         const ZqNameTaken& taken)
+                                         const ZqNameTaken& taken, NameFolders nameFolders)
 {
     // Tokens are expanded only in what the user typed as a template; real
     // folders and the identifier are put in as they are, and only the name
@@ -280,7 +280,14 @@ std::string ZQ_BuildFileNameFromTemplate(const std::string& configFolder, const 
     std::string folder = flatten(f);
 
     // Folders written into the name template move into the folder.
-    if (ZQ_IsRelativePath(name.c_str())) {
+    if (nameFolders == NameFolders::Drop) {
+        folder = ZQ_StripPathSeparators(folder);
+        if (const std::size_t slash = name.rfind('/'); slash != std::string::npos)
+            name.erase(0, slash + 1);
+        // A template of folders only ("%Y/%m/") still names the file.
+        if (name.empty())
+            name = id;
+    } else if (ZQ_IsRelativePath(name.c_str())) {
         folder = ZQ_StripPathSeparators(folder);
         if (name.find('/') != std::string::npos) {
             std::string last;

@@ -991,6 +991,8 @@ private:
     // The launcher of every tool run; it notes what the desktop failed to open.
     std::shared_ptr<TZqToolLauncher> ToolLauncher();
     std::shared_ptr<TMainFormToolOpenWatch> ToolOpenWatch;
+    // Counts tool runs: only the end of the latest one ends its status text.
+    int ToolRunNumber = 0;
     void StartToolRun(TZqFileToolManager& manager, TZqFileTool& tool, const std::vector<std::string>& files,
                       const Tstrstrmap& variables);
     ToolMarkers MenuToolMarkers();
