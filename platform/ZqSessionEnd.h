@@ -9,9 +9,8 @@ class QString;
 class ZqSessionEnd {
 public:
     static constexpr int BoundMs = 8000;
-    // The bound of armCutOff: the end of the session, a signal or "-exit"
-    // ends the process within ten seconds.
-    static constexpr int CutOffSeconds = 9;
+    // The bound of armCutOff, the same as the session end's.
+    static constexpr int CutOffSeconds = BoundMs / 1000;
 
     // Marks the end, closes every modal dialog (now, and any that opens
     // later) and ends the process boundMs from now if it still runs. Only
