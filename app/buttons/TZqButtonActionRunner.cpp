@@ -85,12 +85,18 @@ bool TZqButtonActionRunner::ExecuteButtonAction(const std::string& text)
         Host.StopRecording();
     }
 
+    // A take asked for that did not start replaces nothing: the last one stays.
+    bool startFailed = false;
     if (has("Recording.Start") && !IsBusy()) {
         Host.PrepareSubjectWindowForRecording();
         Host.ProcessPendingEvents();
         // Events handled just now may have started something, or the end.
-        if (!IsBusy() && !Host.EndUnderWay())
+        if (Host.EndUnderWay()) {
+            startFailed = true;
+        } else if (!IsBusy()) {
             Host.StartRecording(line.HasField("option.timed"));
+            startFailed = !Host.IsRecording();
+        }
     }
 
     if (has("Recording.Snapshot") && !IsBusy()) {
@@ -143,10 +149,10 @@ bool TZqButtonActionRunner::ExecuteButtonAction(const std::string& text)
     if (has("ForgetLastVideoRecording"))
         Host.SetLastRecordingFile(std::string());
 
-    if (has("RecycleLastVideoRecording") && !Host.LastRecordingFile().empty()) {
-        RecycleLastRecording(true);
+    // Forgotten only once it is gone: one that could not be recycled stays reachable.
+    if (has("RecycleLastVideoRecording") && !Host.LastRecordingFile().empty() && !startFailed &&
+        RecycleLastRecording(true))
         Host.SetLastRecordingFile(std::string());
-    }
 
     RunCameraAction(line);
     return toolRan;
@@ -176,7 +182,7 @@ void TZqButtonActionRunner::MoveLastRecording(const TFieldFile& line, bool toTra
         Host.SetLastRecordingFile(newPath.empty() ? target + "/" + lastPath.filename().string() : newPath);
 }
 
-void TZqButtonActionRunner::RecycleLastRecording(bool toTrash)
+bool TZqButtonActionRunner::RecycleLastRecording(bool toTrash)
 {
     const std::string last = Host.LastRecordingFile();
     const TZqButtonActionHost::Recycled recycled = Host.RecycleFile(last, toTrash);
@@ -210,6 +216,7 @@ void TZqButtonActionRunner::RecycleLastRecording(bool toTrash)
     }
     Host.SetStatusText(Q(text));
     Host.LogOperation(text);
+    return recycled.done || recycled.missing;
 }
 
 void TZqButtonActionRunner::RunCameraAction(const TFieldFile& line)

@@ -702,6 +702,10 @@ public:
     QStringList SessionRecordingFiles;
     // A stop was requested and the engine has not reported the file yet.
     bool AwaitingRecordingCompletion = false;
+    // The take that flag waits for.
+    std::string AwaitedRecordingFile;
+    // Changed by each start, stop and abort (see RecordingSession).
+    unsigned RecordingStartId = 0;
     // The disk filled up during the current recording and stopped it.
     bool StoppedByFullDisk = false;
     // How long a recording start waits for the camera, in two steps.

@@ -7,6 +7,7 @@
 #include "app/capture/InterruptedTakes.h"
 #include "app/capture/RecordingSession.h"
 #include "app/options/TOptionsForm.h"
+#include "forms/TOverlayForm.h"
 #include "foundation/ZqPathTokens.h"
 #include "foundation/ZqTemplates.h"
 #include "foundation/Zqutils_mini.h"
@@ -62,7 +63,8 @@ public:
                                         m.TimedRecording, m.RecordingStopping, m.RecordingAborted,
                                         m.AbortInProgress, m.AwaitingRecordingCompletion, m.TimedRealPhase,
                                         m.CurrentRecordingFile, m.SessionRecordingFiles, m.CaptureFrameRate,
-                                        m.DroppedFrames, m.StoppedByFullDisk});
+                                        m.DroppedFrames, m.StoppedByFullDisk, m.RecordingStartId,
+                                        m.AwaitedRecordingFile});
     }
 
     orvanta::capture::CaptureEngine& engine() override { return *m.VideoGrabber; }
@@ -90,6 +92,23 @@ public:
                 config, current, top, folderTemplate, "avi", nameTemplate, identifier,
                 static_cast<int>(number), true, true, true, /*reserve=*/true,
                 [&notes](const std::string& name) { return notes.hasNote(name); }));
+        };
+        orvanta::capture::TakeJournal::Entry entry;
+        entry.creator = (m.AppName + QStringLiteral(" ") + ApplicationInfo::Instance().VersionText).toStdString();
+        entry.deinterlace = m.CaptureOptions().Index("ComboBoxDeInterlate", 0) == 1;
+        const std::string journal = m.RecordingJournalFolder();
+        namer.beginNote = [journal, entry](const QString& file,
+                                           const orvanta::capture::FileIdentity& identity) mutable {
+            entry.take = ZqPathFromQString(file);
+            entry.file = identity;
+            std::string error;
+            if (orvanta::capture::TakeJournal(journal).begin(entry, &error))
+                return QString();
+            return QStringLiteral("The recording cannot be repaired after a crash: ") +
+                   QString::fromStdString(error);
+        };
+        namer.endNote = [journal](const QString& file) {
+            orvanta::capture::TakeJournal(journal).end(ZqPathFromQString(file));
         };
         return namer;
     }
@@ -137,6 +156,12 @@ public:
         m.ApplyOverlayFonts();
         m.RefreshOverlayTexts();
     }
+    void tellSubjectNoTake() override
+    {
+        if (OverlayForm)
+            OverlayForm->ShowTempMessage(QStringLiteral("SORRY!"),
+                                         QStringLiteral("The recording could not start.\\nPlease ask for help."));
+    }
     void refreshButtonBars() override { m.RefreshOperatorButtons(); }
     void requestFilePanelRefresh() override { m.RequestFilePanelRefresh(); }
     void connectOrDisconnectAsNeeded() override { m.ConnectOrDisconnectToVideoAsNeeded(); }
@@ -172,18 +197,6 @@ public:
 
     void recordingSaved(const QString& file) override { m.OnRecordingSaved(file); }
     void forgetLastRecording() override { m.SetLastRecordingFile(QString()); }
-    void beginTakeJournal(const QString& file, const orvanta::capture::FileIdentity& identity) override
-    {
-        orvanta::capture::TakeJournal::Entry e;
-        e.take = ZqPathFromQString(file);
-        e.file = identity;
-        e.creator = (m.AppName + QStringLiteral(" ") + ApplicationInfo::Instance().VersionText).toStdString();
-        e.deinterlace = m.CaptureOptions().Index("ComboBoxDeInterlate", 0) == 1;
-        std::string error;
-        if (!orvanta::capture::TakeJournal(m.RecordingJournalFolder()).begin(e, &error))
-            logOperation(QStringLiteral("The recording cannot be repaired after a crash: ") +
-                         QString::fromStdString(error));
-    }
     void endTakeJournal(const QString& file) override
     {
         orvanta::capture::TakeJournal(m.RecordingJournalFolder()).end(ZqPathFromQString(file));

@@ -161,6 +161,11 @@ public:
     // Synchronous JPEG capture (waits a bounded time for a first frame);
     // reports by its result only.
     virtual bool captureFrameSync(const QString& jpegFile) = 0;
+    // A take's thumbnail, from the picture shown now (or the first to come):
+    // written on a thread of its own and never waited for, as its drive may
+    // be slow. written(ok) runs on that thread once the file is written or
+    // given up; no signal is sent. False when nothing will be written.
+    virtual bool captureFrameDetached(const QString& jpegFile, std::function<void(bool ok)> written) = 0;
     // Why the frame capture just reported as failed could not be written
     // (the system's error text), or empty when the engine does not know.
     virtual QString lastFrameCaptureError() const { return {}; }

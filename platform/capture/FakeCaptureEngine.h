@@ -132,6 +132,7 @@ public:
     QImage latestFrame() const override { return m_frame; }
     bool captureFrameTo(const QString& jpegFile) override;
     bool captureFrameSync(const QString& jpegFile) override;
+    bool captureFrameDetached(const QString& jpegFile, std::function<void(bool ok)> written) override;
     void setBurstMode(bool on) override;
     bool burstMode() const override { return m_burstMode; }
     bool compressorSettings(CompressorSettings& out) const override;

@@ -26,6 +26,7 @@ public:
     int answer = 0;
     bool moveOk = true;
     bool toolOk = true;
+    bool startWorks = true;
     Recycled recycled{true, false, "/home/u/.local/share/Trash/files/a.avi", ""};
     std::string movedTo;
     std::string trashFolder = "/trash";
@@ -61,7 +62,11 @@ public:
         if (duringEvents)
             duringEvents();
     }
-    void StartRecording(bool timed) override { log.push_back(timed ? "start timed" : "start"); }
+    void StartRecording(bool timed) override
+    {
+        log.push_back(timed ? "start timed" : "start");
+        recording = startWorks;
+    }
     void TakeVideoSnapshot() override { log.push_back("snapshot"); }
     void TakeVideoSnapshotBurst(int count, int delay) override
     {
@@ -139,7 +144,8 @@ TEST_F(ButtonActionRunnerTest, EraseAndReRecordStartsBeforeRecyclingAndSaysWhatW
     EXPECT_EQ(host.log, (Log{"click", "prepare", "events", "start timed", "recycle " + clip, "status " + said,
                              "log " + said, "last "}));
 
-    // Nothing moved: it says so, and that the file is still there.
+    // Nothing moved: it says so, and that the file is still there, and it
+    // stays the last recording.
     host.log.clear();
     host.last = "/media/b.avi";
     host.recycled = {false, false, "", "no trash can take it here"};
@@ -147,13 +153,24 @@ TEST_F(ButtonActionRunnerTest, EraseAndReRecordStartsBeforeRecyclingAndSaysWhatW
     const std::string failed =
         "ERROR: the last recording /media/b.avi could not be moved to the trash (no trash "
         "can take it here); it is still there.";
-    EXPECT_EQ(host.log, (Log{"click", "recycle /media/b.avi", "status " + failed, "log " + failed, "last "}));
+    EXPECT_EQ(host.log, (Log{"click", "recycle /media/b.avi", "status " + failed, "log " + failed}));
+    EXPECT_EQ(host.last, "/media/b.avi");
     host.log.clear();
     host.last = "/media/c.avi";
     host.recycled = {true, true, "", ""};
     runner.ExecuteButtonAction("action=RecycleLastVideoRecording");
     EXPECT_EQ(host.log[2],
               "status The last recording /media/c.avi was no longer there: nothing was moved to the trash.");
+}
+
+// A new take that did not start replaces nothing: the subject keeps the last one.
+TEST_F(ButtonActionRunnerTest, EraseAndReRecordKeepsTheLastTakeWhenTheNewOneDidNotStart)
+{
+    host.last = "/media/a.avi";
+    host.startWorks = false;
+    runner.ExecuteButtonAction(DefaultLine("Erase and Re-record"));
+    EXPECT_EQ(host.log, (Log{"click", "prepare", "events", "start timed"}));
+    EXPECT_EQ(host.last, "/media/a.avi");
 }
 
 TEST_F(ButtonActionRunnerTest, PrintLineAsksMovesRunsTheToolAndForgets)

@@ -111,7 +111,9 @@ TEST_F(SessionEventsTest, NormalRecordingEndsSavedWithThumbnailAndDataFile)
     EXPECT_TRUE(form->PreviewConnected) << "kept connected by the default rule";
 }
 
-TEST_F(SessionEventsTest, StopBeforeReadyAbortsAndDeletesEvenASuccessfulFile)
+// A stop that comes while the start is finishing ends the take; what it
+// recorded is kept.
+TEST_F(SessionEventsTest, StopBeforeReadyKeepsWhatWasRecorded)
 {
     form->StartRecording(false);
     const QString file = current();
@@ -119,14 +121,14 @@ TEST_F(SessionEventsTest, StopBeforeReadyAbortsAndDeletesEvenASuccessfulFile)
     form->StopRecording();
     fake()->emitRecordingReadyToStart();
     drain();
-    EXPECT_TRUE(form->RecordingAborted);
+    EXPECT_FALSE(form->RecordingAborted);
     EXPECT_FALSE(fake()->calls().contains(QStringLiteral("resumeRecording")));
     fake()->emitRecordingCompleted(file, true);
     drain();
-    EXPECT_FALSE(QFileInfo::exists(file));
-    EXPECT_TRUE(QFileInfo::exists(file + ".jpg")) << "the thumbnail stays";
-    EXPECT_TRUE(form->LastRecordingFile.isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(file));
+    EXPECT_EQ(form->LastRecordingFile, file);
     EXPECT_EQ(form->Button_RecordToggle->text(), QStringLiteral("Start Recording"));
+    EXPECT_FALSE(form->AwaitingRecordingCompletion);
 }
 
 TEST_F(SessionEventsTest, FailedRecordingIsReportedDeletedAndForgotten)
@@ -136,7 +138,7 @@ TEST_F(SessionEventsTest, FailedRecordingIsReportedDeletedAndForgotten)
     fake()->emitRecordingCompleted(file, false);
     drain();
     EXPECT_FALSE(QFileInfo::exists(file));
-    EXPECT_TRUE(QFileInfo::exists(file + ".jpg"));
+    ASSERT_EVENTUALLY(!QFileInfo::exists(file + ".jpg"), 5000);
     EXPECT_EQ(status(), QStringLiteral("Error during recording, file not saved: ") + file);
     EXPECT_TRUE(form->LastRecordingFile.isEmpty());
     EXPECT_TRUE(form->LastCapturedFile.isEmpty());
