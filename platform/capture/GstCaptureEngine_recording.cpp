@@ -16,7 +16,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QThreadPool>
 
 #include <cerrno>
 #include <cmath>
@@ -192,17 +191,19 @@ void closeTake(GstCaptureEngine::Closing& c)
     }
     end.missingMs = c.missingMs;
     end.stalledMs = take.stalledMs.load();
-    if (ok && c.missingMs > 0 && end.problem.isEmpty()) {
+    if (ok && c.missingMs > 0) {
         // Time is left out whatever holds the writing up; only a write that
         // waited is the drive's doing.
         const QString why = end.stalledMs > 0 ? QStringLiteral("The recordings drive did not answer for %1 s "
                                                                 "during the recording")
                                                     .arg(double(end.stalledMs) / 1000, 0, 'f', 1)
                                               : QStringLiteral("The recording could not keep up");
-        end.problem = why + QStringLiteral(": %1 s of it could not be written and are missing, picture and sound "
-                                           "alike; the rest is saved: %2")
-                                .arg(double(c.missingMs) / 1000, 0, 'f', 1)
-                                .arg(c.file);
+        const QString missing = why + QStringLiteral(": %1 s of it could not be written and are missing, "
+                                                     "picture and sound alike")
+                                          .arg(double(c.missingMs) / 1000, 0, 'f', 1);
+        // After a lost tail, which names the file already.
+        end.problem = end.problem.isEmpty() ? missing + QStringLiteral("; the rest is saved: ") + c.file
+                                            : end.problem + QStringLiteral(". ") + missing + QLatin1Char('.');
     }
 }
 
@@ -815,14 +816,16 @@ void GstCaptureEngine::syncRecordingFile()
         return;
     const bool syncFolder = !m_rec->folderSynced;
     m_rec->folderSynced = true;
-    QThreadPool::globalInstance()->start([shared = m_shared, take = m_rec->take, syncFolder] {
+    // A thread of its own: the program waits for Qt's pool when it ends,
+    // and a sync on a drive that hangs does not end.
+    std::thread([shared = m_shared, take = m_rec->take, syncFolder] {
         take->sync();
         if (syncFolder && ZqSyncFolderOf(take->path()) != 0) {
             int none = 0;
             take->syncError.compare_exchange_strong(none, errno != 0 ? errno : EIO);
         }
         shared->syncBusy = false;
-    });
+    }).detach();
 }
 
 // The free space is read on a worker, as the drive may not answer; between
