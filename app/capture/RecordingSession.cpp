@@ -72,8 +72,8 @@ struct RecordingSession::Reservation {
             r->done = true;
             if (r->abandoned) {
                 lock.unlock();
-                take.reset();
                 dropReservation(ZqPathFromQString(file));
+                take.reset();
                 return;
             }
             r->file = file;
@@ -103,15 +103,22 @@ struct RecordingSession::Reservation {
             return;
         }
         const QString reserved = std::exchange(file, QString());
-        take.reset();
+        std::shared_ptr<orvanta::capture::TakeFile> open = std::move(take);
         lock.unlock();
-        DropLater(reserved);
+        DropLater(reserved, std::move(open));
     }
-    // Off the window's thread, as any look at the drive may hang.
-    static void DropLater(const QString& reserved)
+    // Off the window's thread, as any call on the drive may hang, closing
+    // the file too.
+    static void DropLater(const QString& reserved, std::shared_ptr<orvanta::capture::TakeFile> open = nullptr)
     {
-        if (!reserved.isEmpty())
-            std::thread([path = ZqPathFromQString(reserved)] { dropReservation(path); }).detach();
+        if (reserved.isEmpty() && !open)
+            return;
+        std::thread([path = ZqPathFromQString(reserved), open = std::move(open)]() mutable {
+            dropReservation(path);
+            if (open)
+                open->close();
+            open.reset();
+        }).detach();
     }
 };
 
@@ -271,7 +278,7 @@ void RecordingSession::Start(bool timed)
             h.errorBeep(QStringLiteral("camera not ready"));
         if (file.isEmpty())
             h.setStatus(QStringLiteral("No free file name for the recording; check the file name template."));
-        DropReservation(file);
+        reservation->Abandon();
         Abort();
         return;
     }
@@ -485,8 +492,12 @@ void RecordingSession::DropReservation(const QString& file) const
 
 void RecordingSession::DeleteOwnFile(const QString& file) const
 {
-    if (s.SessionRecordingFiles.contains(file) && QFileInfo(file).isFile())
-        QFile::remove(file);
+    // Off the window's thread: the drive may not answer.
+    if (s.SessionRecordingFiles.contains(file))
+        std::thread([file] {
+            if (QFileInfo(file).isFile())
+                QFile::remove(file);
+        }).detach();
 }
 
 void RecordingSession::OnCompleted(const QString& file, bool success)

@@ -123,7 +123,8 @@ TEST_F(SessionEventsTest, StopBeforeReadyAbortsAndDeletesEvenASuccessfulFile)
     EXPECT_FALSE(fake()->calls().contains(QStringLiteral("resumeRecording")));
     fake()->emitRecordingCompleted(file, true);
     drain();
-    EXPECT_FALSE(QFileInfo::exists(file));
+    // Removed off the window's thread.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !QFileInfo::exists(file); }, 5000));
     EXPECT_TRUE(QFileInfo::exists(file + ".jpg")) << "the thumbnail stays";
     EXPECT_TRUE(form->LastRecordingFile.isEmpty());
     EXPECT_EQ(form->Button_RecordToggle->text(), QStringLiteral("Start Recording"));
@@ -135,7 +136,8 @@ TEST_F(SessionEventsTest, FailedRecordingIsReportedDeletedAndForgotten)
     const QString file = startRecording();
     fake()->emitRecordingCompleted(file, false);
     drain();
-    EXPECT_FALSE(QFileInfo::exists(file));
+    // Removed off the window's thread.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !QFileInfo::exists(file); }, 5000));
     EXPECT_TRUE(QFileInfo::exists(file + ".jpg"));
     EXPECT_EQ(status(), QStringLiteral("Error during recording, file not saved: ") + file);
     EXPECT_TRUE(form->LastRecordingFile.isEmpty());
@@ -201,7 +203,8 @@ TEST_F(SessionEventsTest, LateCompletionOfAReplacedRecordingOnlySavesThatClip)
     const QString third = startRecording();
     fake()->emitRecordingCompleted(second, false);
     drain();
-    EXPECT_FALSE(QFileInfo::exists(second));
+    // Removed off the window's thread.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !QFileInfo::exists(second); }, 5000));
     EXPECT_TRUE(form->IsRecording);
     EXPECT_FALSE(form->RecordingAborted);
     EXPECT_EQ(current(), third);
