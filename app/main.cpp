@@ -61,8 +61,11 @@ ZqStartupProbeHooks StartupProbeHooks()
     return hooks;
 }
 
+// The cut-off is armed here, not where the window's thread reads the byte:
+// that thread may be held (a drive that stopped answering).
 void onTerminateSignal(int)
 {
+    ZqSessionEnd::armCutOff();
     const char byte = 1;
     [[maybe_unused]] const ssize_t n = ::write(gSignalPipe[0], &byte, 1);
 }
@@ -80,7 +83,7 @@ void endSession()
 }
 
 // SIGTERM and SIGINT end the program the way the end of the session does, with
-// the settings saved; the handler only wakes the event loop.
+// the settings saved; the handler arms the cut-off and wakes the event loop.
 void installTerminateHandler(QObject* context)
 {
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, gSignalPipe) != 0)
@@ -97,6 +100,26 @@ void installTerminateHandler(QObject* context)
     action.sa_flags = SA_RESTART;
     sigaction(SIGTERM, &action, nullptr);
     sigaction(SIGINT, &action, nullptr);
+}
+
+bool asksToExit(const QStringList& arguments)
+{
+    for (const QString& argument : arguments)
+        if (argument.compare(QLatin1String("-exit"), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+// A later copy's "-exit" ends this one as the end of the session does, boxes
+// included: the cut-off is armed on the listener's thread as it arrives, the
+// end itself on the window's thread as soon as it takes events (a box that
+// stands at start-up takes them too).
+void onArguments(const QStringList& arguments)
+{
+    if (!asksToExit(arguments))
+        return;
+    ZqSessionEnd::armCutOff();
+    QMetaObject::invokeMethod(qApp, [] { endSession(); }, Qt::QueuedConnection);
 }
 
 void showStartupError(const QString& message)
@@ -129,6 +152,7 @@ int failHandOver(int argc, char** argv, const QString& problem)
 int main(int argc, char** argv)
 {
     ApplicationInfo::Fill();
+    ZqSessionEnd::installCutOff();
 
     // A copy runs already: hand the arguments over and end, before any window
     // system is touched.
@@ -179,6 +203,7 @@ int main(int argc, char** argv)
         return failHandOver(argc, argv, claim.problem);
 
     ZqSingleInstance instance(socketName);
+    instance.setOnArrival(onArguments);
     const ZqSingleInstance::Role role = instance.start();
     if (role == ZqSingleInstance::Role::Primary)
         settingsOwner.setSocket(socketName);

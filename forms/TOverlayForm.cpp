@@ -141,6 +141,12 @@ void TOverlayForm::ShowTempMessage(const QString& text)
     TimerTempMessage->start();
 }
 
+void TOverlayForm::ShowTempMessage(const QString& top, const QString& bottom)
+{
+    ShowTempMessage(bottom);
+    SetTopText(WithLineBreaks(top));
+}
+
 void TOverlayForm::TimerTempMessageTimer()
 {
     SetBottomText(m_bottomMessage);

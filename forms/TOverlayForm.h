@@ -34,6 +34,8 @@ public:
     void ClearMessages();
     // Covers the bottom text for 4 s; a second one restarts the time.
     void ShowTempMessage(const QString& text);
+    // Both texts for a while (a notice that replaces the call to action too).
+    void ShowTempMessage(const QString& top, const QString& bottom);
     void TimerTempMessageTimer();
     bool TempMessageShown() const;
     const QString& TopMessage() const { return m_topMessage; }

@@ -202,9 +202,8 @@ const std::string kTemporaryMark = ".orvanta-tmp-";
 constexpr std::size_t kTemporaryRandom = 6;
 constexpr std::size_t kNameMax = 255;
 
-} // namespace
-
-int ZqCreateTemporaryBeside(const std::string& path, std::string& tmpName)
+// Where path's name starts, and what its temporaries' names start with.
+std::size_t temporaryPrefix(const std::string& path, std::string& prefix)
 {
     const std::size_t slash = path.rfind('/');
     const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
@@ -217,7 +216,17 @@ int ZqCreateTemporaryBeside(const std::string& path, std::string& tmpName)
             --cut;
         stem.erase(cut);
     }
-    tmpName = path.substr(0, nameStart) + "." + stem + kTemporaryMark + std::string(kTemporaryRandom, 'X');
+    prefix = "." + stem + kTemporaryMark;
+    return nameStart;
+}
+
+} // namespace
+
+int ZqCreateTemporaryBeside(const std::string& path, std::string& tmpName)
+{
+    std::string prefix;
+    const std::size_t nameStart = temporaryPrefix(path, prefix);
+    tmpName = path.substr(0, nameStart) + prefix + std::string(kTemporaryRandom, 'X');
     return ::mkostemp(tmpName.data(), O_CLOEXEC);
 }
 
@@ -247,6 +256,31 @@ int ZqRemoveStaleTemporaryFiles(const std::string& folder, int minimumAgeSeconds
         // ahead of time() (the kernel's file clock is finer) or by a clock
         // set back since.
         if (minimumAgeSeconds > 0 && now - st.st_mtime < minimumAgeSeconds)
+            continue;
+        if (::unlinkat(dirFd, found->d_name, 0) == 0)
+            ++removed;
+    }
+    ::closedir(dir);
+    return removed;
+}
+
+int ZqRemoveTemporariesOf(const std::string& path)
+{
+    std::string prefix;
+    const std::size_t nameStart = temporaryPrefix(path, prefix);
+    const std::string folder = nameStart == 0 ? std::string(".") : path.substr(0, nameStart);
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr)
+        return 0;
+    const int dirFd = ::dirfd(dir);
+    int removed = 0;
+    while (const dirent* found = ::readdir(dir)) {
+        const std::string name = found->d_name;
+        if (name.size() != prefix.size() + kTemporaryRandom || name.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        struct stat st {};
+        if (::fstatat(dirFd, found->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
+            st.st_uid != ::geteuid())
             continue;
         if (::unlinkat(dirFd, found->d_name, 0) == 0)
             ++removed;

@@ -60,6 +60,12 @@ bool ZqIsTemporaryFileName(const std::string& name);
 // alone). Returns how many were removed.
 int ZqRemoveStaleTemporaryFiles(const std::string& folder, int minimumAgeSeconds = 60);
 
+// Removes the temporaries ZqCreateTemporaryBeside(path) left, whatever their
+// age: for a file nothing else can be saving now (one a start-up repairs).
+// Only regular files of this user; a link there is left, never followed.
+// Returns how many were removed.
+int ZqRemoveTemporariesOf(const std::string& path);
+
 // Renames from to to, but never over an existing entry (errno EEXIST then).
 // Where the file system lacks RENAME_NOREPLACE a file is hard-linked and
 // unlinked instead, and anything else is renamed after checking the target.

@@ -142,9 +142,9 @@ void dropLastComponent(std::string& folder)
 // name taken meanwhile by someone else moves the search on.
 enum class Claim { Taken, Free };
 
-Claim claim(const std::string& candidate, bool reserve)
+Claim claim(const std::string& candidate, bool reserve, const ZqNameTaken& taken)
 {
-    if (ZQ_PathEntryExists(candidate))
+    if (ZQ_PathEntryExists(candidate) || (taken && taken(candidate)))
         return Claim::Taken;
     if (!reserve)
         return Claim::Free;
@@ -240,7 +240,8 @@ std::string ZQ_BuildFileNameFromTemplate(const std::string& configFolder, const 
                                          const std::string& topFolder, std::string folderTemplate,
                                          std::string extension, std::string nameTemplate,
                                          std::string identifier, int number, bool findUnused,
-                                         bool identifierPrefix, bool expandDates, bool reserve)
+                                         bool identifierPrefix, bool expandDates, bool reserve,
+                                         const ZqNameTaken& taken, NameFolders nameFolders)
 {
     // Tokens are expanded only in what the user typed as a template; real
     // folders and the identifier are put in as they are, and only the name
@@ -285,7 +286,14 @@ std::string ZQ_BuildFileNameFromTemplate(const std::string& configFolder, const 
     std::string folder = flatten(f);
 
     // Folders written into the name template move into the folder.
-    if (ZQ_IsRelativePath(name.c_str())) {
+    if (nameFolders == NameFolders::Drop) {
+        folder = ZQ_StripPathSeparators(folder);
+        if (const std::size_t slash = name.rfind('/'); slash != std::string::npos)
+            name.erase(0, slash + 1);
+        // A template of folders only ("%Y/%m/") still names the file.
+        if (name.empty())
+            name = id;
+    } else if (ZQ_IsRelativePath(name.c_str())) {
         folder = ZQ_StripPathSeparators(folder);
         if (name.find('/') != std::string::npos) {
             std::string last;
@@ -311,7 +319,7 @@ std::string ZQ_BuildFileNameFromTemplate(const std::string& configFolder, const 
     if (!extension.empty())
         extension = "." + extension;
     if (findUnused)
-        return ZQ_ReplaceNumToken(path, extension, reserve);
+        return ZQ_ReplaceNumToken(path, extension, reserve, taken);
     return path + extension;
 }
 
@@ -325,7 +333,7 @@ std::string ZqIdentifierAsName(const std::string& identifier)
 }
 
 std::string ZQ_ReplaceNumToken(const std::string& pathWithoutExtension, const std::string& extension,
-                               bool reserve)
+                               bool reserve, const ZqNameTaken& taken)
 {
     const std::size_t token = pathWithoutExtension.find("_NUM_");
     for (int i = 0; i < kNumberCandidates; ++i) {
@@ -341,7 +349,7 @@ std::string ZQ_ReplaceNumToken(const std::string& pathWithoutExtension, const st
             candidate = pathWithoutExtension + number;
         }
         candidate += extension;
-        if (claim(candidate, reserve) == Claim::Free)
+        if (claim(candidate, reserve, taken) == Claim::Free)
             return candidate;
     }
     return std::string();

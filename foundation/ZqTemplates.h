@@ -37,12 +37,19 @@ std::string ZQ_StripPathSeparators(std::string path);
 // With findUnused the first free numbered name is chosen, and the empty text
 // comes back when every numbered name is taken. With reserve the chosen name
 // is also created, empty and exclusively, so that nobody else can take it
-// before the caller writes it.
+// before the caller writes it. A name for which taken says true is passed
+// over as if a file stood there. With NameFolders::Drop only the last
+// component of the expanded name template is used: the file goes into the
+// folder template's folder whatever folders the name template writes.
+using ZqNameTaken = std::function<bool(const std::string& path)>;
+enum class NameFolders { Keep, Drop };
 std::string ZQ_BuildFileNameFromTemplate(const std::string& configFolder, const std::string& currentFolder,
                                          const std::string& topFolder, std::string folderTemplate,
                                          std::string extension, std::string nameTemplate,
                                          std::string identifier, int number, bool findUnused,
-                                         bool identifierPrefix, bool expandDates, bool reserve = false);
+                                         bool identifierPrefix, bool expandDates, bool reserve = false,
+                                         const ZqNameTaken& taken = {},
+                                         NameFolders nameFolders = NameFolders::Keep);
 
 // What the identifier becomes in a file name: ZQ_MakeSafeFileName with '/'
 // and '\' as '_', and a name of dots only turned into underscores.
@@ -53,7 +60,7 @@ std::string ZqIdentifierAsName(const std::string& identifier);
 // ("_NUM_" in path marks where the number goes; for the first candidate a '_'
 // right before it goes too). The empty text when all 999 are taken.
 std::string ZQ_ReplaceNumToken(const std::string& pathWithoutExtension, const std::string& extension,
-                               bool reserve = false);
+                               bool reserve = false, const ZqNameTaken& taken = {});
 
 // First free numbered variant of a file path (name001.ext, ...), or the empty
 // text when there is none.

@@ -123,7 +123,7 @@ std::string resolvedFilePath(const std::string& path)
     return (resolved == "/" ? resolved : resolved + "/") + name;
 }
 
-bool moveToTrash(const std::string& file)
+bool moveToTrash(const std::string& file, std::string* trashedTo)
 {
     struct stat st {};
     if (::lstat(file.c_str(), &st) != 0)
@@ -147,8 +147,11 @@ bool moveToTrash(const std::string& file)
         }
         const bool written = ZqWriteAll(fd, info.data(), info.size());
         const bool closed = ::close(fd) == 0;
-        if (written && closed && ZqRenameNoReplace(file, trash + "/files/" + name))
+        if (written && closed && ZqRenameNoReplace(file, trash + "/files/" + name)) {
+            if (trashedTo)
+                *trashedTo = trash + "/files/" + name;
             return true;
+        }
         const int err = errno;
         ::unlink(infoPath.c_str());
         if (!(written && closed) || err != EEXIST)
@@ -214,12 +217,12 @@ bool ZQ_CopyFileAnsi(const std::string& from, const std::string& to, bool failIf
     return ZQ_CopyFileContents(from, to, failIfExists);
 }
 
-bool ZQ_RecycleFile(const std::string& path, bool toRecycleBin)
+bool ZQ_RecycleFile(const std::string& path, bool toRecycleBin, std::string* trashedTo)
 {
     const std::string file = resolvedFilePath(path);
     if (file.empty() || !ZQ_FileExists(file))
         return !ZQ_FileExists(path);
     if (!toRecycleBin)
         return ZQ_UnlinkFile(file.c_str());
-    return moveToTrash(file);
+    return moveToTrash(file, trashedTo);
 }

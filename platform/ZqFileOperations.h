@@ -24,4 +24,5 @@ bool ZQ_CopyFileAnsi(const std::string& from, const std::string& to, bool failIf
 
 // toRecycleBin: moves the file to the desktop trash and fails when no trash
 // can be used; otherwise deletes it. A path that names no file gives true.
-bool ZQ_RecycleFile(const std::string& path, bool toRecycleBin);
+// trashedTo, when given, receives where in the trash the file went.
+bool ZQ_RecycleFile(const std::string& path, bool toRecycleBin, std::string* trashedTo = nullptr);

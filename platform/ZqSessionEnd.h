@@ -9,12 +9,20 @@ class QString;
 class ZqSessionEnd {
 public:
     static constexpr int BoundMs = 8000;
+    // The bound of armCutOff, the same as the session end's.
+    static constexpr int CutOffSeconds = BoundMs / 1000;
 
     // Marks the end, closes every modal dialog (now, and any that opens
     // later) and ends the process boundMs from now if it still runs. Only
     // the first call does anything; it returns at once.
     static void begin(int boundMs = BoundMs);
     static bool requested();
+    // Ends the process CutOffSeconds from now unless it has ended by then,
+    // whatever its window's thread is doing. Safe in a signal handler and on
+    // any thread; only the first call arms it. Needs installCutOff().
+    static void armCutOff();
+    // Installs what armCutOff() relies on (a SIGALRM handler); once, early.
+    static void installCutOff();
     // Closes the modal dialogs that are open, newest first, as their Cancel
     // or Escape would; returns how many.
     static int closeOpenDialogs();

@@ -183,19 +183,24 @@ ZqSettingsOwner::Claim ZqSettingsOwner::claimOrHandOver(const QStringList& argum
         fd = openLock(path, O_RDONLY);
         if (fd >= 0)
             locks.push_back({fd, false});
-        QStringList usedFolders;
-        for (const std::string& folder : m_lockFolders) {
-            const QString made = QFile::decodeName(folder.c_str());
-            QDir().mkpath(QFileInfo(made).path());
-            ::mkdir(folder.c_str(), 0700);
-            if (!isOwnFolder(folder))
-                continue;
-            fd = openLock(fallbackLockFile(folder, m_folder), O_RDWR | O_CREAT);
-            if (fd >= 0) {
-                locks.push_back({fd, true});
-                usedFolders << QFile::decodeName(folder.c_str());
-            }
+    }
+    // The lock folders are taken as well, whether or not the folder holds
+    // its own lock: a copy that started while the folder could not be
+    // written holds only those, and must still meet every later start.
+    QStringList usedFolders;
+    for (const std::string& folder : m_lockFolders) {
+        const QString made = QFile::decodeName(folder.c_str());
+        QDir().mkpath(QFileInfo(made).path());
+        ::mkdir(folder.c_str(), 0700);
+        if (!isOwnFolder(folder))
+            continue;
+        fd = openLock(fallbackLockFile(folder, m_folder), O_RDWR | O_CREAT);
+        if (fd >= 0) {
+            locks.push_back({fd, true});
+            usedFolders << QFile::decodeName(folder.c_str());
         }
+    }
+    if (folderError != 0) {
         const QString why = QStringLiteral("The settings folder cannot hold its lock (%1: %2)")
                                 .arg(QFile::decodeName(path.c_str()), errorText(folderError));
         if (usedFolders.isEmpty()) {

@@ -9,15 +9,16 @@
 // The copy of the program that runs on a settings folder. It holds a lock on
 // a file there that names its single-copy socket, so that a later start on
 // the same settings finds it whichever socket its own environment would
-// choose (a start over ssh or from cron, without XDG_RUNTIME_DIR). A folder
-// that cannot hold that file (mounted read-only, say) is locked in the
-// user's own lock folders instead, under a name taken from the folder's
-// identity. The kernel lets go of the locks when the copy ends, however it
-// ends.
+// choose (a start over ssh or from cron, without XDG_RUNTIME_DIR). The
+// folder is also locked in the user's own lock folders, under a name taken
+// from its identity: that is where a copy started while the folder could not
+// hold its file (mounted read-only, say) is found, also after the folder has
+// become writable again. The kernel lets go of the locks when the copy ends,
+// however it ends.
 class ZqSettingsOwner {
 public:
     // folder: the settings folder (made when missing). lockFolders: where it
-    // is locked when it cannot hold its own lock file.
+    // is locked as well as in its own lock file.
     explicit ZqSettingsOwner(std::string folder, std::vector<std::string> lockFolders = defaultLockFolders());
     ~ZqSettingsOwner();
     ZqSettingsOwner(const ZqSettingsOwner&) = delete;

@@ -264,6 +264,8 @@ ZqSingleInstance::Role ZqSingleInstance::startLocked()
         m_socketInode = st.st_ino;
     }
     auto listener = std::make_unique<ZqInstanceListener>(fd, [this](const QStringList& arguments) {
+        if (m_onArrival)
+            m_onArrival(arguments);
         QMetaObject::invokeMethod(
             this, [this, arguments] { receive(arguments); }, Qt::QueuedConnection);
     });

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 #include <sys/types.h>
@@ -47,6 +48,11 @@ public:
     // would get a receipt for arguments nobody will handle) but starts anew.
     void stop();
 
+    // Called on the listener's thread with each argument list as it arrives,
+    // before the receipt and whatever the window's thread is doing (an
+    // "-exit" arms the end there). Set before start().
+    void setOnArrival(std::function<void(const QStringList&)> onArrival) { m_onArrival = std::move(onArrival); }
+
     // While the receiver is not ready, received argument lists are kept; they
     // are emitted, in order, when it becomes ready. Ready from the start.
     void setReceiverReady(bool ready);
@@ -84,6 +90,7 @@ private:
     dev_t m_socketDevice = 0;
     ino_t m_socketInode = 0;
     QString m_failureReason;
+    std::function<void(const QStringList&)> m_onArrival;
     bool m_receiverReady = true;
     QList<QStringList> m_held;
 };

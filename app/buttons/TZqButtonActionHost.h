@@ -11,6 +11,8 @@ public:
 
     // ---- capture-session state
     virtual bool IsRecording() const = 0;
+    // The program is ending: no button line runs any more.
+    virtual bool EndUnderWay() const { return false; }
     virtual int BurstRemaining() const = 0;
     virtual bool OperatorPreviewActive() const = 0;
     virtual std::string LastRecordingFile() const = 0;
@@ -45,8 +47,16 @@ public:
     // sends them to the trash. newPath receives where the file went.
     virtual bool MoveOrDeleteFileWithCompanions(const std::string& file, const std::string& folder,
                                                 std::string& newPath) = 0;
+    struct Recycled {
+        bool done = false;
+        bool missing = false;  // there was no such file
+        std::string trashedTo; // where in the trash it went
+        std::string why;       // what went wrong
+    };
     // The file alone: into the trash, or deleted for good.
-    virtual bool RecycleFile(const std::string& file, bool toRecycleBin) = 0;
+    virtual Recycled RecycleFile(const std::string& file, bool toRecycleBin) = 0;
+    // A line for the operations log, dated.
+    virtual void LogOperation(const std::string& line) = 0;
     // False when the tool file or its item is missing (the operator was told).
     virtual bool RunCustomToolFile(const std::string& toolFile, const std::string& file, int toolIndex) = 0;
     virtual void RunCommandLineAsTool(const std::string& program, const std::string& arguments, int showState,

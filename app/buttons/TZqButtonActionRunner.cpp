@@ -57,7 +57,7 @@ void TZqButtonActionRunner::CheckButtonVisibility(const TFieldFile& line, bool& 
 
 bool TZqButtonActionRunner::ExecuteButtonAction(const std::string& text)
 {
-    if (Running)
+    if (Running || Host.EndUnderWay())
         return false;
     RunningFlag running(Running);
 
@@ -85,12 +85,18 @@ bool TZqButtonActionRunner::ExecuteButtonAction(const std::string& text)
         Host.StopRecording();
     }
 
+    // A take asked for that did not start replaces nothing: the last one stays.
+    bool startFailed = false;
     if (has("Recording.Start") && !IsBusy()) {
         Host.PrepareSubjectWindowForRecording();
         Host.ProcessPendingEvents();
-        // Events handled just now may have started something.
-        if (!IsBusy())
+        // Events handled just now may have started something, or the end.
+        if (Host.EndUnderWay()) {
+            startFailed = true;
+        } else if (!IsBusy()) {
             Host.StartRecording(line.HasField("option.timed"));
+            startFailed = !Host.IsRecording();
+        }
     }
 
     if (has("Recording.Snapshot") && !IsBusy()) {
@@ -124,7 +130,7 @@ bool TZqButtonActionRunner::ExecuteButtonAction(const std::string& text)
         MoveLastRecording(line, trash);
 
     if (has("PermanentlyDeleteLastVideoRecording") && !Host.LastRecordingFile().empty()) {
-        Host.RecycleFile(Host.LastRecordingFile(), false);
+        RecycleLastRecording(false);
         Host.SetLastRecordingFile(std::string());
     }
 
@@ -143,10 +149,10 @@ bool TZqButtonActionRunner::ExecuteButtonAction(const std::string& text)
     if (has("ForgetLastVideoRecording"))
         Host.SetLastRecordingFile(std::string());
 
-    if (has("RecycleLastVideoRecording") && !Host.LastRecordingFile().empty()) {
-        Host.RecycleFile(Host.LastRecordingFile(), true);
+    // Forgotten only once it is gone: one that could not be recycled stays reachable.
+    if (has("RecycleLastVideoRecording") && !Host.LastRecordingFile().empty() && !startFailed &&
+        RecycleLastRecording(true))
         Host.SetLastRecordingFile(std::string());
-    }
 
     RunCameraAction(line);
     return toolRan;
@@ -174,6 +180,43 @@ void TZqButtonActionRunner::MoveLastRecording(const TFieldFile& line, bool toTra
         Host.SetLastRecordingFile(std::string()); // gone to the desktop's trash
     else
         Host.SetLastRecordingFile(newPath.empty() ? target + "/" + lastPath.filename().string() : newPath);
+}
+
+bool TZqButtonActionRunner::RecycleLastRecording(bool toTrash)
+{
+    const std::string last = Host.LastRecordingFile();
+    const TZqButtonActionHost::Recycled recycled = Host.RecycleFile(last, toTrash);
+    std::string text;
+    if (recycled.missing) {
+        text = "The last recording " + last + " was no longer there: nothing was " +
+               (toTrash ? "moved to the trash." : "deleted.");
+    } else if (!recycled.done) {
+        text = "ERROR: the last recording " + last +
+               (toTrash ? " could not be moved to the trash" : " could not be deleted") +
+               (recycled.why.empty() ? std::string() : " (" + recycled.why + ")") + "; it is still there.";
+    } else {
+        text = "The last recording " + last +
+               (toTrash ? " was moved to the trash" +
+                              (recycled.trashedTo.empty() ? std::string() : ": " + recycled.trashedTo)
+                        : std::string(" was deleted")) +
+               ".";
+        // The file goes alone: its companions, if any, stay where they were.
+        std::string stayed;
+        for (const char* extension : {".jpg", ".dat", ".txt"}) {
+            std::error_code error;
+            const std::filesystem::path companion(last + extension);
+            if (std::filesystem::symlink_status(companion, error).type() !=
+                    std::filesystem::file_type::not_found &&
+                !error)
+                stayed += (stayed.empty() ? "" : ", ") + companion.filename().string();
+        }
+        if (!stayed.empty())
+            text += " Its companion files stay in " + std::filesystem::path(last).parent_path().string() +
+                    ": " + stayed + ".";
+    }
+    Host.SetStatusText(Q(text));
+    Host.LogOperation(text);
+    return recycled.done || recycled.missing;
 }
 
 void TZqButtonActionRunner::RunCameraAction(const TFieldFile& line)

@@ -25,6 +25,9 @@ public:
 
 private:
     void MoveLastRecording(const TFieldFile& line, bool toTrash);
+    // The last recording alone, into the trash or deleted; says which file
+    // went where, and which companions stayed. True when it is gone.
+    bool RecycleLastRecording(bool toTrash);
     void RunCameraAction(const TFieldFile& line);
 
     TZqButtonActionHost& Host;

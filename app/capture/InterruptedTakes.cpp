@@ -1,6 +1,7 @@
 #include "app/capture/InterruptedTakes.h"
 
 #include "app/capture/RecordingInfoFile.h"
+#include "foundation/ZqFileIo.h"
 #include "foundation/qt/ZqPathText.h"
 #include "platform/capture/AviRepair.h"
 #include "platform/capture/TakeJournal.h"
@@ -38,6 +39,29 @@ QString folderProblem(const std::string& take)
     return QString();
 }
 
+// Tenths of a second where the take has them: a take of 2.5 s is no 3 s one.
+QString secondsText(double seconds)
+{
+    const double tenths = std::round(seconds * 10.0) / 10.0;
+    return tenths == std::round(tenths) ? QString::number(std::llround(tenths))
+                                        : QString::number(tenths, 'f', 1);
+}
+
+QString otherFileText(const QString& file)
+{
+    return QStringLiteral("Interrupted recording %1 was not repaired: another file has its name now and was left "
+                          "as it is")
+        .arg(file);
+}
+
+// What a save of the take's companions left when it was cut short (a kill
+// during an earlier repair): nobody else writes them while its note is held.
+void removeLeftoverTemporaries(const std::string& take)
+{
+    for (const char* companion : {".dat", ".jpg"})
+        ZqRemoveTemporariesOf(take + companion);
+}
+
 QString notCheckedText(const QString& file, const QString& why)
 {
     return QStringLiteral("Interrupted recording %1 could not be checked: %2; it will be repaired when it is back.")
@@ -70,6 +94,7 @@ InterruptedTakes::Recover(const TakeJournal& journal,
             const int error = errno;
             const QString folder = folderProblem(e.take);
             if (error == ENOENT && folder.isEmpty()) {
+                removeLeftoverTemporaries(e.take);
                 r.text = QStringLiteral("Interrupted recording ") + r.file + QStringLiteral(" no longer exists");
             } else {
                 settled = false;
@@ -79,13 +104,17 @@ InterruptedTakes::Recover(const TakeJournal& journal,
         } else if (!S_ISREG(st.st_mode)) {
             r.text = QStringLiteral("Could not recover interrupted recording ") + r.file +
                      QStringLiteral(": not a plain file");
+        } else if (e.file.known() && !e.file.is(st)) {
+            // The take was removed and its name given to another file: that
+            // one is no business of this note.
+            r.text = otherFileText(r.file);
         } else {
-            const AviRepair::Result result = AviRepair::repair(e.take);
+            removeLeftoverTemporaries(e.take);
+            const AviRepair::Result result = AviRepair::repair(e.take, e.file);
             if (result.usable()) {
                 r.recovered = true;
                 r.text = QStringLiteral("Recovered interrupted recording %1 (%2 s)")
-                             .arg(r.file)
-                             .arg(std::llround(result.seconds));
+                             .arg(r.file, secondsText(result.seconds));
                 const std::string data = e.take + ".dat";
                 if (::lstat(data.c_str(), &st) != 0) {
                     RecordingInfoFile::Values v;
@@ -93,10 +122,28 @@ InterruptedTakes::Recover(const TakeJournal& journal,
                     v.deinterlace = e.deinterlace;
                     RecordingInfoFile::Write(e.take, v);
                 }
+            } else if (result.outcome == AviRepair::Outcome::OtherFile) {
+                r.text = otherFileText(r.file);
+            } else if (result.nothingUsable() && !e.file.known()) {
+                // A note of an older version does not say which file it was
+                // written for: nothing is removed on its word.
+                r.text = QStringLiteral("Interrupted recording ") + r.file +
+                         QStringLiteral(" holds nothing usable; it was left as it is");
             } else if (result.nothingUsable()) {
-                ::unlink(e.take.c_str());
-                r.text = QStringLiteral("Removed interrupted recording ") + r.file +
-                         QStringLiteral(": nothing usable was recorded");
+                struct stat now {};
+                const bool there = ::lstat(e.take.c_str(), &now) == 0;
+                if (there && e.file.is(now)) {
+                    ::unlink(e.take.c_str());
+                    r.text = QStringLiteral("Removed interrupted recording ") + r.file +
+                             QStringLiteral(": nothing usable was recorded");
+                } else if (!there && errno == ENOENT) {
+                    r.text = QStringLiteral("Interrupted recording ") + r.file + QStringLiteral(" no longer exists");
+                } else {
+                    // Replaced meanwhile, or not to be looked at now: tried again next time.
+                    settled = there;
+                    r.text = there ? otherFileText(r.file)
+                                   : notCheckedText(r.file, QString::fromLocal8Bit(std::strerror(errno)));
+                }
             } else {
                 // Not ours is final; a read or write that failed may work next time.
                 settled = result.outcome == AviRepair::Outcome::NotOurs;

@@ -14,7 +14,9 @@ class TakeJournal;
 // none, and loses its note. A take that cannot be looked at now (its drive is
 // away, its folder cannot be read, the repair could not write) keeps its note
 // for the next start; a note held by a running recording is not touched.
-// Each take gives one line for the operator.
+// Only the very file a note names is repaired or removed: another file that
+// has its name now is left as it is, and the note goes. Each take gives one
+// line for the operator.
 class InterruptedTakes {
 public:
     struct Report {

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 
 #include <condition_variable>
+#include <map>
 #include <mutex>
 #include <sys/stat.h>
 #include <thread>
@@ -45,38 +46,112 @@ void dropReservation(const std::string& path)
         ::unlink(path.c_str());
 }
 
+// Removes a file of ours off the window's thread: a thumbnail, or a note.
+void unlinkLater(const std::string& path)
+{
+    if (!path.empty())
+        std::thread([path] {
+            struct stat st {};
+            if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid())
+                ::unlink(path.c_str());
+        }).detach();
+}
+
+// Take thumbnails still being written: one whose take is dropped meanwhile
+// is removed once written, never left beside nothing.
+class Thumbnails {
+public:
+    static void Writing(const QString& jpeg)
+    {
+        std::lock_guard lock(mutex());
+        pending()[jpeg] = false;
+    }
+    // On the writer's thread.
+    static void Written(const QString& jpeg)
+    {
+        std::unique_lock lock(mutex());
+        const auto it = pending().find(jpeg);
+        const bool drop = it != pending().end() && it->second;
+        if (it != pending().end())
+            pending().erase(it);
+        lock.unlock();
+        if (drop)
+            ::unlink(ZqPathFromQString(jpeg).c_str());
+    }
+    static void Drop(const QString& jpeg)
+    {
+        std::unique_lock lock(mutex());
+        if (const auto it = pending().find(jpeg); it != pending().end()) {
+            it->second = true;
+            return;
+        }
+        lock.unlock();
+        unlinkLater(ZqPathFromQString(jpeg));
+    }
+
+private:
+    // Never destroyed: a writer may still finish while the program ends.
+    static std::mutex& mutex()
+    {
+        static auto* m = new std::mutex;
+        return *m;
+    }
+    static std::map<QString, bool>& pending()
+    {
+        static auto* p = new std::map<QString, bool>;
+        return *p;
+    }
+};
+
+QString thumbnailOf(const QString& file)
+{
+    return file + QStringLiteral(".jpg");
+}
+
 } // namespace
 
-// The take's folder and file, made on a worker: a drive that hangs holds the
-// worker, never the window. A reservation the start no longer wants is
-// dropped by the worker once its drive answers.
+// The take's folder, file and note, made on a worker: a drive that hangs or
+// syncs slowly holds the worker, never the window. A reservation the start
+// no longer wants is dropped, note and all, by the worker once its drive answers.
 struct RecordingSession::Reservation {
     std::mutex mutex;
     std::condition_variable cv;
     bool done = false;
     bool abandoned = false;
     QString file;
+    // What the log is to say when the note could not be written.
+    QString noteError;
     std::shared_ptr<orvanta::capture::TakeFile> take;
+    std::function<void(const QString&)> endNote;
 
-    static std::shared_ptr<Reservation> Begin(std::function<QString()> create, bool openTake)
+    static std::shared_ptr<Reservation> Begin(const RecordingSessionHost::RecordingNamer& namer, bool openTake)
     {
         auto r = std::make_shared<Reservation>();
-        std::thread([r, create = std::move(create), openTake] {
+        r->endNote = namer.endNote;
+        std::thread([r, create = namer.create, beginNote = namer.beginNote, openTake] {
             const QString file = create();
             std::shared_ptr<orvanta::capture::TakeFile> take;
             std::string error;
             // Failures show when the engine opens the file itself.
             if (!file.isEmpty() && openTake)
                 take = orvanta::capture::TakeFile::create(ZqPathFromQString(file), error);
+            // The file that reserved the name, as the take's note names it.
+            const orvanta::capture::FileIdentity identity =
+                take ? orvanta::capture::FileIdentity::ofFd(take->fd())
+                     : file.isEmpty() ? orvanta::capture::FileIdentity{}
+                                      : orvanta::capture::FileIdentity::ofPath(ZqPathFromQString(file));
+            // Written before anything goes into the take.
+            const QString noteError = !file.isEmpty() && beginNote ? beginNote(file, identity) : QString();
             std::unique_lock lock(r->mutex);
             r->done = true;
             if (r->abandoned) {
                 lock.unlock();
-                dropReservation(ZqPathFromQString(file));
                 take.reset();
+                Drop(file, r->endNote);
                 return;
             }
             r->file = file;
+            r->noteError = noteError;
             r->take = std::move(take);
             lock.unlock();
             r->cv.notify_all();
@@ -94,7 +169,8 @@ struct RecordingSession::Reservation {
         std::unique_lock lock(mutex);
         return cv.wait_for(lock, std::chrono::milliseconds(100), [this] { return done; });
     }
-    // The start goes on without it; the name it reserved, if any, is dropped.
+    // The start goes on without it; the name it reserved and its note, if
+    // any, are dropped.
     void Abandon()
     {
         std::unique_lock lock(mutex);
@@ -105,20 +181,23 @@ struct RecordingSession::Reservation {
         const QString reserved = std::exchange(file, QString());
         std::shared_ptr<orvanta::capture::TakeFile> open = std::move(take);
         lock.unlock();
-        DropLater(reserved, std::move(open));
-    }
-    // Off the window's thread, as any call on the drive may hang, closing
-    // the file too.
-    static void DropLater(const QString& reserved, std::shared_ptr<orvanta::capture::TakeFile> open = nullptr)
-    {
         if (reserved.isEmpty() && !open)
             return;
-        std::thread([path = ZqPathFromQString(reserved), open = std::move(open)]() mutable {
-            dropReservation(path);
+        std::thread([reserved, endNote = endNote, open = std::move(open)]() mutable {
             if (open)
                 open->close();
             open.reset();
+            Drop(reserved, endNote);
         }).detach();
+    }
+    // On a worker, as any call on the drive may hang.
+    static void Drop(const QString& reserved, const std::function<void(const QString&)>& endNote)
+    {
+        if (reserved.isEmpty())
+            return;
+        if (endNote)
+            endNote(reserved);
+        dropReservation(ZqPathFromQString(reserved));
     }
 };
 
@@ -166,10 +245,13 @@ void RecordingSession::AwaitStoppedFile(int timeoutMs)
     if (!s.AwaitingRecordingCompletion)
         return;
     h.pumpEventsUntil([this] { return !s.AwaitingRecordingCompletion; }, timeoutMs);
-    // A slow disk is waited for as long as it takes data; one that hangs is not.
+    // A slow disk is waited for as long as it takes data; one that hangs is
+    // not. A take the engine has closed is waited for until its completion,
+    // queued meanwhile, has been handled: it is saved, not left unsaved.
     CaptureEngine& e = h.engine();
-    while (s.AwaitingRecordingCompletion && e.takeAnswering())
-        h.pumpEventsUntil([&] { return !s.AwaitingRecordingCompletion || !e.takeAnswering(); }, 1000);
+    const auto onItsWay = [&e] { return e.takeAnswering() || e.completionQueued(); };
+    while (s.AwaitingRecordingCompletion && onItsWay())
+        h.pumpEventsUntil([&] { return !s.AwaitingRecordingCompletion || !onItsWay(); }, 1000);
 }
 
 QString RecordingSession::LeaveUnsavedTake()
@@ -177,7 +259,7 @@ QString RecordingSession::LeaveUnsavedTake()
     if (!s.AwaitingRecordingCompletion)
         return QString();
     s.AwaitingRecordingCompletion = false;
-    const QString file = ZqPathToQString(s.CurrentRecordingFile);
+    const QString file = ZqPathToQString(std::exchange(s.AwaitedRecordingFile, std::string()));
     const QString text =
         QStringLiteral("The recordings drive does not answer: %1. The recording could not be "
                        "saved yet; it will be checked at the next start: %2")
@@ -195,10 +277,32 @@ bool RecordingSession::CameraUp() const
     return s.PreviewConnected && h.engine().state() != CaptureState::Down;
 }
 
-// The handlers that run nested inside a wait may stop or abort the start.
-bool RecordingSession::StartGone() const
+// The handlers that run nested inside a wait may stop or abort the start,
+// or start a newer one: each changes the start's identity.
+bool RecordingSession::StartGone(unsigned id) const
 {
-    return s.RecordingAborted || !s.IsRecording;
+    return s.RecordingStartId != id || s.RecordingAborted || !s.IsRecording;
+}
+
+void RecordingSession::FailStart(const QString& text)
+{
+    if (!text.isEmpty()) {
+        h.setStatus(text);
+        h.logOperation(text);
+    }
+    Abort();
+    h.tellSubjectNoTake();
+}
+
+void RecordingSession::LeaveStart()
+{
+    // A newer start or an abort speaks for itself; a stop leaves its text
+    // about saving a file, and no file was begun.
+    if (s.IsRecording || s.RecordingAborted)
+        return;
+    const QString text = QStringLiteral("The recording was stopped before it started; nothing was recorded.");
+    h.setStatus(text);
+    h.logOperation(text);
 }
 
 void RecordingSession::Start(bool timed)
@@ -207,10 +311,16 @@ void RecordingSession::Start(bool timed)
     h.stopCountdown();
     s.RecordingAborted = false;
     s.RecordingStopping = false;
+    const unsigned id = ++s.RecordingStartId;
+    const auto gone = [this, id] { return StartGone(id); };
 
     // Made while the camera connects; waited for below.
     const RecordingSessionHost::RecordingNamer namer = h.nextRecordingNamer();
-    const std::shared_ptr<Reservation> reservation = Reservation::Begin(namer.create, e.usesTakeFiles());
+    const std::shared_ptr<Reservation> reservation = Reservation::Begin(namer, e.usesTakeFiles());
+    const auto leave = [&] {
+        reservation->Abandon();
+        LeaveStart();
+    };
     s.CurrentRecordingFile.clear();
 
     h.clearPerRecordingValues();
@@ -239,53 +349,56 @@ void RecordingSession::Start(bool timed)
     if (timed)
         h.prepareTimedPreRoll();
 
-    const auto upOrGone = [this] { return CameraUp() || StartGone(); };
+    const auto upOrGone = [&] { return CameraUp() || gone(); };
     if (!s.PreviewConnected) {
         Connect();
         e.setFrameGrabber(FrameGrabberMode::PreviewStream);
         h.pumpEventsUntil(upOrGone, o.cameraFirstWaitMs);
-        if (StartGone())
-            return reservation->Abandon();
+        if (gone())
+            return leave();
     }
     if (!CameraUp()) {
         h.pumpEventsUntil(upOrGone, o.cameraSecondWaitMs);
-        if (StartGone())
-            return reservation->Abandon();
+        if (gone())
+            return leave();
     }
-    // The take's file, and the disk of a take still being saved: waited for
-    // in the event loop, as long as a drive that answers needs.
+    // The take's file and note, and the disk of a take still being saved:
+    // waited for in the event loop, as long as a drive that answers needs.
     if (!reservation->WaitBriefly())
-        h.pumpEventsUntil([&] { return reservation->Done() || StartGone(); }, o.driveWaitMs);
-    if (StartGone())
-        return reservation->Abandon();
+        h.pumpEventsUntil([&] { return reservation->Done() || gone(); }, o.driveWaitMs);
+    if (gone())
+        return leave();
     if (!reservation->Done() ||
-        (e.savingTake() &&
-         !h.pumpEventsUntil([&] { return !e.savingTake() || StartGone(); }, o.driveWaitMs))) {
-        if (StartGone())
-            return reservation->Abandon();
+        (e.savingTake() && !h.pumpEventsUntil([&] { return !e.savingTake() || gone(); }, o.driveWaitMs))) {
+        if (gone())
+            return leave();
         reservation->Abandon();
-        h.setStatus(QStringLiteral("The recordings drive does not answer: ") + namer.folder);
         h.errorBeep(QStringLiteral("drive does not answer"));
-        Abort();
+        FailStart(QStringLiteral("The recordings drive does not answer: ") + namer.folder);
         return;
     }
     const QString file = reservation->file;
+    if (!reservation->noteError.isEmpty())
+        h.logOperation(reservation->noteError);
     s.CurrentRecordingFile = ZqPathFromQString(file);
     if (!file.isEmpty())
         s.SessionRecordingFiles << file;
     if (file.isEmpty() || !CameraUp()) {
         for (int i = 0; i < 3; ++i)
             h.errorBeep(QStringLiteral("camera not ready"));
-        if (file.isEmpty())
-            h.setStatus(QStringLiteral("No free file name for the recording; check the file name template."));
         reservation->Abandon();
-        Abort();
+        FailStart(file.isEmpty()
+                      ? QStringLiteral("No free file name for the recording; check the file name template.")
+                      : QStringLiteral("The camera is not ready; the recording did not start."));
         return;
     }
 
-    // The thumbnail companion, from the preview before the recording starts.
-    // The synchronous capture never reports as a snapshot.
-    e.captureFrameSync(file + QStringLiteral(".jpg"));
+    // The thumbnail companion, from the preview before the recording starts;
+    // its write is not waited for, so that a slow drive never holds the start.
+    const QString thumbnail = thumbnailOf(file);
+    Thumbnails::Writing(thumbnail);
+    if (!e.captureFrameDetached(thumbnail, [thumbnail](bool) { Thumbnails::Written(thumbnail); }))
+        Thumbnails::Written(thumbnail);
     h.showAlert(QStringLiteral("Preparing for video capture.."), true, true);
     h.applyRecordingFrameGrabber();
     h.updatePreviewPanel(true, true);
@@ -307,20 +420,20 @@ void RecordingSession::Start(bool timed)
 
     h.showAlert(QStringLiteral("Preparing to capture video.."), true, true);
     s.StoppedByFullDisk = false;
-    h.beginTakeJournal(file);
     if (!h.hasTakeJournal(file))
         h.setStatus(NoTakeJournal.trimmed());
     e.setPreparedTakeFile(std::exchange(reservation->take, nullptr));
     if (!e.startRecording()) {
-        h.endTakeJournal(file);
-        DropReservation(file);
         // A refused start sends no events: end it here, as a failed start.
-        h.setStatus(ErrorSaving + file + Why(e.lastErrorReason(), e.lastError()));
+        const QString text = ErrorSaving + file + Why(e.lastErrorReason(), e.lastError());
+        reservation->Abandon();
+        Thumbnails::Drop(thumbnail);
         h.errorBeep(QStringLiteral("recording refused"));
-        Abort();
+        FailStart(text);
         return;
     }
     s.AwaitingRecordingCompletion = true;
+    s.AwaitedRecordingFile = s.CurrentRecordingFile;
     s.CaptureFrameRate = FrameRate();
 
     h.setLiveHeader(LiveHeader::Recording);
@@ -344,22 +457,20 @@ double RecordingSession::FrameRate(double engineRate, const RecordingSessionHost
     return 29.97;
 }
 
+// A stop or an abort that came while the start was finishing has already
+// asked the engine to end the take; what it recorded is kept.
 void RecordingSession::OnReadyToStart()
 {
-    if (s.RecordingStopping) {
-        Abort();
+    if (s.RecordingStopping)
         return;
-    }
     h.showAlert(QStringLiteral("Initiating capture.. almost there.."), true, true);
     h.engine().resumeRecording();
 }
 
 void RecordingSession::OnStarted()
 {
-    if (s.RecordingStopping) {
-        Abort();
+    if (s.RecordingStopping)
         return;
-    }
     s.RecordingStarting = false;
     h.updateRecordButton();
     const RecordingSessionHost::Options o = h.options();
@@ -430,6 +541,7 @@ void RecordingSession::Stop()
 {
     if (!s.IsRecording)
         return;
+    ++s.RecordingStartId;
     CaptureEngine& e = h.engine();
     h.playRecordingSound();
     s.RecordingStopping = true;
@@ -461,6 +573,7 @@ void RecordingSession::Reset(bool full)
 
 void RecordingSession::Abort()
 {
+    ++s.RecordingStartId;
     s.IsRecording = false;
     s.RecordingStopping = true;
     // Once per recording, and not again from the events it pumps.
@@ -485,19 +598,24 @@ void RecordingSession::Abort()
     s.AbortInProgress = false;
 }
 
-void RecordingSession::DropReservation(const QString& file) const
-{
-    Reservation::DropLater(file);
-}
-
 void RecordingSession::DeleteOwnFile(const QString& file) const
 {
+    if (!s.SessionRecordingFiles.contains(file))
+        return;
     // Off the window's thread: the drive may not answer.
-    if (s.SessionRecordingFiles.contains(file))
-        std::thread([file] {
-            if (QFileInfo(file).isFile())
-                QFile::remove(file);
-        }).detach();
+    std::thread([file] {
+        if (QFileInfo(file).isFile())
+            QFile::remove(file);
+    }).detach();
+    Thumbnails::Drop(thumbnailOf(file));
+}
+
+void RecordingSession::DropTake(const QString& file)
+{
+    const QString text = ErrorSaving + file + Why(h.engine().lastErrorReason(), QString());
+    h.setStatus(text);
+    h.logOperation(text);
+    DeleteOwnFile(file);
 }
 
 void RecordingSession::OnCompleted(const QString& file, bool success)
@@ -508,45 +626,35 @@ void RecordingSession::OnCompleted(const QString& file, bool success)
     // with its note, for the repair at the next start.
     const bool keep = !success && ownEnd && end.keptUnfinished;
     const QString problem = ownEnd ? end.problem : QString();
-    if (file != ZqPathToQString(s.CurrentRecordingFile)) {
-        // A recording replaced by a newer one: save or drop that clip only.
-        if (success) {
-            h.recordingSaved(file);
-        } else if (!keep) {
-            h.setStatus(ErrorSaving + file + Why(h.engine().lastErrorReason(), QString()));
-            DeleteOwnFile(file);
-        }
-        if (!problem.isEmpty())
-            ReportProblem(problem);
-        s.SessionRecordingFiles.removeAll(file);
-        if (keep)
-            h.keepTakeJournal(file);
-        else
-            h.endTakeJournal(file);
-        return;
+    if (ZqPathFromQString(file) == s.AwaitedRecordingFile) {
+        s.AwaitingRecordingCompletion = false;
+        s.AwaitedRecordingFile.clear();
     }
-    s.AwaitingRecordingCompletion = false;
+    // A recording replaced by a newer one: save or drop that clip only.
+    const bool current = file == ZqPathToQString(s.CurrentRecordingFile);
     // The engine ended the take by itself (a lost source): the session stops too.
-    const bool endedByEngine = s.IsRecording;
+    const bool endedByEngine = current && s.IsRecording;
     if (endedByEngine) {
         h.stopCountdown();
         EndFlags();
         s.RecordingStopping = true;
     }
-    if (success && !s.RecordingAborted) {
-        h.updateOverlayColours(true);
+    // A take that closed with frames is kept, however it was ended.
+    if (success) {
+        if (current)
+            h.updateOverlayColours(true);
         h.recordingSaved(file);
         if (endedByEngine) {
             Disconnect();
             Reset(false);
         }
     } else {
-        if (!success && !keep)
-            h.setStatus(ErrorSaving + file + Why(h.engine().lastErrorReason(), QString()));
         if (!keep)
-            DeleteOwnFile(file);
-        Abort();
-        h.forgetLastRecording();
+            DropTake(file);
+        if (current) {
+            Abort();
+            h.forgetLastRecording();
+        }
     }
     if (!problem.isEmpty())
         ReportProblem(problem);
@@ -555,7 +663,7 @@ void RecordingSession::OnCompleted(const QString& file, bool success)
         h.keepTakeJournal(file);
     else
         h.endTakeJournal(file);
-    if (s.StoppedByFullDisk) {
+    if (current && s.StoppedByFullDisk) {
         s.StoppedByFullDisk = false;
         if (!keep)
             ReportFullDisk(file, success && QFileInfo(file).isFile());

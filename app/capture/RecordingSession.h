@@ -31,6 +31,11 @@ public:
         int& DroppedFrames;
         // The disk filled up during the current recording and stopped it.
         bool& StoppedByFullDisk;
+        // Changed by every start, stop and abort: a start that finds it
+        // changed after a wait is no longer the current one.
+        unsigned& RecordingStartId;
+        // The take whose completion AwaitingRecordingCompletion waits for.
+        std::string& AwaitedRecordingFile;
     };
 
     RecordingSession(RecordingSessionHost& host, State state) : h(host), s(state) {}
@@ -65,12 +70,16 @@ public:
 private:
     struct Reservation;
     bool CameraUp() const;
-    bool StartGone() const;
+    bool StartGone(unsigned id) const;
+    // A start that is still the current one gives up: says why, ends it.
+    void FailStart(const QString& text);
+    // A start that a stop, an abort or a newer start ended while it waited.
+    void LeaveStart();
+    // A take that closed with nothing in it: said, logged, removed.
+    void DropTake(const QString& file);
     void DeleteOwnFile(const QString& file) const;
     void ReportFullDisk(const QString& file, bool kept);
     void ReportProblem(const QString& text);
-    // Removes the empty file that reserved the name of a take that never started.
-    void DropReservation(const QString& file) const;
     void EndFlags();
 
     RecordingSessionHost& h;

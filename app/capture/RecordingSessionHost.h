@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/capture/FileIdentity.h"
+
 #include <QString>
 
 #include <functional>
@@ -49,6 +51,14 @@ public:
     struct RecordingNamer {
         QString folder;
         std::function<QString()> create;
+        // The note that lets the next start repair a take a crash interrupted
+        // (it syncs its disk): written on the worker once the file is made,
+        // before anything is recorded. It names the very file reserved for
+        // the take (unknown: none was). Returns what the operations log is to
+        // say when it could not be written, else empty.
+        std::function<QString(const QString& file, const orvanta::capture::FileIdentity& identity)> beginNote;
+        // Removes the note of a take that never started (on the worker too).
+        std::function<void(const QString& file)> endNote;
     };
     virtual RecordingNamer nextRecordingNamer() = 0;
 
@@ -68,6 +78,8 @@ public:
     virtual void hideSubjectVideo() = 0;
     // The subject window gets its own fonts and texts back.
     virtual void restoreSubjectTexts() = 0;
+    // The subject window says that the take they asked for did not start.
+    virtual void tellSubjectNoTake() = 0;
     // Both button bars offer again what the state allows.
     virtual void refreshButtonBars() = 0;
     virtual void requestFilePanelRefresh() = 0;
@@ -87,9 +99,7 @@ public:
     // A clip is saved: status, thumbnail strip, last file, data file, viewer.
     virtual void recordingSaved(const QString& file) = 0;
     virtual void forgetLastRecording() = 0;
-    // The note that lets the next start repair a take a crash interrupted:
-    // written before the file is, removed once the take is saved or dropped.
-    virtual void beginTakeJournal(const QString& file) = 0;
+    // The take's note (see RecordingNamer), removed once the take is saved or dropped.
     virtual void endTakeJournal(const QString& file) = 0;
     // Whether the take's note was written and is held (the host logs why not).
     virtual bool hasTakeJournal(const QString& file) = 0;

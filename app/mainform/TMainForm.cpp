@@ -274,8 +274,14 @@ bool TMainForm::FormCloseQuery()
     for (QTimer* timer : {TimerEverySecond, TimerPreRecordCountdown, TimerDelayedStillCapture,
                           TimerRefreshFilePanel, TimerDelayedSelection, TimerReloadResizedThumbnails})
         timer->stop();
-    DisconnectVideo();
+    // What the end keeps goes first: the wait for the take below may be cut
+    // off. An edit in the options dialog that was never applied is not kept.
+    if (OptionsLogic())
+        OptionsLogic()->CancelOptionsDialogAtEnd();
     SaveSettings();
+    LogUnsavedNotes();
+    UnsavedNotesLogged = true;
+    DisconnectVideo();
     Shutdown();
     return true;
 }
@@ -328,7 +334,8 @@ void TMainForm::Shutdown()
     // worker was stopped above.
     FinishFolderScanThread(ShutdownListingWaitMs);
     DeleteTemporaryOptions();
-    LogUnsavedNotes();
+    if (!UnsavedNotesLogged)
+        LogUnsavedNotes();
     CloseOperationsLog();
 }
 

@@ -165,6 +165,9 @@ public:
     bool IsReady() const { return Initialized && !ExitRequested && !SessionEnding; }
     bool IsReadyNotLoading() const { return IsReady() && !LoadingSettings; }
     bool IsReadyNotLoadingShown() const { return IsReadyNotLoading() && FormShownOnce; }
+    // An exit or the end of the session has begun (or a signal or a later
+    // copy's "-exit" asked for it): nothing may start a take any more.
+    bool EndUnderWay() const;
 
     // ---- shell ----
     void SetStatusText(const QString& text);
@@ -718,6 +721,10 @@ public:
     QStringList SessionRecordingFiles;
     // A stop was requested and the engine has not reported the file yet.
     bool AwaitingRecordingCompletion = false;
+    // The take that flag waits for.
+    std::string AwaitedRecordingFile;
+    // Changed by each start, stop and abort (see RecordingSession).
+    unsigned RecordingStartId = 0;
     // The disk filled up during the current recording and stopped it.
     bool StoppedByFullDisk = false;
     // How long a recording start waits for the camera, in two steps.
@@ -1003,6 +1010,8 @@ private:
     // The launcher of every tool run; it notes what the desktop failed to open.
     std::shared_ptr<TZqToolLauncher> ToolLauncher();
     std::shared_ptr<TMainFormToolOpenWatch> ToolOpenWatch;
+    // Counts tool runs: only the end of the latest one ends its status text.
+    int ToolRunNumber = 0;
     void StartToolRun(TZqFileToolManager& manager, TZqFileTool& tool, const std::vector<std::string>& files,
                       const Tstrstrmap& variables);
     ToolMarkers MenuToolMarkers();
@@ -1046,6 +1055,8 @@ private:
     bool Closed = false;
     bool ClosingNow = false;
     bool ShutdownDone = false;
+    // The close logged the notes it could not save before it waited for the take.
+    bool UnsavedNotesLogged = false;
     bool StartHiddenInTray = false;
     bool StartMinimizedToTaskbar = false;
 };

@@ -10,6 +10,7 @@
 #include "forms/TOverlayForm.h"
 #include "forms/TQuantityForm.h"
 #include "foundation/TFieldFile.h"
+#include "foundation/Zqutils_mini.h"
 #include "foundation/qt/ZqPathText.h"
 #include "platform/ZqFileOperations.h"
 
@@ -21,6 +22,9 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
+
+#include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -99,6 +103,7 @@ public:
     }
     void ProcessPendingEvents() override { QCoreApplication::processEvents(); }
     void StartRecording(bool timed) override { m.StartRecording(timed); }
+    bool EndUnderWay() const override { return m.EndUnderWay(); }
     void TakeVideoSnapshot() override { m.TakeVideoSnapshot(false); }
     void TakeVideoSnapshotBurst(int count, int delayMs) override { m.TakeVideoSnapshotBurst(count, delayMs); }
     bool IsSecondaryDisplayShown() const override { return m.IsSecondaryDisplayShown(); }
@@ -121,10 +126,18 @@ public:
         newPath.clear();
         return m.MoveOrDeleteFileWithCompanions(Q(file), Q(folder));
     }
-    bool RecycleFile(const std::string& file, bool toRecycleBin) override
+    Recycled RecycleFile(const std::string& file, bool toRecycleBin) override
     {
-        return ZQ_RecycleFile(file, toRecycleBin);
+        Recycled recycled;
+        recycled.missing = !ZQ_FileExists(file);
+        errno = 0;
+        recycled.done = ZQ_RecycleFile(file, toRecycleBin, &recycled.trashedTo);
+        if (!recycled.done)
+            recycled.why = toRecycleBin ? std::string("no trash can take it here")
+                                        : std::string(std::strerror(errno != 0 ? errno : EIO));
+        return recycled;
     }
+    void LogOperation(const std::string& line) override { m.OperationsLog.WriteLine(line, true, true); }
     bool RunCustomToolFile(const std::string& toolFile, const std::string& file, int toolIndex) override
     {
         return m.RunCustomToolFile(Q(toolFile), Q(file), toolIndex);

@@ -133,6 +133,8 @@ bool TMainForm::PumpEventsUntil(const std::function<bool()>& done, int timeoutMs
 
 void TMainForm::Button_RecordToggleClick()
 {
+    if (!IsRecording && EndUnderWay())
+        return;
     RememberComboTexts();
     if (!IsRecording)
         StartRecording(false);

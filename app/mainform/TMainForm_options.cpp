@@ -10,6 +10,7 @@
 #include "foundation/ZqTemplates.h"
 #include "foundation/qt/ZqPathText.h"
 #include "foundation/qt/ZqWidgetHelpers.h"
+#include "platform/ZqSessionEnd.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -46,10 +47,20 @@ public:
     void ErrorBeep() override { m.ErrorBeep(QStringLiteral("refused")); }
     void ShowErrorBox(const QString& text) override
     {
+        // Nobody waits on a box at the end: stderr has it, and the callers
+        // have logged it.
+        if (m.EndUnderWay()) {
+            ZqSessionEnd::report(m.AppName, text);
+            return;
+        }
         m.Platform.messages->show(&m, ZqMessageBoxes::Error, m.AppName, text);
     }
     void ShowWarningBox(const QString& text) override
     {
+        if (m.EndUnderWay()) {
+            ZqSessionEnd::report(m.AppName, text);
+            return;
+        }
         m.Platform.messages->show(&m, ZqMessageBoxes::Warning, m.AppName, text);
     }
     void LogLine(const QString& text) override { m.OperationsLog.WriteLine(text.toStdString(), true, true); }
@@ -283,6 +294,9 @@ TOptionsController* TMainForm::OptionsLogic()
 
 void TMainForm::ShowOptionsDialog()
 {
+    // Its settings are saved already.
+    if (EndUnderWay())
+        return;
     if (TOptionsController* logic = OptionsLogic())
         logic->ShowOptionsDialog();
 }

@@ -7,12 +7,14 @@
 #include "app/capture/InterruptedTakes.h"
 #include "app/capture/RecordingSession.h"
 #include "app/options/TOptionsForm.h"
+#include "forms/TOverlayForm.h"
 #include "foundation/ZqPathTokens.h"
 #include "foundation/ZqTemplates.h"
 #include "foundation/Zqutils_mini.h"
 #include "foundation/qt/ZqPathText.h"
 #include "platform/capture/CaptureEngine.h"
 #include "platform/capture/TakeJournal.h"
+#include "platform/ZqSessionEnd.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -61,7 +63,8 @@ public:
                                         m.TimedRecording, m.RecordingStopping, m.RecordingAborted,
                                         m.AbortInProgress, m.AwaitingRecordingCompletion, m.TimedRealPhase,
                                         m.CurrentRecordingFile, m.SessionRecordingFiles, m.CaptureFrameRate,
-                                        m.DroppedFrames, m.StoppedByFullDisk});
+                                        m.DroppedFrames, m.StoppedByFullDisk, m.RecordingStartId,
+                                        m.AwaitedRecordingFile});
     }
 
     orvanta::capture::CaptureEngine& engine() override { return *m.VideoGrabber; }
@@ -80,10 +83,32 @@ public:
         namer.folder = ZqPathToQString(ZQ_ExpandDateTokens(folder));
         namer.create = [config = m.ConfigFolder, current = m.CurrentFolder, top = m.TopMediaFolder,
                         folderTemplate = m.NewRecordingsFolder,
-                        nameTemplate = ZqPathFromQString(m.GetVideoFileNameTemplate()), identifier, number] {
+                        nameTemplate = ZqPathFromQString(m.GetVideoFileNameTemplate()), identifier, number,
+                        journal = m.RecordingJournalFolder()] {
+            // The name of a take whose note is still there (the start-up repair
+            // may be about to look at it) is not free, even with no file at it.
+            const orvanta::capture::TakeJournal notes(journal);
             return ZqPathToQString(ZQ_BuildFileNameFromTemplate(
                 config, current, top, folderTemplate, "avi", nameTemplate, identifier,
-                static_cast<int>(number), true, true, true, /*reserve=*/true));
+                static_cast<int>(number), true, true, true, /*reserve=*/true,
+                [&notes](const std::string& name) { return notes.hasNote(name); }));
+        };
+        orvanta::capture::TakeJournal::Entry entry;
+        entry.creator = (m.AppName + QStringLiteral(" ") + ApplicationInfo::Instance().VersionText).toStdString();
+        entry.deinterlace = m.CaptureOptions().Index("ComboBoxDeInterlate", 0) == 1;
+        const std::string journal = m.RecordingJournalFolder();
+        namer.beginNote = [journal, entry](const QString& file,
+                                           const orvanta::capture::FileIdentity& identity) mutable {
+            entry.take = ZqPathFromQString(file);
+            entry.file = identity;
+            std::string error;
+            if (orvanta::capture::TakeJournal(journal).begin(entry, &error))
+                return QString();
+            return QStringLiteral("The recording cannot be repaired after a crash: ") +
+                   QString::fromStdString(error);
+        };
+        namer.endNote = [journal](const QString& file) {
+            orvanta::capture::TakeJournal(journal).end(ZqPathFromQString(file));
         };
         return namer;
     }
@@ -131,6 +156,12 @@ public:
         m.ApplyOverlayFonts();
         m.RefreshOverlayTexts();
     }
+    void tellSubjectNoTake() override
+    {
+        if (OverlayForm)
+            OverlayForm->ShowTempMessage(QStringLiteral("SORRY!"),
+                                         QStringLiteral("The recording could not start.\\nPlease ask for help."));
+    }
     void refreshButtonBars() override { m.RefreshOperatorButtons(); }
     void requestFilePanelRefresh() override { m.RequestFilePanelRefresh(); }
     void connectOrDisconnectAsNeeded() override { m.ConnectOrDisconnectToVideoAsNeeded(); }
@@ -166,17 +197,6 @@ public:
 
     void recordingSaved(const QString& file) override { m.OnRecordingSaved(file); }
     void forgetLastRecording() override { m.SetLastRecordingFile(QString()); }
-    void beginTakeJournal(const QString& file) override
-    {
-        orvanta::capture::TakeJournal::Entry e;
-        e.take = ZqPathFromQString(file);
-        e.creator = (m.AppName + QStringLiteral(" ") + ApplicationInfo::Instance().VersionText).toStdString();
-        e.deinterlace = m.CaptureOptions().Index("ComboBoxDeInterlate", 0) == 1;
-        std::string error;
-        if (!orvanta::capture::TakeJournal(m.RecordingJournalFolder()).begin(e, &error))
-            logOperation(QStringLiteral("The recording cannot be repaired after a crash: ") +
-                         QString::fromStdString(error));
-    }
     void endTakeJournal(const QString& file) override
     {
         orvanta::capture::TakeJournal(m.RecordingJournalFolder()).end(ZqPathFromQString(file));
@@ -266,8 +286,17 @@ void TMainForm::DisconnectVideo()
     }
 }
 
+bool TMainForm::EndUnderWay() const
+{
+    return ExitRequested || SessionEnding || Closed || ZqSessionEnd::requested();
+}
+
 void TMainForm::StartRecording(bool timed)
 {
+    // The end's waits run the event loop: a key, a hot key, a timer or a
+    // button line that comes in then would start a take nobody saves.
+    if (EndUnderWay())
+        return;
     TMainFormRecordingHost(*this).Session().Start(timed);
 }
 

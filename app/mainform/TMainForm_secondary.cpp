@@ -311,11 +311,18 @@ void TMainForm::PlaceSecondaryDisplay()
         }
     }
     AvoidFullScreenOnMainMonitor();
+    const bool wasShown = OverlayForm && OverlayForm->isVisible();
+    const int wasOn = wasShown ? Platform.screens->monitorOf(OverlayForm) : -1;
     const bool placed = PlaceSubjectWindow();
     // A monitor chosen again (or gone) shows (or hides) the subject window.
     if (OverlayForm && IsSecondaryDisplayShown() && OptionChecked("CheckBoxShowTextOverlays", true) &&
         placed != OverlayForm->isVisible())
         ShowSubjectWindow(true);
+    // Moved over the operator's own window while shown, it covers that: the
+    // keyboard goes with it, as when it is shown there.
+    if (wasShown && OverlayForm->isVisible() && Platform.screens->monitorOf(OverlayForm) != wasOn &&
+        SubjectWindowIsOnMainMonitor())
+        ZQ_TakeKeyboardFocus(OverlayForm);
     UpdateMainFormForSecondary();
 }
 
@@ -416,9 +423,13 @@ bool TMainForm::PlaceSubjectWindow()
     const bool testMode = OptionIndex("ComboBoxSubjectOverlayFormMode", 0) == 1;
     const bool wasVisible = OverlayForm->isVisible();
     const bool frameless = OverlayForm->windowFlags().testFlag(Qt::FramelessWindowHint);
+    QScreen* screen = Platform.screens->screen(i);
+    const bool onScreen = !screen || OverlayForm->screen() == screen;
+    // Onto another X screen the window is made anew, and a window that Qt
+    // still counts as shown would not come back: it is hidden first.
+    if (wasVisible && !onScreen && screen && !screen->virtualSiblings().contains(OverlayForm->screen()))
+        OverlayForm->hide();
     if (!testMode) {
-        QScreen* screen = Platform.screens->screen(i);
-        const bool onScreen = !screen || OverlayForm->screen() == screen;
         if (frameless && onScreen && TSubjectPlacement::IsPlaced(OverlayForm->geometry(), monitor))
             return true;
         if (!frameless)
@@ -430,7 +441,7 @@ bool TMainForm::PlaceSubjectWindow()
     } else {
         if (frameless)
             OverlayForm->setWindowFlag(Qt::FramelessWindowHint, false);
-        if (QScreen* screen = Platform.screens->screen(i))
+        if (screen)
             OverlayForm->setScreen(screen);
         OverlayForm->setWindowState(Qt::WindowNoState);
         OverlayForm->setGeometry(TSubjectPlacement::TestModeWindow(

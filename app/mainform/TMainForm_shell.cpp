@@ -382,6 +382,10 @@ void TMainForm::ProcessCommandLineArgs(const QStringList& args)
 
 void TMainForm::OneInstanceInstanceStarted(const QStringList& args)
 {
+    // A closing program neither comes to the front nor acts on what a later
+    // copy sends ("-exit" already set the end going where it arrived).
+    if (EndUnderWay())
+        return;
     if (isMinimized())
         setWindowState(windowState() & ~Qt::WindowMinimized);
     if (isVisible()) {
@@ -415,6 +419,8 @@ void TMainForm::HotKeyManagerHotKeyPressed(int code)
 
 bool TMainForm::OnHotkey(int code)
 {
+    if (EndUnderWay())
+        return false;
     return ZQ_OnHotkey(*this, code);
 }
 

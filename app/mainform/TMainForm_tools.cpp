@@ -7,6 +7,7 @@
 #include "foundation/Zqutils_mini.h"
 #include "foundation/qt/ZqPathText.h"
 #include "media/tools/TZqProcessToolLauncher.h"
+#include "platform/ZqProcessEndWatch.h"
 
 #include <QAction>
 #include <QFileInfo>
@@ -94,13 +95,31 @@ public:
             (command.operation == "open" || command.operation == "edit" || command.operation == "explore");
         if (result > 32) {
             ++Started;
+            if (const long long pid = Inner->StartedProcess(); pid > 0)
+                Processes.push_back(pid);
         } else if (desktopOpen) {
             Failed << Q(command.program);
             Folders = command.operation == "explore";
         } else {
-            FailedPrograms << Q(command.program);
+            FailedPrograms << NotStartedText(command);
         }
         return result;
+    }
+    long long StartedProcess() const override { return Inner->StartedProcess(); }
+
+    // What the status bar and the log say of a program that did not start.
+    static QString NotStartedText(const TZqToolCommand& command)
+    {
+        const QFileInfo program(Q(command.program));
+        if (program.exists())
+            return QStringLiteral("Tool not run: the program '") + program.filePath() +
+                   QStringLiteral("' could not be started.");
+        if (command.searched)
+            return QStringLiteral("Tool not run: the program '") + program.fileName() +
+                   QStringLiteral("' was not found, neither in '") + program.path() +
+                   QStringLiteral("' nor on the search path.");
+        return QStringLiteral("Tool not run: the program '") + program.filePath() +
+               QStringLiteral("' was not found.");
     }
 
     std::shared_ptr<TZqToolLauncher> Inner;
@@ -108,6 +127,7 @@ public:
     bool Folders = false;
     QStringList FailedPrograms;
     int Started = 0;
+    std::vector<qint64> Processes;
 };
 
 void TMainForm::RebuildToolsMenu()
@@ -225,8 +245,9 @@ void TMainForm::RunToolOnSelectedFiles(int toolIndex)
     variables["%V_STARTFRAME%"] = ZQ_LongToText(markers.start);
     variables["%V_ENDFRAME%"] = ZQ_LongToText(markers.end);
     variables["%V_DEINTERLACE%"] = markers.deinterlace ? "1" : "0";
-    StartToolRun(ToolManager, *tool, files, variables);
+    // Logged first: what the run meets is logged after it.
     OperationsLog.WriteLine(text);
+    StartToolRun(ToolManager, *tool, files, variables);
 }
 
 bool TMainForm::RunCustomToolFile(const QString& toolFileName, const QString& file, int itemIndex)
@@ -279,10 +300,10 @@ void TMainForm::RunToolItemOnFile(TZqFileToolManager& manager, TZqFileTool& tool
     const std::string label = tool.GetValue("label");
     SetStateStatusText(ZqStatusLine::State::ToolRun,
                        Q("Running tool " + label + " on " + ZQ_IntToText(int(files.size())) + " file(s)."));
-    StartToolRun(manager, tool, files, variables);
     OperationsLog.WriteLine("Running custom tool " + label + " (" + toolFileText + " index " +
                                 ZQ_IntToText(itemIndex) + ") on file " + files.front() + ".",
                             true, false);
+    StartToolRun(manager, tool, files, variables);
 }
 
 void TMainForm::RunCommandLineAsTool(const QString& program, const QString& arguments, int windowState,
@@ -323,26 +344,35 @@ void TMainForm::StartToolRun(TZqFileToolManager& manager, TZqFileTool& tool,
     ToolOpenWatch->Failed.clear();
     ToolOpenWatch->FailedPrograms.clear();
     ToolOpenWatch->Started = 0;
+    ToolOpenWatch->Processes.clear();
+    const int run = ++ToolRunNumber;
     const bool ran = manager.RunToolOnFiles(
         tool, files, TempFolder, variables,
         [this](const std::string& op, const std::string& program, const std::string& args) {
             return InternalToolHook(op, program, args);
         },
         [&refusal](const std::string& message) { refusal = message; });
-    // "Running tool ..." is over when nothing started or a start failed;
-    // what failed is said below.
+    // "Running tool ..." is over when nothing started or a start failed
+    // (what failed is said below), and else when the programs it started
+    // have ended; what went to the desktop is the desktop's.
     const bool failed = !ToolOpenWatch->Failed.isEmpty() || !ToolOpenWatch->FailedPrograms.isEmpty();
-    if (!ran || failed || ToolOpenWatch->Started == 0)
+    if (!ran || failed || ToolOpenWatch->Processes.empty()) {
         EndStatusState(ZqStatusLine::State::ToolRun);
+    } else {
+        auto* watch = new ZqProcessEndWatch(ToolOpenWatch->Processes, this);
+        connect(watch, &ZqProcessEndWatch::allEnded, this, [this, watch, run] {
+            if (run == ToolRunNumber)
+                EndStatusState(ZqStatusLine::State::ToolRun);
+            watch->deleteLater();
+        });
+    }
     if (!ran) {
         SetStatusText(Q(refusal));
         OperationsLog.WriteStampLine(refusal);
         Platform.messages->show(this, ZqMessageBoxes::Warning, AppName, Q(refusal));
     }
     if (!ToolOpenWatch->FailedPrograms.isEmpty()) {
-        const QString text = QStringLiteral("Tool not run: the program '") +
-                             ToolOpenWatch->FailedPrograms.front() +
-                             QStringLiteral("' could not be started.");
+        const QString text = ToolOpenWatch->FailedPrograms.front();
         SetStatusText(text);
         OperationsLog.WriteStampLine(Std(text));
     }

@@ -2,6 +2,7 @@
 
 #include "app/settings/TrsPropertyAdapters.h"
 #include "app/settings/ZqPathEdit.h"
+#include "media/ThumbnailView.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -17,6 +18,8 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTimer>
+#include <QToolButton>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 namespace {
@@ -162,6 +165,11 @@ void TMainForm::BuildUi()
     BuildMenus();
     BuildTimers();
     BuildBrowser(folderTreePane, thumbnailPane);
+    // The tree and the strip are made last but sit first on the screen, and
+    // the notes field behind the pages keeps Tab for itself: Tab goes from
+    // the top folder's field to them before the pages.
+    setTabOrder(JamPathEditTopMediaFolderMain->BrowseButton(), JamShellTree);
+    setTabOrder(JamShellTree, ImageEnMView);
     // Give the panes their real extent before the settings restore the split;
     // the window is not shown yet, so Qt would not lay it out by itself.
     layout()->activate();

@@ -307,11 +307,13 @@ void TMainForm::SaveEditedImage()
         SetImageChanged(false);
         return;
     }
+    // Beside the opened file, where the operator is looking: the template
+    // gives the name, not the date folders a new still would go into.
     std::string folder, name, extension;
     ZQ_SplitPath(CurrentFile, folder, name, extension);
-    const std::string target =
-        ZQ_BuildFileNameFromTemplate(ConfigFolder, folder, TopMediaFolder, folder, "jpg",
-                                     S(GetStillFileNameTemplate()), name, -1, true, true, true, true);
+    const std::string target = ZQ_BuildFileNameFromTemplate(ConfigFolder, folder, TopMediaFolder, folder, "jpg",
+                                                            S(GetStillFileNameTemplate()), name, -1, true, true,
+                                                            true, true, {}, NameFolders::Drop);
     if (target.empty()) {
         report(Q(folder), QStringLiteral("no free file name"));
         return;

@@ -106,7 +106,8 @@ bool TOptionsController::SaveSettings()
     bool ok = true;
     if (m_mainSaver)
         ok = m_mainSaver->SaveValues() && ok;
-    ok = m_optionsSaver->SaveValues() && ok;
+    if (!m_keepStoredOptions)
+        ok = m_optionsSaver->SaveValues() && ok;
     if (m_overlaySaver)
         ok = m_overlaySaver->SaveValues() && ok;
     m_iniData.SetFileName(m_state.SettingsStoreFile);
@@ -287,6 +288,18 @@ void TOptionsController::RevertOptions()
     m_host.SetStatusText(QStringLiteral("Reverted back to previous settings."));
 }
 
+void TOptionsController::CancelOptionsDialogAtEnd()
+{
+    if (!m_options.isVisible())
+        return;
+    m_options.ReturnCode = QStringLiteral("cancel");
+    m_options.hide();
+    // The store holds the options as they were at the opening (its copy was
+    // taken from it), or as last applied; nothing needs the drive or the
+    // devices here.
+    m_keepStoredOptions = true;
+}
+
 void TOptionsController::DeleteTemporaryOptions()
 {
     const QString file = Q(GetTemporaryOptionsFile());
@@ -325,6 +338,8 @@ void TOptionsController::OnOptionsDialogResult(TOptionsForm* form)
         m_host.ShowHelp();
     } else if (code == QLatin1String("apply")) {
         ApplyOptions();
+        // Applied is accepted: an end with the dialog still open keeps it.
+        m_optionsSaver->SaveValues();
     } else if (code == QLatin1String("accept")) {
         ApplyOptions();
         m_host.ConnectOrDisconnectToVideoAsNeeded();

@@ -49,6 +49,10 @@ public:
     void SaveTemporaryOptions();
     void RevertOptions();
     void DeleteTemporaryOptions();
+    // The program ends with the options dialog open: what was never applied
+    // or accepted is not saved. The dialog goes, and the settings save keeps
+    // the options the store holds; nothing is applied.
+    void CancelOptionsDialogAtEnd();
 
     bool CheckNotRecording(const QString& action);
 
@@ -95,6 +99,8 @@ private:
     ZqConfigManager<ConfigEntry> m_configFiles;
     bool m_closeQueued = false;
     bool m_temporaryOptionsSaved = false;
+    // The dialog was open at the end: the options keep what the store holds.
+    bool m_keepStoredOptions = false;
     // A settings file that exists but could not be read, and why: it is never
     // saved over, so the user's settings are still there once it is readable.
     std::string m_unreadableSettingsFile;

@@ -19,6 +19,7 @@ public:
     // Where the browse dialog starts when the path is empty or relative.
     void SetBrowseStart(const QString& folder) { m_browseStart = folder; }
     QLineEdit* LineEdit() const { return m_edit; }
+    QToolButton* BrowseButton() const { return m_button; }
 
 Q_SIGNALS:
     void PathChanged(const QString& path);

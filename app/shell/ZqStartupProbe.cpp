@@ -8,9 +8,11 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -114,6 +116,8 @@ void runStep(QWidget* window, const QByteArray& file, const ZqStartupProbeHooks&
         hooks.listTree();
     auto* meter = new BlockMeter(window);
     logLine(file, "step-start");
+    if (kind == QLatin1String("hold"))
+        std::this_thread::sleep_for(std::chrono::milliseconds(argument.toInt()));
     std::function<bool()> done;
     const auto settled = [window, hooks] { return stripSettled(window) && !(hooks.busy && hooks.busy()); };
     if (kind == QLatin1String("switch") && hooks.selectFolder) {

@@ -28,9 +28,10 @@ struct ZqStartupProbeHooks {
 //
 // ORVANTA_STARTUP_STEP adds one measured step after that: "switch:<folder>"
 // shows another folder, "open:<file>" opens a file in the viewer, "tree"
-// lists every folder of the tree and waits through its re-reads, and
+// lists every folder of the tree and waits through its re-reads,
 // "arrive:<items>" waits for the strip to show that many items (the bench
-// adds the files). The probe logs "step-start" as it begins, "step-filled
+// adds the files), and "hold:<ms>" holds the window's thread that long, as a
+// call into a drive that stopped answering would (the end must not need it). The probe logs "step-start" as it begins, "step-filled
 // <microseconds> <items>" when the strip or viewer has settled (for "tree"
 // after 7 seconds), and half a second later "step-block <microseconds>
 // <longest microseconds>" for the event loop over the step.

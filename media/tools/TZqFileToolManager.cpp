@@ -65,6 +65,12 @@ bool IsShellVerb(const std::string& word)
     return false;
 }
 
+bool IsBareProgramName(const std::string& program)
+{
+    return !program.empty() && program.find('/') == std::string::npos &&
+           program.find('\\') == std::string::npos && program.find('%') == std::string::npos;
+}
+
 // A bare program name ("ffmpeg") that is not beside the tool file is looked
 // up on the PATH, as a Linux user expects.
 std::string ResolveProgram(const std::string& program, const std::string& toolFolder)
@@ -73,9 +79,7 @@ std::string ResolveProgram(const std::string& program, const std::string& toolFo
         return std::string();
     std::string resolved =
         ZQ_ResolveFolderPath(program, std::string(), toolFolder, toolFolder, toolFolder, toolFolder, false);
-    const bool bare = program.find('/') == std::string::npos && program.find('\\') == std::string::npos &&
-                      program.find('%') == std::string::npos;
-    if (bare && (toolFolder.empty() || !ZQ_FileExists(resolved))) {
+    if (IsBareProgramName(program) && (toolFolder.empty() || !ZQ_FileExists(resolved))) {
         const QString found = QStandardPaths::findExecutable(QString::fromStdString(program));
         if (!found.isEmpty())
             return found.toStdString();
@@ -326,6 +330,7 @@ int TZqFileToolManager::RunCommandlineStr(TZqFileTool& tool, const std::string& 
     } else {
         command.program = resolved;
         command.arguments = std::move(argumentList);
+        command.searched = IsBareProgramName(programText);
     }
 
     if (hook) {

@@ -38,6 +38,7 @@ void MarkDescriptorsCloseOnExec()
 
 int TZqProcessToolLauncher::Launch(const TZqToolCommand& command)
 {
+    m_started = 0;
     if (command.verb) {
         if (command.operation == "open" || command.operation == "edit" || command.operation == "explore")
             return ZqShellOpen(command.program, {}, command.workingFolder);
@@ -49,8 +50,10 @@ int TZqProcessToolLauncher::Launch(const TZqToolCommand& command)
     for (const std::string& argument : command.arguments)
         arguments << QString::fromStdString(argument);
     MarkDescriptorsCloseOnExec();
-    return QProcess::startDetached(QString::fromStdString(command.program), arguments,
-                                   QString::fromStdString(command.workingFolder))
-               ? ZQ_SHELL_OPEN_OK
-               : ZQ_SHELL_ERR_FILE_NOT_FOUND;
+    qint64 pid = 0;
+    if (!QProcess::startDetached(QString::fromStdString(command.program), arguments,
+                                 QString::fromStdString(command.workingFolder), &pid))
+        return ZQ_SHELL_ERR_FILE_NOT_FOUND;
+    m_started = pid;
+    return ZQ_SHELL_OPEN_OK;
 }

@@ -10,4 +10,8 @@
 class TZqProcessToolLauncher : public TZqToolLauncher {
 public:
     int Launch(const TZqToolCommand& command) override;
+    long long StartedProcess() const override { return m_started; }
+
+private:
+    long long m_started = 0;
 };

@@ -19,6 +19,10 @@ struct TZqToolCommand {
     int showCommand = ZQ_SW_SHOWNORMAL;
     // True when operation is a shell verb applied to program as its target.
     bool verb = false;
+    // A program written as a bare name ("ffmpeg"): looked for beside the tool
+    // file, then on the search path; program is the first when it is on
+    // neither.
+    bool searched = false;
 };
 
 // Starts tool commands without waiting for them. Tests use a recording fake.
@@ -28,4 +32,7 @@ public:
     // Greater than 32 when the command was started, otherwise one of the
     // ZQ_SHELL_ERR_ values of foundation/Zqutils_win.h.
     virtual int Launch(const TZqToolCommand& command) = 0;
+    // The process id of the program the last Launch started; 0 when it
+    // started none, or handed its target to the desktop.
+    virtual long long StartedProcess() const { return 0; }
 };

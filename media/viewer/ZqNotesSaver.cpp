@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <set>
 #include <system_error>
 #include <thread>
 
@@ -39,8 +40,9 @@ struct ZqNotesSaver::State {
     };
     std::map<std::uint64_t, Done> jobs;
     std::uint64_t nextId = 1;
-    // The retry out, 0 when none; it stays out until its outcome is applied.
-    std::uint64_t retryId = 0;
+    // The retry's attempts, one job per file so that a drive that hangs holds
+    // only its own files; each stays here until its outcome is applied.
+    std::set<std::uint64_t> retries;
     int running = 0;
     // Cleared under the mutex when the saver lets go: nothing is posted after.
     QObject* owner = nullptr;
@@ -114,28 +116,28 @@ ZqNotesSaver::Result ZqNotesSaver::save(const std::string& file, const std::stri
 
 bool ZqNotesSaver::retry(const std::string& skip)
 {
-    Job job;
+    std::vector<Job> jobs;
     {
         std::lock_guard lock(m_state->mutex);
-        if (m_state->retryId != 0 || m_state->saver == nullptr)
+        if (m_state->saver == nullptr)
             return false;
-        for (ZqUnsavedNotes::Attempt& a : m_notes.pending(skip))
-            if (m_state->out.count(a.file) == 0)
-                job.attempts.push_back(std::move(a));
-        if (job.attempts.empty())
-            return false;
-        job.id = m_state->nextId++;
-        job.look = true;
-        m_state->retryId = job.id;
+        for (ZqUnsavedNotes::Attempt& a : m_notes.pending(skip)) {
+            if (m_state->out.count(a.file) != 0)
+                continue;
+            Job job{m_state->nextId++, {std::move(a)}, true};
+            m_state->retries.insert(job.id);
+            jobs.push_back(std::move(job));
+        }
     }
-    start(std::move(job));
-    return true;
+    for (Job& job : jobs)
+        start(std::move(job));
+    return !jobs.empty();
 }
 
 bool ZqNotesSaver::retrying() const
 {
     std::lock_guard lock(m_state->mutex);
-    return m_state->retryId != 0;
+    return !m_state->retries.empty();
 }
 
 void ZqNotesSaver::start(Job job)
@@ -189,8 +191,7 @@ void ZqNotesSaver::start(Job job)
         for (const std::string& file : files)
             state->out.erase(file);
         state->jobs.erase(id);
-        if (state->retryId == id)
-            state->retryId = 0;
+        state->retries.erase(id);
         --state->running;
         state->changed.notify_all();
     }
@@ -211,10 +212,8 @@ void ZqNotesSaver::collect()
                 ++it;
                 continue;
             }
-            if (m_state->retryId == it->first) {
-                m_state->retryId = 0;
+            if (m_state->retries.erase(it->first) != 0)
                 retryEnded = true;
-            }
             it = m_state->jobs.erase(it);
         }
     }

@@ -9,10 +9,11 @@ class QObject;
 
 // Writes notes on threads of their own, so that a drive that does not answer
 // (a hung stick or network mount) never holds the window: a save is waited
-// for only up to a bound, and the kept notes are tried again one retry at a
-// time. What comes back later is applied to the kept notes on the owner's
-// thread, then reported through applied. A text is forgotten only once that
-// very text was written.
+// for only up to a bound, and each kept note is tried again on a thread of
+// its own, never while an attempt of its file is still out, so a drive that
+// hangs holds only the notes of its own files. What comes back later is
+// applied to the kept notes on the owner's thread, then reported through
+// applied. A text is forgotten only once that very text was written.
 class ZqNotesSaver {
 public:
     using Applied = std::function<void(const ZqUnsavedNotes::Retried&)>;
@@ -31,8 +32,8 @@ public:
     // answered in time: the text is kept and why says why; a save that ends
     // later is applied then.
     Result save(const std::string& file, const std::string& text, int waitMs, std::string& why);
-    // Tries the kept notes again but skip's and those of a file with a save
-    // out; false (nothing started) while the last retry is still out.
+    // Tries the kept notes again but skip's and those of a file with an
+    // attempt out; false when nothing was started.
     bool retry(const std::string& skip = std::string());
     bool retrying() const;
     // At exit: waits up to waitMs for what is out, applies what came back and

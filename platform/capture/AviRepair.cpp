@@ -440,7 +440,7 @@ AviRepair::Result fail(AviRepair::Result r, const std::string& what)
 
 } // namespace
 
-AviRepair::Result AviRepair::repair(const std::string& path)
+AviRepair::Result AviRepair::repair(const std::string& path, const FileIdentity& expected)
 {
     Result r;
     // No link is followed and nothing but a plain file is opened (a pipe would block).
@@ -453,6 +453,11 @@ AviRepair::Result AviRepair::repair(const std::string& path)
     if (!S_ISREG(st.st_mode)) {
         r.outcome = Outcome::NotOurs;
         r.error = "not a plain file";
+        return r;
+    }
+    if (expected.known() && !expected.is(st)) {
+        r.outcome = Outcome::OtherFile;
+        r.error = "another file stands at its name";
         return r;
     }
     const std::int64_t size = st.st_size;

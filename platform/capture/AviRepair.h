@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/capture/FileIdentity.h"
+
 #include <cstdint>
 #include <string>
 
@@ -20,6 +22,7 @@ public:
         AlreadyWhole,  // closed properly: nothing was written
         NotOurs,       // not an AVI of this program's kind: untouched
         NothingUsable, // our AVI, but no complete frame (no sound for audio-only)
+        OtherFile,     // the name leads to another file than the one expected: untouched
         Failed,        // could not be opened or written; error says why
     };
 
@@ -51,7 +54,9 @@ public:
         }
     };
 
-    static Result repair(const std::string& path);
+    // With expected known, only that very file is looked at, whatever now
+    // stands at its name.
+    static Result repair(const std::string& path, const FileIdentity& expected = {});
 };
 
 } // namespace orvanta::capture

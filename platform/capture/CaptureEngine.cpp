@@ -24,6 +24,16 @@ void CaptureEngine::post(std::function<void()> fn)
     QMetaObject::invokeMethod(this, std::move(fn), Qt::QueuedConnection);
 }
 
+void CaptureEngine::postCompletion(const QString& file, bool ok, std::function<void()> before)
+{
+    ++m_completionsQueued;
+    post([this, file, ok, before = std::move(before)] {
+        --m_completionsQueued;
+        before();
+        Q_EMIT recordingCompleted(file, ok);
+    });
+}
+
 VideoView* CaptureEngine::videoWidget()
 {
     if (!m_view) {

@@ -132,6 +132,9 @@ public:
     // strerror of the call that failed, "File name too long"), empty when no
     // system call was the cause. Set by the engine beside lastError().
     QString lastErrorReason() const { return m_lastErrorReason; }
+    // A take's recordingCompleted is on its way (queued, not yet delivered):
+    // the take is over for the engine but not yet for its receivers.
+    bool completionQueued() const { return m_completionsQueued > 0; }
     // The end of the take whose recordingCompleted is being delivered.
     const RecordingEnd& lastRecordingEnd() const { return m_lastRecordingEnd; }
 
@@ -142,6 +145,11 @@ public:
     // Synchronous JPEG capture (waits a bounded time for a first frame);
     // reports by its result only.
     virtual bool captureFrameSync(const QString& jpegFile) = 0;
+    // A take's thumbnail, from the picture shown now (or the first to come):
+    // written on a thread of its own and never waited for, as its drive may
+    // be slow. written(ok) runs on that thread once the file is written or
+    // given up; no signal is sent. False when nothing will be written.
+    virtual bool captureFrameDetached(const QString& jpegFile, std::function<void(bool ok)> written) = 0;
     // Why the frame capture just reported as failed could not be written
     // (the system's error text), or empty when the engine does not know.
     virtual QString lastFrameCaptureError() const { return {}; }
@@ -225,6 +233,9 @@ protected:
     // Runs fn later on the GUI thread (never inside the current call); safe
     // from any thread, dropped when the engine is gone.
     void post(std::function<void()> fn);
+    // Emits recordingCompleted later, as post() runs fn, after before() (GUI
+    // thread); completionQueued() until then.
+    void postCompletion(const QString& file, bool ok, std::function<void()> before);
     // Whether a new frame has anyone to go to (a shown view or a frameReady
     // receiver); safe from any thread.
     bool framesWanted() const { return m_viewsShown.load() || m_frameReceivers.load() > 0; }
@@ -241,6 +252,7 @@ protected:
 private:
     void updateViewsShown();
     std::atomic<bool> m_viewsShown{false};
+    int m_completionsQueued = 0;
     std::atomic<int> m_frameReceivers{0};
 
     QPointer<VideoView> m_view;

@@ -123,6 +123,17 @@ bool FakeCaptureEngine::captureFrameSync(const QString& jpegFile)
     return !jpegFile.isEmpty() && !m_frame.isNull() && JpegFile::writeReplacing(jpegFile, m_frame);
 }
 
+bool FakeCaptureEngine::captureFrameDetached(const QString& jpegFile, std::function<void(bool ok)> written)
+{
+    m_calls << QStringLiteral("captureFrameDetached %1").arg(jpegFile);
+    if (jpegFile.isEmpty())
+        return false;
+    const bool ok = !m_frame.isNull() && JpegFile::writeReplacing(jpegFile, m_frame);
+    if (written)
+        written(ok);
+    return true;
+}
+
 void FakeCaptureEngine::setBurstMode(bool on)
 {
     m_calls << QStringLiteral("setBurstMode %1").arg(on ? 1 : 0);

@@ -36,12 +36,11 @@ public:
     // arrives; end tells how it ended (its file is set to f).
     void emitRecordingCompleted(const QString& f, bool ok, RecordingEnd end = {})
     {
-        later([f, ok, end](auto& e) {
-            if (e.m_state == CaptureState::Finalizing)
-                e.m_state = CaptureState::Preview;
-            e.m_lastRecordingEnd = end;
-            e.m_lastRecordingEnd.file = f;
-            Q_EMIT e.recordingCompleted(f, ok);
+        postCompletion(f, ok, [this, f, end] {
+            if (m_state == CaptureState::Finalizing)
+                m_state = CaptureState::Preview;
+            m_lastRecordingEnd = end;
+            m_lastRecordingEnd.file = f;
         });
     }
     void emitDiskFull()
@@ -75,6 +74,9 @@ public:
                        const QStringList& compressors);
     void setAudioLists(const QStringList& inputs, const QStringList& formats, const QStringList& compressors);
     void setState(CaptureState s) { m_state = s; }
+    // Whether the take being saved still makes progress (takeAnswering()).
+    void setTakeAnswering(bool on) { m_takeAnswering = on; }
+    bool takeAnswering() const override { return m_takeAnswering; }
     void setStartResult(bool ok) { m_startResult = ok; }
     // The next recording starts are refused with this reason (the system's
     // words); an empty reason accepts them again.
@@ -128,6 +130,7 @@ public:
     QImage latestFrame() const override { return m_frame; }
     bool captureFrameTo(const QString& jpegFile) override;
     bool captureFrameSync(const QString& jpegFile) override;
+    bool captureFrameDetached(const QString& jpegFile, std::function<void(bool ok)> written) override;
     void setBurstMode(bool on) override;
     bool burstMode() const override { return m_burstMode; }
     bool compressorSettings(CompressorSettings& out) const override;
@@ -160,6 +163,7 @@ private:
     QStringList m_videoDevices, m_videoInputs, m_videoFormats, m_videoSubtypes, m_videoCompressors;
     QStringList m_audioDevices, m_audioInputs, m_audioFormats, m_audioCompressors;
     CaptureState m_state = CaptureState::Down;
+    bool m_takeAnswering = false;
     bool m_startResult = true;
     double m_fps = 0;
     std::int64_t m_sizeKB = 0, m_captured = 0, m_dropped = 0, m_lastSample = 0;

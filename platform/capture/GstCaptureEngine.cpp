@@ -808,6 +808,24 @@ bool GstCaptureEngine::captureFrameTo(const QString& jpegFile)
     return true;
 }
 
+bool GstCaptureEngine::captureFrameDetached(const QString& jpegFile, std::function<void(bool ok)> written)
+{
+    if (jpegFile.isEmpty() || m_state == CaptureState::Down)
+        return false;
+    std::thread([shared = m_shared, jpegFile, shown = m_shared->frames.latest(), written = std::move(written)] {
+        QImage image = shown;
+        if (image.isNull() && shared->frames.waitForFrame(kSyncFirstFrameWaitMs))
+            image = shared->frames.latest();
+        QString error;
+        const bool ok = !image.isNull() && JpegFile::writeReplacing(jpegFile, image, &error);
+        if (!ok)
+            qCWarning(lcCapture) << "thumbnail not written:" << jpegFile << error;
+        if (written)
+            written(ok);
+    }).detach();
+    return true;
+}
+
 bool GstCaptureEngine::captureFrameSync(const QString& jpegFile)
 {
     m_frameCaptureError.clear();

@@ -83,6 +83,7 @@ public:
     QImage latestFrame() const override;
     bool captureFrameTo(const QString& jpegFile) override;
     bool captureFrameSync(const QString& jpegFile) override;
+    bool captureFrameDetached(const QString& jpegFile, std::function<void(bool ok)> written) override;
     QString lastFrameCaptureError() const override { return m_frameCaptureError; }
     void setBurstMode(bool on) override;
     bool burstMode() const override { return m_burstMode; }

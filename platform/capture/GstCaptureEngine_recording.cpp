@@ -750,10 +750,7 @@ void GstCaptureEngine::reportClosing(std::shared_ptr<Closing> closing, bool ok, 
     if (!m_rec)
         m_finalizeTimer.stop();
     const QString file = closing->file;
-    post([this, file, ok, end] {
-        m_lastRecordingEnd = end;
-        Q_EMIT recordingCompleted(file, ok);
-    });
+    postCompletion(file, ok, [this, end] { m_lastRecordingEnd = end; });
     if (m_state == CaptureState::Finalizing)
         m_state = m_pipeline ? CaptureState::Preview : CaptureState::Down;
     if (m_liveAfterRecording != LiveAfterRecording::Keep)

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
 #include <map>
@@ -89,6 +90,25 @@ int lockIfFree(const std::string& path)
     return -1;
 }
 
+// Both numbers, or an unknown identity.
+FileIdentity identityField(const TFieldFile& note)
+{
+    const auto number = [&](const char* name, std::uint64_t& value) {
+        const std::string text = note.GetValue(name);
+        char* end = nullptr;
+        errno = 0;
+        const unsigned long long n = std::strtoull(text.c_str(), &end, 10);
+        if (text.empty() || text[0] == '-' || *end != '\0' || errno != 0)
+            return false;
+        value = n;
+        return true;
+    };
+    FileIdentity id;
+    if (!number("take.device", id.device) || !number("take.inode", id.inode))
+        return FileIdentity{};
+    return id;
+}
+
 bool writeAll(int fd, const std::string& text)
 {
     std::size_t done = 0;
@@ -159,6 +179,10 @@ bool TakeJournal::begin(const Entry& entry, std::string* error) const
     fields.SetValue("take", entry.take);
     fields.SetValue("comment.creator", entry.creator);
     fields.SetValue("playback.deinterlace", entry.deinterlace ? "1" : "0");
+    if (entry.file.known()) {
+        fields.SetValue("take.device", std::to_string(entry.file.device));
+        fields.SetValue("take.inode", std::to_string(entry.file.inode));
+    }
     // Written and locked under a temporary name, then linked to its own: a
     // start-up never finds the note unlocked or half written.
     std::string temp;
@@ -217,6 +241,17 @@ bool TakeJournal::holds(const std::string& take) const
     HeldNotes& held = heldNotes();
     const std::lock_guard<std::mutex> lock(held.mutex);
     return held.notes.count({m_folder, take}) != 0;
+}
+
+bool TakeJournal::hasNote(const std::string& take) const
+{
+    // A note stands under one of the take's names, past anything else there.
+    for (int n = 0; n < MaxNoteNames; ++n) {
+        struct stat st {};
+        if (::lstat(noteName(take, n).c_str(), &st) == 0 && S_ISREG(st.st_mode))
+            return true;
+    }
+    return false;
 }
 
 void TakeJournal::end(const std::string& take) const
@@ -288,6 +323,7 @@ std::vector<TakeJournal::Entry> TakeJournal::leftBehind() const
                 e.take = note.GetValue("take");
                 e.creator = note.GetValue("comment.creator");
                 e.deinterlace = note.GetValue("playback.deinterlace") == "1";
+                e.file = identityField(note);
             }
         }
         found.push_back(e);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/ZqUniqueFd.h"
+#include "platform/capture/FileIdentity.h"
 
 #include <memory>
 #include <string>
@@ -21,6 +22,9 @@ public:
     struct Entry {
         std::string journalFile;
         std::string take; // the AVI file; empty for a note that cannot be read
+        // The very file of the take, taken when its name was reserved; unknown
+        // in a note of an older version.
+        FileIdentity file;
         std::string creator;
         bool deinterlace = false;
         // leftBehind's lock on the note, held while the entry lives.
@@ -36,6 +40,9 @@ public:
     bool begin(const Entry& entry, std::string* error = nullptr) const;
     // Whether this process holds a note of the take.
     bool holds(const std::string& take) const;
+    // Whether a note of the take is there, whoever holds it (a recording, the
+    // start-up repair) or left for the next start: no new take may have its name.
+    bool hasNote(const std::string& take) const;
     // Removes the note of a take that this process holds.
     void end(const std::string& take) const;
     // Lets go of the note of a take but keeps it: the take could not be

@@ -1,4 +1,5 @@
 #include "app/options/TOptionsForm.h"
+#include "app/settings/ZqPathEdit.h"
 #include "foundation/qt/ZqPathText.h"
 #include "media/ThumbnailFileStrip.h"
 #include "media/ThumbnailModel.h"
@@ -9,14 +10,17 @@
 #include "tests/foundation/ScopedEnv.h"
 #include "tests/support/RealMainWindowTest.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeView>
 #include <gtest/gtest.h>
 
@@ -105,6 +109,27 @@ TEST_F(BrowserWindowTest, StartingFolderFillsAfterTheFirstPaint)
     EXPECT_EQ(itemsAtFirstPaint, 0);
     EXPECT_FALSE(form->DeferFolderFillUntilPainted);
     EXPECT_TRUE(form->JamShellChangeNotifier->IsActive());
+}
+
+// Tab from the top folder's field reaches the browse button, the folder tree
+// and the strip, in the order they are on the screen, before the pages.
+TEST_F(BrowserWindowTest, TabGoesFromTheTopFolderToTheTreeAndTheStrip)
+{
+    form->show();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    ASSERT_TRUE(form->JamShellTree->isEnabled());
+    form->JamPathEditTopMediaFolderMain->LineEdit()->setFocus(Qt::TabFocusReason);
+    std::vector<QWidget*> reached;
+    for (int i = 0; i < 3; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        reached.push_back(QApplication::focusWidget());
+    }
+    EXPECT_EQ(reached, (std::vector<QWidget*>{form->JamPathEditTopMediaFolderMain->BrowseButton(),
+                                              form->JamShellTree, form->ImageEnMView}));
+    // And back.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    EXPECT_EQ(QApplication::focusWidget(), form->JamShellTree);
 }
 
 // Refreshes asked for before the starting folder is listed (start-up asks

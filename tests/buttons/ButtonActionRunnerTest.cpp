@@ -3,6 +3,8 @@
 #include "forms/options/OptionControlTable.h"
 #include "foundation/TFieldFile.h"
 
+#include "tests/support/TempDir.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -10,6 +12,7 @@
 namespace {
 
 using Log = std::vector<std::string>;
+using orvanta::test::TempDir;
 
 // Writes every call down, in order.
 class RecordingHost : public TZqButtonActionHost {
@@ -23,6 +26,8 @@ public:
     int answer = 0;
     bool moveOk = true;
     bool toolOk = true;
+    bool startWorks = true;
+    Recycled recycled{true, false, "/home/u/.local/share/Trash/files/a.avi", ""};
     std::string movedTo;
     std::string trashFolder = "/trash";
     std::function<void()> duringQuestion;
@@ -57,7 +62,11 @@ public:
         if (duringEvents)
             duringEvents();
     }
-    void StartRecording(bool timed) override { log.push_back(timed ? "start timed" : "start"); }
+    void StartRecording(bool timed) override
+    {
+        log.push_back(timed ? "start timed" : "start");
+        recording = startWorks;
+    }
     void TakeVideoSnapshot() override { log.push_back("snapshot"); }
     void TakeVideoSnapshotBurst(int count, int delay) override
     {
@@ -76,11 +85,12 @@ public:
         newPath = movedTo;
         return moveOk;
     }
-    bool RecycleFile(const std::string& file, bool bin) override
+    Recycled RecycleFile(const std::string& file, bool bin) override
     {
         log.push_back((bin ? "recycle " : "delete ") + file);
-        return true;
+        return recycled;
     }
+    void LogOperation(const std::string& line) override { log.push_back("log " + line); }
     bool RunCustomToolFile(const std::string& tool, const std::string& file, int index) override
     {
         log.push_back("tool " + tool + " " + std::to_string(index) + " " + file + " q" +
@@ -117,11 +127,50 @@ protected:
     TZqButtonActionRunner runner{host};
 };
 
-TEST_F(ButtonActionRunnerTest, EraseAndReRecordStartsBeforeRecycling)
+// It starts before recycling, and says which file went where: the recording
+// alone, its companions stay.
+TEST_F(ButtonActionRunnerTest, EraseAndReRecordStartsBeforeRecyclingAndSaysWhatWentWhere)
+{
+    TempDir media;
+    const std::string clip = media.write("a.avi", "x");
+    host.last = clip;
+    media.write("a.avi.jpg", "x");
+    media.write("a.avi.dat", "x");
+    EXPECT_TRUE(runner.ExecuteButtonAction(DefaultLine("Erase and Re-record")));
+    const std::string said = "The last recording " + clip +
+                             " was moved to the trash: /home/u/.local/share/Trash/files/a.avi. Its companion "
+                             "files stay in " +
+                             media.str() + ": a.avi.jpg, a.avi.dat.";
+    EXPECT_EQ(host.log, (Log{"click", "prepare", "events", "start timed", "recycle " + clip, "status " + said,
+                             "log " + said, "last "}));
+
+    // Nothing moved: it says so, and that the file is still there, and it
+    // stays the last recording.
+    host.log.clear();
+    host.last = "/media/b.avi";
+    host.recycled = {false, false, "", "no trash can take it here"};
+    runner.ExecuteButtonAction("action=RecycleLastVideoRecording");
+    const std::string failed =
+        "ERROR: the last recording /media/b.avi could not be moved to the trash (no trash "
+        "can take it here); it is still there.";
+    EXPECT_EQ(host.log, (Log{"click", "recycle /media/b.avi", "status " + failed, "log " + failed}));
+    EXPECT_EQ(host.last, "/media/b.avi");
+    host.log.clear();
+    host.last = "/media/c.avi";
+    host.recycled = {true, true, "", ""};
+    runner.ExecuteButtonAction("action=RecycleLastVideoRecording");
+    EXPECT_EQ(host.log[2],
+              "status The last recording /media/c.avi was no longer there: nothing was moved to the trash.");
+}
+
+// A new take that did not start replaces nothing: the subject keeps the last one.
+TEST_F(ButtonActionRunnerTest, EraseAndReRecordKeepsTheLastTakeWhenTheNewOneDidNotStart)
 {
     host.last = "/media/a.avi";
-    EXPECT_TRUE(runner.ExecuteButtonAction(DefaultLine("Erase and Re-record")));
-    EXPECT_EQ(host.log, (Log{"click", "prepare", "events", "start timed", "recycle /media/a.avi", "last "}));
+    host.startWorks = false;
+    runner.ExecuteButtonAction(DefaultLine("Erase and Re-record"));
+    EXPECT_EQ(host.log, (Log{"click", "prepare", "events", "start timed"}));
+    EXPECT_EQ(host.last, "/media/a.avi");
 }
 
 TEST_F(ButtonActionRunnerTest, PrintLineAsksMovesRunsTheToolAndForgets)
@@ -285,9 +334,9 @@ TEST_F(ButtonActionRunnerTest, MovingTrashingDeletingAndRecycling)
          true,
          "",
          "",
-         {"click", "delete /m/d/a.avi", "last "},
+         {"click", "delete /m/d/a.avi", "status The last recording /m/d/a.avi was deleted.",
+          "log The last recording /m/d/a.avi was deleted.", "last "},
          ""},
-        {"action=RecycleLastVideoRecording", true, "", "", {"click", "recycle /m/d/a.avi", "last "}, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);

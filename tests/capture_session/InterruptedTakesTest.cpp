@@ -2,6 +2,7 @@
 // note left behind turns into, and what the operator reads about it.
 #include "app/capture/InterruptedTakes.h"
 #include "foundation/TFieldFile.h"
+#include "foundation/ZqTemplates.h"
 #include "platform/capture/TakeJournal.h"
 #include "tests/capture/CaptureTestSupport.h"
 #include "tests/support/TempDir.h"
@@ -19,6 +20,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+using orvanta::capture::FileIdentity;
 using orvanta::capture::TakeJournal;
 using namespace orvanta::capture::test;
 
@@ -39,9 +41,11 @@ TEST(InterruptedTakes, EachNoteIsRepairedOrReportedAndRemoved)
     ASSERT_FALSE(whole.isEmpty());
     const QByteArray crashed = asCrashedTake(whole);
     const TakeJournal journal(dir.file("journal"));
-    auto note = [&](const std::string& take) {
+    auto note = [&](const std::string& take, bool identified = true) {
         TakeJournal::Entry e;
         e.take = take;
+        if (identified)
+            e.file = FileIdentity::ofPath(take);
         e.creator = "Orvanta 1.03.01";
         e.deinterlace = true;
         ASSERT_TRUE(journal.begin(e));
@@ -60,6 +64,10 @@ TEST(InterruptedTakes, EachNoteIsRepairedOrReportedAndRemoved)
     const std::string emptyTake = dir.file("empty.avi");
     writeBytes(emptyTake, crashed.left(crashed.indexOf("movi") + 4));
     note(emptyTake);
+    // A note of an older version names no file: what holds nothing stays.
+    const std::string oldEmptyTake = dir.file("old-empty.avi");
+    writeBytes(oldEmptyTake, crashed.left(crashed.indexOf("movi") + 4));
+    note(oldEmptyTake, false);
     const std::string foreign = dir.write("foreign.avi", "not a recording at all");
     note(foreign);
     note(dir.file("gone.avi"));
@@ -84,13 +92,14 @@ TEST(InterruptedTakes, EachNoteIsRepairedOrReportedAndRemoved)
         QStringLiteral("Could not recover interrupted recording %1: not an AVI file recorded by this program")
             .arg(q(foreign)),
         QStringLiteral("Interrupted recording %1 no longer exists").arg(q(dir.file("gone.avi"))),
+        QStringLiteral("Interrupted recording %1 holds nothing usable; it was left as it is").arg(q(oldEmptyTake)),
         QStringLiteral("Recovered interrupted recording %1 (2 s)").arg(q(savedTake)),
     };
     for (const QString& w : want)
         EXPECT_TRUE(texts.contains(w)) << w.toStdString() << "\nin:\n" << texts.join('\n').toStdString();
     EXPECT_TRUE(texts.filter(QStringLiteral("A recording note that cannot be read was removed")).size() == 1)
         << texts.join('\n').toStdString();
-    EXPECT_EQ(reports.size(), 6u);
+    EXPECT_EQ(reports.size(), 7u);
 
     const MediaInfo played = inspectMedia(q(crashedTake));
     EXPECT_TRUE(played.ok);
@@ -103,6 +112,7 @@ TEST(InterruptedTakes, EachNoteIsRepairedOrReportedAndRemoved)
     // The data file of a saved take keeps its markers.
     EXPECT_EQ(orvanta::test::TempDir::read(savedData), "@mark.start=100\n");
     EXPECT_FALSE(QFileInfo::exists(q(emptyTake)));
+    EXPECT_TRUE(QFileInfo::exists(q(oldEmptyTake)));
     EXPECT_TRUE(QFileInfo::exists(q(foreign)));
     EXPECT_TRUE(journal.leftBehind().empty()) << "notes were left behind";
     EXPECT_TRUE(std::filesystem::exists(dir.file("journal/unrelated.txt")));
@@ -187,6 +197,98 @@ TEST_F(InterruptedTakesTest, HeldNoteIsLeftAloneAndAFreeOneRepaired)
     journal.end(ownLive);
     EXPECT_TRUE(journal.leftBehind().empty());
     EXPECT_EQ(QFileInfo(q(ownLive)).size(), crashed.size());
+}
+
+// The operator trashes an interrupted take while the start-up repair holds
+// its note, then records: the new take never gets the freed name, and a file
+// that has that name anyway is not the one the note names, so the repair
+// leaves it as it is.
+TEST_F(InterruptedTakesTest, ARepairNeverTouchesANewTakeUnderTheFreedName)
+{
+    const std::string take = dir.file("Take.avi");
+    writeBytes(take, crashed);
+    TakeJournal::Entry e;
+    e.take = take;
+    e.file = FileIdentity::ofPath(take);
+    ASSERT_TRUE(e.file.known());
+    ASSERT_TRUE(journal.begin(e));
+    journal.release(take);
+    const std::string other = dir.file("Other.avi");
+    writeBytes(other, crashed);
+    e.take = other;
+    e.file = FileIdentity::ofPath(other);
+    ASSERT_TRUE(journal.begin(e));
+    journal.release(other);
+
+    // A new take as it starts: only its headers are written so far.
+    const QByteArray headers = crashed.left(crashed.indexOf("movi") + 4);
+    std::string named;
+    const auto newTake = [&] {
+        return ZQ_BuildFileNameFromTemplate(std::string(), std::string(), std::string(), dir.str(), "avi", "Take",
+                                            std::string(), -1, true, false, false, /*reserve=*/true,
+                                            [&](const std::string& path) { return journal.hasNote(path); });
+    };
+    const auto reports = InterruptedTakes::Recover(journal, [&](const QString& file, int, int) {
+        if (file != QString::fromStdString(take))
+            return;
+        std::filesystem::create_directory(dir.file("trash"));
+        std::filesystem::rename(take, dir.file("trash/Take.avi"));
+        named = newTake();
+        // Whatever puts a file at the name anyway (here: before the old
+        // take's inode is free, so it is surely another).
+        writeBytes(take, headers);
+    });
+    EXPECT_EQ(named, dir.file("Take001.avi"));
+    QStringList texts;
+    for (const auto& r : reports)
+        texts << r.text;
+    EXPECT_TRUE(texts.contains(QStringLiteral("Interrupted recording %1 was not repaired: another file has its name "
+                                              "now and was left as it is")
+                                   .arg(QString::fromStdString(take))))
+        << texts.join('\n').toStdString();
+    EXPECT_EQ(orvanta::test::TempDir::read(take), headers.toStdString());
+    EXPECT_FALSE(std::filesystem::exists(take + ".dat"));
+    EXPECT_TRUE(journal.leftBehind().empty());
+    // Once the repair is done with it, the name is free again.
+    std::filesystem::remove(take);
+    EXPECT_EQ(newTake(), take);
+}
+
+// A kill during an earlier repair left a temporary of the take's data file:
+// the next start removes it, and only such temporaries of that take (never
+// through a link). A take of half a second is said to be one.
+TEST_F(InterruptedTakesTest, LeftoversOfACutRepairGoAndTenthsOfASecondAreSaid)
+{
+    // The headers and the first 15 frames (half a second at 30 fps).
+    qsizetype end = crashed.indexOf("movi") + 4;
+    for (int frames = 0; frames < 15 && end + 8 <= crashed.size();) {
+        frames += crashed.mid(end, 3) == "00d";
+        end += 8 + le32(crashed, end + 4) + (le32(crashed, end + 4) & 1);
+    }
+    const std::string take = dir.file("Take.avi");
+    writeBytes(take, crashed.left(end));
+    TakeJournal::Entry e;
+    e.take = take;
+    e.file = FileIdentity::ofPath(take);
+    ASSERT_TRUE(journal.begin(e));
+    journal.release(take);
+    const std::string leftover = dir.write(".Take.avi.dat.orvanta-tmp-Ab12Cd", "half written");
+    const std::string thumbnail = dir.write(".Take.avi.jpg.orvanta-tmp-9zY8xW", "half written");
+    const std::string precious = dir.write("precious.txt", "precious");
+    const std::string link = dir.file(".Take.avi.dat.orvanta-tmp-Lk00Lk");
+    std::filesystem::create_symlink(precious, link);
+    const std::string anothers = dir.write(".Other.avi.dat.orvanta-tmp-Qq11Ww", "someone else's");
+
+    const auto reports = InterruptedTakes::Recover(journal);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].text,
+              QStringLiteral("Recovered interrupted recording %1 (0.5 s)").arg(QString::fromStdString(take)));
+    EXPECT_FALSE(std::filesystem::exists(leftover));
+    EXPECT_FALSE(std::filesystem::exists(thumbnail));
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(orvanta::test::TempDir::read(precious), "precious");
+    EXPECT_TRUE(std::filesystem::exists(anothers));
+    EXPECT_TRUE(std::filesystem::exists(take + ".dat"));
 }
 
 // A take on a drive that is away: the note stays, says why once per start,

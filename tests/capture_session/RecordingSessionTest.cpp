@@ -16,6 +16,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -31,6 +32,8 @@ struct Flags {
     double CaptureFrameRate = 0;
     int DroppedFrames = 0;
     bool StoppedByFullDisk = false;
+    unsigned RecordingStartId = 0;
+    std::string AwaitedRecordingFile;
 };
 
 // Logs every request in one list with the engine's own calls, in order.
@@ -56,9 +59,11 @@ public:
                                         f.TimedRecording, f.RecordingStopping, f.RecordingAborted,
                                         f.AbortInProgress, f.AwaitingRecordingCompletion, f.TimedRealPhase,
                                         f.CurrentRecordingFile, f.SessionRecordingFiles, f.CaptureFrameRate,
-                                        f.DroppedFrames, f.StoppedByFullDisk});
+                                        f.DroppedFrames, f.StoppedByFullDisk, f.RecordingStartId,
+                                        f.AwaitedRecordingFile});
     }
     QString current() const { return QString::fromStdString(f.CurrentRecordingFile); }
+    int waitsSoFar() const { return waits; }
     void drain()
     {
         for (int i = 0; i < 5; ++i)
@@ -85,6 +90,13 @@ public:
         namer.folder = folder;
         namer.create = [name = noFreeName ? QString() : folder + QStringLiteral("/clip%1.avi").arg(number),
                         creating = creating] { return creating ? creating(name) : name; };
+        // On the worker, as the window's note is; it may outlive the host.
+        namer.beginNote = [sink = worker, written = journalWritten](const QString& file,
+                                                                   const orvanta::capture::FileIdentity&) {
+            sink->note(QStringLiteral("journal ") + file);
+            return written ? QString() : QStringLiteral("no note for ") + file;
+        };
+        namer.endNote = [sink = worker](const QString& file) { sink->note(QStringLiteral("journal dropped ") + file); };
         return namer;
     }
     QString statusText() const override { return status; }
@@ -115,6 +127,7 @@ public:
     void setLiveHeader(LiveHeader) override {}
     void hideSubjectVideo() override { note(QStringLiteral("hide subject")); }
     void restoreSubjectTexts() override {}
+    void tellSubjectNoTake() override { note(QStringLiteral("subject told: no take")); }
     void refreshButtonBars() override {}
     void requestFilePanelRefresh() override {}
     // The "keep connected" rule, or "never" when keepConnected is off.
@@ -134,7 +147,6 @@ public:
     void restartCountdown() override { note(QStringLiteral("countdown")); }
     void recordingSaved(const QString& file) override { note(QStringLiteral("saved ") + file); }
     void forgetLastRecording() override { note(QStringLiteral("forget last")); }
-    void beginTakeJournal(const QString& file) override { note(QStringLiteral("journal ") + file); }
     bool hasTakeJournal(const QString&) override { return journalWritten; }
     void endTakeJournal(const QString& file) override { note(QStringLiteral("journal done ") + file); }
     void keepTakeJournal(const QString& file) override { note(QStringLiteral("journal kept ") + file); }
@@ -151,6 +163,9 @@ public:
         note(QStringLiteral("wait %1").arg(timeoutMs));
         if (auto it = duringWait.find(++waits); it != duringWait.end())
             it->second(*this);
+        // As the window's wait does, which looks between any two events.
+        if (doneBetweenEvents && done())
+            return true;
         drain();
         return done();
     }
@@ -165,10 +180,12 @@ public:
     // Whether the take's note could be written.
     bool journalWritten = true;
     std::map<int, std::function<void(FakeHost&)>> duringWait;
+    bool doneBetweenEvents = false;
 
 private:
     void sync()
     {
+        log << worker->take();
         for (const QString& c : fake.calls())
             log << c;
         fake.clearCalls();
@@ -178,6 +195,21 @@ private:
         sync();
         log << line;
     }
+    struct WorkerLog {
+        std::mutex mutex;
+        QStringList lines;
+        void note(const QString& line)
+        {
+            std::lock_guard lock(mutex);
+            lines << line;
+        }
+        QStringList take()
+        {
+            std::lock_guard lock(mutex);
+            return std::exchange(lines, {});
+        }
+    };
+    std::shared_ptr<WorkerLog> worker = std::make_shared<WorkerLog>();
 
     QString folder;
     QString status;
@@ -243,7 +275,7 @@ TEST(RecordingSessionTest, EventOrders)
              h.drain();
              return file;
          },
-         {"button preparing", "startPreview", "captureFrameSync $F.jpg", "alert Preparing to capture video..",
+         {"button preparing", "startPreview", "captureFrameDetached $F.jpg", "alert Preparing to capture video..",
           "startRecording $F", "alert Initiating capture.. almost there..", "resumeRecording", "button stop",
           "red", "alert Recording now.", "sound", "sound",
           "status Done capturing video, saving output file..", "stopRecording", "stopPreview", "button start",
@@ -279,7 +311,7 @@ TEST(RecordingSessionTest, EventOrders)
           "box The disk is full. The recording was stopped; it held nothing usable and was removed: $F"},
          {"saved $F", "box The disk is full. The recording was stopped and kept: $F"},
          {false, true, false}},
-        {"stop before ready",
+        {"a stop while the start finishes keeps what was recorded",
          [](FakeHost& h) {
              h.Session().Start(false);
              const QString file = h.current();
@@ -289,10 +321,29 @@ TEST(RecordingSessionTest, EventOrders)
              h.drain();
              h.fake.emitRecordingCompleted(file, true);
              h.drain();
+             EXPECT_FALSE(h.f.AwaitingRecordingCompletion);
              return file;
          },
-         {"startRecording $F", "stopRecording", "process", "stopRecording", "forget last"},
-         {"resumeRecording", "saved $F", "alert Recording now."},
+         {"startRecording $F", "stopRecording", "saved $F", "journal done $F"},
+         {"resumeRecording", "alert Recording now.", "forget last", "process"},
+         {false, false, true}},
+        {"a stop while the start finishes, nothing recorded: said and removed with its thumbnail",
+         [](FakeHost& h) {
+             h.fake.setFrame(QImage(8, 8, QImage::Format_RGB32));
+             h.Session().Start(false);
+             const QString file = h.current();
+             h.Session().Stop();
+             h.fake.emitRecordingReadyToStart();
+             h.fake.emitRecordingCompleted(file, false);
+             h.drain();
+             EXPECT_TRUE(QTest::qWaitFor([&] { return !QFileInfo::exists(file + ".jpg"); }, 5000))
+                 << "the thumbnail stayed";
+             return file;
+         },
+         {"captureFrameDetached $F.jpg", "startRecording $F", "stopRecording",
+          "status Error during recording, file not saved: $F", "log Error during recording, file not saved: $F",
+          "journal done $F"},
+         {"resumeRecording", "saved $F"},
          {false, true, false}},
         {"failure",
          [](FakeHost& h) {
@@ -332,7 +383,7 @@ TEST(RecordingSessionTest, EventOrders)
          },
          {"startPreview", "wait 500", "wait 1000", "beep camera not ready", "beep camera not ready",
           "beep camera not ready", "stopRecording", "button start"},
-         {"captureFrameSync $F.jpg", "startRecording $F", "forget last", "journal $F"},
+         {"captureFrameDetached $F.jpg", "startRecording $F", "forget last"},
          {false, true, false}},
         {"no free name",
          [](FakeHost& h) {
@@ -342,7 +393,7 @@ TEST(RecordingSessionTest, EventOrders)
          },
          {"beep camera not ready", "beep camera not ready", "beep camera not ready",
           "status No free file name for the recording; check the file name template.", "stopRecording"},
-         {"startRecording ", "captureFrameSync .jpg"},
+         {"startRecording ", "captureFrameDetached .jpg"},
          {false, true, false}},
         {"stopped during the first wait",
          [](FakeHost& h) {
@@ -364,7 +415,7 @@ TEST(RecordingSessionTest, EventOrders)
              return h.current();
          },
          {"wait 500", "wait 1000", "stopRecording"},
-         {"beep camera not ready", "captureFrameSync $F.jpg", "startRecording $F"},
+         {"beep camera not ready", "captureFrameDetached $F.jpg", "startRecording $F"},
          {false, true, false}},
         {"exit while recording",
          [](FakeHost& h) {
@@ -547,9 +598,8 @@ TEST(RecordingSessionTest, AStartWhoseDriveDoesNotAnswerIsRefused)
     h.Session().Start(false);
     EXPECT_LT(took.elapsed(), 1000);
     const QStringList log = h.takeLog();
-    EXPECT_TRUE(
-        log.contains("status The recordings drive does not answer: " + QString::fromStdString(dir.str())))
-        << log.join('\n').toStdString();
+    const QString refused = "The recordings drive does not answer: " + QString::fromStdString(dir.str());
+    EXPECT_TRUE(inOrder(log, {"status " + refused, "log " + refused, "subject told: no take"}));
     EXPECT_TRUE(log.filter(QStringLiteral("startRecording")).isEmpty()) << log.join('\n').toStdString();
     EXPECT_TRUE(log.filter(QStringLiteral("journal")).isEmpty());
     EXPECT_FALSE(h.f.IsRecording);
@@ -585,4 +635,115 @@ TEST(RecordingSessionTest, ATakeWithoutItsNoteSaysSoWhileItRuns)
     h.journalWritten = true;
     h.Session().CheckRecordedSize();
     EXPECT_FALSE(h.statusText().contains(QStringLiteral("WARNING!"))) << h.statusText().toStdString();
+}
+
+// A start resumed after its wait acts only while it is still the current
+// one: a stop and a new start handled in the wait for the drive take over,
+// and the old start neither records nor gives up on the new take.
+TEST(RecordingSessionTest, AStartReplacedDuringItsWaitLeavesTheNewTakeAlone)
+{
+    for (const bool answersInTheWait : {false, true}) {
+        SCOPED_TRACE(answersInTheWait ? "the drive answers in the wait" : "the drive stays silent");
+        orvanta::test::TempDir dir;
+        FakeHost h(dir);
+        struct Gate {
+            std::mutex mutex;
+            std::condition_variable cv;
+            bool open = false;
+            void release()
+            {
+                {
+                    std::lock_guard lock(mutex);
+                    open = true;
+                }
+                cv.notify_all();
+            }
+        };
+        auto gate = std::make_shared<Gate>();
+        const QString first = QString::fromStdString(dir.file("clip1.avi"));
+        h.creating = [gate, first](const QString& name) {
+            if (name == first) {
+                std::unique_lock lock(gate->mutex);
+                gate->cv.wait(lock, [&] { return gate->open; });
+            }
+            std::ofstream(name.toStdString());
+            return name;
+        };
+        // The wait for the drive (after the camera's): a button line runs.
+        h.duringWait[2] = [gate, answersInTheWait](FakeHost& x) {
+            x.Session().Stop();
+            x.Session().Start(false);
+            if (answersInTheWait) {
+                gate->release();
+                QTest::qWait(200);
+            }
+        };
+        h.Session().Start(false);
+        const QString second = QString::fromStdString(dir.file("clip2.avi"));
+        const QStringList log = h.takeLog();
+        EXPECT_EQ(log.filter(QStringLiteral("startRecording")), QStringList{"startRecording " + second})
+            << log.join('\n').toStdString();
+        EXPECT_TRUE(log.filter(QStringLiteral("does not answer")).isEmpty()) << log.join('\n').toStdString();
+        EXPECT_TRUE(h.f.IsRecording);
+        EXPECT_FALSE(h.f.RecordingAborted);
+        EXPECT_EQ(h.current(), second);
+        gate->release();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !QFileInfo::exists(first); }, 5000)) << "the reservation stayed";
+        EXPECT_TRUE(QFileInfo::exists(second));
+    }
+}
+
+// A start that fails after the previous take's completion came in its wait
+// leaves nothing awaited: an exit then has no take to wait for.
+TEST(RecordingSessionTest, AFailedStartLeavesNoCompletionAwaited)
+{
+    orvanta::test::TempDir dir;
+    FakeHost h(dir);
+    const QString first = record(h);
+    h.Session().Stop();
+    ASSERT_TRUE(h.f.AwaitingRecordingCompletion);
+    // The new take's file takes a moment: the old take completes meanwhile.
+    h.creating = [](const QString& name) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        return name;
+    };
+    // The first wait of this start, whichever number it has.
+    auto completed = std::make_shared<bool>(false);
+    for (int n = 1; n < 6; ++n)
+        h.duringWait[n] = [first, completed](FakeHost& x) {
+            if (!std::exchange(*completed, true))
+                x.fake.emitRecordingCompleted(first, true);
+        };
+    h.fake.refuseRecordingWith(QStringLiteral("Read-only file system"));
+    h.Session().Start(false);
+    const QStringList log = h.takeLog();
+    EXPECT_TRUE(log.contains("saved " + first)) << log.join('\n').toStdString();
+    EXPECT_TRUE(log.contains("subject told: no take")) << log.join('\n').toStdString();
+    EXPECT_FALSE(h.f.IsRecording);
+    EXPECT_FALSE(h.f.AwaitingRecordingCompletion);
+    EXPECT_TRUE(h.Session().LeaveUnsavedTake().isEmpty());
+}
+
+// The drive is slow at the exit: the take closes during the wait, and its
+// completion is still queued when the engine stops saying it makes
+// progress. It is saved, and its note goes; nothing says it was not.
+TEST(RecordingSessionTest, ATakeClosedDuringTheExitsWaitIsSaved)
+{
+    orvanta::test::TempDir dir;
+    FakeHost h(dir);
+    const QString file = record(h);
+    h.doneBetweenEvents = true;
+    h.duringWait[h.waitsSoFar() + 1] = [](FakeHost& x) { x.fake.setTakeAnswering(true); };
+    h.duringWait[h.waitsSoFar() + 2] = [file](FakeHost& x) {
+        x.fake.setTakeAnswering(false);
+        x.fake.emitRecordingCompleted(file, true);
+    };
+    h.keepConnected = false;
+    h.Session().Disconnect();
+    h.Session().AwaitStoppedFile(3000);
+    EXPECT_TRUE(h.Session().LeaveUnsavedTake().isEmpty());
+    const QStringList log = h.takeLog();
+    EXPECT_TRUE(inOrder(log, {"stopRecording", "wait 3000", "wait 1000", "saved " + file, "journal done " + file}));
+    EXPECT_FALSE(log.contains("journal kept " + file)) << log.join('\n').toStdString();
+    EXPECT_FALSE(h.f.AwaitingRecordingCompletion);
 }

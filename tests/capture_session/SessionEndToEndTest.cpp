@@ -7,6 +7,7 @@
 #include "platform/capture/GstCaptureEngine.h"
 #include "platform/capture/TakeJournal.h"
 #include "tests/capture/CaptureTestSupport.h"
+#include "tests/support/Eventually.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -302,6 +303,13 @@ TEST_F(SessionEndToEndTest, ATakeWhoseDriveWentAwayIsKeptWithItsNote)
     const QStringList notes =
         QDir(QString::fromStdString(form->RecordingJournalFolder())).entryList({QStringLiteral("*.take")});
     EXPECT_EQ(notes.size(), 1) << "the note went with the drive";
+    // It names the very file reserved for the take.
+    const auto left = orvanta::capture::TakeJournal(form->RecordingJournalFolder()).leftBehind();
+    ASSERT_EQ(left.size(), 1u);
+    const auto reserved = orvanta::capture::FileIdentity::ofPath(file.toStdString());
+    EXPECT_TRUE(reserved.known());
+    EXPECT_EQ(left[0].file.device, reserved.device);
+    EXPECT_EQ(left[0].file.inode, reserved.inode);
 }
 
 namespace {
@@ -355,6 +363,32 @@ TEST_F(SessionEndToEndTest, AStartOnADriveThatDoesNotAnswerLeavesTheWindowFree)
     const QDir folder = QFileInfo(file).dir();
     for (const QFileInfo& f : folder.entryInfoList(QDir::Files))
         EXPECT_TRUE(f.size() > 0) << "a reservation was left behind: " << f.fileName().toStdString();
+}
+
+// The thumbnail's drive is slow when the record key is pressed, and the stop
+// comes while the start is still finishing: the take ends then and keeps
+// what it recorded, thumbnail and all.
+TEST_F(SessionEndToEndTest, AStopWhileTheStartFinishesKeepsTheTake)
+{
+    ASSERT_TRUE(QTest::qWaitFor(
+        [this] { return form->PreviewConnected && !form->VideoGrabber->latestFrame().isNull(); }, 5000));
+    struct Undelay {
+        ~Undelay() { ZqWriteFaults::SetDelay(ZqWriteStep::Rename, 0); }
+    } undelay;
+    for (const int stopAfterMs : {600, 1000}) {
+        SCOPED_TRACE(stopAfterMs);
+        // The thumbnail is written to a new name and renamed into place.
+        ZqWriteFaults::SetDelay(ZqWriteStep::Rename, 1800);
+        QTimer::singleShot(stopAfterMs, form.get(), [this] { form->Button_RecordToggleClick(); });
+        form->StartRecording(false);
+        const QString file = QString::fromStdString(form->CurrentRecordingFile);
+        ASSERT_FALSE(file.isEmpty()) << form->StatusBarPanel0->text().toStdString();
+        ASSERT_EVENTUALLY(form->LastRecordingFile == file && !form->AwaitingRecordingCompletion, 20000)
+            << form->StatusBarPanel0->text().toStdString();
+        EXPECT_TRUE(orvanta::capture::test::inspectMedia(file).ok);
+        ZqWriteFaults::SetDelay(ZqWriteStep::Rename, 0);
+        ASSERT_EVENTUALLY(QFileInfo::exists(file + ".jpg"), 5000);
+    }
 }
 
 // The start-up repair of an interrupted take runs on a worker: the window

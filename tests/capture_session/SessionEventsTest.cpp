@@ -111,7 +111,9 @@ TEST_F(SessionEventsTest, NormalRecordingEndsSavedWithThumbnailAndDataFile)
     EXPECT_TRUE(form->PreviewConnected) << "kept connected by the default rule";
 }
 
-TEST_F(SessionEventsTest, StopBeforeReadyAbortsAndDeletesEvenASuccessfulFile)
+// A stop that comes while the start is finishing ends the take; what it
+// recorded is kept.
+TEST_F(SessionEventsTest, StopBeforeReadyKeepsWhatWasRecorded)
 {
     form->StartRecording(false);
     const QString file = current();
@@ -119,15 +121,14 @@ TEST_F(SessionEventsTest, StopBeforeReadyAbortsAndDeletesEvenASuccessfulFile)
     form->StopRecording();
     fake()->emitRecordingReadyToStart();
     drain();
-    EXPECT_TRUE(form->RecordingAborted);
+    EXPECT_FALSE(form->RecordingAborted);
     EXPECT_FALSE(fake()->calls().contains(QStringLiteral("resumeRecording")));
     fake()->emitRecordingCompleted(file, true);
     drain();
-    // Removed off the window's thread.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !QFileInfo::exists(file); }, 5000));
-    EXPECT_TRUE(QFileInfo::exists(file + ".jpg")) << "the thumbnail stays";
-    EXPECT_TRUE(form->LastRecordingFile.isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(file));
+    EXPECT_EQ(form->LastRecordingFile, file);
     EXPECT_EQ(form->Button_RecordToggle->text(), QStringLiteral("Start Recording"));
+    EXPECT_FALSE(form->AwaitingRecordingCompletion);
 }
 
 TEST_F(SessionEventsTest, FailedRecordingIsReportedDeletedAndForgotten)
@@ -137,8 +138,8 @@ TEST_F(SessionEventsTest, FailedRecordingIsReportedDeletedAndForgotten)
     fake()->emitRecordingCompleted(file, false);
     drain();
     // Removed off the window's thread.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !QFileInfo::exists(file); }, 5000));
-    EXPECT_TRUE(QFileInfo::exists(file + ".jpg"));
+    ASSERT_EVENTUALLY(!QFileInfo::exists(file), 5000);
+    ASSERT_EVENTUALLY(!QFileInfo::exists(file + ".jpg"), 5000);
     EXPECT_EQ(status(), QStringLiteral("Error during recording, file not saved: ") + file);
     EXPECT_TRUE(form->LastRecordingFile.isEmpty());
     EXPECT_TRUE(form->LastCapturedFile.isEmpty());
@@ -292,6 +293,34 @@ TEST_F(SessionEventsTest, ExitWhileRecordingWaitsForTheFileAndWritesItsDataFile)
     form->ForceExit();
     EXPECT_TRUE(QFileInfo(file + ".dat").isFile());
     EXPECT_EQ(form->LastRecordingFile, file);
+}
+
+// The exit's wait for the take runs the event loop: what comes in meanwhile
+// (the record button, a timed start, a button line, a later copy, the
+// options) starts nothing, and the settings were saved before the wait began.
+TEST_F(SessionEventsTest, NothingStartsATakeDuringTheExitsWaitAndTheSettingsAreSavedFirst)
+{
+    setNumber("acNumberEditMaxFileSize", 4321);
+    const QString file = startRecording();
+    const std::string settings = form->GetSettingsFileName();
+    bool savedBeforeTheWait = false;
+    QTimer::singleShot(0, form.get(), [&] {
+        savedBeforeTheWait = orvanta::test::TempDir::read(settings).find("4321") != std::string::npos;
+        form->Button_RecordToggleClick();
+        form->StartRecording(true);
+        form->ExecuteButtonAction("action=Recording.Start", 0, false);
+        form->OneInstanceInstanceStarted({});
+        form->ShowOptionsDialog();
+        fake()->emitRecordingCompleted(file, true);
+    });
+    form->ForceExit();
+    EXPECT_TRUE(savedBeforeTheWait);
+    EXPECT_EQ(fake()->calls().filter(QStringLiteral("startRecording")).size(), 1) << fake()->calls().join('\n').toStdString();
+    EXPECT_FALSE(form->IsRecording);
+    EXPECT_FALSE(form->AwaitingRecordingCompletion);
+    EXPECT_EQ(form->LastRecordingFile, file);
+    EXPECT_TRUE(fakes.tray->balloons.empty());
+    EXPECT_FALSE(OptionsForm->isVisible());
 }
 
 TEST_F(SessionEventsTest, IdentifiersAndRunningNumbers)

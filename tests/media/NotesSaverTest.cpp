@@ -1,5 +1,7 @@
 #include "media/viewer/ZqNotesSaver.h"
 
+#include "tests/support/Eventually.h"
+
 #include <QCoreApplication>
 #include <QObject>
 #include <QTest>
@@ -190,6 +192,43 @@ TEST(NotesSaver, NewerTextKeptWhileTheOlderHangsIsWrittenAfter)
     EXPECT_EQ(f.disk.written["/stick/a.jpg.txt"], "second");
     EXPECT_EQ(f.disk.writes, 2);
     EXPECT_TRUE(f.disk.awaitReturned(3));
+}
+
+// Kept notes of a file on a hung stick and of files on a healthy disk: the
+// healthy ones are retried and saved while the stick hangs, a save of them
+// goes through at once, and only the stick's own file is said not to answer.
+TEST(NotesSaver, ARetryHungOnOneDriveHoldsOnlyItsOwnFiles)
+{
+    Fixture f;
+    f.notes.keep("/stick/a.jpg.txt", "typed", "No space left on device");
+    f.notes.keep("/work/b.jpg.txt", "b", "No space left on device");
+    EXPECT_TRUE(f.saver.retry());
+    ASSERT_TRUE(f.disk.awaitHanging(1));
+    ASSERT_EVENTUALLY(f.notes.find("/work/b.jpg.txt") == nullptr, 5000);
+    EXPECT_EQ(f.disk.written["/work/b.jpg.txt"], "b");
+
+    std::string why;
+    EXPECT_EQ(f.saver.save("/work/b.jpg.txt", "b2", 2000, why), ZqNotesSaver::Result::Saved);
+    EXPECT_EQ(f.disk.written["/work/b.jpg.txt"], "b2");
+    EXPECT_EQ(f.saver.save("/stick/a.jpg.txt", "typed on", 50, why), ZqNotesSaver::Result::Waiting);
+    EXPECT_EQ(why, "its drive does not answer");
+
+    // A note kept meanwhile on the healthy disk is retried while the stick
+    // still hangs; the stick's file, still out, is not tried a second time.
+    f.notes.keep("/work/c.jpg.txt", "c", "No space left on device");
+    EXPECT_TRUE(f.saver.retry());
+    ASSERT_EVENTUALLY(f.notes.find("/work/c.jpg.txt") == nullptr, 5000);
+    EXPECT_FALSE(f.saver.retry());
+    EXPECT_EQ(f.disk.hanging(), 1);
+    EXPECT_TRUE(f.saver.retrying());
+
+    f.disk.release();
+    ASSERT_EVENTUALLY(!f.saver.retrying(), 5000);
+    // The late write of the older text does not let the newer one go.
+    EXPECT_EQ(f.disk.written["/stick/a.jpg.txt"], "typed");
+    ASSERT_NE(f.notes.find("/stick/a.jpg.txt"), nullptr);
+    EXPECT_EQ(f.notes.find("/stick/a.jpg.txt")->text, "typed on");
+    EXPECT_TRUE(f.disk.awaitReturned(7));
 }
 
 // At exit a hung save is waited for only up to the bound; its text stays

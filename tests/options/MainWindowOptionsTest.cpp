@@ -71,6 +71,39 @@ TEST_F(MainWindowOptions, OptionsDialogRoundTripFromTheViewMenu)
     EXPECT_EQ(form->SettingsStoreFile, form->GetSettingsFileName());
 }
 
+// An end that comes while the options dialog is open (-exit, SIGTERM, the
+// close) saves the options as last applied or accepted, never what was only
+// typed.
+TEST_F(MainWindowOptions, AnEndWithTheDialogOpenSavesOnlyWhatWasApplied)
+{
+    struct Case {
+        const char* name;
+        bool applyFirst;
+        void (TMainForm::*end)();
+    };
+    for (const Case& c : {Case{"typed, then -exit", false, &TMainForm::ForceExit},
+                          Case{"typed, then the session ends", false, &TMainForm::EndSession},
+                          Case{"applied and typed, then -exit", true, &TMainForm::ForceExit}}) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        form->ShowOptionsDialog();
+        ASSERT_TRUE(OptionsForm->isVisible());
+        if (c.applyFirst) {
+            Option<QSpinBox>("acNumberEditMaxFileSize")->setValue(4555);
+            OptionsForm->ButtonApplyClick();
+        }
+        Option<QSpinBox>("acNumberEditMaxFileSize")->setValue(4777);
+        (form.get()->*c.end)();
+        ASSERT_TRUE(form->IsClosed());
+        EXPECT_FALSE(OptionsForm->isVisible());
+        const std::string saved = TempDir::read(form->GetSettingsFileName());
+        EXPECT_EQ(saved.find("4777"), std::string::npos) << saved;
+        EXPECT_EQ(saved.find("4555") != std::string::npos, c.applyFirst) << saved;
+        EXPECT_NE(saved.find("FormPlacement="), std::string::npos) << "the rest is saved";
+    }
+}
+
 // Cancel brings back the options and nothing else: the main window keeps
 // its place, size, state and layout, whatever changed while the dialog was open.
 TEST_F(MainWindowOptions, CancelLeavesTheMaximisedMainWindowAsItIs)

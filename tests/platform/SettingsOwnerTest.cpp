@@ -21,35 +21,36 @@ TEST(SettingsOwner, LaterCopyOnTheSameSettingsHandsOverWaitsForAnEndingOneAndFol
 {
     TempDir dir;
     const std::string settings = dir.file("settings");
+    const std::vector<std::string> lockFolders{dir.file("runtime")};
     ZqSingleInstance first(QString::fromStdString(dir.file("run-a/instance")));
-    auto firstOwner = std::make_unique<ZqSettingsOwner>(settings);
+    auto firstOwner = std::make_unique<ZqSettingsOwner>(settings, lockFolders);
     ASSERT_EQ(firstOwner->claimOrHandOver({}).result, Result::Owned);
-    EXPECT_TRUE(ZqSettingsOwner::holderSocket(settings).isEmpty()) << "no socket named yet";
+    EXPECT_TRUE(ZqSettingsOwner::holderSocket(settings, lockFolders).isEmpty()) << "no socket named yet";
     ASSERT_EQ(first.start(), ZqSingleInstance::Role::Primary);
     ASSERT_TRUE(firstOwner->setSocket(first.name()));
-    EXPECT_EQ(ZqSettingsOwner::holderSocket(settings), first.name());
+    EXPECT_EQ(ZqSettingsOwner::holderSocket(settings, lockFolders), first.name());
 
     // A later copy whose own socket would be elsewhere.
     QSignalSpy spy(&first, &ZqSingleInstance::instanceStarted);
     const ZqSettingsOwner::Claim claim =
-        ZqSettingsOwner(settings).claimOrHandOver({QStringLiteral("-show")}, 1000);
+        ZqSettingsOwner(settings, lockFolders).claimOrHandOver({QStringLiteral("-show")}, 1000);
     EXPECT_EQ(claim.result, Result::HandedOver) << claim.problem.toStdString();
     ASSERT_TRUE(spy.count() > 0 || spy.wait(5000));
     EXPECT_EQ(spy.at(0).at(0).toStringList(), QStringList{QStringLiteral("-show")});
 
     // Ending: it takes no more arguments but still holds the settings.
     first.stop();
-    const ZqSettingsOwner::Claim late = ZqSettingsOwner(settings).claimOrHandOver({}, 300);
+    const ZqSettingsOwner::Claim late = ZqSettingsOwner(settings, lockFolders).claimOrHandOver({}, 300);
     EXPECT_EQ(late.result, Result::Failed);
     EXPECT_TRUE(late.problem.contains(QStringLiteral("No second copy was started")))
         << late.problem.toStdString();
 
     // Ended: the next copy runs on the folder, and what the last one named is gone.
     firstOwner.reset();
-    EXPECT_TRUE(ZqSettingsOwner::holderSocket(settings).isEmpty());
-    ZqSettingsOwner next(settings);
+    EXPECT_TRUE(ZqSettingsOwner::holderSocket(settings, lockFolders).isEmpty());
+    ZqSettingsOwner next(settings, lockFolders);
     EXPECT_EQ(next.claimOrHandOver({}, 300).result, Result::Owned);
-    EXPECT_TRUE(ZqSettingsOwner::holderSocket(settings).isEmpty());
+    EXPECT_TRUE(ZqSettingsOwner::holderSocket(settings, lockFolders).isEmpty());
 }
 
 // A settings folder that cannot hold its lock file (mounted read-only; here a
@@ -81,6 +82,32 @@ TEST(SettingsOwner, FolderThatCannotHoldItsLockIsLockedInTheLockFolders)
     QSignalSpy spy(&first, &ZqSingleInstance::instanceStarted);
     const ZqSettingsOwner::Claim later =
         ZqSettingsOwner(settings, {lockFolders[1]}).claimOrHandOver({QStringLiteral("-show")}, 1000);
+    EXPECT_EQ(later.result, Result::HandedOver) << later.problem.toStdString();
+    ASSERT_TRUE(spy.count() > 0 || spy.wait(5000));
+}
+
+// A copy that started while the folder could not hold its lock file holds
+// only the lock folders; once the folder can be written again, a later copy
+// takes its lock file, and must still meet the first there.
+TEST(SettingsOwner, FolderWritableAgainStillMeetsTheCopyThatStartedWithoutIt)
+{
+    TempDir dir;
+    const std::string settings = dir.file("settings");
+    std::filesystem::create_directories(settings);
+    const std::string lockFile = ZqSettingsOwner::lockFile(settings);
+    std::filesystem::create_directory_symlink(dir.file("elsewhere"), lockFile);
+    const std::vector<std::string> lockFolders{dir.file("runtime")};
+
+    ZqSingleInstance first(QString::fromStdString(dir.file("run-a/instance")));
+    ZqSettingsOwner owner(settings, lockFolders);
+    ASSERT_EQ(owner.claimOrHandOver({}, 300).result, Result::Owned);
+    ASSERT_EQ(first.start(), ZqSingleInstance::Role::Primary);
+    ASSERT_TRUE(owner.setSocket(first.name()));
+
+    std::filesystem::remove(lockFile);
+    QSignalSpy spy(&first, &ZqSingleInstance::instanceStarted);
+    ZqSettingsOwner second(settings, lockFolders);
+    const ZqSettingsOwner::Claim later = second.claimOrHandOver({QStringLiteral("-show")}, 1000);
     EXPECT_EQ(later.result, Result::HandedOver) << later.problem.toStdString();
     ASSERT_TRUE(spy.count() > 0 || spy.wait(5000));
 }

@@ -254,9 +254,10 @@ bool canRunProgramAs(uid_t user)
 // A settings folder that cannot be written (mounted read-only; here its
 // mode, which stops everyone but root, so root runs the copies as another
 // user): a copy started without XDG_RUNTIME_DIR still finds the running one
-// and hands over. The running one, sent SIGTERM while a box waits for OK,
-// ends within seconds, with what it could not save, and why, on stderr.
-TEST(EndToEnd, ReadOnlySettingsFolderKeepsOneCopyAndASignalEndsItWhateverBoxIsOpen)
+// and hands over. The running one, sent SIGTERM or a later copy's "-exit"
+// while a box waits for OK, ends within seconds and without a click, with
+// what it could not save, and why, on stderr.
+void readOnlySettingsFolderEndsWithoutAClick(bool byExit)
 {
     const uid_t user = ::geteuid() == 0 ? 65534 : ::geteuid();
     if (!canRunProgramAs(user))
@@ -302,16 +303,72 @@ TEST(EndToEnd, ReadOnlySettingsFolderKeepsOneCopyAndASignalEndsItWhateverBoxIsOp
 
     QElapsedTimer ending;
     ending.start();
-    ASSERT_EQ(::kill(pid_t(first.processId()), SIGTERM), 0);
-    const bool ended = first.waitForFinished(10000);
+    if (byExit)
+        expectEndWith(env, {QStringLiteral("-exit")}, 0, runAs(user));
+    else
+        ASSERT_EQ(::kill(pid_t(first.processId()), SIGTERM), 0);
+    const bool ended = first.waitForFinished(10000 - int(ending.elapsed()));
     if (!ended)
         first.kill();
     output += first.readAll();
-    ASSERT_TRUE(ended) << "still running 10 s after SIGTERM:\n" << output.toStdString();
+    ASSERT_TRUE(ended) << "still running 10 s after the end was asked for:\n" << output.toStdString();
     EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(first.exitCode(), 0) << output.toStdString();
     EXPECT_TRUE(output.contains("settings could not be saved")) << output.toStdString();
     EXPECT_TRUE(output.contains(QByteArray("Orvanta.ini: ") + std::strerror(EACCES))) << output.toStdString();
+}
+
+TEST(EndToEnd, ReadOnlySettingsFolderKeepsOneCopyAndASignalEndsItWhateverBoxIsOpen)
+{
+    readOnlySettingsFolderEndsWithoutAClick(false);
+}
+
+TEST(EndToEnd, ReadOnlySettingsFolderAndAnExitSentWhileTheStartUpBoxStandsEndItWithoutAClick)
+{
+    readOnlySettingsFolderEndsWithoutAClick(true);
+}
+
+// The window's thread is held (the probe's "hold" step, as a call into a
+// drive that stopped answering would hold it): SIGTERM, SIGINT and a later
+// copy's "-exit" still end the program within ten seconds, saying so.
+void endsWhileItsWindowIsHeld(const std::function<void(QProcess&, const QProcessEnvironment&)>& askToEnd)
+{
+    TempDir home;
+    const QProcessEnvironment env = programEnvironment(home);
+    QProcessEnvironment firstEnv = env;
+    const std::string probe = home.file("startup.log");
+    firstEnv.insert(QStringLiteral("ORVANTA_STARTUP_LOG"), QString::fromStdString(probe));
+    firstEnv.insert(QStringLiteral("ORVANTA_STARTUP_STEP"), QStringLiteral("hold:60000"));
+    QProcess first;
+    first.setProcessEnvironment(firstEnv);
+    first.setProcessChannelMode(QProcess::MergedChannels);
+    first.start(QStringLiteral(ORVANTA_TEST_PROGRAM_DIR "/orvanta"), {});
+    ASSERT_TRUE(first.waitForStarted(10000));
+    ASSERT_TRUE(waitFor([&] { return TempDir::read(probe).find("step-start") != std::string::npos; }, 60000))
+        << TempDir::read(probe);
+
+    QElapsedTimer ending;
+    ending.start();
+    askToEnd(first, env);
+    const bool ended = first.waitForFinished(10000 - int(ending.elapsed()));
+    if (!ended)
+        first.kill();
+    const QByteArray output = first.readAll();
+    ASSERT_TRUE(ended) << "still running 10 s after the end was asked for:\n" << output.toStdString();
+    EXPECT_EQ(first.exitCode(), 1);
+    EXPECT_TRUE(output.contains("ended without waiting further")) << output.toStdString();
+}
+
+TEST(EndToEnd, SigtermEndsTheProgramWhileItsWindowIsHeld)
+{
+    endsWhileItsWindowIsHeld(
+        [](QProcess& first, const QProcessEnvironment&) { ASSERT_EQ(::kill(pid_t(first.processId()), SIGTERM), 0); });
+}
+
+TEST(EndToEnd, ExitFromALaterCopyEndsTheProgramWhileItsWindowIsHeld)
+{
+    endsWhileItsWindowIsHeld(
+        [](QProcess&, const QProcessEnvironment& env) { expectEndWith(env, {QStringLiteral("-exit")}, 0); });
 }
 
 TEST(EndToEnd, WithoutADisplayANewCopySaysSoAndEndsWithTwo)

@@ -282,6 +282,20 @@ TEST(TwoScreenDisplay, TheSubjectWindowTakesTheKeyboardWhenShown)
     EXPECT_TRUE(
         QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == OverlayForm->windowHandle(); }, 5000));
 
+    // Moved onto the operator's monitor while shown, it covers the main
+    // window: it takes the keyboard there too, and Esc switches it off.
+    form->activateWindow();
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == form->windowHandle(); }, 5000));
+    form->ComboBoxSecondaryMonitorId->setCurrentIndex(0);
+    ASSERT_TRUE(OverlayForm->isVisible()) << "the subject window was lost on its way";
+    EXPECT_EQ(OverlayForm->screen(), QGuiApplication::screens().at(0));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == OverlayForm->windowHandle(); }, 5000));
+    QProcess::execute(QString::fromStdString(FindProgram("xdotool")),
+                      {QStringLiteral("key"), QStringLiteral("Escape")});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !form->IsSecondaryDisplayShown(); }, 5000));
+
     form->CheckBoxShowSecondaryDisplay->setChecked(false);
     form->ShutdownSecondaryDisplay();
     form.reset();

@@ -5,6 +5,7 @@
 #include "media/ThumbnailView.h"
 #include "media/tools/TZqRecordingToolLauncher.h"
 #include "platform/ZqFakePlatform.h"
+#include "tests/support/Eventually.h"
 #include "tests/support/RealMainWindowTest.h"
 #include "tests/support/TempDir.h"
 
@@ -13,6 +14,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
+#include <QProcess>
 #include <QSpinBox>
 #include <gtest/gtest.h>
 
@@ -124,7 +126,8 @@ TEST_F(MainWindowTools, MenuRunsUseFramesButtonRunsUseTheDataFile)
     EXPECT_EQ(form->Quantity, 0);
     ASSERT_EQ(commands().size(), 1u);
     EXPECT_EQ(commands()[0].arguments, (Args{"10", "250", "1", "%QUANTITY%"}));
-    EXPECT_EQ(form->StatusBarPanel0->text(), "Running tool Echo on 0 file(s).");
+    // Nothing of it runs any more (the fake starts no process): said in the log only.
+    EXPECT_EQ(form->StatusBarPanel0->text(), "");
     EXPECT_NE(log().find("Running tool Echo on 0 file(s)."), std::string::npos);
 
     const std::string clip = media.write("clip a.avi", "x");
@@ -162,11 +165,22 @@ TEST_F(MainWindowTools, MenuRunOnTheSelectedThumbnails)
         if (item->text() == "List")
             list = item;
     ASSERT_NE(list, nullptr);
+    // The status bar says the tool runs while its program runs, and no longer.
+    QProcess cat;
+    cat.start(QStringLiteral("/bin/cat"), {});
+    ASSERT_TRUE(cat.waitForStarted(5000));
+    launcher->process = cat.processId();
     form->MMenuItem_ToolClick(list);
     ASSERT_EQ(commands().size(), 1u);
     ASSERT_EQ(commands()[0].arguments.size(), 1u);
     EXPECT_EQ(TempDir::read(commands()[0].arguments[0]), a + "\n" + b);
     EXPECT_EQ(form->StatusBarPanel0->text(), "Running tool List on 2 file(s).");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form->StatusBarPanel0->text(), "Running tool List on 2 file(s).");
+    cat.closeWriteChannel();
+    ASSERT_EVENTUALLY(form->StatusBarPanel0->text().isEmpty(), 5000)
+        << form->StatusBarPanel0->text().toStdString();
+    cat.waitForFinished(5000);
 }
 
 // The shipped "Open containing folder" tool on a desktop without a file
@@ -200,16 +214,46 @@ TEST_F(MainWindowTools, ShippedOpenFolderToolSaysWhenTheDesktopCannotOpen)
     // Nothing runs any more: the status bar does not say it does.
     EXPECT_EQ(form->StatusBarPanel0->text(), "");
 
-    // Opened, or a program that did not start: no box; the status bar says
-    // what runs, or what did not start.
+    // Opened, or a program that did not start: no box. Handed to the desktop,
+    // the run is over; what did not start is said after the run's own line.
     launcher->result = ZQ_SHELL_OPEN_OK;
     form->MMenuItem_ToolClick(open);
-    EXPECT_EQ(form->StatusBarPanel0->text(), "Running tool Open containing folder on 2 file(s).");
+    EXPECT_EQ(form->StatusBarPanel0->text(), "");
     launcher->result = ZQ_SHELL_ERR_FILE_NOT_FOUND;
     form->MMenuItem_ToolClick(form->MMenuItem_RunTool->actions()[1]);
     EXPECT_EQ(commands().size(), 6u);
     EXPECT_EQ(fakes.messages->boxes.size(), 1u);
-    EXPECT_EQ(form->StatusBarPanel0->text(), "Tool not run: the program '/bin/second' could not be started.");
+    EXPECT_EQ(form->StatusBarPanel0->text(), "Tool not run: the program '/bin/second' was not found.");
+    const std::string text = log();
+    EXPECT_LT(text.rfind("Running tool Second on 2 file(s)."),
+              text.rfind("Tool not run: the program '/bin/second'"));
+}
+
+// The shipped "Convert clip to MP4" without ffmpeg: the program is named as
+// written, with where it was looked for. One that is there but does not start
+// is named by its path.
+TEST_F(MainWindowTools, ShippedConvertToolSaysWhereItsMissingProgramWasLookedFor)
+{
+    program.write("Tools/convert-to-mp4.tool",
+                  TempDir::read(ORVANTA_TEST_SOURCE_DIR "/resources/program/Tools/convert-to-mp4.tool"));
+    program.write("Tools/broken.tool", "@label=Broken\n@commandlineapp=/etc/hostname\n");
+    const std::string clip = media.write("c.avi", "x");
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QByteArray::fromStdString(media.str()));
+    form->RebuildToolsMenu();
+    launcher->result = ZQ_SHELL_ERR_FILE_NOT_FOUND;
+    form->RunCustomToolFile(QStringLiteral("convert-to-mp4.tool"), QString::fromStdString(clip), 0);
+    qputenv("PATH", path);
+    ASSERT_EQ(commands().size(), 1u);
+    EXPECT_EQ(form->StatusBarPanel0->text().toStdString(),
+              "Tool not run: the program 'ffmpeg' was not found, neither in '" + program.file("Tools") +
+                  "' nor on the search path.");
+    form->RunCustomToolFile(QStringLiteral("broken.tool"), QString::fromStdString(clip), 0);
+    EXPECT_EQ(form->StatusBarPanel0->text(),
+              "Tool not run: the program '/etc/hostname' could not be started.");
+    const std::string text = log();
+    EXPECT_LT(text.find("Running custom tool Convert clip to MP4"),
+              text.find("Tool not run: the program 'ffmpeg'"));
 }
 
 TEST_F(MainWindowTools, BadToolFilesAndIndexesAreReportedWithABeep)

@@ -1,8 +1,12 @@
 #include "media/tools/TZqFileToolManager.h"
 #include "media/tools/TZqProcessToolLauncher.h"
+#include "platform/ZqProcessEndWatch.h"
+#include "tests/support/Eventually.h"
 #include "tests/support/TempDir.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QSignalSpy>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -74,12 +78,33 @@ TEST(ProcessLauncher, StartedProgramsInheritNoDescriptorOfOurs)
     EXPECT_EQ(listing.find("held-open.log"), std::string::npos) << listing;
 }
 
+// A detached program is no child of ours: its end is still seen.
+TEST(ProcessLauncher, StartedProgramIsWatchedUntilItEnds)
+{
+    TempDir dir;
+    TZqToolCommand command;
+    command.program = "/bin/sh";
+    command.arguments = {"-c", "while [ ! -e stop ]; do sleep 0.02; done"};
+    command.workingFolder = dir.str();
+    TZqProcessToolLauncher launcher;
+    ASSERT_GT(launcher.Launch(command), 32);
+    ASSERT_GT(launcher.StartedProcess(), 0);
+    ZqProcessEndWatch watch({qint64(launcher.StartedProcess()), qint64(999999999)});
+    QSignalSpy ended(&watch, &ZqProcessEndWatch::allEnded);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(watch.AllEnded());
+    dir.write("stop", "");
+    ASSERT_EVENTUALLY(ended.count() == 1, 5000);
+    EXPECT_TRUE(watch.AllEnded());
+}
+
 TEST(ProcessLauncher, FailuresAreReported)
 {
     TZqProcessToolLauncher launcher;
     TZqToolCommand missing;
     missing.program = "/nonexistent/program";
     EXPECT_LE(launcher.Launch(missing), 32);
+    EXPECT_EQ(launcher.StartedProcess(), 0);
     for (const char* verb : {"print", "find"}) {
         TZqToolCommand command;
         command.verb = true;

@@ -1,4 +1,5 @@
 #include "foundation/ZqWriteFaults.h"
+#include "media/ThumbnailFileStrip.h"
 #include "media/viewer/ZqImageView.h"
 #include "media/viewer/ZqNotesSaver.h"
 #include "media/viewer/ZqPictureSource.h"
@@ -307,35 +308,45 @@ TEST_F(ViewerFormTest, ACropIsSavedAsANewPictureOrOverTheOriginalWithCtrl)
 {
     const std::string pic = WritePicture(media.file("shot.jpg"), 400, 300);
     const std::string original = TempDir::read(pic);
-    // A still template without date folders keeps the new picture beside the old.
-    OptionsForm->Control<QComboBox>(QStringLiteral("ComboBoxRecordingFilenameTemplate_Still"))
-        ->setEditText(QStringLiteral("%IDENTIFIER_%%num%"));
     // Opened from the strip, as the operator opens it, so that the refresh after
     // a save finds it selected.
     form->SelectFolder(media.str());
     ASSERT_TRUE(form->WaitForFolderListing());
-    form->GoToFile(Q(pic), false, false);
-    ASSERT_TRUE(form->WaitForViewerPicture());
-    // The top-left quarter, in pixels of the shown picture.
-    const QSize shown = form->ImageEnView_File->Picture().Display().size();
-    form->ImageEnView_File->SetSelection(QRect(0, 0, shown.width() / 2, shown.height() / 2));
-    form->MenuItem_CropImage->trigger();
-    EXPECT_TRUE(form->ImageChanged);
-    EXPECT_TRUE(form->ButtonSaveImageChanges->isVisibleTo(form.get()));
-    EXPECT_FALSE(form->ImageEnView_File->HasSelection());
+    QSize shown;
+    // The new picture goes beside the opened one, also when the still
+    // template would put a new still into date folders.
+    for (const char* stillTemplate : {"%IDENTIFIER_%%num%", "%Y/%m %B/%d/%IDENTIFIER_%%l %M %S %p"}) {
+        SCOPED_TRACE(stillTemplate);
+        OptionsForm->Control<QComboBox>(QStringLiteral("ComboBoxRecordingFilenameTemplate_Still"))
+            ->setEditText(QString::fromUtf8(stillTemplate));
+        form->GoToFile(Q(pic), false, false);
+        ASSERT_TRUE(form->WaitForViewerPicture());
+        // The top-left quarter, in pixels of the shown picture.
+        shown = form->ImageEnView_File->Picture().Display().size();
+        form->ImageEnView_File->SetSelection(QRect(0, 0, shown.width() / 2, shown.height() / 2));
+        form->MenuItem_CropImage->trigger();
+        EXPECT_TRUE(form->ImageChanged);
+        EXPECT_TRUE(form->ButtonSaveImageChanges->isVisibleTo(form.get()));
+        EXPECT_FALSE(form->ImageEnView_File->HasSelection());
 
-    form->ButtonSaveImageChanges->click();
-    EXPECT_EQ(TempDir::read(pic), original);
-    EXPECT_NE(form->CurrentFile, pic);
-    const QString saved = Q(form->CurrentFile);
-    EXPECT_EQ(QFileInfo(saved).absolutePath(), Q(media.str()));
-    EXPECT_TRUE(QFileInfo(saved).fileName().startsWith("shot")) << saved.toStdString();
-    EXPECT_TRUE(saved.endsWith(".jpg"));
-    QImage written(saved);
-    ASSERT_FALSE(written.isNull());
-    EXPECT_EQ(written.size(), QSize(200, 150));
-    EXPECT_GT(qRed(written.pixel(100, 75)), 200); // the red quarter
-    EXPECT_FALSE(form->ImageChanged);
+        form->ButtonSaveImageChanges->click();
+        EXPECT_EQ(TempDir::read(pic), original);
+        EXPECT_NE(form->CurrentFile, pic);
+        const QString saved = Q(form->CurrentFile);
+        EXPECT_EQ(QFileInfo(saved).absolutePath().toStdString(), media.str());
+        EXPECT_TRUE(QFileInfo(saved).fileName().startsWith("shot")) << saved.toStdString();
+        EXPECT_TRUE(saved.endsWith(".jpg"));
+        QImage written(saved);
+        ASSERT_FALSE(written.isNull());
+        EXPECT_EQ(written.size(), QSize(200, 150));
+        EXPECT_GT(qRed(written.pixel(100, 75)), 200); // the red quarter
+        EXPECT_FALSE(form->ImageChanged);
+        // Selected in the strip, which shows its folder.
+        ASSERT_TRUE(form->WaitForFolderListing());
+        EXPECT_EQ(form->GetFileStrip()->GetCurrentFileName(), form->CurrentFile);
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(media.str()), {}), 3)
+        << "no folder was made for the new pictures";
 
     // With Ctrl the opened picture itself is replaced.
     ASSERT_TRUE(form->WaitForFolderListing());
