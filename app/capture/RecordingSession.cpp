@@ -36,6 +36,26 @@ QString Why(const QString& reason, const QString& engineText)
     return engineText.isEmpty() ? QString() : QStringLiteral(" (") + engineText + QStringLiteral(")");
 }
 
+// What the take's drive not answering costs the take, said while it runs:
+// how long it has not answered and the time of the take left out.
+QString DriveStallNote(const orvanta::capture::DriveStall& st, const QString& file)
+{
+    const QString missing = QString::number(double(st.missingMs) / 1000, 'f', 1);
+    if (st.waitingMs >= 1000) {
+        QString note = QStringLiteral(" -- The recordings drive does not answer: %1 (for %2 s)")
+                           .arg(QFileInfo(file).path())
+                           .arg(st.waitingMs / 1000);
+        if (st.missingMs > 0)
+            note += QStringLiteral("; %1 s of the take are missing so far").arg(missing);
+        return note;
+    }
+    if (st.missingMs > 0)
+        return QStringLiteral(" -- %1 s of the take are missing: its drive did not answer for %2 s")
+            .arg(missing)
+            .arg(double(st.stalledMs) / 1000, 0, 'f', 1);
+    return {};
+}
+
 // Removes the empty file of ours that reserved a take's name, never what
 // took its place.
 void dropReservation(const std::string& path)
@@ -506,6 +526,7 @@ void RecordingSession::CheckRecordedSize()
         s.DroppedFrames > 0 ? QStringLiteral(" (dropped %1 frames)").arg(s.DroppedFrames) : QString();
     // Said for as long as the take runs: a crash would lose it.
     const QString noNote = h.hasTakeJournal(ZqPathToQString(s.CurrentRecordingFile)) ? QString() : NoTakeJournal;
+    const QString stall = DriveStallNote(e.driveStall(), ZqPathToQString(s.CurrentRecordingFile));
     if (kb / 1000 > o.maxFileSizeMB) {
         h.showAlert(QStringLiteral("Stopping recording automatically after ") + size +
                         QStringLiteral(" captured."),
@@ -513,11 +534,11 @@ void RecordingSession::CheckRecordedSize()
         Stop();
     } else if (kb / 1000 > o.warningFileSizeMB) {
         h.setStatus(QStringLiteral("Recording.. WARNING! Captured ") + size +
-                    QStringLiteral(" so far -- approaching max limit set in options.") + noNote);
+                    QStringLiteral(" so far -- approaching max limit set in options.") + stall + noNote);
         h.errorBeep(QStringLiteral("size warning"));
     } else {
         h.setStatus(QStringLiteral("Recording.. Captured ") + size + QStringLiteral(" so far") + dropped +
-                    QStringLiteral("..") + noNote);
+                    QStringLiteral("..") + stall + noNote);
     }
 }
 

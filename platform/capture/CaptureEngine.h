@@ -31,6 +31,20 @@ struct RecordingEnd {
     bool keptUnfinished = false;
     // Frames that reached the recording but not the file (a stop given up).
     std::int64_t framesLost = 0;
+    // The time of the take left out of picture and sound alike while its
+    // drive did not answer, and how long it did not.
+    std::int64_t missingMs = 0;
+    std::int64_t stalledMs = 0;
+};
+
+// How the drive of the take being written keeps up.
+struct DriveStall {
+    // How long the write under way has waited so far (0 when none does).
+    std::int64_t waitingMs = 0;
+    // How long the writes that waited a second or more did in all.
+    std::int64_t stalledMs = 0;
+    // The time of the take left out meanwhile, picture and sound alike.
+    std::int64_t missingMs = 0;
 };
 
 // One capture component: live preview, recording, snapshots and bursts, level
@@ -124,6 +138,8 @@ public:
     virtual std::int64_t recordedSizeKB() const = 0; // units of 1000 bytes
     virtual std::int64_t framesCaptured() const = 0;
     virtual std::int64_t framesDropped() const = 0;
+    // Read without touching the drive; safe while it hangs.
+    virtual DriveStall driveStall() const { return {}; }
     // Time of the latest video sample written, in 100 ns from the file's
     // start; safe to read from any thread.
     virtual std::int64_t lastSampleTime() const = 0;

@@ -86,6 +86,7 @@ public:
     void setFrameRate(double fps) { m_fps = fps; }
     void setCounters(std::int64_t sizeKB, std::int64_t captured, std::int64_t dropped);
     void setLastSampleTime(std::int64_t t) { m_lastSample = t; }
+    void setDriveStall(const DriveStall& stall) { m_driveStall = stall; }
     void setFrame(const QImage& frame) { m_frame = frame; }
     void setPlayer(std::int64_t frameCount, std::int64_t duration)
     {
@@ -120,6 +121,7 @@ public:
     double currentFrameRate() const override { return m_fps; }
     QSize videoSize() const override { return m_frame.size(); }
     std::int64_t recordedSizeKB() const override { return m_sizeKB; }
+    DriveStall driveStall() const override { return m_driveStall; }
     std::int64_t framesCaptured() const override { return m_captured; }
     std::int64_t framesDropped() const override { return m_dropped; }
     std::int64_t lastSampleTime() const override { return m_lastSample; }
@@ -167,6 +169,7 @@ private:
     bool m_startResult = true;
     double m_fps = 0;
     std::int64_t m_sizeKB = 0, m_captured = 0, m_dropped = 0, m_lastSample = 0;
+    DriveStall m_driveStall;
     QImage m_frame;
     bool m_burstMode = false;
     bool m_cameraControl = false;

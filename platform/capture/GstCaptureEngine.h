@@ -77,6 +77,7 @@ public:
     std::int64_t recordedSizeKB() const override;
     std::int64_t framesCaptured() const override;
     std::int64_t framesDropped() const override;
+    DriveStall driveStall() const override;
     std::int64_t lastSampleTime() const override { return m_lastSampleTime.load(std::memory_order_relaxed); }
     QString lastError() const override { return m_lastError; }
 

@@ -7,6 +7,7 @@
 #include "platform/capture/GstCaptureEngine.h"
 #include "platform/capture/GstPtr.h"
 #include "platform/capture/TakeFile.h"
+#include "platform/capture/TakeGaps.h"
 
 #include <gst/app/gstappsink.h>
 #include <gst/gst.h>
@@ -100,6 +101,15 @@ struct GstCaptureEngine::Shared {
     GstCaptureEngine* engine = nullptr;
 };
 
+// The free space of a take's drive, read on a worker now and then, and what
+// the take had written when it was read.
+struct FreeSpaceWatch {
+    std::mutex mutex;
+    std::int64_t freeBytes = -1;
+    std::int64_t writtenThen = 0;
+    std::atomic<bool> busy{false};
+};
+
 struct GstCaptureEngine::Recording {
     std::shared_ptr<Shared> shared;
     int generation = 0;
@@ -132,10 +142,12 @@ struct GstCaptureEngine::Recording {
     std::atomic<std::int64_t> videoLate{0};
     std::atomic<std::int64_t> audioOut{0};
     std::atomic<bool> startedPosted{false};
-    GstPtr<GstPad> videoQueueSrc;
-    GstPtr<GstPad> audioQueueSrc;
-    std::atomic<bool> videoOffsetSet{false};
-    std::atomic<bool> audioOffsetSet{false};
+    // What the drive could not take, left out of both streams alike.
+    TakeGaps gaps;
+    std::atomic<std::int64_t> videoLeftOut{0};
+    // The offset on each queue's output (video, audio), set on its own thread.
+    std::int64_t queueOffset[2] = {1, 1};
+    std::shared_ptr<FreeSpaceWatch> freeSpace = std::make_shared<FreeSpaceWatch>();
     int inFlightAllowance = 2; // buffers videorate and the encoder may hold
     std::mutex eosMutex;
     std::condition_variable eosCv;
@@ -158,6 +170,7 @@ struct GstCaptureEngine::Closing {
     // still queued when the stop gave up.
     std::int64_t framesMeant = 0;
     double frameRate = 0;
+    std::int64_t missingMs = 0;
     // The watch on the closing: bytes written and the steps of the worker,
     // and when either last moved (GUI thread).
     std::atomic<int> step{0};

@@ -40,6 +40,19 @@ namespace {
 
 constexpr int kStartWaitMs = 5000;
 
+// What a recording branch's queue may hold at most. The time it holds while
+// the drive does not answer is bounded by leaving time out (TakeGaps); this
+// bound only keeps memory in check should that fail. The queue cannot count
+// in time: it does not know of the time left out.
+constexpr guint kVideoQueueBytes = 512u << 20;
+constexpr guint kAudioQueueBytes = 32u << 20;
+
+void setBranchQueueBound(GstElement* queue, guint bytes)
+{
+    g_object_set(queue, "leaky", 2, "max-size-buffers", 0, "max-size-bytes", bytes, "max-size-time",
+                 guint64(0), nullptr);
+}
+
 // The folder part of a file name ("." for a bare name).
 std::string folderOf(const std::string& file)
 {
@@ -177,6 +190,15 @@ void closeTake(GstCaptureEngine::Closing& c)
         end.framesLost = c.framesMeant - framesInFile;
         end.problem = lostTailText(c.file, end.framesLost, c.frameRate);
     }
+    end.missingMs = c.missingMs;
+    end.stalledMs = take.stalledMs.load();
+    if (ok && c.missingMs > 0 && end.problem.isEmpty())
+        end.problem = QStringLiteral("The recordings drive did not answer for %1 s during the recording: %2 s of "
+                                     "it could not be written and are missing, picture and sound alike; the "
+                                     "rest is saved: %3")
+                          .arg(double(end.stalledMs) / 1000, 0, 'f', 1)
+                          .arg(double(c.missingMs) / 1000, 0, 'f', 1)
+                          .arg(c.file);
 }
 
 GstPadProbeReturn admitBuffer(GstPadProbeInfo* info, gpointer data, bool video)
@@ -185,6 +207,24 @@ GstPadProbeReturn admitBuffer(GstPadProbeInfo* info, gpointer data, bool video)
     GstPadProbeReturn result = GST_PAD_PROBE_DROP;
     rec->shared->enter([&](GstCaptureEngine& e) { result = e.admitRecordingBuffer(rec, info, video); });
     return result;
+}
+
+// A buffer leaving a recording branch's queue for the file: the queue's
+// output moves the file's time so that it starts at zero and has no hole
+// where something was left out. Only this queue's thread touches its offset.
+GstPadProbeReturn sendBuffer(GstPad* pad, GstPadProbeInfo* info, gpointer data, bool video)
+{
+    auto* rec = static_cast<GstCaptureEngine::Recording*>(data);
+    GstBuffer* b = GST_PAD_PROBE_INFO_BUFFER(info);
+    if (!GST_BUFFER_PTS_IS_VALID(b))
+        return GST_PAD_PROBE_OK;
+    const int stream = video ? 0 : 1;
+    const std::int64_t offset = -(rec->base.load() + rec->gaps.sent(stream, std::int64_t(GST_BUFFER_PTS(b))));
+    if (rec->queueOffset[stream] != offset) {
+        rec->queueOffset[stream] = offset;
+        gst_pad_set_offset(pad, offset);
+    }
+    return GST_PAD_PROBE_OK;
 }
 
 GstPadProbeReturn unlinkAndEndBranch(GstPad* teePad, GstPadProbeInfo*, gpointer)
@@ -342,8 +382,7 @@ bool GstCaptureEngine::buildRecordingBranch(const std::shared_ptr<TakeFile>& tak
         }
         if (!error.isEmpty())
             return recordingFailed(bin, error);
-        g_object_set(q, "leaky", 2, "max-size-buffers", 0, "max-size-bytes", 0, "max-size-time",
-                     guint64(3 * GST_SECOND), nullptr);
+        setBranchQueueBound(q, kVideoQueueBytes);
         // The take starts at its first frame: without this the rate would
         // fill the time the preview ran before it with copies of that frame,
         // encoded and counted for nothing.
@@ -387,8 +426,7 @@ bool GstCaptureEngine::buildRecordingBranch(const std::shared_ptr<TakeFile>& tak
                     error);
         if (!error.isEmpty())
             return recordingFailed(bin, error);
-        g_object_set(q, "leaky", 2, "max-size-buffers", 0, "max-size-bytes", 0, "max-size-time",
-                     guint64(3 * GST_SECOND), nullptr);
+        setBranchQueueBound(q, kAudioQueueBytes);
         if (!linkChain({q, conv, caps}))
             error = QStringLiteral("The recording's audio chain cannot be linked.");
         GstPtr<GstPad> muxPad(gst_element_request_pad_simple(mux, "audio_%u"));
@@ -467,17 +505,23 @@ void GstCaptureEngine::resumeRecording()
 }
 
 // Buffers entering a recording branch: the file starts with the first buffer
-// of either stream and earlier ones are dropped. The file's time is set by an
+// of either stream and earlier ones are dropped; what the drive could not
+// take is left out of both streams alike. The file's time is set by an
 // offset on the queue's output, which moves the segment instead of the
 // buffers: the preview may still share them, and a copy would cost a fresh
-// frame allocation every time.
+// frame allocation every time. The offset also takes out the time left out,
+// from the first buffer after it, so the file has no hole to fill.
 void GstCaptureEngine::addFileTimeProbes(GstElement* queue, Recording* rec, bool video)
 {
     GstPtr<GstPad> sink(gst_element_get_static_pad(queue, "sink"));
-    (video ? rec->videoQueueSrc : rec->audioQueueSrc).reset(gst_element_get_static_pad(queue, "src"));
+    GstPtr<GstPad> src(gst_element_get_static_pad(queue, "src"));
     gst_pad_add_probe(sink.get(), GST_PAD_PROBE_TYPE_BUFFER,
                       video ? [](GstPad*, GstPadProbeInfo* info, gpointer d) { return admitBuffer(info, d, true); }
                             : [](GstPad*, GstPadProbeInfo* info, gpointer d) { return admitBuffer(info, d, false); },
+                      rec, nullptr);
+    gst_pad_add_probe(src.get(), GST_PAD_PROBE_TYPE_BUFFER,
+                      video ? [](GstPad* pad, GstPadProbeInfo* info, gpointer d) { return sendBuffer(pad, info, d, true); }
+                            : [](GstPad* pad, GstPadProbeInfo* info, gpointer d) { return sendBuffer(pad, info, d, false); },
                       rec, nullptr);
 }
 
@@ -497,12 +541,15 @@ GstPadProbeReturn GstCaptureEngine::admitRecordingBuffer(Recording* rec, GstPadP
             ++rec->videoLate;
         return GST_PAD_PROBE_DROP;
     }
-    std::atomic<bool>& offsetSet = video ? rec->videoOffsetSet : rec->audioOffsetSet;
-    if (!offsetSet.exchange(true))
-        gst_pad_set_offset((video ? rec->videoQueueSrc : rec->audioQueueSrc).get(), -base);
+    const std::int64_t end = GST_BUFFER_DURATION_IS_VALID(b) ? pts + std::int64_t(GST_BUFFER_DURATION(b)) : pts;
     if (video)
         m_lastSampleTime.store((pts - base) / 100, std::memory_order_relaxed);
-    else
+    if (!rec->gaps.admit(video ? 0 : 1, pts, end)) {
+        if (video)
+            ++rec->videoLeftOut;
+        return GST_PAD_PROBE_DROP;
+    }
+    if (!video)
         ++rec->audioOut;
     if (!rec->startedPosted.exchange(true)) {
         const QString file = rec->file;
@@ -699,6 +746,7 @@ void GstCaptureEngine::finishRecording()
     closing->gaveUp = rec->gaveUp;
     closing->framesMeant = rec->videoOut + std::int64_t(queued);
     closing->frameRate = currentFrameRate();
+    closing->missingMs = rec->gaps.leftOutNs() / 1'000'000;
     qCInfo(lcCapture) << "recording closing:" << rec->file << "frames" << rec->videoOut << "eos" << closing->eos
                       << "gave up" << rec->gaveUp;
     // No progress since the stop's watch last saw some counts as none.
@@ -777,15 +825,34 @@ void GstCaptureEngine::syncRecordingFile()
     });
 }
 
+// The free space is read on a worker, as the drive may not answer; between
+// two reads what the take wrote since counts against it, so a drive that
+// hangs meanwhile cannot hide that it fills up.
 void GstCaptureEngine::checkDiskSpace()
 {
     syncRecordingFile();
     if (!m_rec || m_rec->diskFullReported)
         return;
-    struct statvfs st {};
-    if (::statvfs(folderOf(ZqPathFromQString(m_rec->file)).c_str(), &st) != 0)
-        return;
-    const std::int64_t freeBytes = std::int64_t(st.f_bavail) * std::int64_t(st.f_frsize);
+    const std::shared_ptr<FreeSpaceWatch> watch = m_rec->freeSpace;
+    if (!watch->busy.exchange(true)) {
+        std::thread([watch, take = m_rec->take, folder = folderOf(ZqPathFromQString(m_rec->file))] {
+            const std::int64_t written = take->bytesWritten.load();
+            struct statvfs st {};
+            if (::statvfs(folder.c_str(), &st) == 0) {
+                std::lock_guard lock(watch->mutex);
+                watch->freeBytes = std::int64_t(st.f_bavail) * std::int64_t(st.f_frsize);
+                watch->writtenThen = written;
+            }
+            watch->busy = false;
+        }).detach();
+    }
+    std::int64_t freeBytes;
+    {
+        std::lock_guard lock(watch->mutex);
+        if (watch->freeBytes < 0)
+            return;
+        freeBytes = watch->freeBytes - (m_rec->take->bytesWritten.load() - watch->writtenThen);
+    }
     if (freeBytes < m_config.diskNearFullBytes) {
         m_rec->diskFullReported = true;
         qCWarning(lcCapture) << "disk near full:" << freeBytes << "bytes left";
@@ -814,11 +881,24 @@ QSize GstCaptureEngine::videoSize() const
     return f.size();
 }
 
+// What the sink wrote: the file's size without asking its drive, which may
+// not answer.
 std::int64_t GstCaptureEngine::recordedSizeKB() const
 {
     if (!m_rec)
         return 0;
-    return std::max<std::int64_t>(0, m_rec->take->size()) / 1000;
+    return m_rec->take->bytesWritten.load() / 1000;
+}
+
+DriveStall GstCaptureEngine::driveStall() const
+{
+    DriveStall out;
+    if (!m_rec)
+        return out;
+    out.waitingMs = m_rec->take->waitingMs();
+    out.stalledMs = m_rec->take->stalledMs.load() + (out.waitingMs >= 1000 ? out.waitingMs : 0);
+    out.missingMs = m_rec->gaps.leftOutNs() / 1'000'000;
+    return out;
 }
 
 std::int64_t GstCaptureEngine::framesCaptured() const
@@ -832,7 +912,8 @@ std::int64_t GstCaptureEngine::framesDropped() const
 }
 
 // Frames that reached the recording but not the file: lost by the queue (the
-// encoder fell behind) and dropped by the rate adjustment.
+// encoder fell behind) and dropped by the rate adjustment. Those left out
+// while the drive did not answer are told as time instead.
 std::int64_t GstCaptureEngine::droppedOf(const Recording& rec)
 {
     if (!rec.hasVideo)
@@ -844,8 +925,8 @@ std::int64_t GstCaptureEngine::droppedOf(const Recording& rec)
     if (rec.videorate)
         g_object_get(rec.videorate, "drop", &rateDrops, nullptr);
     // Buffers between the queue and the muxer are in flight, not lost.
-    const std::int64_t lost = rec.videoIn - rec.videoLate - rec.videoOut - std::int64_t(level) -
-                              std::int64_t(rec.inFlightAllowance);
+    const std::int64_t lost = rec.videoIn - rec.videoLate - rec.videoLeftOut - rec.videoOut -
+                              std::int64_t(level) - std::int64_t(rec.inFlightAllowance);
     return std::max<std::int64_t>(0, lost) + std::int64_t(rateDrops);
 }
 

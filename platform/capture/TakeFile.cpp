@@ -74,6 +74,12 @@ std::int64_t TakeFile::size() const
     return ::fstat(m_fd, &st) == 0 ? std::int64_t(st.st_size) : -1;
 }
 
+std::int64_t TakeFile::waitingMs() const
+{
+    const std::int64_t since = writeWaitingSinceMs.load();
+    return since > 0 ? std::max<std::int64_t>(0, g_get_monotonic_time() / 1000 - since) : 0;
+}
+
 bool TakeFile::sync()
 {
     std::lock_guard lock(m_syncMutex);
@@ -151,6 +157,8 @@ OrvantaTakeSink* asTakeSink(gpointer p)
 
 // Large frames go out in pieces, so that a stop can end between them.
 constexpr gsize kWritePiece = 1 << 20;
+// A write that waits this long is the drive not answering, not a busy one.
+constexpr std::int64_t kStallMs = 1000;
 
 GstFlowReturn writeFailed(GstBaseSink* sink, TakeFile& file, int err)
 {
@@ -180,8 +188,17 @@ GstFlowReturn takeSinkRender(GstBaseSink* sink, GstBuffer* buffer)
         }
         const gsize n = std::min(kWritePiece, map.size - at);
         errno = 0;
-        if (!ZqWriteAll(file.fd(), reinterpret_cast<const char*>(map.data) + at, n)) {
-            result = writeFailed(sink, file, errno != 0 ? errno : EIO);
+        const std::int64_t began = std::max<std::int64_t>(1, g_get_monotonic_time() / 1000);
+        file.writeWaitingSinceMs = began;
+        const bool written = ZqWriteAll(file.fd(), reinterpret_cast<const char*>(map.data) + at, n);
+        const int err = errno;
+        file.writeWaitingSinceMs = 0;
+        if (const std::int64_t took = g_get_monotonic_time() / 1000 - began; took >= kStallMs) {
+            file.stalledMs += took;
+            ++file.stalls;
+        }
+        if (!written) {
+            result = writeFailed(sink, file, err != 0 ? err : EIO);
             break;
         }
         at += n;

@@ -43,6 +43,14 @@ public:
     std::atomic<std::int64_t> buffersWritten{0};
     std::atomic<int> writeError{0};
     std::atomic<int> syncError{0};
+    // The drive's answers to the sink: since when the write under way waits
+    // (monotonic ms, 0 when none), and the writes that waited a second or
+    // more, in all.
+    std::atomic<std::int64_t> writeWaitingSinceMs{0};
+    std::atomic<std::int64_t> stalledMs{0};
+    std::atomic<int> stalls{0};
+    // How long the write under way has waited so far; 0 when none does.
+    std::int64_t waitingMs() const;
 
 private:
     TakeFile(int fd, std::string path, bool created) : m_fd(fd), m_path(std::move(path)), m_created(created) {}

@@ -54,6 +54,28 @@ MediaInfo inspectMedia(const QString& file)
     return out;
 }
 
+StreamSeconds streamSeconds(const QString& file)
+{
+    StreamSeconds out;
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return out;
+    const QByteArray head = f.read(64 * 1024);
+    const qsizetype movi = head.indexOf("movi");
+    for (qsizetype at = head.indexOf("strh"); at >= 0 && at + 8 + 36 <= head.size() && (movi < 0 || at < movi);
+         at = head.indexOf("strh", at + 4)) {
+        const QByteArray type = head.mid(at + 8, 4);
+        const std::uint32_t scale = le32(head, at + 8 + 20), rate = le32(head, at + 8 + 24),
+                            length = le32(head, at + 8 + 32);
+        const double seconds = rate > 0 ? double(length) * scale / rate : -1;
+        if (type == "vids")
+            out.video = seconds;
+        else if (type == "auds")
+            out.audio = seconds;
+    }
+    return out;
+}
+
 std::unique_ptr<GstCaptureEngine> makeTestEngine()
 {
     auto engine = std::make_unique<GstCaptureEngine>();

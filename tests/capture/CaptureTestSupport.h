@@ -26,6 +26,14 @@ struct MediaInfo {
 };
 MediaInfo inspectMedia(const QString& file);
 
+// How long each stream of a closed AVI plays, from its stream headers; -1
+// for a stream it lacks.
+struct StreamSeconds {
+    double video = -1;
+    double audio = -1;
+};
+StreamSeconds streamSeconds(const QString& file);
+
 // An engine on the built-in test pattern (320x240 I420) and test tone,
 // player sound off, ready to start.
 std::unique_ptr<GstCaptureEngine> makeTestEngine();

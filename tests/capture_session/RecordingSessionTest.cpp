@@ -747,3 +747,30 @@ TEST(RecordingSessionTest, ATakeClosedDuringTheExitsWaitIsSaved)
     EXPECT_FALSE(log.contains("journal kept " + file)) << log.join('\n').toStdString();
     EXPECT_FALSE(h.f.AwaitingRecordingCompletion);
 }
+
+// While the recordings drive does not answer the status says so, and how
+// much of the take is missing; once it answers again, how much went missing.
+TEST(RecordingSessionTest, ADriveThatStallsIsToldWhileTheTakeRuns)
+{
+    orvanta::test::TempDir dir;
+    FakeHost h(dir);
+    const QString file = record(h);
+    struct Step {
+        orvanta::capture::DriveStall stall;
+        QString said;
+    };
+    const QString folder = QFileInfo(file).path();
+    for (const Step& step :
+         {Step{{0, 0, 0}, QString()},
+          Step{{7400, 7400, 5400}, QStringLiteral(" -- The recordings drive does not answer: %1 (for 7 s); 5.4 s of "
+                                                  "the take are missing so far")
+                                       .arg(folder)},
+          Step{{0, 9100, 7000}, QStringLiteral(" -- 7.0 s of the take are missing: its drive did not answer for 9.1 s")}}) {
+        h.fake.setDriveStall(step.stall);
+        h.Session().CheckRecordedSize();
+        EXPECT_TRUE(h.statusText().startsWith(QStringLiteral("Recording.. Captured "))) << h.statusText().toStdString();
+        EXPECT_TRUE(step.said.isEmpty() ? !h.statusText().contains(QStringLiteral(" -- "))
+                                        : h.statusText().endsWith(step.said))
+            << h.statusText().toStdString();
+    }
+}

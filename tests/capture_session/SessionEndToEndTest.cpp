@@ -8,6 +8,7 @@
 #include "platform/capture/TakeJournal.h"
 #include "tests/capture/CaptureTestSupport.h"
 #include "tests/support/Eventually.h"
+#include "tests/support/FreezableDrive.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -16,8 +17,6 @@
 #include <QLabel>
 #include <QTest>
 #include <QPointer>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QSemaphore>
 #include <QThread>
 #include <QTimer>
@@ -435,59 +434,7 @@ TEST_F(SessionEndToEndTest, TheStartUpRepairRunsBesideTheWindow)
     EXPECT_TRUE(journal.leftBehind().empty());
 }
 
-namespace {
-
-// An ext4 image on a loop device, as a recordings drive that can be made to
-// stop answering (frozen, as a hung stick or network mount looks to the
-// program). Always thawed and unmounted at the end. Needs root.
-class FreezableDrive {
-public:
-    // Why the drive cannot be made here; empty when it can.
-    static QString Missing()
-    {
-        if (::geteuid() != 0)
-            return QStringLiteral("not root");
-        for (const char* tool : {"mkfs.ext4", "mount", "umount", "fsfreeze"})
-            if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty() &&
-                QStandardPaths::findExecutable(QLatin1String(tool), {"/sbin", "/usr/sbin"}).isEmpty())
-                return QStringLiteral("no ") + QLatin1String(tool);
-        return {};
-    }
-    bool Make(const QString& folder)
-    {
-        const QString image = folder + QStringLiteral("/drive.img");
-        mount = folder + QStringLiteral("/drive");
-        QFile file(image);
-        if (!QDir().mkpath(mount) || !file.open(QIODevice::WriteOnly) || !file.resize(64 << 20))
-            return false;
-        file.close();
-        mounted = run("mkfs.ext4", {"-q", "-F", image}) && run("mount", {"-o", "loop", image, mount});
-        return mounted;
-    }
-    bool Freeze() { return frozen = run("fsfreeze", {"-f", mount}); }
-    void Thaw()
-    {
-        if (std::exchange(frozen, false))
-            run("fsfreeze", {"-u", mount});
-    }
-    ~FreezableDrive()
-    {
-        Thaw();
-        if (mounted)
-            run("umount", {"-l", mount});
-    }
-    QString mount;
-
-private:
-    static bool run(const char* tool, const QStringList& arguments)
-    {
-        return QProcess::execute(QLatin1String(tool), arguments) == 0;
-    }
-    bool mounted = false;
-    bool frozen = false;
-};
-
-} // namespace
+using orvanta::test::FreezableDrive;
 
 // The recordings drive stops answering (a real frozen file system, where an
 // open for writing, a new folder and a new file all wait): the stop and the
@@ -539,4 +486,42 @@ TEST_F(SessionEndToEndTest, AFrozenRecordingsDriveNeverHoldsTheWindow)
     EXPECT_LT(told.elapsed(), 5000);
     drive.Thaw();
     EXPECT_TRUE(QFileInfo(file).size() > 0);
+}
+
+// The drive stops taking data early in a take: what it missed is not made up
+// afterwards with a burst of copies, so the take still stops near its size
+// limit, the status says the drive does not answer while it does not, and
+// the operator is told how much of the take is missing.
+TEST_F(SessionEndToEndTest, ATakeStopsAtItsSizeLimitAfterItsDriveStalled)
+{
+    struct Released {
+        ~Released() { ZqWriteFaults::Release(); }
+    } released;
+    auto* engine = qobject_cast<GstCaptureEngine*>(form->VideoGrabber);
+    ASSERT_NE(engine, nullptr);
+    form->MaxFileSizeMB = 4;
+    form->WarningFileSizeMB = 3;
+    form->StartRecording(false);
+    const QString file = QString::fromStdString(form->CurrentRecordingFile);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return engine->lastSampleTime() >= 3'000'000; }, 10000));
+    ZqWriteFaults::Block(ZqWriteStep::Write);
+    const QString said = QStringLiteral("The recordings drive does not answer: ") + QFileInfo(file).path();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->StatusBarPanel0->text().contains(said); }, 5000))
+        << form->StatusBarPanel0->text().toStdString();
+    // Long enough for the copies that made it up before to pass the limit many times over.
+    QTest::qWait(4000);
+    ASSERT_TRUE(form->IsRecording);
+    ZqWriteFaults::Release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->LastRecordingFile == file && !form->IsRecording; }, 15000))
+        << form->StatusBarPanel0->text().toStdString();
+    // The limit, its rounding and what one check and the time kept through
+    // the stall add: 320x240 I420 at 30 fps writes 3.5 MB a second.
+    const qint64 perSecond = 320 * 240 * 3 / 2 * 30;
+    EXPECT_LE(QFileInfo(file).size(), (4 + 1) * 1'000'000 + 3 * perSecond);
+    const auto got = orvanta::capture::test::streamSeconds(file);
+    EXPECT_NEAR(got.video, got.audio, 0.2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !fakes.messages->boxes.empty(); }, 5000));
+    EXPECT_TRUE(fakes.messages->boxes.back().text.startsWith(
+        QStringLiteral("The recordings drive did not answer for ")))
+        << fakes.messages->boxes.back().text.toStdString();
 }
