@@ -10,6 +10,9 @@
 
 namespace {
 
+// How long a call's thread may take to begin on a busy machine.
+constexpr int kStartWaitMs = 2000;
+
 std::mutex& HungMutex()
 {
     static std::mutex mutex;
@@ -85,6 +88,8 @@ bool ZqRunOnDrive(const std::string& path, int waitMs, std::function<void()> fn,
     struct Call {
         std::mutex mutex;
         std::condition_variable done;
+        bool started = false;
+        std::chrono::steady_clock::time_point startedAt;
         bool finished = false;
         bool gaveUp = false;
         std::string drive;
@@ -96,6 +101,12 @@ bool ZqRunOnDrive(const std::string& path, int waitMs, std::function<void()> fn,
         return HungCalls().count(call->drive) != 0;
     }();
     std::thread([call, fn = std::move(fn), late = std::move(late)] {
+        {
+            std::lock_guard lock(call->mutex);
+            call->started = true;
+            call->startedAt = std::chrono::steady_clock::now();
+        }
+        call->done.notify_all();
         fn();
         bool gaveUp = false;
         {
@@ -110,7 +121,13 @@ bool ZqRunOnDrive(const std::string& path, int waitMs, std::function<void()> fn,
             late();
     }).detach();
     std::unique_lock lock(call->mutex);
-    if (call->done.wait_for(lock, std::chrono::milliseconds(hung ? 0 : waitMs), [&] { return call->finished; }))
+    // The wait counts from when the call began on its thread: a busy machine
+    // that is slow to run the thread is no drive that does not answer.
+    if (!hung && call->done.wait_for(lock, std::chrono::milliseconds(kStartWaitMs), [&] { return call->started; }) &&
+        call->done.wait_until(lock, call->startedAt + std::chrono::milliseconds(waitMs),
+                              [&] { return call->finished; }))
+        return true;
+    if (call->finished)
         return true;
     call->gaveUp = true;
     CountHung(call->drive, +1);

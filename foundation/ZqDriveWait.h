@@ -6,7 +6,8 @@
 // Calls on a drive that may stop answering (a network drive, a pulled disk),
 // made for a caller that must not wait on them for long: the window's thread.
 //
-// ZqRunOnDrive runs fn on a thread of its own and waits for it at most waitMs.
+// ZqRunOnDrive runs fn on a thread of its own and waits for it at most waitMs
+// from when it begins there.
 // While a call on a drive has outlived its wait, that drive counts as hung and
 // later calls on it are not waited for at all, so that a series of them costs
 // the caller one wait, not one each.

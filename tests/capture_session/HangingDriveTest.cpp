@@ -7,6 +7,9 @@
 #include "tests/support/Eventually.h"
 #include "tests/support/HangingDrive.h"
 #include "tests/support/WindowThreadWatch.h"
+#include "platform/capture/CaptureDevices.h"
+#include "platform/capture/GstCaptureEngine.h"
+#include "tests/capture/CaptureTestSupport.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -155,6 +158,63 @@ TEST_F(HangingDriveTest, AStartOnTheHungDriveLeavesNoReservationBehind)
     // The reservation is made once the drive answers, then dropped.
     RunFor(500);
     ASSERT_EVENTUALLY(takes().isEmpty(), 10000);
+}
+
+// A take on the real engine whose drive stops answering while it records
+// and at its stop: the window goes on, and what was written is kept.
+class HangingDriveTakeTest : public HangingDriveTest {
+protected:
+    void Customize(TMainFormSetup& setup) override
+    {
+        setup.makeCaptureEngine = [](QObject* parent) {
+            auto* e = new orvanta::capture::GstCaptureEngine(parent);
+            e->setPlayerAudioOutput(false);
+            return e;
+        };
+    }
+    void SetUp() override
+    {
+        HangingDriveTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        ORVANTA_REQUIRE_ELEMENTS("videotestsrc", "audiotestsrc", "avimux", "jpegenc", "level");
+        Select("ComboBox_VideoDevice", orvanta::capture::CaptureDevices::testPatternName());
+        Select("ComboBox_VideoFormat", QStringLiteral("320x240 I420 (30 fps)"));
+        Select("ComboBox_AudioDevice", orvanta::capture::CaptureDevices::testToneName());
+        OptionsForm->ApplyDevices(true);
+    }
+    void Select(const char* name, const QString& item)
+    {
+        auto* c = option<QComboBox>(name);
+        const int i = c->findText(item);
+        ASSERT_GE(i, 0) << name << " lacks " << item.toStdString();
+        c->setCurrentIndex(i);
+    }
+};
+
+TEST_F(HangingDriveTakeTest, TheWindowGoesOnDuringTheTakeAndAtItsStop)
+{
+    ASSERT_EVENTUALLY(StripCount() == 1, 10000);
+    form->StartRecording(false);
+    const QString file = QString::fromStdString(form->CurrentRecordingFile);
+    ASSERT_EVENTUALLY(form->IsRecording && !form->RecordingStarting, 10000);
+    // Some of the take is on the drive before it stops answering.
+    RunFor(3000);
+
+    drive.Hang();
+    watch->Reset();
+    RunFor(2000);
+    ExpectNeverHeld("during the take");
+    watch->Reset();
+    form->Button_RecordToggleClick();
+    RunFor(2000);
+    ExpectNeverHeld("at the stop");
+
+    // What was written is kept once the drive answers.
+    drive.Release();
+    ASSERT_EVENTUALLY(!form->AwaitingRecordingCompletion, 20000);
+    ASSERT_EVENTUALLY(QString::fromStdString(form->CurrentFile) == file, 10000) << Status().toStdString();
+    EXPECT_GT(QFileInfo(file).size(), 100000);
 }
 
 } // namespace
