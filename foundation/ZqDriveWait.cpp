@@ -13,17 +13,18 @@ namespace {
 // How long a call's thread may take to begin on a busy machine.
 constexpr int kStartWaitMs = 2000;
 
+// Never destroyed: a call may still return while the program ends.
 std::mutex& HungMutex()
 {
-    static std::mutex mutex;
-    return mutex;
+    static auto* mutex = new std::mutex;
+    return *mutex;
 }
 
 // Calls that outlived their wait, by drive.
 std::map<std::string, int>& HungCalls()
 {
-    static std::map<std::string, int> calls;
-    return calls;
+    static auto* calls = new std::map<std::string, int>;
+    return *calls;
 }
 
 void CountHung(const std::string& drive, int delta)

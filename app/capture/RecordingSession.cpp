@@ -624,9 +624,10 @@ void RecordingSession::DeleteOwnFile(const QString& file) const
     if (!s.SessionRecordingFiles.contains(file))
         return;
     // Off the window's thread: the drive may not answer.
-    std::thread([file] {
-        if (QFileInfo(file).isFile())
-            QFile::remove(file);
+    std::thread([path = ZqPathFromQString(file)] {
+        struct stat st {};
+        if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+            ::unlink(path.c_str());
     }).detach();
     Thumbnails::Drop(thumbnailOf(file));
 }
