@@ -49,11 +49,13 @@ QString DriveStallNote(const orvanta::capture::DriveStall& st, const QString& fi
             note += QStringLiteral("; %1 s of the take are missing so far").arg(missing);
         return note;
     }
-    if (st.missingMs > 0)
-        return QStringLiteral(" -- %1 s of the take are missing: its drive did not answer for %2 s")
-            .arg(missing)
-            .arg(double(st.stalledMs) / 1000, 0, 'f', 1);
-    return {};
+    if (st.missingMs <= 0)
+        return {};
+    if (st.stalledMs <= 0)
+        return QStringLiteral(" -- %1 s of the take are missing: the recording could not keep up").arg(missing);
+    return QStringLiteral(" -- %1 s of the take are missing: its drive did not answer for %2 s")
+        .arg(missing)
+        .arg(double(st.stalledMs) / 1000, 0, 'f', 1);
 }
 
 // Removes the empty file of ours that reserved a take's name, never what

@@ -192,13 +192,18 @@ void closeTake(GstCaptureEngine::Closing& c)
     }
     end.missingMs = c.missingMs;
     end.stalledMs = take.stalledMs.load();
-    if (ok && c.missingMs > 0 && end.problem.isEmpty())
-        end.problem = QStringLiteral("The recordings drive did not answer for %1 s during the recording: %2 s of "
-                                     "it could not be written and are missing, picture and sound alike; the "
-                                     "rest is saved: %3")
-                          .arg(double(end.stalledMs) / 1000, 0, 'f', 1)
-                          .arg(double(c.missingMs) / 1000, 0, 'f', 1)
-                          .arg(c.file);
+    if (ok && c.missingMs > 0 && end.problem.isEmpty()) {
+        // Time is left out whatever holds the writing up; only a write that
+        // waited is the drive's doing.
+        const QString why = end.stalledMs > 0 ? QStringLiteral("The recordings drive did not answer for %1 s "
+                                                                "during the recording")
+                                                    .arg(double(end.stalledMs) / 1000, 0, 'f', 1)
+                                              : QStringLiteral("The recording could not keep up");
+        end.problem = why + QStringLiteral(": %1 s of it could not be written and are missing, picture and sound "
+                                           "alike; the rest is saved: %2")
+                                .arg(double(c.missingMs) / 1000, 0, 'f', 1)
+                                .arg(c.file);
+    }
 }
 
 GstPadProbeReturn admitBuffer(GstPadProbeInfo* info, gpointer data, bool video)

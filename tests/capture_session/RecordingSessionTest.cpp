@@ -765,7 +765,8 @@ TEST(RecordingSessionTest, ADriveThatStallsIsToldWhileTheTakeRuns)
           Step{{7400, 7400, 5400}, QStringLiteral(" -- The recordings drive does not answer: %1 (for 7 s); 5.4 s of "
                                                   "the take are missing so far")
                                        .arg(folder)},
-          Step{{0, 9100, 7000}, QStringLiteral(" -- 7.0 s of the take are missing: its drive did not answer for 9.1 s")}}) {
+          Step{{0, 9100, 7000}, QStringLiteral(" -- 7.0 s of the take are missing: its drive did not answer for 9.1 s")},
+          Step{{0, 0, 1500}, QStringLiteral(" -- 1.5 s of the take are missing: the recording could not keep up")}}) {
         h.fake.setDriveStall(step.stall);
         h.Session().CheckRecordedSize();
         EXPECT_TRUE(h.statusText().startsWith(QStringLiteral("Recording.. Captured "))) << h.statusText().toStdString();
