@@ -220,14 +220,20 @@ std::string ZQ_ResolveFolderPath(std::string path, const std::string& defaultPat
     replaceFolderTokens(path, configFolder, currentFolder, &topFolder);
     if (ZQ_IsRelativePath(path.c_str()))
         path = ZQ_CombinePaths(path, baseFolder);
-    if (create) {
-        std::string folder = path;
-        if (folder.find('%') != std::string::npos)
-            folder = ZQ_ExpandDateTokens(ZQ_ExpandEnvVars(folder));
-        if (!ZQ_DirectoryExists(folder) && !createFolder(folder))
-            ZQ_ReportError("Error creating non-existing directory: '" + folder + "'.", "Error");
-    }
+    if (create && !ZQ_CreateResolvedFolder(path))
+        ZQ_ReportError("Error creating non-existing directory: '" + ZQ_ResolvedFolderOnDisk(path) + "'.", "Error");
     return path;
+}
+
+std::string ZQ_ResolvedFolderOnDisk(const std::string& path)
+{
+    return path.find('%') != std::string::npos ? ZQ_ExpandDateTokens(ZQ_ExpandEnvVars(path)) : path;
+}
+
+bool ZQ_CreateResolvedFolder(const std::string& path)
+{
+    const std::string folder = ZQ_ResolvedFolderOnDisk(path);
+    return ZQ_DirectoryExists(folder) || createFolder(folder);
 }
 
 std::string ZQ_BuildFileNameFromTemplate(const std::string& configFolder, const std::string& currentFolder,

@@ -13,6 +13,11 @@
 std::string ZQ_ResolveFolderPath(std::string path, const std::string& defaultPath,
                                  const std::string& baseFolder, const std::string& configFolder,
                                  const std::string& currentFolder, const std::string& topFolder, bool create);
+// The folder a path that ZQ_ResolveFolderPath returned names today (its date
+// fields expanded), and making it where it is missing: false when it could
+// not be made. Making asks its drive, which may not answer.
+std::string ZQ_ResolvedFolderOnDisk(const std::string& path);
+bool ZQ_CreateResolvedFolder(const std::string& path);
 
 // Joins a base folder and a relative path, applying leading "." and ".."
 // components. An absolute path comes back as it is.

@@ -1,5 +1,6 @@
 #include "media/ZqFolderTreeModel.h"
 
+#include "foundation/ZqDriveWait.h"
 #include "foundation/ZqFileIo.h"
 #include "foundation/ZqFolderListing.h"
 #include "foundation/qt/ZqPathText.h"
@@ -119,12 +120,22 @@ QModelIndex ZqFolderTreeModel::index(const QString& path) const
                                 [&](const std::unique_ptr<Node>& c) { return c->name == name; });
         };
         const bool wasListed = node->listed;
-        if (!wasListed)
-            self->List(node);
+        if (!wasListed) {
+            const auto names = ReadWithin(node->path);
+            if (!names) {
+                // Listed as a folder opened in the view, once its drive answers.
+                self->fetchMore(IndexOf(node));
+                return {};
+            }
+            self->List(node, *names);
+        }
         auto found = find();
         // Made since the last re-read: this one folder is read now.
         if (found == node->children.end() && wasListed) {
-            self->Update(node, m_lister(node->path));
+            const auto names = ReadWithin(node->path);
+            if (!names)
+                return {};
+            self->Update(node, *names);
             found = find();
         }
         if (found == node->children.end())
@@ -214,12 +225,19 @@ QModelIndex ZqFolderTreeModel::IndexOf(const Node* node) const
     return createIndex(int(it - siblings.begin()), 0, const_cast<Node*>(node));
 }
 
-void ZqFolderTreeModel::List(Node* node)
+std::optional<std::vector<std::string>> ZqFolderTreeModel::ReadWithin(const std::string& folder) const
+{
+    auto names = std::make_shared<std::vector<std::string>>();
+    if (!ZqRunOnDrive(folder, m_walkWaitMs, [names, folder, lister = m_lister] { *names = lister(folder); }))
+        return std::nullopt;
+    return std::move(*names);
+}
+
+void ZqFolderTreeModel::List(Node* node, const std::vector<std::string>& names)
 {
     if (node->listed)
         return;
     node->listed = true;
-    const std::vector<std::string> names = m_lister(node->path);
     if (names.empty())
         return;
     beginInsertRows(IndexOf(node), 0, int(names.size()) - 1);

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -79,8 +80,11 @@ private:
 
     Node* NodeOf(const QModelIndex& index) const;
     QModelIndex IndexOf(const Node* node) const;
-    // Lists node's folders, or brings an earlier list up to date.
-    void List(Node* node);
+    // Lists node's folders from names read for it.
+    void List(Node* node, const std::vector<std::string>& names);
+    // A folder's names read on a worker, waited for at most m_walkWaitMs:
+    // none when its drive does not answer, which then holds the worker only.
+    std::optional<std::vector<std::string>> ReadWithin(const std::string& folder) const;
     void RefreshNode(Node* node);
     // Brings node's items in line with names read for it.
     void Update(Node* node, const std::vector<std::string>& names);
@@ -92,6 +96,7 @@ private:
     bool m_readOnly = true;
     QTimer* m_poll = nullptr;
     Lister m_lister;
+    int m_walkWaitMs = 300;
     ZqListingWorker* m_worker = nullptr;
     bool m_reading = false;
     bool m_refreshWanted = false;

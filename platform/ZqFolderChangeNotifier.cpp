@@ -1,9 +1,11 @@
 #include "platform/ZqFolderChangeNotifier.h"
+#include "foundation/ZqDriveWait.h"
 #include "foundation/qt/ZqPathText.h"
 
 #include <QSocketNotifier>
 
 #include <cerrno>
+#include <fcntl.h>
 #include <sys/inotify.h>
 #include <thread>
 #include <unistd.h>
@@ -53,12 +55,21 @@ void ZqFolderChangeNotifier::Attach()
     m_fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (m_fd < 0)
         return;
-    m_watch = ::inotify_add_watch(m_fd, ZqPathFromQString(m_folder).c_str(), kEvents | IN_ONLYDIR);
-    if (m_watch < 0) {
+    // Adding the watch looks the folder up on its drive, which may not
+    // answer: a thread of its own does it, on a descriptor of its own (the
+    // same inotify instance), so that a detach meanwhile costs nothing.
+    const int own = ::fcntl(m_fd, F_DUPFD_CLOEXEC, 0);
+    if (own < 0) {
         ::close(m_fd);
         m_fd = -1;
         return;
     }
+    // A drive that answers has the watch in place when this returns.
+    const std::string folder = ZqPathFromQString(m_folder);
+    ZqRunOnDrive(folder, 300, [own, folder] {
+        ::inotify_add_watch(own, folder.c_str(), kEvents | IN_ONLYDIR);
+        ::close(own);
+    });
     m_notifier = new QSocketNotifier(qintptr(m_fd), QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &ZqFolderChangeNotifier::ReadEvents);
 }
@@ -73,7 +84,6 @@ void ZqFolderChangeNotifier::Detach()
     if (m_fd >= 0)
         std::thread([fd = m_fd] { ::close(fd); }).detach();
     m_fd = -1;
-    m_watch = -1;
 }
 
 void ZqFolderChangeNotifier::ReadEvents()

@@ -30,7 +30,6 @@ private:
     void ReadEvents();
 
     int m_fd = -1;
-    int m_watch = -1;
     QSocketNotifier* m_notifier = nullptr;
     QString m_folder;
     bool m_active = false;

@@ -201,12 +201,18 @@ struct RecordingSession::Reservation {
             return;
         }
         const QString reserved = std::exchange(file, QString());
-        take.reset();
+        std::shared_ptr<orvanta::capture::TakeFile> open = std::move(take);
         lock.unlock();
-        if (!reserved.isEmpty())
-            std::thread([reserved, endNote = endNote] { Drop(reserved, endNote); }).detach();
+        if (reserved.isEmpty() && !open)
+            return;
+        std::thread([reserved, endNote = endNote, open = std::move(open)]() mutable {
+            if (open)
+                open->close();
+            open.reset();
+            Drop(reserved, endNote);
+        }).detach();
     }
-    // On a worker, as any look at the drive may hang.
+    // On a worker, as any call on the drive may hang.
     static void Drop(const QString& reserved, const std::function<void(const QString&)>& endNote)
     {
         if (reserved.isEmpty())
@@ -619,8 +625,12 @@ void RecordingSession::DeleteOwnFile(const QString& file) const
 {
     if (!s.SessionRecordingFiles.contains(file))
         return;
-    if (QFileInfo(file).isFile())
-        QFile::remove(file);
+    // Off the window's thread: the drive may not answer.
+    std::thread([path = ZqPathFromQString(file)] {
+        struct stat st {};
+        if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+            ::unlink(path.c_str());
+    }).detach();
     Thumbnails::Drop(thumbnailOf(file));
 }
 

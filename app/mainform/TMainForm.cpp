@@ -56,6 +56,7 @@ TMainForm::TMainForm(TMainFormSetup setup, QWidget* owner) : QMainWindow(owner),
     setObjectName(QStringLiteral("MainForm"));
     Platform = std::move(Setup.services);
     Platform.completeWithReal();
+    Drives = std::make_unique<ZqDriveLook>(this, DriveLookBoundMs);
     CreateCaptureEngine();
     BuildUi();
     NotesSaver = std::make_unique<ZqNotesSaver>(

@@ -2,6 +2,7 @@
 
 #include "app/buttons/TZqButtonVector.h"
 #include "app/capture/InterruptedTakesRecovery.h"
+#include "app/capture/RecordingInfoFile.h"
 #include "app/shell/ZqShellHost.h"
 #include "app/shell/ZqStatusLine.h"
 #include "app/shell/ZqStatusPanel.h"
@@ -9,6 +10,7 @@
 #include "foundation/qt/TZQtlog_Memo.h"
 #include "media/tools/TZqFileToolManager.h"
 #include "media/viewer/ZqUnsavedNotes.h"
+#include "platform/ZqDriveLook.h"
 #include "platform/ZqPlatformServices.h"
 
 #include <QMainWindow>
@@ -302,9 +304,25 @@ public:
     // The tools of the Tools menu.
     TZqFileToolManager ToolManager;
 
+    // ---- looks at the drives off the window's thread (TMainForm_drives.cpp) ----
+    // The recordings and media drives are looked at on workers: one that does
+    // not answer within DriveLookBoundMs is said in the status bar, and what
+    // waited for it follows once it answers.
+    std::unique_ptr<ZqDriveLook> Drives;
+    static constexpr int DriveLookBoundMs = 300;
+    void SayDriveDoesNotAnswer(const QString& text, const QString& path);
+    // Makes a folder the options name (media, recordings) where it is
+    // missing; one on a drive that does not answer is made once it does,
+    // and the folder tree and strip then catch up.
+    void EnsureOptionFolder(const std::string& folder, const QString& notAnswering);
+    // The window's part of a saved take once its drive has answered.
+    void RecordingSavedOnDrive(const QString& file, const ZqDriveLook::Path& found, int infoFileError);
+
     // ---- media file viewer and file notes (TMainForm_viewer.cpp) ----
-    // Makes path the viewed file; a video starts playing with play.
+    // Makes path the viewed file; a video starts playing with play. The file
+    // is looked at off this thread first (see Drives).
     void OpenMediaFile(const QString& path, bool play);
+    void OpenMediaFileOnDrive(const QString& path, bool play, const ZqDriveLook::Path& found);
     void LoadImageFile(const QString& path);
     void LoadVideoFile(const QString& path, bool play);
     // Makes the viewed clip's thumbnail from the player once it has opened it.
@@ -577,7 +595,8 @@ public:
 
     // ---- timed recordings and the data file (TMainForm_timed.cpp) ----
     void PreRecordCountdownTick();
-    bool WriteRecordingInfoFile(const QString& file);
+    // What the data file of a take just saved is to hold.
+    RecordingInfoFile::Values RecordingInfoValues() const;
     int GetMarkerStartBiasMs() const;
     int GetMarkerEndBiasMs() const;
 

@@ -746,11 +746,20 @@ void TMainForm::OpenThumbnail(int index, bool showViewer, bool play)
         ClearMediaViewer();
         return;
     }
-    if (ZQ_FileExists(path))
-        OpenMediaFile(Q(path), play);
-    else
-        ClearMediaViewer();
-    ImageEnMView->UpdateImage(index);
+    const bool answered =
+        Drives->LookAt(path, "viewer", [this, index, path, play](const ZqDriveLook::Path& found) {
+            if (Closed || ExitRequested)
+                return;
+            if (found.regularFile)
+                OpenMediaFileOnDrive(Q(path), play, found);
+            else
+                ClearMediaViewer();
+            // The strip may have changed while the drive did not answer.
+            if (index < ImageEnMView->GetImageCount() && FileStrip->GetFileNameOfIndex(index) == path)
+                ImageEnMView->UpdateImage(index);
+        });
+    if (!answered)
+        SayDriveDoesNotAnswer(QStringLiteral("The media folder does not answer: "), Q(path));
 }
 
 void TMainForm::GoToFile(const QString& file, bool showViewer, bool play)

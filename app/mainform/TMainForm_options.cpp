@@ -105,6 +105,12 @@ public:
     void ConnectOrDisconnectToVideoAsNeeded() override { m.ConnectOrDisconnectToVideoAsNeeded(); }
     void FitThumbnailSize() override { m.FitThumbnailSize(); }
     void ShowTopFolder(const QString& topFolder) override;
+    void EnsureFolder(const std::string& folder, OptionFolder which) override
+    {
+        m.EnsureOptionFolder(folder, which == OptionFolder::Media
+                                         ? QStringLiteral("The media folder does not answer: ")
+                                         : QStringLiteral("The recordings drive does not answer: "));
+    }
     void RerootFolderTree(const QString& topFolder) override { m.RerootFolderTree(topFolder); }
     void ReloadCurrentFolder() override { m.ReloadCurrentFolder(); }
     void SelectFolderInTree(const QString& folder) override { m.SelectFolderInTree(folder); }

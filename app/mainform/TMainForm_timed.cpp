@@ -94,7 +94,7 @@ void TMainForm::PreRecordCountdownTick()
     }
 }
 
-bool TMainForm::WriteRecordingInfoFile(const QString& file)
+RecordingInfoFile::Values TMainForm::RecordingInfoValues() const
 {
     const ApplicationInfo& info = ApplicationInfo::Instance();
     RecordingInfoFile::Values v;
@@ -105,17 +105,7 @@ bool TMainForm::WriteRecordingInfoFile(const QString& file)
     v.startBiasMs = GetMarkerStartBiasMs();
     v.endBiasMs = GetMarkerEndBiasMs();
     v.deinterlace = CaptureOptions().Index("ComboBoxDeInterlate", 0) == 1;
-    // In place at once, for the viewer that shows the clip next; its syncs
-    // wait for the disk, longer than a frame, so a thread of its own does
-    // them (one that hangs on its drive holds neither window nor exit).
-    const std::string media = file.toStdString();
-    if (!RecordingInfoFile::Write(media, v, false)) {
-        SetStatusText(QStringLiteral("The data file of ") + file + QStringLiteral(" could not be written: ") +
-                      QString::fromLocal8Bit(std::strerror(errno)) + QStringLiteral("."));
-        return false;
-    }
-    std::thread([media] { RecordingInfoFile::SyncFile(media); }).detach();
-    return true;
+    return v;
 }
 
 int TMainForm::GetMarkerStartBiasMs() const

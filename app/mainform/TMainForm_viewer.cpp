@@ -61,8 +61,18 @@ void TMainForm::OpenMediaFile(const QString& path, bool play)
         ClearMediaViewer();
         return;
     }
+    const bool answered = Drives->LookAt(S(path), "viewer", [this, path, play](const ZqDriveLook::Path& found) {
+        if (!Closed && !ExitRequested)
+            OpenMediaFileOnDrive(path, play, found);
+    });
+    if (!answered)
+        SayDriveDoesNotAnswer(QStringLiteral("The media folder does not answer: "), path);
+}
+
+void TMainForm::OpenMediaFileOnDrive(const QString& path, bool play, const ZqDriveLook::Path& found)
+{
     const std::string file = S(path);
-    if (!ZQ_FileExists(file)) {
+    if (!found.regularFile) {
         SetStatusText(QString());
         ReloadSelectedFile();
         // Something is there that cannot be opened (a pipe, a device, a link

@@ -3,6 +3,7 @@
 #include "app/options/TOptionsForm.h"
 #include "app/settings/TrsSaverLists.h"
 #include "app/settings/ZqPathEdit.h"
+#include "foundation/ZqErrorReport.h"
 #include "foundation/ZqPathTokens.h"
 #include "foundation/ZqTemplates.h"
 #include "foundation/qt/ZqPathText.h"
@@ -386,7 +387,8 @@ void TOptionsController::ApplyOptions()
 void TOptionsController::SetMediaTopFolder(const std::string& path)
 {
     const std::string before = m_state.TopMediaFolder;
-    m_state.TopMediaFolder = ResolveOptionFolder(path, "MediaFiles", m_state.ConfigFolder);
+    m_state.TopMediaFolder = ResolveOptionFolder(path, "MediaFiles", m_state.ConfigFolder, false);
+    m_host.EnsureFolder(m_state.TopMediaFolder, TSettingsHost::OptionFolder::Media);
     // A refusal still shown is out of date once the folder has changed.
     if (!m_topFolderRefusal.isEmpty() && m_state.TopMediaFolder != before) {
         if (m_host.StatusText() == m_topFolderRefusal)
@@ -401,9 +403,12 @@ void TOptionsController::SetMediaTopFolder(const std::string& path)
 void TOptionsController::SetRecordingsFolder(const std::string& path)
 {
     // A path that follows the current folder is resolved at each use.
-    m_state.NewRecordingsFolder = path.find("%CURDIR%") != std::string::npos
-                                      ? path
-                                      : ResolveOptionFolder(path, "Recordings", m_state.TopMediaFolder);
+    if (path.find("%CURDIR%") != std::string::npos) {
+        m_state.NewRecordingsFolder = path;
+        return;
+    }
+    m_state.NewRecordingsFolder = ResolveOptionFolder(path, "Recordings", m_state.TopMediaFolder, false);
+    m_host.EnsureFolder(m_state.NewRecordingsFolder, TSettingsHost::OptionFolder::Recordings);
 }
 
 void TOptionsController::SetTempFolder(const std::string& path)
@@ -460,11 +465,17 @@ bool TOptionsController::IsInsideFolder(const std::string& path, const std::stri
 }
 
 std::string TOptionsController::ResolveOptionFolder(const std::string& path, const std::string& def,
-                                                    const std::string& base) const
+                                                    const std::string& base, bool create) const
 {
     std::string baseFolder = base;
     while (baseFolder.size() > 1 && baseFolder.back() == '/')
         baseFolder.pop_back();
     return ZQ_ResolveFolderPath(path, def, baseFolder, m_state.ConfigFolder, std::string(),
-                                m_state.TopMediaFolder, true);
+                                m_state.TopMediaFolder, create);
+}
+
+void TSettingsHost::EnsureFolder(const std::string& folder, OptionFolder)
+{
+    if (!ZQ_CreateResolvedFolder(folder))
+        ZQ_ReportError("Error creating non-existing directory: '" + ZQ_ResolvedFolderOnDisk(folder) + "'.", "Error");
 }

@@ -84,7 +84,7 @@ private:
     void ApplyStoredCaptureOptions();
     bool KeepEmptySettingsFileAside();
     std::string ResolveOptionFolder(const std::string& path, const std::string& def,
-                                    const std::string& base) const;
+                                    const std::string& base, bool create = true) const;
 
     TSettingsHost& m_host;
     TSettingsState m_state;

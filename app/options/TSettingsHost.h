@@ -78,6 +78,11 @@ public:
     virtual void ConnectOrDisconnectToVideoAsNeeded() {}
     virtual void FitThumbnailSize() {}
     virtual void ShowTopFolder(const QString& /*topFolder*/) {}
+    // Makes a folder the options name where it is missing (a failure goes to
+    // the error reporter). The window does it off its thread: a drive that
+    // does not answer is said, and the folder made once it answers.
+    enum class OptionFolder { Media, Recordings };
+    virtual void EnsureFolder(const std::string& folder, OptionFolder which);
     virtual void RerootFolderTree(const QString& /*topFolder*/) {}
     virtual void ReloadCurrentFolder() {}
     virtual void SelectFolderInTree(const QString&) {}

@@ -656,7 +656,7 @@ bool GstCaptureEngine::playLive()
         // Nothing flowed: the prepared recording has no file to close.
         gst_element_set_state(m_pipeline.get(), GST_STATE_NULL);
         if (m_rec)
-            dropUnwrittenTake(*m_rec->take);
+            dropUnwrittenTake(m_rec->take);
         m_rec.reset();
         return failStart(QStringLiteral("The capture devices could not be started."));
     }

@@ -145,8 +145,10 @@ private:
     static std::int64_t droppedOf(const Recording& rec);
     void linkRecording();
     void finishRecording();
-    // Removes the file a take created and never wrote (a start that failed).
-    static void dropUnwrittenTake(TakeFile& take);
+    // Closes a take that nothing was written to, and removes it when it is
+    // still the empty file of ours at its name; off the caller's thread, as
+    // its drive may not answer. Any other take is only closed.
+    static void dropUnwrittenTake(std::shared_ptr<TakeFile> take, bool remove = true);
     // The stop's watch: gives up once the file's writing stalls.
     void watchFinalizing();
     bool finalizingStalled(Recording& rec);

@@ -264,7 +264,7 @@ bool GstCaptureEngine::startRecording()
     const QString file = m_config.recordingFileName;
     std::shared_ptr<TakeFile> take = std::exchange(m_preparedTake, nullptr);
     if (take && take->path() != ZqPathFromQString(file))
-        take.reset();
+        dropUnwrittenTake(std::move(take), false);
     // The name's bytes, not Qt's reading of them: a folder name need not be UTF-8.
     struct stat folderInfo {};
     if (!take && (file.isEmpty() || ::stat(folderOf(ZqPathFromQString(file)).c_str(), &folderInfo) != 0 ||
@@ -291,7 +291,7 @@ bool GstCaptureEngine::startRecording()
     // sources negotiate once, with the recording in place.
     const bool fresh = !m_pipeline;
     if ((fresh && !buildLive()) || !buildRecordingBranch(take)) {
-        dropUnwrittenTake(*take);
+        dropUnwrittenTake(std::move(take));
         if (fresh)
             teardownLive();
         return false;
@@ -324,10 +324,15 @@ bool GstCaptureEngine::recordingFailed(GstElement* bin, const QString& error)
     return false;
 }
 
-void GstCaptureEngine::dropUnwrittenTake(TakeFile& take)
+void GstCaptureEngine::dropUnwrittenTake(std::shared_ptr<TakeFile> take, bool remove)
 {
-    if (take.createdHere() && take.size() == 0 && take.stillAtItsName())
-        ::unlink(take.path().c_str());
+    if (!take)
+        return;
+    std::thread([take = std::move(take), remove] {
+        if (remove && take->createdHere() && take->size() == 0 && take->stillAtItsName())
+            ::unlink(take->path().c_str());
+        take->close();
+    }).detach();
 }
 
 bool GstCaptureEngine::buildRecordingBranch(const std::shared_ptr<TakeFile>& take)

@@ -207,7 +207,8 @@ TEST(GstCaptureEngineTest, UnknownDeviceIndexFailsCleanly)
         QCoreApplication::processEvents();
         EXPECT_TRUE(events.order.isEmpty());
         EXPECT_EQ(started.count(), 0);
-        EXPECT_FALSE(QFile::exists(q(dir.file("x.avi"))));
+        // Removed off this thread.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !QFile::exists(q(dir.file("x.avi"))); }, 5000));
     }
 }
 

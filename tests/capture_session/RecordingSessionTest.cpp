@@ -366,7 +366,8 @@ TEST(RecordingSessionTest, EventOrders)
              record(h);
              h.fake.emitRecordingCompleted(second, false);
              h.drain();
-             EXPECT_FALSE(QFileInfo::exists(second));
+             // Removed off the window's thread.
+             EXPECT_TRUE(QTest::qWaitFor([&] { return !QFileInfo::exists(second); }, 5000));
              return first;
          },
          {"startRecording $F", "status Closing current recording session and starting a new one..",
@@ -462,7 +463,11 @@ TEST(RecordingSessionTest, EventOrders)
             EXPECT_FALSE(log.contains(n)) << n.toStdString() << "\nlog:\n" << log.join('\n').toStdString();
         EXPECT_EQ(h.f.IsRecording, c.end.recording);
         EXPECT_EQ(h.f.RecordingAborted, c.end.aborted);
-        EXPECT_EQ(QFileInfo(file).isFile(), c.end.fileKept);
+        // A file dropped is removed off the window's thread.
+        if (c.end.fileKept)
+            EXPECT_TRUE(QFileInfo(file).isFile());
+        else
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !QFileInfo(file).isFile(); }, 5000)) << file.toStdString();
         EXPECT_FALSE(h.f.AbortInProgress);
     }
 }

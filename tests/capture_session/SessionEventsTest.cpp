@@ -137,7 +137,8 @@ TEST_F(SessionEventsTest, FailedRecordingIsReportedDeletedAndForgotten)
     const QString file = startRecording();
     fake()->emitRecordingCompleted(file, false);
     drain();
-    EXPECT_FALSE(QFileInfo::exists(file));
+    // Removed off the window's thread.
+    ASSERT_EVENTUALLY(!QFileInfo::exists(file), 5000);
     ASSERT_EVENTUALLY(!QFileInfo::exists(file + ".jpg"), 5000);
     EXPECT_EQ(status(), QStringLiteral("Error during recording, file not saved: ") + file);
     EXPECT_TRUE(form->LastRecordingFile.isEmpty());
@@ -203,7 +204,8 @@ TEST_F(SessionEventsTest, LateCompletionOfAReplacedRecordingOnlySavesThatClip)
     const QString third = startRecording();
     fake()->emitRecordingCompleted(second, false);
     drain();
-    EXPECT_FALSE(QFileInfo::exists(second));
+    // Removed off the window's thread.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !QFileInfo::exists(second); }, 5000));
     EXPECT_TRUE(form->IsRecording);
     EXPECT_FALSE(form->RecordingAborted);
     EXPECT_EQ(current(), third);

@@ -6,6 +6,7 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QTest>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QSpinBox>

@@ -1,0 +1,48 @@
+// Looks at the recordings and media drives off the window's thread.
+#include "app/mainform/TMainForm.h"
+
+#include "foundation/ZqErrorReport.h"
+#include "foundation/ZqTemplates.h"
+#include "foundation/qt/ZqPathText.h"
+
+void TMainForm::SayDriveDoesNotAnswer(const QString& text, const QString& path)
+{
+    // A drive that does not answer for a while is said once, not at each look.
+    const QString line = text + path;
+    if (StatusLine.Text() != line)
+        SetStatusText(line);
+}
+
+void TMainForm::EnsureOptionFolder(const std::string& folder, const QString& notAnswering)
+{
+    if (folder.empty())
+        return;
+    auto made = std::make_shared<bool>(true);
+    auto late = std::make_shared<bool>(false);
+    const QString said = notAnswering + ZqPathToQString(folder);
+    const bool answered = Drives->Look(
+        folder, "folder " + folder, [folder, made] { *made = ZQ_CreateResolvedFolder(folder); },
+        [this, folder, made, late, said] {
+            if (Closed || ExitRequested)
+                return;
+            if (!*made)
+                ZQ_ReportError("Error creating non-existing directory: '" + ZQ_ResolvedFolderOnDisk(folder) + "'.",
+                               "Error");
+            if (!*late)
+                return;
+            // The drive is back: the tree and the strip catch up.
+            if (StatusLine.Text() == said)
+                SetStatusText(QString());
+            RerootFolderTree(ZqPathToQString(TopMediaFolder));
+            if (!CurrentFolder.empty())
+                SelectFolderInTree(ZqPathToQString(CurrentFolder));
+            RefreshFolderTree();
+            ReloadCurrentFolder();
+        });
+    if (!answered) {
+        *late = true;
+        // The first folder said on a drive that hangs stays said.
+        if (!StatusLine.Text().contains(QStringLiteral(" does not answer: ")))
+            SayDriveDoesNotAnswer(notAnswering, ZqPathToQString(folder));
+    }
+}
