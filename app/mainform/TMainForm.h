@@ -342,9 +342,11 @@ public:
     void LoadNotes(const QString& path);
     ZqUnsavedNotes UnsavedNotes;
     // Writes the notes off the window's thread: a drive that does not answer
-    // costs a save at most NotesSaveWaitMs, then the notes are kept.
+    // costs a save at most NotesSaveWaitMs from when the write began, then
+    // the notes are kept.
     std::unique_ptr<ZqNotesSaver> NotesSaver;
-    static constexpr int NotesSaveWaitMs = 400;
+    static constexpr int DefaultNotesSaveWaitMs = 400;
+    int NotesSaveWaitMs = DefaultNotesSaveWaitMs;
     static constexpr int ShutdownNotesWaitMs = 1000;
     // Starts saving the kept notes of files other than the viewed one, unless
     // the last such try is still out; what it did is applied on its return.

@@ -18,6 +18,9 @@ using Clock = std::chrono::steady_clock;
 
 const char* const DriveDoesNotAnswer = "its drive does not answer";
 
+// How long a save's thread may take to begin on a busy machine.
+constexpr int kStartWaitMs = 2000;
+
 } // namespace
 
 struct ZqNotesSaver::Job {
@@ -32,8 +35,14 @@ struct ZqNotesSaver::State {
     std::condition_variable changed;
     ZqUnsavedNotes::Save save;
     ZqUnsavedNotes::Look look;
-    // Files being written or looked at, and since when.
-    std::map<std::string, Clock::time_point> out;
+    // Files being written or looked at, and since when their drive was
+    // called: a thread that the machine is slow to run is not yet a drive
+    // that does not answer.
+    struct Out {
+        bool begun = false;
+        Clock::time_point since;
+    };
+    std::map<std::string, Out> out;
     struct Done {
         std::vector<ZqUnsavedNotes::Outcome> outcomes;
         bool ended = false;
@@ -66,22 +75,36 @@ ZqNotesSaver::~ZqNotesSaver()
     m_state->saver = nullptr;
 }
 
+bool ZqNotesSaver::waitOut(std::unique_lock<std::mutex>& lock, const std::string& file, int waitMs,
+                           const std::function<bool()>& done)
+{
+    // The bound counts from when the drive was called, once the thread began.
+    const auto begun = [&] {
+        const auto it = m_state->out.find(file);
+        return it == m_state->out.end() || it->second.begun;
+    };
+    if (!m_state->changed.wait_for(lock, std::chrono::milliseconds(kStartWaitMs), [&] { return done() || begun(); }))
+        return false;
+    const auto it = m_state->out.find(file);
+    if (done() || it == m_state->out.end())
+        return true;
+    return m_state->changed.wait_until(lock, it->second.since + std::chrono::milliseconds(waitMs), done);
+}
+
 ZqNotesSaver::Result ZqNotesSaver::save(const std::string& file, const std::string& text, int waitMs,
                                         std::string& why)
 {
-    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(waitMs);
     std::unique_lock lock(m_state->mutex);
     const auto late = [&] {
         m_notes.keep(file, text, DriveDoesNotAnswer);
         why = DriveDoesNotAnswer;
         return Result::Waiting;
     };
-    if (const auto it = m_state->out.find(file); it != m_state->out.end()) {
-        // One that is already late is not waited for again.
-        const Clock::time_point until = std::min(deadline, it->second + std::chrono::milliseconds(waitMs));
-        if (!m_state->changed.wait_until(lock, until, [&] { return m_state->out.count(file) == 0; }))
-            return late();
-    }
+    // A save of the same file still out is waited for first; one that is
+    // already late is not waited for again.
+    if (m_state->out.count(file) != 0 &&
+        !waitOut(lock, file, waitMs, [&] { return m_state->out.count(file) == 0; }))
+        return late();
     if (m_state->saver == nullptr) {
         m_notes.keep(file, text, "the program is ending");
         why = m_notes.find(file)->why;
@@ -95,7 +118,7 @@ ZqNotesSaver::Result ZqNotesSaver::save(const std::string& file, const std::stri
         const auto it = m_state->jobs.find(id);
         return it == m_state->jobs.end() || it->second.ended;
     };
-    if (!m_state->changed.wait_until(lock, deadline, ended))
+    if (!waitOut(lock, file, waitMs, ended))
         return late();
     const auto it = m_state->jobs.find(id);
     ZqUnsavedNotes::Outcome outcome =
@@ -149,15 +172,19 @@ void ZqNotesSaver::start(Job job)
         files.push_back(a.file);
     {
         std::lock_guard lock(state->mutex);
-        const Clock::time_point now = Clock::now();
         for (const std::string& file : files)
-            state->out[file] = now;
+            state->out[file] = State::Out{};
         state->jobs[job.id];
         ++state->running;
     }
     const auto run = [state](const Job& j) {
         const ZqUnsavedNotes::Look noLook;
         for (const ZqUnsavedNotes::Attempt& a : j.attempts) {
+            {
+                std::lock_guard lock(state->mutex);
+                state->out[a.file] = State::Out{true, Clock::now()};
+                state->changed.notify_all();
+            }
             ZqUnsavedNotes::Outcome outcome =
                 ZqUnsavedNotes::attempt(a, state->save, j.look ? state->look : noLook);
             std::lock_guard lock(state->mutex);

@@ -2,7 +2,9 @@
 
 #include "media/viewer/ZqUnsavedNotes.h"
 
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 
 class QObject;
@@ -26,8 +28,9 @@ public:
     ZqNotesSaver& operator=(const ZqNotesSaver&) = delete;
 
     enum class Result { Saved, Failed, Waiting };
-    // Saves text to file, waiting up to waitMs for it (and for a save of the
-    // same file still out, unless that one is already late). Saved forgets
+    // Saves text to file, waiting up to waitMs from when the write began on
+    // its thread (and so for a save of the same file still out, unless that
+    // one is already late). Saved forgets
     // what was kept for file. Failed, or Waiting when the drive has not
     // answered in time: the text is kept and why says why; a save that ends
     // later is applied then.
@@ -44,6 +47,10 @@ private:
     struct State;
     struct Job;
     void start(Job job);
+    // Waits for done while file is out, up to waitMs from when its write
+    // began; false when it did not come in time.
+    bool waitOut(std::unique_lock<std::mutex>& lock, const std::string& file, int waitMs,
+                 const std::function<bool()>& done);
     void collect();
     ZqUnsavedNotes& m_notes;
     Applied m_applied;

@@ -57,6 +57,7 @@ protected:
     {
         env.set("XDG_DATA_HOME", data.str());
         RealMainWindowTest::SetUp();
+        BePatientWithDrives();
         form->TopMediaFolder = media.str();
         fs::create_directories(media.file("Trips"));
         Show(media.file("Trips"));

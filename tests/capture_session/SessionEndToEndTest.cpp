@@ -378,10 +378,12 @@ TEST_F(SessionEndToEndTest, AStopWhileTheStartFinishesKeepsTheTake)
         SCOPED_TRACE(stopAfterMs);
         // The thumbnail is written to a new name and renamed into place.
         ZqWriteFaults::SetDelay(ZqWriteStep::Rename, 1800);
-        QTimer::singleShot(stopAfterMs, form.get(), [this] { form->Button_RecordToggleClick(); });
         form->StartRecording(false);
         const QString file = QString::fromStdString(form->CurrentRecordingFile);
         ASSERT_FALSE(file.isEmpty()) << form->StatusBarPanel0->text().toStdString();
+        // Timed from when the take was handed to the engine: a stop during the
+        // start's own waits (long on a loaded machine) is another case.
+        QTimer::singleShot(stopAfterMs, form.get(), [this] { form->Button_RecordToggleClick(); });
         ASSERT_EVENTUALLY(form->LastRecordingFile == file && !form->AwaitingRecordingCompletion, 20000)
             << form->StatusBarPanel0->text().toStdString();
         EXPECT_TRUE(orvanta::capture::test::inspectMedia(file).ok);

@@ -30,6 +30,14 @@ protected:
         form->DoInitialize();
         form->FinishStartup();
     }
+    // For tests that are not about drives that do not answer: on a loaded
+    // machine a slow stat or sync must not pass for one.
+    void BePatientWithDrives()
+    {
+        form->NotesSaveWaitMs = PatientMs;
+        form->Drives->SetBoundMs(PatientMs);
+    }
+    static constexpr int PatientMs = 30000;
     // Changes the setup before the window is made.
     virtual void Customize(TMainFormSetup&) {}
     // Last changes to what the window is built with.

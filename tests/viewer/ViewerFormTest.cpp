@@ -77,6 +77,7 @@ protected:
     {
         RealMainWindowTest::SetUp();
         form->CtrlKeyHeld = [this] { return ctrl; };
+        BePatientWithDrives();
     }
     QString Q(const std::string& s) const { return QString::fromStdString(s); }
     QString status() const { return form->StatusBarPanel0->text(); }
@@ -209,6 +210,7 @@ TEST_F(ViewerFormTest, NotesOnADriveThatDoesNotAnswerNeverHoldTheWindow)
     const std::string b = WritePicture(media.file("b.jpg"), 40, 30);
     form->OpenMediaFile(Q(a), false);
     form->RichEditMediaFileNotes->setPlainText(QStringLiteral("slow words"));
+    form->NotesSaveWaitMs = TMainForm::DefaultNotesSaveWaitMs;
     struct SlowWrites {
         SlowWrites() { ZqWriteFaults::SetDelay(ZqWriteStep::Rename, 1500); }
         ~SlowWrites() { ZqWriteFaults::SetDelay(ZqWriteStep::Rename, 0); }

@@ -32,6 +32,7 @@ protected:
     void SetUp() override
     {
         RealMainWindowTest::SetUp();
+        BePatientWithDrives();
         form->CtrlKeyHeld = [this] { return ctrl; };
         if (auto* gst = qobject_cast<orvanta::capture::GstCaptureEngine*>(form->VideoGrabberPlayer))
             gst->setPlayerAudioOutput(false);
