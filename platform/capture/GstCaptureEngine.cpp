@@ -18,6 +18,7 @@
 #include <QThreadPool>
 
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <fcntl.h>
@@ -25,6 +26,7 @@
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
 #include <utility>
@@ -281,6 +283,12 @@ GstCaptureEngine::~GstCaptureEngine()
     }
     dropPlayerBuilds();
     m_shared->frames.abort();
+    {
+        std::unique_lock lock(m_shared->writersMutex);
+        if (!m_shared->writersDone.wait_for(lock, std::chrono::milliseconds(kEndWaitMs),
+                                            [this] { return m_shared->detachedWriters == 0; }))
+            qCWarning(lcCapture) << "a thumbnail's drive does not answer; its writer is left behind";
+    }
     // Pictures still to be written are written; pipelines on their way down
     // still call into the engine until they are.
     for (std::unique_ptr<QThreadPool>* pool : {&m_jpegPool, &m_playerPool}) {
@@ -812,17 +820,38 @@ bool GstCaptureEngine::captureFrameDetached(const QString& jpegFile, std::functi
 {
     if (jpegFile.isEmpty() || m_state == CaptureState::Down)
         return false;
-    std::thread([shared = m_shared, jpegFile, shown = m_shared->frames.latest(), written = std::move(written)] {
-        QImage image = shown;
-        if (image.isNull() && shared->frames.waitForFrame(kSyncFirstFrameWaitMs))
-            image = shared->frames.latest();
-        QString error;
-        const bool ok = !image.isNull() && JpegFile::writeReplacing(jpegFile, image, &error);
-        if (!ok)
-            qCWarning(lcCapture) << "thumbnail not written:" << jpegFile << error;
-        if (written)
-            written(ok);
-    }).detach();
+    {
+        std::lock_guard lock(m_shared->writersMutex);
+        ++m_shared->detachedWriters;
+    }
+    const auto ended = [](Shared& shared) {
+        {
+            std::lock_guard lock(shared.writersMutex);
+            --shared.detachedWriters;
+        }
+        shared.writersDone.notify_all();
+    };
+    try {
+        std::thread([shared = m_shared, jpegFile, shown = m_shared->frames.latest(), written = std::move(written),
+                     ended]() mutable {
+            {
+                QImage image = std::move(shown);
+                if (image.isNull() && shared->frames.waitForFrame(kSyncFirstFrameWaitMs))
+                    image = shared->frames.latest();
+                QString error;
+                const bool ok = !image.isNull() && JpegFile::writeReplacing(jpegFile, image, &error);
+                if (!ok)
+                    qCWarning(lcCapture) << "thumbnail not written:" << jpegFile << error;
+                if (written)
+                    written(ok);
+                written = nullptr;
+            }
+            ended(*shared);
+        }).detach();
+    } catch (const std::system_error&) {
+        ended(*m_shared);
+        return false;
+    }
     return true;
 }
 

@@ -75,6 +75,12 @@ struct GstCaptureEngine::Shared {
     std::atomic<int> burstCounter{1};
     // Live pipelines handed to the worker and not yet down.
     std::atomic<int> liveTeardowns{0};
+    // Thumbnails being written on threads of their own: the engine's end
+    // waits for them a while, so that none is still encoding while the
+    // process ends and Qt's statics go.
+    std::mutex writersMutex;
+    std::condition_variable writersDone;
+    int detachedWriters = 0;
 
     // Runs fn on the GUI thread if the engine still exists.
     void post(std::function<void()> fn)
