@@ -150,6 +150,10 @@ ProgramRun::ProgramRun()
         return e;
     };
     m_form = std::make_unique<TMainForm>(std::move(setup));
+    // The day is not about drives that do not answer: on a loaded machine a
+    // slow sync (the notes before a rename) must not pass for one.
+    m_form->NotesSaveWaitMs = 30000;
+    m_form->Drives->SetBoundMs(30000);
     MainForm = m_form.get();
     OptionsForm = new TOptionsForm(MainForm);
     OverlayForm = new TOverlayForm();
