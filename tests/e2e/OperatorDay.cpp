@@ -307,7 +307,9 @@ void OperatorDay::RecordsClipsAndStills()
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
         const QString alert = f.LabelCaptureAlerts->text();
-        if (f.IsRecording && f.TimedRecording)
+        // Any take from the click on is the timed one (the countdown below
+        // shows it); its pre-roll alone can pass between two ticks.
+        if (f.IsRecording && !f.CurrentRecordingFile.empty())
             m_timedClip = QString::fromStdString(f.CurrentRecordingFile);
         if (countdown.isEmpty() || countdown.back() != alert)
             countdown << alert;
