@@ -393,7 +393,8 @@ TEST(InterruptedTake, KilledWhileRecording)
         const char* marker;
     };
     const Case cases[] = {
-        {"early", 6'000'000, "WRITTEN"},
+        // Past the second a kill may lose, so that something must be left.
+        {"early", 12'000'000, "WRITTEN"},
         {"mid", 25'000'000, "WRITTEN"},
         {"stopping", 0, "STOPPING"},
     };
