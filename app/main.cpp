@@ -58,6 +58,8 @@ ZqStartupProbeHooks StartupProbeHooks()
                 MainForm->JamShellTreeModel->index(ZqPathToQString(it->path().string()));
     };
     hooks.busy = [] { return MainForm->FolderScanPending || MainForm->ImageEnView_File->IsLoading(); };
+    hooks.record = [] { MainForm->StartRecording(false); };
+    hooks.recording = [] { return MainForm->IsRecording && !MainForm->RecordingStarting; };
     return hooks;
 }
 

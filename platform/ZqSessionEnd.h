@@ -21,7 +21,11 @@ public:
     // whatever its window's thread is doing. Safe in a signal handler and on
     // any thread; only the first call arms it. Needs installCutOff().
     static void armCutOff();
-    // Installs what armCutOff() relies on (a SIGALRM handler); once, early.
+    // Installs what armCutOff() relies on (a thread that waits for it, the
+    // threads that close files on drives that may not answer, a SIGALRM
+    // handler); once, first thing in main(), before other threads start.
+    // Also lets the process end, whatever way it returns, without waiting
+    // for the close of a file on a drive that stopped answering.
     static void installCutOff();
     // Closes the modal dialogs that are open, newest first, as their Cancel
     // or Escape would; returns how many.

@@ -126,6 +126,17 @@ void runStep(QWidget* window, const QByteArray& file, const ZqStartupProbeHooks&
     } else if (kind == QLatin1String("open") && hooks.openFile) {
         hooks.openFile(argument);
         done = settled;
+    } else if (kind == QLatin1String("record") && hooks.record && hooks.recording) {
+        hooks.record();
+        const int holdMs = argument.toInt();
+        done = [hooks, holdMs] {
+            if (!hooks.recording())
+                return false;
+            // As a call into the take's drive would hold the thread.
+            if (holdMs > 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(holdMs));
+            return true;
+        };
     } else if (kind == QLatin1String("arrive")) {
         const int items = argument.toInt();
         done = [window, items, settled] { return stripItems(window) >= items && settled(); };

@@ -14,6 +14,9 @@ struct ZqStartupProbeHooks {
     std::function<void()> listTree;
     // A listing or a picture is still on its way.
     std::function<bool()> busy;
+    // Starts a take; true once it records.
+    std::function<void()> record;
+    std::function<bool()> recording;
 };
 
 // Start-up timing for the start-up benchmark, off unless the environment
@@ -31,7 +34,9 @@ struct ZqStartupProbeHooks {
 // lists every folder of the tree and waits through its re-reads,
 // "arrive:<items>" waits for the strip to show that many items (the bench
 // adds the files), and "hold:<ms>" holds the window's thread that long, as a
-// call into a drive that stopped answering would (the end must not need it). The probe logs "step-start" as it begins, "step-filled
+// call into a drive that stopped answering would (the end must not need it);
+// "record[:<ms>]" starts a take and settles once it records (after holding
+// the window's thread ms long then). The probe logs "step-start" as it begins, "step-filled
 // <microseconds> <items>" when the strip or viewer has settled (for "tree"
 // after 7 seconds), and half a second later "step-block <microseconds>
 // <longest microseconds>" for the event loop over the step.

@@ -1,3 +1,5 @@
+#include "tests/capture/CaptureTestSupport.h"
+#include "tests/support/HangingDrive.h"
 #include "tests/support/TempDir.h"
 
 #include <QElapsedTimer>
@@ -9,6 +11,7 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <thread>
 
@@ -368,6 +371,103 @@ TEST(EndToEnd, SigtermEndsTheProgramWhileItsWindowIsHeld)
 TEST(EndToEnd, ExitFromALaterCopyEndsTheProgramWhileItsWindowIsHeld)
 {
     endsWhileItsWindowIsHeld(
+        [](QProcess&, const QProcessEnvironment& env) { expectEndWith(env, {QStringLiteral("-exit")}, 0); });
+}
+
+// A take runs on a drive that then stops answering every call: SIGTERM and
+// a later copy's "-exit" still end the program well within ten seconds. The
+// end of a process waits for the close of every file it still has open, so
+// the take's file must not be left for it. With the window's thread held as
+// well, the cut-off ends it, and must not wait for that close either.
+void endsDuringATakeOnAHungDrive(const std::function<void(QProcess&, const QProcessEnvironment&)>& askToEnd,
+                                 bool windowHeld = false)
+{
+    orvanta::test::HangingDrive drive;
+    ORVANTA_REQUIRE_HANGING_DRIVE(drive);
+    ORVANTA_REQUIRE_ELEMENTS("videotestsrc", "audiotestsrc", "avimux", "filesink");
+    TempDir home;
+    const QProcessEnvironment env = programEnvironment(home);
+    fs::create_directories(home.file("Documents/Kelvane/Orvanta"));
+    std::ofstream(home.file("Documents/Kelvane/Orvanta/Orvanta.ini"), std::ios::binary)
+        << "[OptionsForm.rsPropSaver]\r\n"
+        << "JamPathEdit_MediaDirectory.Path=\"" << drive.Path() << "\"\r\n"
+        << "CUSTOM_LastManuallySetVideoDevice=\"Test Pattern (built-in)\"\r\n"
+        << "CUSTOM_LastManuallySetVideoFormat=\"320x240 I420 (30 fps)\"\r\n"
+        << "CUSTOM_LastManuallySetAudioDevice=\"Test Tone (built-in)\"\r\n";
+    QProcessEnvironment firstEnv = env;
+    const std::string probe = home.file("startup.log");
+    firstEnv.insert(QStringLiteral("ORVANTA_STARTUP_LOG"), QString::fromStdString(probe));
+    firstEnv.insert(QStringLiteral("ORVANTA_STARTUP_STEP"), windowHeld ? QStringLiteral("record:60000") : QStringLiteral("record"));
+    QProcess first;
+    first.setProcessEnvironment(firstEnv);
+    first.setProcessChannelMode(QProcess::MergedChannels);
+    first.start(QStringLiteral(ORVANTA_TEST_PROGRAM_DIR "/orvanta"), {});
+    ASSERT_TRUE(first.waitForStarted(10000));
+    const auto takeBytes = [&] {
+        std::error_code error;
+        uintmax_t bytes = 0;
+        for (auto it = fs::recursive_directory_iterator(drive.BackingPath(), error);
+             !error && it != fs::recursive_directory_iterator(); it.increment(error))
+            if (it->path().extension() == ".avi")
+                bytes += it->file_size(error);
+        return bytes;
+    };
+    // Recording, with some of the take on the drive.
+    ASSERT_TRUE(waitFor(
+        [&] {
+            const std::string log = TempDir::read(probe);
+            return log.find(windowHeld ? "step-start" : "step-filled") != std::string::npos && takeBytes() > 0;
+        },
+        60000))
+        << TempDir::read(probe) << first.readAll().toStdString();
+    // Bounded well past the test's own bound: before then only the program's
+    // end can let the drive's calls go.
+    drive.Hang(40000);
+    // A thread of the program waits for the drive.
+    const std::string tasks = "/proc/" + std::to_string(first.processId()) + "/task";
+    ASSERT_TRUE(waitFor(
+        [&] {
+            std::error_code error;
+            for (const auto& task : fs::directory_iterator(tasks, error))
+                if (TempDir::read((task.path() / "wchan").string()).find("request_wait_answer") != std::string::npos)
+                    return true;
+            return false;
+        },
+        10000));
+
+    QElapsedTimer ending;
+    ending.start();
+    askToEnd(first, env);
+    // Nine seconds: margin for a loaded machine below the ten allowed.
+    const bool ended = first.waitForFinished(std::max(0, 9000 - int(ending.elapsed())));
+    const qint64 took = ending.elapsed();
+    if (!ended) {
+        drive.Release();
+        first.kill();
+        first.waitForFinished(15000);
+    }
+    const QByteArray output = first.readAll();
+    ASSERT_TRUE(ended) << "still running " << took << " ms after the end was asked for:\n" << output.toStdString();
+    if (windowHeld)
+        EXPECT_TRUE(output.contains("ended without waiting further")) << output.toStdString();
+}
+
+TEST(EndToEnd, SigtermEndsTheProgramDuringATakeOnADriveThatStoppedAnswering)
+{
+    endsDuringATakeOnAHungDrive(
+        [](QProcess& first, const QProcessEnvironment&) { ASSERT_EQ(::kill(pid_t(first.processId()), SIGTERM), 0); });
+}
+
+TEST(EndToEnd, SigtermEndsTheProgramDuringATakeOnADriveThatStoppedAnsweringWithItsWindowHeld)
+{
+    endsDuringATakeOnAHungDrive(
+        [](QProcess& first, const QProcessEnvironment&) { ASSERT_EQ(::kill(pid_t(first.processId()), SIGTERM), 0); },
+        true);
+}
+
+TEST(EndToEnd, ExitEndsTheProgramDuringATakeOnADriveThatStoppedAnswering)
+{
+    endsDuringATakeOnAHungDrive(
         [](QProcess&, const QProcessEnvironment& env) { expectEndWith(env, {QStringLiteral("-exit")}, 0); });
 }
 
