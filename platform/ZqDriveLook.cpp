@@ -35,7 +35,7 @@ struct ZqDriveLook::Shared {
             self->owner,
             [self, job] {
                 {
-                    std::lock_guard lock(self->mutex);
+                    std::lock_guard guard(self->mutex);
                     if (!self->owner || self->generations[job->purpose] != job->generation)
                         return;
                 }

@@ -111,6 +111,6 @@ TEST_P(DriveStallTest, TheTakePlaysInStepAndNoLongerThanItRan)
 INSTANTIATE_TEST_SUITE_P(Stalls, DriveStallTest,
                          ::testing::Values(Stall{"Held3s", false, 3}, Stall{"Frozen5s", true, 5},
                                            Stall{"Frozen20s", true, 20}),
-                         [](const ::testing::TestParamInfo<Stall>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<Stall>& row) { return std::string(row.param.name); });
 
 } // namespace

@@ -107,6 +107,6 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"TwoInARow", {{5000, 8000}, {8200, 12000}}, 2500, 3200},
                       // Still stalled at the end: the open span counts.
                       Case{"UntilTheEnd", {{20000, 30000}}, 7900, 8100}),
-    [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<Case>& row) { return std::string(row.param.name); });
 
 } // namespace

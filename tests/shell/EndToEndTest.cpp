@@ -448,8 +448,9 @@ void endsDuringATakeOnAHungDrive(const std::function<void(QProcess&, const QProc
     }
     const QByteArray output = first.readAll();
     ASSERT_TRUE(ended) << "still running " << took << " ms after the end was asked for:\n" << output.toStdString();
-    if (windowHeld)
+    if (windowHeld) {
         EXPECT_TRUE(output.contains("ended without waiting further")) << output.toStdString();
+    }
 }
 
 TEST(EndToEnd, SigtermEndsTheProgramDuringATakeOnADriveThatStoppedAnswering)
