@@ -18,6 +18,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
+#include <sched.h>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -214,8 +215,10 @@ void handToCloser(std::pair<int, int> span, long closedUs)
         return;
     timespec since {};
     ::clock_gettime(CLOCK_MONOTONIC, &since);
+    // Not a moment longer than needed: the first file's number is free from
+    // then until the end, and another thread's open may take it.
     while (!handed.closed.load() && fdOpen(lo) && elapsedUs(since) < 500000)
-        pauseUs(100);
+        ::sched_yield();
     ::clock_gettime(CLOCK_MONOTONIC, &since);
     while (!handed.closed.load() && elapsedUs(since) < closedUs)
         pauseUs(100);
