@@ -657,6 +657,12 @@ int ThumbnailFileStrip::MoveOrDeleteSelectedFiles(const std::string& targetFolde
 {
     std::vector<std::string> files;
     GetSelectedFileNames(files);
+    return MoveOrDeleteFiles(files, targetFolder, sameFolderMeansDelete);
+}
+
+int ThumbnailFileStrip::MoveOrDeleteFiles(const std::vector<std::string>& files,
+                                          const std::string& targetFolder, bool sameFolderMeansDelete)
+{
     int done = 0;
     for (const std::string& path : files) {
         std::string target = targetFolder;

@@ -46,3 +46,26 @@ void TMainForm::EnsureOptionFolder(const std::string& folder, const QString& not
             SayDriveDoesNotAnswer(notAnswering, ZqPathToQString(folder));
     }
 }
+
+bool TMainForm::OnMediaDrive(const std::string& path, std::function<void()> work, std::function<void()> done,
+                             int waitMs)
+{
+    const QString notAnswering = QStringLiteral("The media folder does not answer: ");
+    const QString said = notAnswering + ZqPathToQString(path);
+    auto late = std::make_shared<bool>(false);
+    // A purpose of its own: no later job makes this one's outcome stale.
+    const bool answered = Drives->Look(path, "media job " + std::to_string(++MediaDriveJobs), std::move(work),
+                                       [this, said, late, done = std::move(done)] {
+                                           if (Closed)
+                                               return;
+                                           if (*late && StatusLine.Text() == said)
+                                               SetStatusText(QString());
+                                           done();
+                                       },
+                                       waitMs);
+    if (!answered) {
+        *late = true;
+        SayDriveDoesNotAnswer(notAnswering, ZqPathToQString(path));
+    }
+    return answered;
+}
