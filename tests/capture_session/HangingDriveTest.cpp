@@ -211,6 +211,9 @@ TEST_P(HangingDriveFileCommandTest, LeavesTheWindowFreeAndIsDoneOnceTheDriveAnsw
     const QString backing = QString::fromStdString(drive.BackingPath()) + QStringLiteral("/Media");
     ASSERT_EVENTUALLY(StripCount() == 2, 10000);
     form->GetFileStrip()->SelectFile(picture.toStdString());
+    // Shown in the viewer: a file that leaves takes the viewer's hold on it along.
+    form->OpenMediaFile(picture, false);
+    ASSERT_EVENTUALLY(QString::fromStdString(form->CurrentFile) == picture && form->WaitForViewerPicture(), 10000);
     ASSERT_EVENTUALLY(form->JamShellTreeModel->index(media + QStringLiteral("/Old")).isValid(), 10000);
 
     // A hang that outlasts the test's patience: only a window held for
@@ -284,6 +287,19 @@ INSTANTIATE_TEST_SUITE_P(
                             {(media + QStringLiteral("/picture.jpg")).toStdString()});
                     },
                     [](TMainForm&, const QString& m) { return MovedWithNotes(m + QStringLiteral("/Old")); }},
+        FileCommand{"DataFileOfAPictureLeft",
+                    [](TMainForm& f, const QString&) {
+                        f.CurrentInfoFile.SetValueInt("mark.start", 5);
+                        f.ClearMediaViewer();
+                    },
+                    [](TMainForm&, const QString& m) {
+                        QFile dat(m + QStringLiteral("/picture.jpg.dat"));
+                        return dat.open(QIODevice::ReadOnly) && dat.readAll().contains("mark.start");
+                    }},
+        FileCommand{"EditedPictureSaved", [](TMainForm& f, const QString&) { f.SaveEditedImage(); },
+                    [](TMainForm&, const QString& m) {
+                        return QDir(m).entryList({QStringLiteral("*.jpg")}, QDir::Files).size() == 3;
+                    }},
         FileCommand{"ExploreFolder",
                     [](TMainForm& f, const QString&) { f.MMenuItem_ExploreAtMediaDirectory->trigger(); },
                     [](TMainForm& f, const QString&) {
