@@ -123,8 +123,12 @@ public:
     // The files a drag of the selection carries, in order: each selected
     // file, with companions followed by those of its companions that exist.
     std::vector<std::string> GetDragFileList(bool withCompanions) const;
+    // The same for files given (touches no view: runs on any thread).
+    static std::vector<std::string> WithCompanions(const std::vector<std::string>& files);
     // Runs a copy drag of the selection; false when none was carried out.
     bool StartDragSelectedFiles(bool withCompanions);
+    // Runs a copy drag of these files; false when none was carried out.
+    bool StartDragOfFiles(const std::vector<std::string>& files);
 
     // Moves every selected file with its companions into targetFolder; an
     // empty target (or, with sameFolderMeansDelete, the files' own folder)

@@ -23,6 +23,7 @@ class QThread;
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -328,6 +329,10 @@ public:
     bool OnMediaDrive(const std::string& path, std::function<void()> work, std::function<void()> done,
                       int waitMs = -1);
     unsigned MediaDriveJobs = 0;
+    // Jobs whose drive has not answered yet, by number: their paths.
+    std::map<unsigned, std::string> MediaJobsWaiting;
+    // At the end: what still waits for its drive goes to the operations log.
+    void LogMediaJobsNotDone();
     // The window's part of a saved take once its drive has answered.
     void RecordingSavedOnDrive(const QString& file, const ZqDriveLook::Path& found, int infoFileError);
 
@@ -543,6 +548,8 @@ public:
     void RenameFolder(const std::string& from, const std::string& to);
     // Files dropped on a folder of the tree, copied or moved with their companions.
     void DropFilesOnFolder(bool move, const std::string& destination, const std::vector<std::string>& files);
+    // The drag of the strip's selection out of the window, companions along.
+    void StartDragFromStrip();
     // The bound of a job on files (OnMediaDrive's waitMs).
     int NotesWaitMs(const std::vector<std::string>& files) const;
     void ExploreCurrentFolder();

@@ -147,10 +147,7 @@ void TMainForm::BuildBrowser(QWidget* treePane, QWidget* thumbnailPane)
     ImageEnMView->OnDblClick = [this] { ImageEnMViewDblClick(); };
     ImageEnMView->OnKeyDown = [this](QKeyEvent* e) { return ImageEnMViewKeyDown(e); };
     ImageEnMView->OnImageSelect = [this](int index) { ImageEnMViewImageSelect(index); };
-    ImageEnMView->OnStartDrag = [this] {
-        if (IsReady())
-            FileStrip->StartDragSelectedFiles(OptionChecked("CheckBoxCopyMoveExtraFilesOnDragDrop", true));
-    };
+    ImageEnMView->OnStartDrag = [this] { StartDragFromStrip(); };
 
     JamShellChangeNotifier = new ZqFolderChangeNotifier(this);
     connect(JamShellChangeNotifier, &ZqFolderChangeNotifier::Changed, this,

@@ -167,6 +167,29 @@ void TMainForm::DropFilesOnFolder(bool move, const std::string& destination,
         NotesWaitMs(files));
 }
 
+void TMainForm::StartDragFromStrip()
+{
+    if (!IsReady())
+        return;
+    std::vector<std::string> files;
+    FileStrip->GetSelectedFileNames(files);
+    if (files.empty())
+        return;
+    if (!OptionChecked("CheckBoxCopyMoveExtraFilesOnDragDrop", true)) {
+        FileStrip->StartDragOfFiles(files);
+        return;
+    }
+    // A drag lives only while the button is held: one whose companions are
+    // not known in time is not started, and the drive's silence is said.
+    auto carried = std::make_shared<std::vector<std::string>>();
+    if (Drives->Look(
+            FolderOf(files.front()), "drag",
+            [files, carried] { *carried = ThumbnailFileStrip::WithCompanions(files); }, [] {}))
+        FileStrip->StartDragOfFiles(*carried);
+    else
+        SayDriveDoesNotAnswer(QStringLiteral("The media folder does not answer: "), Q(FolderOf(files.front())));
+}
+
 int TMainForm::NotesWaitMs(const std::vector<std::string>& files) const
 {
     // Notes of these files still being written hold the job (and, in the
