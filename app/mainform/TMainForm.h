@@ -667,6 +667,13 @@ public:
     bool SubjectWindowIsOnMainMonitor() const;
     // The monitor the operator or the settings chose, connected or not; -1 for none.
     int WantedSubjectMonitor() const;
+    // Without a choice (a first start), a monitor other than the main window's.
+    void ChooseSubjectMonitorIfNone();
+    bool SubjectWindowCoversMainWindow() const;
+    // The subject window just shown takes the keyboard only over the operator's window.
+    void GiveSubjectWindowTheKeyboard();
+    void MainWindowFirstActivated();
+    bool SubjectKeyboardAwaitsMainWindow = false;
     // The replay player, created on first use (by SecondaryPlayerFactory when set).
     orvanta::capture::CaptureEngine* SecondaryPlayer();
     std::function<orvanta::capture::CaptureEngine*(QObject* parent)> SecondaryPlayerFactory;

@@ -229,6 +229,8 @@ void TMainForm::MinimizeMainWindow()
 void TMainForm::changeEvent(QEvent* event)
 {
     QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange)
+        MainWindowFirstActivated();
     if (event->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMinimized) &&
         OptionMinimizeToTray() && Platform.tray->isAvailable() && !ExitRequested) {
         // Hiding inside the state change confuses some window managers.
