@@ -14,6 +14,7 @@
 #include "platform/ZqPlatformServices.h"
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -917,6 +918,8 @@ public:
     QPushButton* ButtonImageVideLoadPlay = nullptr;
     QLabel* LabelImageViewerInfo = nullptr;
     QPushButton* ButtonSaveImageChanges = nullptr;
+    // Where the keyboard was before it reached ButtonSaveImageChanges.
+    QPointer<QWidget> FocusBeforeSaveImage;
     QWidget* PanelVideoPlayerButtons = nullptr;
     ZqTrackBar* TrackBarVideoPlayer = nullptr;
     QToolButton* ButtonMoviePlay = nullptr;

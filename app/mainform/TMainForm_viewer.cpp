@@ -61,10 +61,11 @@ void TMainForm::OpenMediaFile(const QString& path, bool play)
         ClearMediaViewer();
         return;
     }
-    const bool answered = Drives->LookAt(S(path), "viewer", [this, path, play](const ZqDriveLook::Path& found) {
-        if (!Closed && !ExitRequested)
-            OpenMediaFileOnDrive(path, play, found);
-    });
+    const bool answered =
+        Drives->LookAt(S(path), "viewer", [this, path, play](const ZqDriveLook::Path& found) {
+            if (!Closed && !ExitRequested)
+                OpenMediaFileOnDrive(path, play, found);
+        });
     if (!answered)
         SayDriveDoesNotAnswer(QStringLiteral("The media folder does not answer: "), path);
 }
@@ -136,17 +137,18 @@ void TMainForm::LoadImageFile(const QString& path)
     ImageInfoText = GetFileInfoText(path);
     ShowFileInfoText();
     const std::string file = S(path);
-    ImageEnView_File->LoadFromFileAsync(path, [this, path, size, file, loading](bool loaded, const QString& error) {
-        // The outcome replaces the loading message, never a later one.
-        if (CurrentFile != file || StatusLine.Text() != loading)
-            return;
-        if (loaded)
-            SetStateStatusText(ZqStatusLine::State::ViewerFile,
-                               QStringLiteral("Loaded image ") + path + size + QStringLiteral("."));
-        else
-            SetStatusText(QStringLiteral("ERROR: could not load image ") + path + size + QStringLiteral(": ") +
-                          error);
-    });
+    ImageEnView_File->LoadFromFileAsync(
+        path, [this, path, size, file, loading](bool loaded, const QString& error) {
+            // The outcome replaces the loading message, never a later one.
+            if (CurrentFile != file || StatusLine.Text() != loading)
+                return;
+            if (loaded)
+                SetStateStatusText(ZqStatusLine::State::ViewerFile,
+                                   QStringLiteral("Loaded image ") + path + size + QStringLiteral("."));
+            else
+                SetStatusText(QStringLiteral("ERROR: could not load image ") + path + size +
+                              QStringLiteral(": ") + error);
+        });
 }
 
 void TMainForm::LoadVideoFile(const QString& path, bool play)
@@ -258,6 +260,14 @@ void TMainForm::SetImageChanged(bool changed)
 {
     ImageChanged = changed;
     if (ButtonSaveImageChanges) {
+        // Hidden with the keyboard, the button would pass it on down the
+        // tab order, into the top folder's field.
+        if (!changed && ButtonSaveImageChanges->hasFocus()) {
+            QWidget* back = FocusBeforeSaveImage;
+            if (!back || !back->isVisible() || !back->isEnabled() || back->window() != this)
+                back = ImageEnView_File;
+            back->setFocus(Qt::OtherFocusReason);
+        }
         ButtonSaveImageChanges->setEnabled(changed);
         ButtonSaveImageChanges->setVisible(changed);
     }
@@ -311,9 +321,9 @@ void TMainForm::SaveEditedImage()
     // gives the name, not the date folders a new still would go into.
     std::string folder, name, extension;
     ZQ_SplitPath(CurrentFile, folder, name, extension);
-    const std::string target = ZQ_BuildFileNameFromTemplate(ConfigFolder, folder, TopMediaFolder, folder, "jpg",
-                                                            S(GetStillFileNameTemplate()), name, -1, true, true,
-                                                            true, true, {}, NameFolders::Drop);
+    const std::string target = ZQ_BuildFileNameFromTemplate(ConfigFolder, folder, TopMediaFolder, folder,
+                                                            "jpg", S(GetStillFileNameTemplate()), name, -1,
+                                                            true, true, true, true, {}, NameFolders::Drop);
     if (target.empty()) {
         report(Q(folder), QStringLiteral("no free file name"));
         return;
@@ -346,7 +356,8 @@ bool TMainForm::SaveNotes()
         const QString why = QString::fromLocal8Bit(reason.c_str());
         ShowUnsavedNotes(false);
         SetStatusText(QStringLiteral("ERROR: the notes could not be saved to ") + Q(target) +
-                      QStringLiteral(": ") + why + QStringLiteral(". They are kept until they can be saved."));
+                      QStringLiteral(": ") + why +
+                      QStringLiteral(". They are kept until they can be saved."));
         // The autosave retries every second: one beep per file is enough.
         if (NotesFailureReported != target) {
             ErrorBeep(QStringLiteral("notes"));
@@ -373,23 +384,26 @@ void TMainForm::UnsavedNotesRetried(const ZqUnsavedNotes::Retried& retried)
 {
     // Their file was moved or removed meanwhile: the log keeps the text.
     for (const auto& [file, kept] : retried.gone)
-        OperationsLog.WriteLine("The notes " + file + " could not be saved and their file is gone; their text: " +
-                                    kept.text,
+        OperationsLog.WriteLine("The notes " + file +
+                                    " could not be saved and their file is gone; their text: " + kept.text,
                                 true, true);
     // The caption also follows a reason that changed (a drive pulled meanwhile).
     ShowUnsavedNotes(false);
     if (!retried.saved.empty())
-        SetStatusText(QStringLiteral("The notes were saved to ") + Q(retried.saved.back()) + QStringLiteral("."));
+        SetStatusText(QStringLiteral("The notes were saved to ") + Q(retried.saved.back()) +
+                      QStringLiteral("."));
     else if (!retried.gone.empty())
-        SetStatusText(QStringLiteral("ERROR: the notes ") + Q(retried.gone.rbegin()->first) +
-                      QStringLiteral(" could not be saved: their file is gone. Their text is in the operations log."));
+        SetStatusText(
+            QStringLiteral("ERROR: the notes ") + Q(retried.gone.rbegin()->first) +
+            QStringLiteral(" could not be saved: their file is gone. Their text is in the operations log."));
 }
 
 void TMainForm::ShowUnsavedNotes(bool toStatus)
 {
     const QString summary = Q(UnsavedNotes.summary());
-    LabelMediaFileNotes->setText(summary.isEmpty() ? QStringLiteral("Notes:")
-                                                   : QStringLiteral("Notes: ") + summary + QStringLiteral("."));
+    LabelMediaFileNotes->setText(summary.isEmpty()
+                                     ? QStringLiteral("Notes:")
+                                     : QStringLiteral("Notes: ") + summary + QStringLiteral("."));
     LabelMediaFileNotes->setStyleSheet(summary.isEmpty() ? QString() : QStringLiteral("color: #c00000;"));
     if (toStatus && !summary.isEmpty())
         SetStatusText(QStringLiteral("ERROR: ") + summary + QStringLiteral("."));
@@ -403,8 +417,8 @@ void TMainForm::LogUnsavedNotes()
     // still kept, and so logged.
     NotesSaver->finish(ShutdownNotesWaitMs);
     for (const auto& [file, kept] : UnsavedNotes.all())
-        OperationsLog.WriteLine("The notes could not be saved to " + file + " (" + kept.why + "); their text: " +
-                                    kept.text,
+        OperationsLog.WriteLine("The notes could not be saved to " + file + " (" + kept.why +
+                                    "); their text: " + kept.text,
                                 true, true);
 }
 
@@ -428,7 +442,8 @@ void TMainForm::LoadNotes(const QString& path)
                               : QStringLiteral("ERROR: the notes file cannot be read: ") + Q(notes));
         }
         // Typed but not saved yet: that text, not the older one on disk.
-        const ZqUnsavedNotes::Kept* kept = RichEditMediaFileNotes->isReadOnly() ? nullptr : UnsavedNotes.find(notes);
+        const ZqUnsavedNotes::Kept* kept =
+            RichEditMediaFileNotes->isReadOnly() ? nullptr : UnsavedNotes.find(notes);
         RichEditMediaFileNotes->setPlainText(Q(kept ? kept->text : text));
         RichEditMediaFileNotes->moveCursor(QTextCursor::Start);
         if (kept) {

@@ -1,5 +1,7 @@
+#include "app/settings/ZqPathEdit.h"
 #include "foundation/ZqWriteFaults.h"
 #include "media/ThumbnailFileStrip.h"
+#include "media/ThumbnailView.h"
 #include "media/viewer/ZqImageView.h"
 #include "media/viewer/ZqNotesSaver.h"
 #include "media/viewer/ZqPictureSource.h"
@@ -247,9 +249,11 @@ TEST_F(ViewerFormTest, NotesOfARemovedFileGoToTheLogAndAreNotCalledSaved)
     ASSERT_TRUE(RetryNotes());
     EXPECT_TRUE(form->UnsavedNotes.empty());
     EXPECT_FALSE(std::filesystem::exists(a + ".txt"));
-    EXPECT_EQ(status(), "ERROR: the notes " + Q(a) +
-                            ".txt could not be saved: their file is gone. Their text is in the operations log.");
-    EXPECT_NE(TempDir::read(config.file("OperationsLog.txt")).find("their text: words for a"), std::string::npos);
+    EXPECT_EQ(status(),
+              "ERROR: the notes " + Q(a) +
+                  ".txt could not be saved: their file is gone. Their text is in the operations log.");
+    EXPECT_NE(TempDir::read(config.file("OperationsLog.txt")).find("their text: words for a"),
+              std::string::npos);
 }
 
 // Notes typed on a full disk: moving on to another file keeps them (shown
@@ -362,6 +366,55 @@ TEST_F(ViewerFormTest, ACropIsSavedAsANewPictureOrOverTheOriginalWithCtrl)
     EXPECT_EQ(QImage(Q(pic)).size(), QSize(200, 150));
     EXPECT_GT(qGreen(QImage(Q(pic)).pixel(100, 75)), 200);
     EXPECT_FALSE(form->ImageChanged);
+}
+
+// "Save New Image" leaves the keyboard where the operator had it: in the
+// strip its Delete trashes a file, in the top folder's field it would erase
+// the path.
+TEST_F(ViewerFormTest, SavingACropLeavesTheKeyboardWhereItWas)
+{
+    const std::string pic = WritePicture(media.file("shot.jpg"), 400, 300);
+    form->SelectFolder(media.str());
+    ASSERT_TRUE(form->WaitForFolderListing());
+    form->show();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    const QString top = form->JamPathEditTopMediaFolderMain->Path();
+    const auto focused = [] {
+        const QWidget* w = QApplication::focusWidget();
+        return "the keyboard is in " + (w ? w->objectName().toStdString() + " " + w->metaObject()->className()
+                                          : std::string("nothing"));
+    };
+    for (QWidget* where :
+         {static_cast<QWidget*>(form->ImageEnMView), static_cast<QWidget*>(form->ImageEnView_File)}) {
+        SCOPED_TRACE(where->objectName().toStdString());
+        form->GoToFile(Q(pic), false, false);
+        ASSERT_TRUE(form->WaitForViewerPicture());
+        const QSize shown = form->ImageEnView_File->Picture().Display().size();
+        form->ImageEnView_File->SetSelection(QRect(0, 0, shown.width() / 2, shown.height() / 2));
+        form->MenuItem_CropImage->trigger();
+        where->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return where->hasFocus(); }, 5000));
+
+        // By the mouse, and by the keyboard once the operator has tabbed to it.
+        QTest::mouseClick(form->ButtonSaveImageChanges, Qt::LeftButton);
+        ASSERT_FALSE(form->ImageChanged);
+        EXPECT_EQ(QApplication::focusWidget(), where) << focused();
+        ASSERT_TRUE(form->WaitForFolderListing());
+
+        form->GoToFile(Q(pic), false, false);
+        ASSERT_TRUE(form->WaitForViewerPicture());
+        form->ImageEnView_File->SetSelection(QRect(0, 0, shown.width() / 2, shown.height() / 2));
+        form->MenuItem_CropImage->trigger();
+        where->setFocus();
+        form->ButtonSaveImageChanges->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(form->ButtonSaveImageChanges->hasFocus());
+        QTest::keyClick(form->ButtonSaveImageChanges, Qt::Key_Space);
+        ASSERT_FALSE(form->ImageChanged);
+        EXPECT_EQ(QApplication::focusWidget(), where) << focused();
+        ASSERT_TRUE(form->WaitForFolderListing());
+        EXPECT_EQ(form->JamPathEditTopMediaFolderMain->Path(), top);
+    }
 }
 
 TEST_F(ViewerFormTest, ALargePictureIsDecodedAtTheViewersSizeAndSavedAtItsOwn)
