@@ -43,6 +43,7 @@ class ZqFolderChangeNotifier;
 class ZqFolderTreeModel;
 class ZqListingWorker;
 class ZqNotesSaver;
+class ZqProgressWatch;
 class ZqPathEdit;
 class QPushButton;
 class QSpinBox;
@@ -349,6 +350,17 @@ public:
     static constexpr int DefaultNotesSaveWaitMs = 400;
     int NotesSaveWaitMs = DefaultNotesSaveWaitMs;
     static constexpr int ShutdownNotesWaitMs = 1000;
+    // Notes past their wait are being saved while their drive shows progress
+    // (NotesDriveProgress); it does not answer once that stood still for
+    // NotesDriveSilentMs. Watched every NotesDriveWatchMs while a write is out.
+    static constexpr int DefaultNotesDriveSilentMs = 3000;
+    int NotesDriveSilentMs = DefaultNotesDriveSilentMs;
+    static constexpr int NotesDriveWatchMs = 250;
+    std::function<std::optional<std::uint64_t>(const std::string& path)> NotesDriveProgress;
+    void WatchNotesDrives();
+    // The status bar, a beep (once per file) and the log say that the notes
+    // of target could not be saved, and why.
+    void ReportUnsavedNotes(const std::string& target, const std::string& why);
     // Starts saving the kept notes of files other than the viewed one, unless
     // the last such try is still out; what it did is applied on its return.
     void RetryUnsavedNotes();
@@ -999,6 +1011,8 @@ private:
     // the clip it had; false (reported) when it cannot be opened.
     bool OpenPlayerOnFile(const QString& file);
     std::string NotesFailureReported;
+    std::unique_ptr<ZqProgressWatch> NotesDriveWatch;
+    QTimer* TimerNotesDriveWatch = nullptr;
     void BuildMenus();
     void BuildTimers();
     void BuildLiveVideoPage(QVBoxLayout* layout);

@@ -352,20 +352,18 @@ bool TMainForm::SaveNotes()
     const std::string text = S(RichEditMediaFileNotes->toPlainText());
     const bool wasKept = UnsavedNotes.find(target) != nullptr;
     std::string reason;
-    if (NotesSaver->save(target, text, NotesSaveWaitMs, reason) != ZqNotesSaver::Result::Saved) {
-        const QString why = QString::fromLocal8Bit(reason.c_str());
+    const ZqNotesSaver::Result result = NotesSaver->save(target, text, NotesSaveWaitMs, reason);
+    if (result == ZqNotesSaver::Result::Waiting && reason == ZqUnsavedNotes::BeingSaved) {
+        // Slow is not silent: only a drive that shows no progress is an error.
         ShowUnsavedNotes(false);
-        SetStatusText(QStringLiteral("ERROR: the notes could not be saved to ") + Q(target) +
-                      QStringLiteral(": ") + why +
-                      QStringLiteral(". They are kept until they can be saved."));
-        // The autosave retries every second: one beep per file is enough.
-        if (NotesFailureReported != target) {
-            ErrorBeep(QStringLiteral("notes"));
-            OperationsLog.WriteLine("The notes could not be saved to " + target + ": " + reason +
-                                        "; they are kept until they can be saved.",
-                                    true, true);
-        }
-        NotesFailureReported = target;
+        if (!wasKept)
+            SetStatusText(QStringLiteral("The notes are being saved to ") + Q(target) + QStringLiteral("."));
+        WatchNotesDrives();
+        return false;
+    }
+    if (result != ZqNotesSaver::Result::Saved) {
+        ShowUnsavedNotes(false);
+        ReportUnsavedNotes(target, reason);
         return false;
     }
     if (wasKept)
@@ -377,7 +375,8 @@ bool TMainForm::SaveNotes()
 
 void TMainForm::RetryUnsavedNotes()
 {
-    NotesSaver->retry(CurrentFile.empty() ? std::string() : CurrentFile + ".txt");
+    if (NotesSaver->retry(CurrentFile.empty() ? std::string() : CurrentFile + ".txt"))
+        WatchNotesDrives();
 }
 
 void TMainForm::UnsavedNotesRetried(const ZqUnsavedNotes::Retried& retried)
@@ -389,6 +388,9 @@ void TMainForm::UnsavedNotesRetried(const ZqUnsavedNotes::Retried& retried)
                                 true, true);
     // The caption also follows a reason that changed (a drive pulled meanwhile).
     ShowUnsavedNotes(false);
+    for (const std::string& file : retried.failedWhileSaving)
+        if (const ZqUnsavedNotes::Kept* kept = UnsavedNotes.find(file))
+            ReportUnsavedNotes(file, kept->why);
     if (!retried.saved.empty())
         SetStatusText(QStringLiteral("The notes were saved to ") + Q(retried.saved.back()) +
                       QStringLiteral("."));
@@ -401,9 +403,9 @@ void TMainForm::UnsavedNotesRetried(const ZqUnsavedNotes::Retried& retried)
 void TMainForm::ShowUnsavedNotes(bool toStatus)
 {
     const QString summary = Q(UnsavedNotes.summary());
-    LabelMediaFileNotes->setText(summary.isEmpty()
-                                     ? QStringLiteral("Notes:")
-                                     : QStringLiteral("Notes: ") + summary + QStringLiteral("."));
+    const QString shown = summary.isEmpty() ? Q(UnsavedNotes.savingSummary()) : summary;
+    LabelMediaFileNotes->setText(shown.isEmpty() ? QStringLiteral("Notes:")
+                                                 : QStringLiteral("Notes: ") + shown + QStringLiteral("."));
     LabelMediaFileNotes->setStyleSheet(summary.isEmpty() ? QString() : QStringLiteral("color: #c00000;"));
     if (toStatus && !summary.isEmpty())
         SetStatusText(QStringLiteral("ERROR: ") + summary + QStringLiteral("."));

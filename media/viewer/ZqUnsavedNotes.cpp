@@ -101,6 +101,8 @@ ZqUnsavedNotes::Retried ZqUnsavedNotes::apply(std::vector<Outcome> outcomes)
             m_kept.erase(it);
             break;
         case Outcome::Kind::Failed:
+            if (it->second.why == BeingSaved)
+                result.failedWhileSaving.push_back(o.file);
             it->second.why = std::move(o.why);
             break;
         }
@@ -110,11 +112,36 @@ ZqUnsavedNotes::Retried ZqUnsavedNotes::apply(std::vector<Outcome> outcomes)
 
 std::string ZqUnsavedNotes::summary() const
 {
-    if (m_kept.empty())
+    std::size_t failed = 0;
+    const std::pair<const std::string, Kept>* first = nullptr;
+    for (const auto& entry : m_kept) {
+        if (entry.second.why == BeingSaved)
+            continue;
+        if (!first)
+            first = &entry;
+        ++failed;
+    }
+    if (!first)
         return std::string();
-    const auto& [file, kept] = *m_kept.begin();
-    const std::string what =
-        m_kept.size() == 1 ? "the notes could not be saved to " + file
-                           : "the notes of " + std::to_string(m_kept.size()) + " files could not be saved";
-    return what + " (" + kept.why + "); they are kept until they can be saved";
+    const std::string what = failed == 1
+                                 ? "the notes could not be saved to " + first->first
+                                 : "the notes of " + std::to_string(failed) + " files could not be saved";
+    return what + " (" + first->second.why + "); they are kept until they can be saved";
+}
+
+std::string ZqUnsavedNotes::savingSummary() const
+{
+    std::size_t saving = 0;
+    const std::string* first = nullptr;
+    for (const auto& [file, kept] : m_kept) {
+        if (kept.why != BeingSaved)
+            continue;
+        if (!first)
+            first = &file;
+        ++saving;
+    }
+    if (!first)
+        return std::string();
+    return saving == 1 ? "the notes are being saved to " + *first
+                       : "the notes of " + std::to_string(saving) + " files are being saved";
 }

@@ -203,36 +203,64 @@ TEST_F(ViewerFormTest, FailedNotesAndDataFileWritesKeepTheOldFilesAndSayWhy)
     EXPECT_EQ(status(), "ERROR: the data file could not be saved: " + Q(a) + ".dat: " + std::strerror(EIO));
 }
 
-// A drive that takes its time to answer (a hung one, shortened) holds neither
-// the save on leaving a file nor the retry: the notes are kept meanwhile and
-// said so, and called saved only once written.
-TEST_F(ViewerFormTest, NotesOnADriveThatDoesNotAnswerNeverHoldTheWindow)
+// A save that takes its time holds neither the window on leaving a file nor
+// the retry. While its drive shows progress (a busy disk) the notes are being
+// saved, with no error and no beep; a drive that shows none for a while (a
+// hung one, shortened) does not answer. Either way they are called saved once
+// written.
+TEST_F(ViewerFormTest, NotesOnASlowDriveAreBeingSavedAndOnASilentOneDoNotAnswer)
 {
     const std::string a = WritePicture(media.file("a.jpg"), 40, 30);
     const std::string b = WritePicture(media.file("b.jpg"), 40, 30);
-    form->OpenMediaFile(Q(a), false);
-    form->RichEditMediaFileNotes->setPlainText(QStringLiteral("slow words"));
     form->NotesSaveWaitMs = TMainForm::DefaultNotesSaveWaitMs;
     struct SlowWrites {
         SlowWrites() { ZqWriteFaults::SetDelay(ZqWriteStep::Rename, 1500); }
         ~SlowWrites() { ZqWriteFaults::SetDelay(ZqWriteStep::Rename, 0); }
-    } slow;
-    form->OpenMediaFile(Q(b), false);
-    EXPECT_EQ(form->CurrentFile, b);
-    EXPECT_FALSE(std::filesystem::exists(a + ".txt"));
-    EXPECT_EQ(status(), "ERROR: the notes could not be saved to " + Q(a) +
-                            ".txt (its drive does not answer); they are kept until they can be saved.");
-    ASSERT_NE(form->UnsavedNotes.find(a + ".txt"), nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([this] { return form->UnsavedNotes.empty(); }, 5000));
-    EXPECT_EQ(TempDir::read(a + ".txt"), "slow words\r\n");
-    EXPECT_EQ(status(), "The notes were saved to " + Q(a) + ".txt.");
-    EXPECT_EQ(form->LabelMediaFileNotes->text(), QStringLiteral("Notes:"));
+    };
+    for (const bool progress : {true, false}) {
+        SCOPED_TRACE(progress ? "busy drive" : "silent drive");
+        std::filesystem::remove(a + ".txt");
+        const std::size_t beeps = fakes.beeper->reasons.size();
+        std::uint64_t done = 0;
+        form->NotesDriveProgress = [&](const std::string&) -> std::optional<std::uint64_t> {
+            return progress ? ++done : done;
+        };
+        // A busy drive is waited for as long as it takes.
+        form->NotesDriveSilentMs = progress ? PatientMs : 300;
+        form->OpenMediaFile(Q(a), false);
+        form->RichEditMediaFileNotes->setPlainText(QStringLiteral("slow words"));
+        std::optional<SlowWrites> slow(std::in_place);
+        form->OpenMediaFile(Q(b), false);
+        EXPECT_EQ(form->CurrentFile, b);
+        EXPECT_FALSE(std::filesystem::exists(a + ".txt"));
+        ASSERT_NE(form->UnsavedNotes.find(a + ".txt"), nullptr);
+        EXPECT_EQ(form->LabelMediaFileNotes->text(), "Notes: the notes are being saved to " + Q(a) + ".txt.");
+        if (!progress) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return status().startsWith("ERROR"); }, 5000));
+            EXPECT_EQ(status(),
+                      "ERROR: the notes could not be saved to " + Q(a) +
+                          ".txt: its drive does not answer. They are kept until they can be saved.");
+            EXPECT_EQ(fakes.beeper->reasons.size(), beeps + 1);
+            EXPECT_TRUE(form->LabelMediaFileNotes->text().contains("(its drive does not answer)"));
+        }
+        ASSERT_TRUE(QTest::qWaitFor([this] { return form->UnsavedNotes.empty(); }, 5000));
+        slow.reset();
+        EXPECT_EQ(TempDir::read(a + ".txt"), "slow words\r\n");
+        EXPECT_EQ(status(), "The notes were saved to " + Q(a) + ".txt.");
+        EXPECT_EQ(form->LabelMediaFileNotes->text(), QStringLiteral("Notes:"));
+        EXPECT_EQ(fakes.beeper->reasons.size(), beeps + (progress ? 0 : 1));
+    }
 
+    form->NotesDriveProgress = nullptr;
+    form->NotesDriveSilentMs = TMainForm::DefaultNotesDriveSilentMs;
     form->UnsavedNotes.keep(a + ".txt", "kept words", std::strerror(ENOSPC));
-    form->RetryUnsavedNotes();
-    EXPECT_TRUE(form->NotesSaver->retrying());
-    EXPECT_EQ(TempDir::read(a + ".txt"), "slow words\r\n");
-    ASSERT_TRUE(QTest::qWaitFor([this] { return !form->NotesSaver->retrying(); }, 5000));
+    {
+        const SlowWrites slow;
+        form->RetryUnsavedNotes();
+        EXPECT_TRUE(form->NotesSaver->retrying());
+        EXPECT_EQ(TempDir::read(a + ".txt"), "slow words\r\n");
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !form->NotesSaver->retrying(); }, 5000));
+    }
     EXPECT_EQ(TempDir::read(a + ".txt"), "kept words\r\n");
     EXPECT_TRUE(form->UnsavedNotes.empty());
 }
