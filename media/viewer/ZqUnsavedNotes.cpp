@@ -110,38 +110,45 @@ ZqUnsavedNotes::Retried ZqUnsavedNotes::apply(std::vector<Outcome> outcomes)
     return result;
 }
 
+namespace {
+
+// How many kept notes are (or are not) being saved, and the first of them.
+struct Share {
+    std::size_t count = 0;
+    const std::pair<const std::string, ZqUnsavedNotes::Kept>* first = nullptr;
+};
+
+Share ShareOf(const std::map<std::string, ZqUnsavedNotes::Kept>& kept, bool beingSaved)
+{
+    Share share;
+    for (const auto& entry : kept) {
+        if ((entry.second.why == ZqUnsavedNotes::BeingSaved) != beingSaved)
+            continue;
+        if (!share.first)
+            share.first = &entry;
+        ++share.count;
+    }
+    return share;
+}
+
+} // namespace
+
 std::string ZqUnsavedNotes::summary() const
 {
-    std::size_t failed = 0;
-    const std::pair<const std::string, Kept>* first = nullptr;
-    for (const auto& entry : m_kept) {
-        if (entry.second.why == BeingSaved)
-            continue;
-        if (!first)
-            first = &entry;
-        ++failed;
-    }
-    if (!first)
+    const Share failed = ShareOf(m_kept, false);
+    if (!failed.first)
         return std::string();
-    const std::string what = failed == 1
-                                 ? "the notes could not be saved to " + first->first
-                                 : "the notes of " + std::to_string(failed) + " files could not be saved";
-    return what + " (" + first->second.why + "); they are kept until they can be saved";
+    const std::string what =
+        failed.count == 1 ? "the notes could not be saved to " + failed.first->first
+                          : "the notes of " + std::to_string(failed.count) + " files could not be saved";
+    return what + " (" + failed.first->second.why + "); they are kept until they can be saved";
 }
 
 std::string ZqUnsavedNotes::savingSummary() const
 {
-    std::size_t saving = 0;
-    const std::string* first = nullptr;
-    for (const auto& [file, kept] : m_kept) {
-        if (kept.why != BeingSaved)
-            continue;
-        if (!first)
-            first = &file;
-        ++saving;
-    }
-    if (!first)
+    const Share saving = ShareOf(m_kept, true);
+    if (!saving.first)
         return std::string();
-    return saving == 1 ? "the notes are being saved to " + *first
-                       : "the notes of " + std::to_string(saving) + " files are being saved";
+    return saving.count == 1 ? "the notes are being saved to " + saving.first->first
+                             : "the notes of " + std::to_string(saving.count) + " files are being saved";
 }
