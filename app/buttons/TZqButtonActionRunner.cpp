@@ -214,7 +214,8 @@ bool TZqButtonActionRunner::RecycleLastRecording(bool toTrash)
             text += " Its companion files stay in " + std::filesystem::path(last).parent_path().string() +
                     ": " + stayed + ".";
     }
-    Host.SetStatusText(Q(text));
+    // A re-record says at once "Initiating capture…" and shows the next clip.
+    Host.SetLastingStatusText(Q(text));
     Host.LogOperation(text);
     return recycled.done || recycled.missing;
 }

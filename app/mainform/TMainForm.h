@@ -175,6 +175,10 @@ public:
     void SetStatusText(const QString& text);
     // A message that goes again when its state ends (EndStatusState).
     void SetStateStatusText(ZqStatusLine::State state, const QString& text);
+    // Said for LastingStatusMs behind whatever is said next.
+    void SetLastingStatusText(const QString& text);
+    static constexpr int DefaultLastingStatusMs = 6000;
+    int LastingStatusMs = DefaultLastingStatusMs;
     void EndStatusState(ZqStatusLine::State state);
     void PlayClickSound();
     void ErrorBeep(const QString& reason);

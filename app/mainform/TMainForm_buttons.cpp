@@ -120,6 +120,7 @@ public:
     }
     std::string GetTrashFolder() const override { return m.GetTrashFolder(); }
     void SetStatusText(const QString& text) override { m.SetStatusText(text); }
+    void SetLastingStatusText(const QString& text) override { m.SetLastingStatusText(text); }
     bool MoveOrDeleteFileWithCompanions(const std::string& file, const std::string& folder,
                                         std::string& newPath) override
     {

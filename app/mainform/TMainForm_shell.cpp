@@ -123,6 +123,12 @@ void TMainForm::SetStatusText(const QString& text)
     StatusLine.Say(text);
 }
 
+void TMainForm::SetLastingStatusText(const QString& text)
+{
+    StatusLine.SayLasting(text, LastingStatusMs);
+    QTimer::singleShot(LastingStatusMs + 1, Qt::PreciseTimer, this, [this] { StatusLine.Refresh(); });
+}
+
 void TMainForm::SetStateStatusText(ZqStatusLine::State state, const QString& text)
 {
     StatusLine.SayWhile(state, text);
