@@ -614,6 +614,9 @@ public:
 
     // ---- timed recordings and the data file (TMainForm_timed.cpp) ----
     void PreRecordCountdownTick();
+    // Hands the data file of a take just saved (its name + ".dat") to the
+    // drive's worker, which also looks at the take's size; always true.
+    bool WriteRecordingInfoFile(const QString& file);
     // What the data file of a take just saved is to hold.
     RecordingInfoFile::Values RecordingInfoValues() const;
     int GetMarkerStartBiasMs() const;

@@ -1,4 +1,5 @@
 #include "app/settings/ZqPathEdit.h"
+#include "foundation/TFieldFile.h"
 #include "foundation/ZqWriteFaults.h"
 #include "media/ThumbnailFileStrip.h"
 #include "media/ThumbnailView.h"
@@ -443,6 +444,23 @@ TEST_F(ViewerFormTest, SavingACropLeavesTheKeyboardWhereItWas)
         ASSERT_TRUE(form->WaitForFolderListing());
         EXPECT_EQ(form->JamPathEditTopMediaFolderMain->Path(), top);
     }
+}
+
+// The data file of a take just saved is handed to the drive's worker: the
+// call returns at once, and the file that comes replaces an older one.
+TEST_F(ViewerFormTest, TheDataFileOfASavedTakeIsWrittenOnTheDrivesWorker)
+{
+    const std::string take = media.write("take.avi", "avi");
+    media.write("take.avi.dat", "mark.start=5\r\n");
+    EXPECT_TRUE(form->WriteRecordingInfoFile(Q(take)));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return TempDir::read(take + ".dat").find("fileversion") != std::string::npos; }, 10000));
+    TFieldFile data;
+    ASSERT_TRUE(data.LoadFromFile(take + ".dat"));
+    EXPECT_EQ(data.GetValue("fileversion"), "1.0");
+    EXPECT_FALSE(data.HasField("mark.start"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return status().startsWith("Saved: " + Q(take)); }, 10000))
+        << status().toStdString();
 }
 
 TEST_F(ViewerFormTest, ALargePictureIsDecodedAtTheViewersSizeAndSavedAtItsOwn)
