@@ -175,8 +175,8 @@ public:
     void SetStatusText(const QString& text);
     // A message that goes again when its state ends (EndStatusState).
     void SetStateStatusText(ZqStatusLine::State state, const QString& text);
-    // Said for LastingStatusMs behind whatever is said next.
-    void SetLastingStatusText(const QString& text);
+    // For LastingStatusMs, what is said next carries carried (text, or its short form) behind it.
+    void SetLastingStatusText(const QString& text, const QString& carried = {});
     static constexpr int DefaultLastingStatusMs = 6000;
     int LastingStatusMs = DefaultLastingStatusMs;
     void EndStatusState(ZqStatusLine::State state);

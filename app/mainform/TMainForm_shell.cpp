@@ -123,9 +123,9 @@ void TMainForm::SetStatusText(const QString& text)
     StatusLine.Say(text);
 }
 
-void TMainForm::SetLastingStatusText(const QString& text)
+void TMainForm::SetLastingStatusText(const QString& text, const QString& carried)
 {
-    StatusLine.SayLasting(text, LastingStatusMs);
+    StatusLine.SayLasting(text, LastingStatusMs, carried);
     QTimer::singleShot(LastingStatusMs + 1, Qt::PreciseTimer, this, [this] { StatusLine.Refresh(); });
 }
 

@@ -20,9 +20,10 @@ void ZqStatusLine::Put(State state, const QString& text)
     Refresh();
 }
 
-void ZqStatusLine::SayLasting(const QString& text, int holdMs)
+void ZqStatusLine::SayLasting(const QString& text, int holdMs, const QString& carried)
 {
-    m_lasting = text;
+    m_lastingSaid = text;
+    m_lasting = carried.isEmpty() ? text : carried;
     m_lastingUntil = m_now() + holdMs;
     Put(State::None, text);
 }
@@ -32,7 +33,7 @@ void ZqStatusLine::Refresh()
     if (!m_lasting.isEmpty() && m_now() >= m_lastingUntil)
         m_lasting.clear();
     QString shown = m_text;
-    if (!m_lasting.isEmpty() && m_text != m_lasting)
+    if (!m_lasting.isEmpty() && m_text != m_lastingSaid)
         shown = m_text.isEmpty() ? m_lasting : m_text + QStringLiteral("  |  ") + m_lasting;
     if (m_show)
         m_show(shown);

@@ -21,7 +21,8 @@ public:
 
     void Say(const QString& text) { Put(State::None, text); }
     void SayWhile(State state, const QString& text) { Put(state, text); }
-    void SayLasting(const QString& text, int holdMs);
+    // The next lines carry carried behind them (text itself when empty).
+    void SayLasting(const QString& text, int holdMs, const QString& carried = {});
     // Shows again what stands, without a lasting message whose time is over.
     void Refresh();
     // The state is over: its message goes if it is still the one shown.
@@ -38,6 +39,7 @@ private:
     Clock m_now;
     QString m_text;
     State m_state = State::None;
+    QString m_lastingSaid;
     QString m_lasting;
     std::int64_t m_lastingUntil = 0;
 };

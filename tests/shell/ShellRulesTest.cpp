@@ -224,6 +224,14 @@ TEST(StatusLine, ALastingMessageIsCarriedByTheNextOnesForItsTime)
     now = 20000;
     line.Refresh();
     EXPECT_EQ(shown, (QStringList{"b.avi was deleted", "b.avi was deleted"}));
+
+    // A long one is carried in its short form.
+    shown.clear();
+    line.SayLasting(QStringLiteral("c.avi went to the trash. Its companions stay."), 5000,
+                    QStringLiteral("c.avi went to the trash."));
+    line.Say(QStringLiteral("Recording.."));
+    EXPECT_EQ(shown, (QStringList{"c.avi went to the trash. Its companions stay.",
+                                  "Recording..  |  c.avi went to the trash."}));
 }
 
 } // namespace

@@ -25,8 +25,9 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
-#include <filesystem>
+#include <fcntl.h>
 #include <functional>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
@@ -37,7 +38,6 @@ extern char** environ;
 
 namespace {
 
-namespace fs = std::filesystem;
 using orvanta::test::TempDir;
 
 using orvanta::test::FindProgram;
@@ -53,42 +53,43 @@ public:
         const std::string xvfb = FindProgram("Xvfb");
         if (xvfb.empty())
             return false;
-        for (int n = 50; n < 100; ++n) {
-            const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
-            if (fs::exists(socket) || fs::exists("/tmp/.X" + std::to_string(n) + "-lock"))
-                continue;
-            const std::string display = ":" + std::to_string(n);
-            // Without -noreset the monitors would go with the last client.
-            std::vector<const char*> argv{xvfb.c_str(), display.c_str(), "-nolisten", "tcp", "-noreset"};
-            if (layout == Layout::TwoXScreens)
-                argv.insert(argv.end(), {"-screen", "0", "800x600x24", "-screen", "1", "1280x720x24"});
-            else
-                argv.insert(argv.end(), {"-screen", "0", "2560x800x24"});
-            argv.push_back(nullptr);
-            pid_t pid = 0;
-            if (posix_spawn(&pid, xvfb.c_str(), nullptr, nullptr, const_cast<char**>(argv.data()), environ) !=
-                0)
-                return false;
-            // Up to 5 s for the server's socket; an early exit means the number was taken.
-            for (int i = 0; i < 100; ++i) {
-                int status = 0;
-                if (waitpid(pid, &status, WNOHANG) == pid) {
-                    pid = 0;
-                    break;
-                }
-                if (fs::exists(socket)) {
-                    m_pid = pid;
-                    m_display = display;
-                    return true;
-                }
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            }
-            if (pid) {
-                kill(pid, SIGTERM);
-                waitpid(pid, nullptr, 0);
-            }
+        // The server takes a free display number itself and writes it to the
+        // pipe once it accepts clients: tests that start side by side never
+        // meet on one server.
+        int fds[2];
+        if (pipe(fds) != 0)
+            return false;
+        fcntl(fds[0], F_SETFD, FD_CLOEXEC);
+        const std::string writeEnd = std::to_string(fds[1]);
+        // Without -noreset the monitors would go with the last client.
+        std::vector<const char*> argv{xvfb.c_str(), "-displayfd", writeEnd.c_str(),
+                                      "-nolisten",  "tcp",        "-noreset"};
+        if (layout == Layout::TwoXScreens)
+            argv.insert(argv.end(), {"-screen", "0", "800x600x24", "-screen", "1", "1280x720x24"});
+        else
+            argv.insert(argv.end(), {"-screen", "0", "2560x800x24"});
+        argv.push_back(nullptr);
+        pid_t pid = 0;
+        const bool spawned =
+            posix_spawn(&pid, xvfb.c_str(), nullptr, nullptr, const_cast<char**>(argv.data()), environ) == 0;
+        close(fds[1]);
+        std::string number;
+        pollfd ready{fds[0], POLLIN, 0};
+        char c = 0;
+        // A generous bound: only a server that hangs takes it.
+        while (spawned && poll(&ready, 1, 20000) == 1 && read(fds[0], &c, 1) == 1 && c != '\n')
+            number += c;
+        close(fds[0]);
+        if (!spawned)
+            return false;
+        if (number.empty()) {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+            return false;
         }
-        return false;
+        m_pid = pid;
+        m_display = ":" + number;
+        return true;
     }
     ~TwoScreenXvfb()
     {
