@@ -1,12 +1,17 @@
 #include "foundation/ZqDriveWait.h"
 
 #include <chrono>
+#include <climits>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <sstream>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -52,6 +57,14 @@ std::string Unescaped(const char* text)
     return out;
 }
 
+// Whether path lies on the mount at mountPoint.
+bool Inside(const std::string& path, const std::string& mountPoint)
+{
+    return path == mountPoint ||
+           (path.size() > mountPoint.size() && path.compare(0, mountPoint.size(), mountPoint) == 0 &&
+            (mountPoint.back() == '/' || path[mountPoint.size()] == '/'));
+}
+
 } // namespace
 
 std::string ZqDriveOf(const std::string& path)
@@ -66,15 +79,59 @@ std::string ZqDriveOf(const std::string& path)
         if (std::sscanf(line, "%2047s %4095s", device, point) != 2)
             continue;
         const std::string mountPoint = Unescaped(point);
-        const bool inside =
-            path == mountPoint || (path.size() > mountPoint.size() &&
-                                   path.compare(0, mountPoint.size(), mountPoint) == 0 &&
-                                   (mountPoint.back() == '/' || path[mountPoint.size()] == '/'));
-        if (inside && mountPoint.size() > best.size())
+        if (Inside(path, mountPoint) && mountPoint.size() > best.size())
             best = mountPoint;
     }
     std::fclose(mounts);
     return best;
+}
+
+std::optional<std::uint64_t> ZqDriveRequestsDone(const std::string& path)
+{
+    // mountinfo: id parent major:minor root mount-point options... - type source super-options
+    std::ifstream mounts("/proc/self/mountinfo");
+    std::string line, best, bestDevice, bestSource;
+    while (std::getline(mounts, line)) {
+        std::istringstream fields(line);
+        std::string id, parent, device, root, point;
+        if (!(fields >> id >> parent >> device >> root >> point))
+            continue;
+        const std::string mountPoint = Unescaped(point.c_str());
+        if (!Inside(path, mountPoint) || mountPoint.size() < best.size())
+            continue;
+        const std::string::size_type dash = line.find(" - ");
+        std::istringstream tail(dash == std::string::npos ? std::string() : line.substr(dash + 3));
+        std::string type, source;
+        tail >> type >> source;
+        best = mountPoint;
+        bestDevice = device;
+        bestSource = Unescaped(source.c_str());
+    }
+    if (best.empty())
+        return std::nullopt;
+    std::string stat = "/sys/dev/block/" + bestDevice + "/stat";
+    if (bestDevice.rfind("0:", 0) == 0) {
+        // No device number of its own (btrfs, say): the disk it names, if any.
+        char real[PATH_MAX];
+        if (bestSource.rfind("/dev/", 0) != 0 || !::realpath(bestSource.c_str(), real))
+            return std::nullopt;
+        const std::string name(real);
+        stat = "/sys/class/block/" + name.substr(name.rfind('/') + 1) + "/stat";
+    }
+    std::ifstream counters(stat);
+    std::vector<std::uint64_t> values;
+    std::uint64_t value = 0;
+    while (counters >> value)
+        values.push_back(value);
+    if (values.size() < 11)
+        return std::nullopt;
+    // Reads and writes completed, then discards and flushes where counted.
+    std::uint64_t done = values[0] + values[4];
+    if (values.size() > 11)
+        done += values[11];
+    if (values.size() > 15)
+        done += values[15];
+    return done;
 }
 
 bool ZqDriveHung(const std::string& path)
@@ -124,7 +181,8 @@ bool ZqRunOnDrive(const std::string& path, int waitMs, std::function<void()> fn,
     std::unique_lock lock(call->mutex);
     // The wait counts from when the call began on its thread: a busy machine
     // that is slow to run the thread is no drive that does not answer.
-    if (!hung && call->done.wait_for(lock, std::chrono::milliseconds(kStartWaitMs), [&] { return call->started; }) &&
+    if (!hung &&
+        call->done.wait_for(lock, std::chrono::milliseconds(kStartWaitMs), [&] { return call->started; }) &&
         call->done.wait_until(lock, call->startedAt + std::chrono::milliseconds(waitMs),
                               [&] { return call->finished; }))
         return true;

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 // Calls on a drive that may stop answering (a network drive, a pulled disk),
@@ -15,6 +17,12 @@
 // The mount point that holds path, by its name (the kernel's table, never the
 // drive itself).
 std::string ZqDriveOf(const std::string& path);
+
+// How many requests the disk under path's mount has finished so far (reads,
+// writes, flushes), from the kernel's tables: a count that moves is a drive
+// that works, however slowly. Empty where no disk is known (a network or
+// FUSE drive, a memory file system).
+std::optional<std::uint64_t> ZqDriveRequestsDone(const std::string& path);
 
 // Whether a call on path's drive has outlived its wait and not returned yet.
 bool ZqDriveHung(const std::string& path);

@@ -43,6 +43,12 @@ public:
     // Empty when the desktop's trash is used.
     virtual std::string GetTrashFolder() const = 0;
     virtual void SetStatusText(const QString& text) = 0;
+    // A message that what follows at once must not hide (where a take went);
+    // the lines that follow carry its short form.
+    virtual void SetLastingStatusText(const QString& text, const QString& /*carried*/)
+    {
+        SetStatusText(text);
+    }
     // Moves the file and its companions into folder, or with an empty folder
     // sends them to the trash. newPath receives where the file went.
     virtual bool MoveOrDeleteFileWithCompanions(const std::string& file, const std::string& folder,

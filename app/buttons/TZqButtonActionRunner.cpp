@@ -187,6 +187,8 @@ bool TZqButtonActionRunner::RecycleLastRecording(bool toTrash)
     const std::string last = Host.LastRecordingFile();
     const TZqButtonActionHost::Recycled recycled = Host.RecycleFile(last, toTrash);
     std::string text;
+    // Where the take went, without the companions that stayed.
+    std::string went;
     if (recycled.missing) {
         text = "The last recording " + last + " was no longer there: nothing was " +
                (toTrash ? "moved to the trash." : "deleted.");
@@ -200,6 +202,7 @@ bool TZqButtonActionRunner::RecycleLastRecording(bool toTrash)
                               (recycled.trashedTo.empty() ? std::string() : ": " + recycled.trashedTo)
                         : std::string(" was deleted")) +
                ".";
+        went = text;
         // The file goes alone: its companions, if any, stay where they were.
         std::string stayed;
         for (const char* extension : {".jpg", ".dat", ".txt"}) {
@@ -214,7 +217,8 @@ bool TZqButtonActionRunner::RecycleLastRecording(bool toTrash)
             text += " Its companion files stay in " + std::filesystem::path(last).parent_path().string() +
                     ": " + stayed + ".";
     }
-    Host.SetStatusText(Q(text));
+    // A re-record says at once "Initiating capture…" and shows the next clip.
+    Host.SetLastingStatusText(Q(text), Q(went.empty() ? text : went));
     Host.LogOperation(text);
     return recycled.done || recycled.missing;
 }

@@ -1,7 +1,8 @@
 #include "app/mainform/TMainForm.h"
 
-#include "media/ZqListingWorker.h"
+#include "foundation/ZqProgressWatch.h"
 #include "media/ThumbnailFileStrip.h"
+#include "media/ZqListingWorker.h"
 #include "media/viewer/ZqCompanionFile.h"
 #include "media/viewer/ZqNotesSaver.h"
 

@@ -15,6 +15,7 @@
 #include "platform/ZqPlatformServices.h"
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -45,6 +46,7 @@ class ZqFolderChangeNotifier;
 class ZqFolderTreeModel;
 class ZqListingWorker;
 class ZqNotesSaver;
+class ZqProgressWatch;
 class ZqPathEdit;
 class QPushButton;
 class QSpinBox;
@@ -178,6 +180,10 @@ public:
     void SetStatusText(const QString& text);
     // A message that goes again when its state ends (EndStatusState).
     void SetStateStatusText(ZqStatusLine::State state, const QString& text);
+    // For LastingStatusMs, what is said next carries carried (text, or its short form) behind it.
+    void SetLastingStatusText(const QString& text, const QString& carried = {});
+    static constexpr int DefaultLastingStatusMs = 6000;
+    int LastingStatusMs = DefaultLastingStatusMs;
     void EndStatusState(ZqStatusLine::State state);
     void PlayClickSound();
     void ErrorBeep(const QString& reason);
@@ -386,6 +392,17 @@ public:
     static constexpr int DefaultNotesSaveWaitMs = 400;
     int NotesSaveWaitMs = DefaultNotesSaveWaitMs;
     static constexpr int ShutdownNotesWaitMs = 1000;
+    // Notes past their wait are being saved while their drive shows progress
+    // (NotesDriveProgress); it does not answer once that stood still for
+    // NotesDriveSilentMs. Watched every NotesDriveWatchMs while a write is out.
+    static constexpr int DefaultNotesDriveSilentMs = 3000;
+    int NotesDriveSilentMs = DefaultNotesDriveSilentMs;
+    static constexpr int NotesDriveWatchMs = 250;
+    std::function<std::optional<std::uint64_t>(const std::string& path)> NotesDriveProgress;
+    void WatchNotesDrives();
+    // The status bar, a beep (once per file) and the log say that the notes
+    // of target could not be saved, and why.
+    void ReportUnsavedNotes(const std::string& target, const std::string& why);
     // Starts saving the kept notes of files other than the viewed one, unless
     // the last such try is still out; what it did is applied on its return.
     void RetryUnsavedNotes();
@@ -650,6 +667,9 @@ public:
 
     // ---- timed recordings and the data file (TMainForm_timed.cpp) ----
     void PreRecordCountdownTick();
+    // Hands the data file of a take just saved (its name + ".dat") to the
+    // drive's worker, which also looks at the take's size; always true.
+    bool WriteRecordingInfoFile(const QString& file);
     // What the data file of a take just saved is to hold.
     RecordingInfoFile::Values RecordingInfoValues() const;
     int GetMarkerStartBiasMs() const;
@@ -720,6 +740,13 @@ public:
     bool SubjectWindowIsOnMainMonitor() const;
     // The monitor the operator or the settings chose, connected or not; -1 for none.
     int WantedSubjectMonitor() const;
+    // Without a choice (a first start), a monitor other than the main window's.
+    void ChooseSubjectMonitorIfNone();
+    bool SubjectWindowCoversMainWindow() const;
+    // The subject window just shown takes the keyboard only over the operator's window.
+    void GiveSubjectWindowTheKeyboard();
+    void MainWindowFirstActivated();
+    bool SubjectKeyboardAwaitsMainWindow = false;
     // The replay player, created on first use (by SecondaryPlayerFactory when set).
     orvanta::capture::CaptureEngine* SecondaryPlayer();
     std::function<orvanta::capture::CaptureEngine*(QObject* parent)> SecondaryPlayerFactory;
@@ -963,6 +990,8 @@ public:
     QPushButton* ButtonImageVideLoadPlay = nullptr;
     QLabel* LabelImageViewerInfo = nullptr;
     QPushButton* ButtonSaveImageChanges = nullptr;
+    // Where the keyboard was before it reached ButtonSaveImageChanges.
+    QPointer<QWidget> FocusBeforeSaveImage;
     QWidget* PanelVideoPlayerButtons = nullptr;
     ZqTrackBar* TrackBarVideoPlayer = nullptr;
     QToolButton* ButtonMoviePlay = nullptr;
@@ -1042,6 +1071,8 @@ private:
     // the clip it had; false (reported) when it cannot be opened.
     bool OpenPlayerOnFile(const QString& file);
     std::string NotesFailureReported;
+    std::unique_ptr<ZqProgressWatch> NotesDriveWatch;
+    QTimer* TimerNotesDriveWatch = nullptr;
     void BuildMenus();
     void BuildTimers();
     void BuildLiveVideoPage(QVBoxLayout* layout);

@@ -120,6 +120,10 @@ public:
     }
     std::string GetTrashFolder() const override { return m.GetTrashFolder(); }
     void SetStatusText(const QString& text) override { m.SetStatusText(text); }
+    void SetLastingStatusText(const QString& text, const QString& carried) override
+    {
+        m.SetLastingStatusText(text, carried);
+    }
     bool MoveOrDeleteFileWithCompanions(const std::string& file, const std::string& folder,
                                         std::string& newPath) override
     {

@@ -162,33 +162,16 @@ void TMainForm::CaptureRecordingThumbnail(const QString& file, bool onlyIfMissin
 void TMainForm::OnRecordingSaved(const QString& file)
 {
     SetLastRecordingFile(file);
-    // Its size and its data file are the drive's business, on a worker: the
-    // data file is in place before the viewer shows the clip; its syncs wait
-    // for the disk, longer than a frame, so they follow on that worker.
-    const std::string media = ZqPathFromQString(file);
-    const RecordingInfoFile::Values values = RecordingInfoValues();
-    auto found = std::make_shared<ZqDriveLook::Path>();
-    auto infoFileError = std::make_shared<int>(0);
-    const bool answered = Drives->Look(
-        media, "saved take",
-        [media, values, found, infoFileError] {
-            *found = ZqDriveLook::Stat(media);
-            if (!RecordingInfoFile::Write(media, values, false))
-                *infoFileError = errno ? errno : EIO;
-            else
-                std::thread([media] { RecordingInfoFile::SyncFile(media); }).detach();
-        },
-        [this, file, found, infoFileError] { RecordingSavedOnDrive(file, *found, *infoFileError); });
-    if (!answered)
-        SayDriveDoesNotAnswer(QStringLiteral("The recordings drive does not answer: "), file);
+    WriteRecordingInfoFile(file);
 }
 
 void TMainForm::RecordingSavedOnDrive(const QString& file, const ZqDriveLook::Path& found, int infoFileError)
 {
     if (Closed)
         return;
-    SetStatusText(QStringLiteral("Saved: ") + file +
-                  ZqPathToQString(ZQ_FileSizeToText(static_cast<double>(found.regularFile ? found.size : 0), true)));
+    SetStatusText(
+        QStringLiteral("Saved: ") + file +
+        ZqPathToQString(ZQ_FileSizeToText(static_cast<double>(found.regularFile ? found.size : 0), true)));
     OnMediaFileSaved(file);
     if (infoFileError)
         SetStatusText(QStringLiteral("The data file of ") + file + QStringLiteral(" could not be written: ") +

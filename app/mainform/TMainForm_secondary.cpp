@@ -155,6 +155,8 @@ void TMainForm::CheckBoxShowSecondaryDisplayClick()
 {
     if (!IsReadyNotLoading())
         return;
+    if (IsSecondaryDisplayShown())
+        ChooseSubjectMonitorIfNone();
     // The preview first, so the display has video; then again for the rule.
     ConnectOrDisconnectToVideoAsNeeded();
     UpdateSecondaryDisplay();
@@ -180,6 +182,7 @@ void TMainForm::TabSheetSecondaryVideoShow()
     if (!IsReadyNotLoadingShown())
         return;
     FillMonitorList();
+    ChooseSubjectMonitorIfNone();
     ConnectOrDisconnectToVideoAsNeeded();
 }
 
@@ -240,6 +243,47 @@ int TMainForm::WantedSubjectMonitor() const
     if (const auto stored = ZQ_StoredItemIndex(ComboBoxSecondaryMonitorId))
         return *stored;
     return SubjectMonitorWanted;
+}
+
+void TMainForm::ChooseSubjectMonitorIfNone()
+{
+    // Only once the window manager has put the main window somewhere is its
+    // monitor known; the list stays without a choice until the display is
+    // switched on or its page is looked at.
+    if (WantedSubjectMonitor() >= 0)
+        return;
+    const int first = TMonitorList::FirstChoice(Platform.screens->count(), Platform.screens->monitorOf(this));
+    if (first < 0)
+        return;
+    SubjectMonitorWanted = first;
+    const QSignalBlocker block(ComboBoxSecondaryMonitorId);
+    if (first < ComboBoxSecondaryMonitorId->count())
+        ComboBoxSecondaryMonitorId->setCurrentIndex(first);
+}
+
+bool TMainForm::SubjectWindowCoversMainWindow() const
+{
+    return OverlayForm && OverlayForm->isVisible() && SubjectWindowIsOnMainMonitor();
+}
+
+void TMainForm::GiveSubjectWindowTheKeyboard()
+{
+    // On a monitor of its own it leaves the operator's keys (F1, the strip's)
+    // where they are; over the operator's window it is what they look at, so
+    // Esc must reach it. Before the main window is first shown its monitor is
+    // not known yet: its first activation decides.
+    SubjectKeyboardAwaitsMainWindow = !FormShownOnce;
+    if (FormShownOnce && SubjectWindowCoversMainWindow())
+        ZQ_TakeKeyboardFocus(OverlayForm);
+}
+
+void TMainForm::MainWindowFirstActivated()
+{
+    if (!SubjectKeyboardAwaitsMainWindow || !isActiveWindow())
+        return;
+    SubjectKeyboardAwaitsMainWindow = false;
+    if (SubjectWindowCoversMainWindow())
+        ZQ_TakeKeyboardFocus(OverlayForm);
 }
 
 bool TMainForm::SubjectWindowIsOnMainMonitor() const
@@ -319,10 +363,14 @@ void TMainForm::PlaceSecondaryDisplay()
         placed != OverlayForm->isVisible())
         ShowSubjectWindow(true);
     // Moved over the operator's own window while shown, it covers that: the
-    // keyboard goes with it, as when it is shown there.
-    if (wasShown && OverlayForm->isVisible() && Platform.screens->monitorOf(OverlayForm) != wasOn &&
-        SubjectWindowIsOnMainMonitor())
-        ZQ_TakeKeyboardFocus(OverlayForm);
+    // keyboard goes with it, as when it is shown there; moved off it, the
+    // keyboard comes back to the operator's window.
+    if (wasShown && OverlayForm->isVisible() && Platform.screens->monitorOf(OverlayForm) != wasOn) {
+        if (SubjectWindowIsOnMainMonitor())
+            ZQ_TakeKeyboardFocus(OverlayForm);
+        else if (OverlayForm->isActiveWindow())
+            ZQ_TakeKeyboardFocus(this);
+    }
     UpdateMainFormForSecondary();
 }
 
@@ -388,11 +436,13 @@ void TMainForm::ShowSubjectWindow(bool show)
             bar->SuspendHotKeys();
     }
     const bool wasVisible = OverlayForm->isVisible();
+    const bool hadKeyboard = wasVisible && OverlayForm->isActiveWindow();
     OverlayForm->setVisible(show);
-    // The subject's keys and Esc work at once, without a click; a window
-    // that stays up keeps out of the operator's way.
+    // A window that stays up keeps out of the operator's way.
     if (show && !wasVisible)
-        ZQ_TakeKeyboardFocus(OverlayForm);
+        GiveSubjectWindowTheKeyboard();
+    else if (!show && hadKeyboard)
+        ZQ_TakeKeyboardFocus(this);
     UpdateSecondaryTimerPosition();
 }
 

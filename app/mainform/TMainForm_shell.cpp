@@ -123,6 +123,12 @@ void TMainForm::SetStatusText(const QString& text)
     StatusLine.Say(text);
 }
 
+void TMainForm::SetLastingStatusText(const QString& text, const QString& carried)
+{
+    StatusLine.SayLasting(text, LastingStatusMs, carried);
+    QTimer::singleShot(LastingStatusMs + 1, Qt::PreciseTimer, this, [this] { StatusLine.Refresh(); });
+}
+
 void TMainForm::SetStateStatusText(ZqStatusLine::State state, const QString& text)
 {
     StatusLine.SayWhile(state, text);
@@ -229,6 +235,8 @@ void TMainForm::MinimizeMainWindow()
 void TMainForm::changeEvent(QEvent* event)
 {
     QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange)
+        MainWindowFirstActivated();
     if (event->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMinimized) &&
         OptionMinimizeToTray() && Platform.tray->isAvailable() && !ExitRequested) {
         // Hiding inside the state change confuses some window managers.

@@ -5,12 +5,14 @@
 #include "app/capture/RecordingInfoFile.h"
 #include "app/capture/TimedCountdown.h"
 #include "app/options/TOptionsForm.h"
+#include "foundation/qt/ZqPathText.h"
 #include "platform/capture/CaptureEngine.h"
 
 #include <QTimer>
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <thread>
 
 namespace {
@@ -92,6 +94,31 @@ void TMainForm::PreRecordCountdownTick()
         SetStatusText(QStringLiteral("Stopping timed recording."));
         StopRecording();
     }
+}
+
+bool TMainForm::WriteRecordingInfoFile(const QString& file)
+{
+    // The data file and the take's size are the drive's business, on a
+    // worker: the data file is in place before the viewer shows the clip;
+    // its syncs wait for the disk, longer than a frame, so they follow on
+    // that worker. The window goes on with RecordingSavedOnDrive.
+    const std::string media = ZqPathFromQString(file);
+    const RecordingInfoFile::Values values = RecordingInfoValues();
+    auto found = std::make_shared<ZqDriveLook::Path>();
+    auto infoFileError = std::make_shared<int>(0);
+    const bool answered = Drives->Look(
+        media, "saved take",
+        [media, values, found, infoFileError] {
+            *found = ZqDriveLook::Stat(media);
+            if (!RecordingInfoFile::Write(media, values, false))
+                *infoFileError = errno ? errno : EIO;
+            else
+                std::thread([media] { RecordingInfoFile::SyncFile(media); }).detach();
+        },
+        [this, file, found, infoFileError] { RecordingSavedOnDrive(file, *found, *infoFileError); });
+    if (!answered)
+        SayDriveDoesNotAnswer(QStringLiteral("The recordings drive does not answer: "), file);
+    return true;
 }
 
 RecordingInfoFile::Values TMainForm::RecordingInfoValues() const

@@ -127,6 +127,8 @@ void TMainForm::BuildUi()
     ComboBoxSecondaryMonitorId->setObjectName(QStringLiteral("ComboBoxSecondaryMonitorId"));
     for (int i = 0; i < 16; ++i)
         ComboBoxSecondaryMonitorId->addItem(QString::number(i));
+    // No monitor is chosen until the settings or the operator choose one.
+    ComboBoxSecondaryMonitorId->setCurrentIndex(-1);
     secondaryLayout->addRow(CheckBoxShowSecondaryDisplay);
     secondaryLayout->addRow(QStringLiteral("Monitor:"), ComboBoxSecondaryMonitorId);
 

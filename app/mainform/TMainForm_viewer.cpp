@@ -170,17 +170,18 @@ void TMainForm::LoadImageFile(const QString& path, const ViewerFileRead& read)
     ImageInfoText = read.info;
     ShowFileInfoText();
     const std::string file = S(path);
-    ImageEnView_File->LoadFromFileAsync(path, [this, path, size, file, loading](bool loaded, const QString& error) {
-        // The outcome replaces the loading message, never a later one.
-        if (CurrentFile != file || StatusLine.Text() != loading)
-            return;
-        if (loaded)
-            SetStateStatusText(ZqStatusLine::State::ViewerFile,
-                               QStringLiteral("Loaded image ") + path + size + QStringLiteral("."));
-        else
-            SetStatusText(QStringLiteral("ERROR: could not load image ") + path + size + QStringLiteral(": ") +
-                          error);
-    });
+    ImageEnView_File->LoadFromFileAsync(
+        path, [this, path, size, file, loading](bool loaded, const QString& error) {
+            // The outcome replaces the loading message, never a later one.
+            if (CurrentFile != file || StatusLine.Text() != loading)
+                return;
+            if (loaded)
+                SetStateStatusText(ZqStatusLine::State::ViewerFile,
+                                   QStringLiteral("Loaded image ") + path + size + QStringLiteral("."));
+            else
+                SetStatusText(QStringLiteral("ERROR: could not load image ") + path + size +
+                              QStringLiteral(": ") + error);
+        });
 }
 
 void TMainForm::LoadVideoFile(const QString& path, bool play, const ViewerFileRead& read)
@@ -292,6 +293,14 @@ void TMainForm::SetImageChanged(bool changed)
 {
     ImageChanged = changed;
     if (ButtonSaveImageChanges) {
+        // Hidden with the keyboard, the button would pass it on down the
+        // tab order, into the top folder's field.
+        if (!changed && ButtonSaveImageChanges->hasFocus()) {
+            QWidget* back = FocusBeforeSaveImage;
+            if (!back || !back->isVisible() || !back->isEnabled() || back->window() != this)
+                back = ImageEnView_File;
+            back->setFocus(Qt::OtherFocusReason);
+        }
         ButtonSaveImageChanges->setEnabled(changed);
         ButtonSaveImageChanges->setVisible(changed);
     }
@@ -392,19 +401,18 @@ bool TMainForm::SaveNotes()
     const std::string text = S(RichEditMediaFileNotes->toPlainText());
     const bool wasKept = UnsavedNotes.find(target) != nullptr;
     std::string reason;
-    if (NotesSaver->save(target, text, NotesSaveWaitMs, reason) != ZqNotesSaver::Result::Saved) {
-        const QString why = QString::fromLocal8Bit(reason.c_str());
+    const ZqNotesSaver::Result result = NotesSaver->save(target, text, NotesSaveWaitMs, reason);
+    if (result == ZqNotesSaver::Result::Waiting && reason == ZqUnsavedNotes::BeingSaved) {
+        // Slow is not silent: only a drive that shows no progress is an error.
         ShowUnsavedNotes(false);
-        SetStatusText(QStringLiteral("ERROR: the notes could not be saved to ") + Q(target) +
-                      QStringLiteral(": ") + why + QStringLiteral(". They are kept until they can be saved."));
-        // The autosave retries every second: one beep per file is enough.
-        if (NotesFailureReported != target) {
-            ErrorBeep(QStringLiteral("notes"));
-            OperationsLog.WriteLine("The notes could not be saved to " + target + ": " + reason +
-                                        "; they are kept until they can be saved.",
-                                    true, true);
-        }
-        NotesFailureReported = target;
+        if (!wasKept)
+            SetStatusText(QStringLiteral("The notes are being saved to ") + Q(target) + QStringLiteral("."));
+        WatchNotesDrives();
+        return false;
+    }
+    if (result != ZqNotesSaver::Result::Saved) {
+        ShowUnsavedNotes(false);
+        ReportUnsavedNotes(target, reason);
         return false;
     }
     if (wasKept)
@@ -416,30 +424,37 @@ bool TMainForm::SaveNotes()
 
 void TMainForm::RetryUnsavedNotes()
 {
-    NotesSaver->retry(CurrentFile.empty() ? std::string() : CurrentFile + ".txt");
+    if (NotesSaver->retry(CurrentFile.empty() ? std::string() : CurrentFile + ".txt"))
+        WatchNotesDrives();
 }
 
 void TMainForm::UnsavedNotesRetried(const ZqUnsavedNotes::Retried& retried)
 {
     // Their file was moved or removed meanwhile: the log keeps the text.
     for (const auto& [file, kept] : retried.gone)
-        OperationsLog.WriteLine("The notes " + file + " could not be saved and their file is gone; their text: " +
-                                    kept.text,
+        OperationsLog.WriteLine("The notes " + file +
+                                    " could not be saved and their file is gone; their text: " + kept.text,
                                 true, true);
     // The caption also follows a reason that changed (a drive pulled meanwhile).
     ShowUnsavedNotes(false);
+    for (const std::string& file : retried.failedWhileSaving)
+        if (const ZqUnsavedNotes::Kept* kept = UnsavedNotes.find(file))
+            ReportUnsavedNotes(file, kept->why);
     if (!retried.saved.empty())
-        SetStatusText(QStringLiteral("The notes were saved to ") + Q(retried.saved.back()) + QStringLiteral("."));
+        SetStatusText(QStringLiteral("The notes were saved to ") + Q(retried.saved.back()) +
+                      QStringLiteral("."));
     else if (!retried.gone.empty())
-        SetStatusText(QStringLiteral("ERROR: the notes ") + Q(retried.gone.rbegin()->first) +
-                      QStringLiteral(" could not be saved: their file is gone. Their text is in the operations log."));
+        SetStatusText(
+            QStringLiteral("ERROR: the notes ") + Q(retried.gone.rbegin()->first) +
+            QStringLiteral(" could not be saved: their file is gone. Their text is in the operations log."));
 }
 
 void TMainForm::ShowUnsavedNotes(bool toStatus)
 {
     const QString summary = Q(UnsavedNotes.summary());
-    LabelMediaFileNotes->setText(summary.isEmpty() ? QStringLiteral("Notes:")
-                                                   : QStringLiteral("Notes: ") + summary + QStringLiteral("."));
+    const QString shown = summary.isEmpty() ? Q(UnsavedNotes.savingSummary()) : summary;
+    LabelMediaFileNotes->setText(shown.isEmpty() ? QStringLiteral("Notes:")
+                                                 : QStringLiteral("Notes: ") + shown + QStringLiteral("."));
     LabelMediaFileNotes->setStyleSheet(summary.isEmpty() ? QString() : QStringLiteral("color: #c00000;"));
     if (toStatus && !summary.isEmpty())
         SetStatusText(QStringLiteral("ERROR: ") + summary + QStringLiteral("."));
@@ -453,8 +468,8 @@ void TMainForm::LogUnsavedNotes()
     // still kept, and so logged.
     NotesSaver->finish(ShutdownNotesWaitMs);
     for (const auto& [file, kept] : UnsavedNotes.all())
-        OperationsLog.WriteLine("The notes could not be saved to " + file + " (" + kept.why + "); their text: " +
-                                    kept.text,
+        OperationsLog.WriteLine("The notes could not be saved to " + file + " (" + kept.why +
+                                    "); their text: " + kept.text,
                                 true, true);
 }
 
@@ -484,7 +499,8 @@ void TMainForm::ShowNotes(const QString& path, ZqCompanionFile::Read read, const
                               : QStringLiteral("ERROR: the notes file cannot be read: ") + Q(notes));
         }
         // Typed but not saved yet: that text, not the older one on disk.
-        const ZqUnsavedNotes::Kept* kept = RichEditMediaFileNotes->isReadOnly() ? nullptr : UnsavedNotes.find(notes);
+        const ZqUnsavedNotes::Kept* kept =
+            RichEditMediaFileNotes->isReadOnly() ? nullptr : UnsavedNotes.find(notes);
         RichEditMediaFileNotes->setPlainText(Q(kept ? kept->text : text));
         RichEditMediaFileNotes->moveCursor(QTextCursor::Start);
         if (kept) {

@@ -8,6 +8,7 @@
 #include "platform/capture/VideoView.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -81,6 +82,13 @@ void TMainForm::BuildViewerPages()
     ButtonSaveImageChanges->setToolTip(QStringLiteral(
         "Hold ctrl key when clicking to overwrite the original image (or the video's thumbnail)"));
     ButtonSaveImageChanges->hide();
+    // A click leaves the keyboard where it is (the strip or the picture);
+    // reached by Tab, the button gives it back there once it hides.
+    ButtonSaveImageChanges->setFocusPolicy(Qt::TabFocus);
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+        if (now == ButtonSaveImageChanges && old != ButtonSaveImageChanges)
+            FocusBeforeSaveImage = old;
+    });
     infoRow->addWidget(ButtonSaveImageChanges, 0, Qt::AlignTop);
     imageLayout->addLayout(infoRow);
     connect(ButtonSaveImageChanges, &QPushButton::clicked, this, &TMainForm::ButtonSaveImageChangesClick);

@@ -36,3 +36,11 @@ QList<TMonitorList::Row> TMonitorList::Rows(int componentCount, const QList<QRec
         rows.append({QStringLiteral("Monitor #%1 - not connected").arg(i + 1), i == chosen, false});
     return rows;
 }
+
+int TMonitorList::FirstChoice(int count, int mainMonitor)
+{
+    for (int i = 0; i < count; ++i)
+        if (i != mainMonitor)
+            return i;
+    return count > 0 ? 0 : -1;
+}

@@ -24,4 +24,9 @@ public:
     // moment stays chosen until the operator chooses another.
     static QList<Row> Rows(int componentCount, const QList<QRect>& screens, int mainMonitor,
                            bool allowOnPrimary, int chosen);
+
+    // The monitor for a subject window that nobody has chosen one for yet:
+    // the first that is not the main window's, else the only one there is;
+    // -1 without any monitor.
+    static int FirstChoice(int count, int mainMonitor);
 };

@@ -16,8 +16,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-const char* const DriveDoesNotAnswer = "its drive does not answer";
-
 // How long a save's thread may take to begin on a busy machine.
 constexpr int kStartWaitMs = 2000;
 
@@ -83,7 +81,8 @@ bool ZqNotesSaver::waitOut(std::unique_lock<std::mutex>& lock, const std::string
         const auto it = m_state->out.find(file);
         return it == m_state->out.end() || it->second.begun;
     };
-    if (!m_state->changed.wait_for(lock, std::chrono::milliseconds(kStartWaitMs), [&] { return done() || begun(); }))
+    if (!m_state->changed.wait_for(lock, std::chrono::milliseconds(kStartWaitMs),
+                                   [&] { return done() || begun(); }))
         return false;
     const auto it = m_state->out.find(file);
     if (done() || it == m_state->out.end())
@@ -95,9 +94,12 @@ ZqNotesSaver::Result ZqNotesSaver::save(const std::string& file, const std::stri
                                         std::string& why)
 {
     std::unique_lock lock(m_state->mutex);
+    // Past its wait the write goes on; a drive already found silent stays so.
     const auto late = [&] {
-        m_notes.keep(file, text, DriveDoesNotAnswer);
-        why = DriveDoesNotAnswer;
+        const ZqUnsavedNotes::Kept* kept = m_notes.find(file);
+        why = kept && kept->why == ZqUnsavedNotes::DriveDoesNotAnswer ? ZqUnsavedNotes::DriveDoesNotAnswer
+                                                                      : ZqUnsavedNotes::BeingSaved;
+        m_notes.keep(file, text, why);
         return Result::Waiting;
     };
     // A save of the same file still out is waited for first; one that is
@@ -155,6 +157,16 @@ bool ZqNotesSaver::retry(const std::string& skip)
     for (Job& job : jobs)
         start(std::move(job));
     return !jobs.empty();
+}
+
+std::vector<std::string> ZqNotesSaver::writing() const
+{
+    std::vector<std::string> files;
+    std::lock_guard lock(m_state->mutex);
+    for (const auto& [file, out] : m_state->out)
+        if (out.begun)
+            files.push_back(file);
+    return files;
 }
 
 bool ZqNotesSaver::retrying() const
@@ -265,7 +277,7 @@ void ZqNotesSaver::finish(int waitMs)
     // The last word on what is let go, for the log.
     for (const auto& entry : m_state->out)
         if (const ZqUnsavedNotes::Kept* kept = m_notes.find(entry.first))
-            m_notes.keep(entry.first, kept->text, DriveDoesNotAnswer);
+            m_notes.keep(entry.first, kept->text, ZqUnsavedNotes::DriveDoesNotAnswer);
 }
 
 std::function<void(const std::vector<std::string>& notes)> ZqNotesSaver::writesDone() const

@@ -31,15 +31,18 @@ public:
     enum class Result { Saved, Failed, Waiting };
     // Saves text to file, waiting up to waitMs from when the write began on
     // its thread (and so for a save of the same file still out, unless that
-    // one is already late). Saved forgets
-    // what was kept for file. Failed, or Waiting when the drive has not
-    // answered in time: the text is kept and why says why; a save that ends
-    // later is applied then.
+    // one is already late). Saved forgets what was kept for file. Failed:
+    // the text is kept and why says why. Waiting when the write is not over
+    // in time: the text is kept as being saved (or as on a drive that does
+    // not answer, once it was found so); a save that ends later is applied
+    // then.
     Result save(const std::string& file, const std::string& text, int waitMs, std::string& why);
     // Tries the kept notes again but skip's and those of a file with an
     // attempt out; false when nothing was started.
     bool retry(const std::string& skip = std::string());
     bool retrying() const;
+    // The files whose write (or look) is on their drive now.
+    std::vector<std::string> writing() const;
     // At exit: waits up to waitMs for what is out, applies what came back and
     // then nothing more; a save still hanging is let go, its text kept.
     void finish(int waitMs);

@@ -101,6 +101,8 @@ ZqUnsavedNotes::Retried ZqUnsavedNotes::apply(std::vector<Outcome> outcomes)
             m_kept.erase(it);
             break;
         case Outcome::Kind::Failed:
+            if (it->second.why == BeingSaved)
+                result.failedWhileSaving.push_back(o.file);
             it->second.why = std::move(o.why);
             break;
         }
@@ -108,13 +110,45 @@ ZqUnsavedNotes::Retried ZqUnsavedNotes::apply(std::vector<Outcome> outcomes)
     return result;
 }
 
+namespace {
+
+// How many kept notes are (or are not) being saved, and the first of them.
+struct Share {
+    std::size_t count = 0;
+    const std::pair<const std::string, ZqUnsavedNotes::Kept>* first = nullptr;
+};
+
+Share ShareOf(const std::map<std::string, ZqUnsavedNotes::Kept>& kept, bool beingSaved)
+{
+    Share share;
+    for (const auto& entry : kept) {
+        if ((entry.second.why == ZqUnsavedNotes::BeingSaved) != beingSaved)
+            continue;
+        if (!share.first)
+            share.first = &entry;
+        ++share.count;
+    }
+    return share;
+}
+
+} // namespace
+
 std::string ZqUnsavedNotes::summary() const
 {
-    if (m_kept.empty())
+    const Share failed = ShareOf(m_kept, false);
+    if (!failed.first)
         return std::string();
-    const auto& [file, kept] = *m_kept.begin();
     const std::string what =
-        m_kept.size() == 1 ? "the notes could not be saved to " + file
-                           : "the notes of " + std::to_string(m_kept.size()) + " files could not be saved";
-    return what + " (" + kept.why + "); they are kept until they can be saved";
+        failed.count == 1 ? "the notes could not be saved to " + failed.first->first
+                          : "the notes of " + std::to_string(failed.count) + " files could not be saved";
+    return what + " (" + failed.first->second.why + "); they are kept until they can be saved";
+}
+
+std::string ZqUnsavedNotes::savingSummary() const
+{
+    const Share saving = ShareOf(m_kept, true);
+    if (!saving.first)
+        return std::string();
+    return saving.count == 1 ? "the notes are being saved to " + saving.first->first
+                             : "the notes of " + std::to_string(saving.count) + " files are being saved";
 }

@@ -10,6 +10,11 @@
 // moving on to another file never loses what was typed.
 class ZqUnsavedNotes {
 public:
+    // The reasons kept while a write is out: past its wait but going on, and
+    // on a drive that showed no progress for a while.
+    static constexpr const char* BeingSaved = "they are being saved";
+    static constexpr const char* DriveDoesNotAnswer = "its drive does not answer";
+
     struct Kept {
         std::string text;
         std::string why;
@@ -33,6 +38,8 @@ public:
         // Their media file is gone for good (absent from a folder that can be
         // read): forgotten unsaved, for the operations log.
         std::map<std::string, Kept> gone;
+        // Told as being saved, then failed: the operator must hear why.
+        std::vector<std::string> failedWhileSaving;
     };
     // Saves every kept text but skip's again. A text whose media file cannot
     // be reached (a drive pulled or not answering) stays kept.
@@ -58,10 +65,14 @@ public:
     // Only an outcome for the very text still kept changes it: a newer text
     // kept meanwhile stays kept until it is written itself.
     Retried apply(std::vector<Outcome> outcomes);
-    // What the operator reads while notes are kept, "" when none are:
-    // "the notes could not be saved to <file> (<why>); they are kept until
-    // they can be saved", or "the notes of <n> files could not be saved ...".
+    // What the operator reads while notes could not be saved, "" when none
+    // (notes still being saved do not count): "the notes could not be saved
+    // to <file> (<why>); they are kept until they can be saved", or "the
+    // notes of <n> files could not be saved ...".
     std::string summary() const;
+    // "the notes are being saved to <file>" (or "the notes of <n> files are
+    // being saved"), "" when no save is under way.
+    std::string savingSummary() const;
 
 private:
     std::map<std::string, Kept> m_kept;

@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTest>
 
 #include <filesystem>
 #include <functional>
@@ -69,6 +70,27 @@ TEST_F(MainWindowButtonsTest, OperatorBarFollowsTheOptionsAndRunsItsLines)
     form->LastRecordingFile = QStringLiteral("/m/b.avi");
     forget->click();
     EXPECT_TRUE(form->LastRecordingFile.isEmpty());
+}
+
+// Where the last take went is said by a re-record just before the new take
+// says "Initiating capture…": the next lines carry it for a while, then it goes.
+TEST_F(MainWindowButtonsTest, WhereTheLastTakeWentStaysReadableBehindTheNextLines)
+{
+    SetOption("MemoButtonConfigOperator", "label=Trash | action=RecycleLastVideoRecording");
+    form->SetOptionChecked("CheckBoxShowCustomOperatorButtons", true);
+    form->RebuildOperatorButtons();
+    ASSERT_EQ(form->OperatorButtons.Controls.size(), 1u);
+    form->LastingStatusMs = 300;
+    const QString gone = QStringLiteral("/m/a.avi");
+    form->LastRecordingFile = gone;
+    qobject_cast<TZqBarButton*>(form->OperatorButtons.Controls[0].data())->click();
+    const QString said = form->StatusBarPanel0->text();
+    ASSERT_TRUE(said.startsWith("The last recording " + gone)) << said.toStdString();
+
+    const QString starting = QStringLiteral("Initiating capture.. almost there..");
+    form->SetStatusText(starting);
+    EXPECT_EQ(form->StatusBarPanel0->text(), starting + "  |  " + said);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form->StatusBarPanel0->text() == starting; }, 5000));
 }
 
 TEST_F(MainWindowButtonsTest, DefaultSubjectLinesBuildWithTheirPicturesAndHotKeys)

@@ -149,7 +149,7 @@ TEST(NotesSaver, ASaveOverItsBoundIsKeptAndItsLateOutcomeApplied)
         Fixture f;
         std::string why;
         EXPECT_EQ(f.saver.save("/stick/a.jpg.txt", "typed", 50, why), ZqNotesSaver::Result::Waiting);
-        EXPECT_EQ(why, "its drive does not answer");
+        EXPECT_EQ(why, ZqUnsavedNotes::BeingSaved);
         ASSERT_NE(f.notes.find("/stick/a.jpg.txt"), nullptr);
         EXPECT_EQ(f.notes.find("/stick/a.jpg.txt")->text, "typed");
         // The file being written is not tried again meanwhile.
@@ -211,7 +211,12 @@ TEST(NotesSaver, ARetryHungOnOneDriveHoldsOnlyItsOwnFiles)
     EXPECT_EQ(f.saver.save("/work/b.jpg.txt", "b2", 2000, why), ZqNotesSaver::Result::Saved);
     EXPECT_EQ(f.disk.written["/work/b.jpg.txt"], "b2");
     EXPECT_EQ(f.saver.save("/stick/a.jpg.txt", "typed on", 50, why), ZqNotesSaver::Result::Waiting);
-    EXPECT_EQ(why, "its drive does not answer");
+    EXPECT_EQ(why, ZqUnsavedNotes::BeingSaved);
+    EXPECT_EQ(f.saver.writing(), std::vector<std::string>{"/stick/a.jpg.txt"});
+    // Once found silent, its drive stays so for the next save that waits on it.
+    f.notes.keep("/stick/a.jpg.txt", "typed on", ZqUnsavedNotes::DriveDoesNotAnswer);
+    EXPECT_EQ(f.saver.save("/stick/a.jpg.txt", "typed on", 50, why), ZqNotesSaver::Result::Waiting);
+    EXPECT_EQ(why, ZqUnsavedNotes::DriveDoesNotAnswer);
 
     // A note kept meanwhile on the healthy disk is retried while the stick
     // still hangs; the stick's file, still out, is not tried a second time.

@@ -23,12 +23,14 @@ TEST(UnsavedNotes, KeptUntilSavedAndSummedUpForTheOperator)
     ZqUnsavedNotes notes;
     EXPECT_EQ(notes.summary(), "");
     notes.keep("/m/a.jpg.txt", "first", "No space left on device");
-    EXPECT_EQ(notes.summary(), "the notes could not be saved to /m/a.jpg.txt (No space left on device); they are "
-                               "kept until they can be saved");
+    EXPECT_EQ(notes.summary(),
+              "the notes could not be saved to /m/a.jpg.txt (No space left on device); they are "
+              "kept until they can be saved");
     notes.keep("/m/a.jpg.txt", "first, longer", "No space left on device");
     notes.keep("/m/b.jpg.txt", "second", "No space left on device");
-    EXPECT_EQ(notes.summary(), "the notes of 2 files could not be saved (No space left on device); they are kept "
-                               "until they can be saved");
+    EXPECT_EQ(notes.summary(),
+              "the notes of 2 files could not be saved (No space left on device); they are kept "
+              "until they can be saved");
 
     std::vector<std::string> tried;
     bool room = false;
@@ -48,6 +50,33 @@ TEST(UnsavedNotes, KeptUntilSavedAndSummedUpForTheOperator)
     EXPECT_FALSE(notes.empty());
     notes.forget("/m/b.jpg.txt");
     EXPECT_TRUE(notes.empty());
+}
+
+// Notes still being saved are no failure: the operator reads that they are
+// being saved, and hears of it when such a save then fails.
+TEST(UnsavedNotes, NotesBeingSavedAreToldApartFromFailedOnes)
+{
+    ZqUnsavedNotes notes;
+    notes.keep("/m/a.jpg.txt", "a", ZqUnsavedNotes::BeingSaved);
+    EXPECT_EQ(notes.summary(), "");
+    EXPECT_EQ(notes.savingSummary(), "the notes are being saved to /m/a.jpg.txt");
+    notes.keep("/m/b.jpg.txt", "b", "No space left on device");
+    EXPECT_EQ(notes.summary(),
+              "the notes could not be saved to /m/b.jpg.txt (No space left on device); they are "
+              "kept until they can be saved");
+    notes.keep("/m/c.jpg.txt", "c", ZqUnsavedNotes::BeingSaved);
+    EXPECT_EQ(notes.savingSummary(), "the notes of 2 files are being saved");
+
+    using Kind = ZqUnsavedNotes::Outcome::Kind;
+    const ZqUnsavedNotes::Retried r = notes.apply({{"/m/a.jpg.txt", "a", Kind::Failed, "Input/output error"},
+                                                   {"/m/b.jpg.txt", "b", Kind::Failed, "Input/output error"},
+                                                   {"/m/c.jpg.txt", "c", Kind::Saved, ""}});
+    EXPECT_EQ(r.failedWhileSaving, std::vector<std::string>{"/m/a.jpg.txt"});
+    EXPECT_EQ(r.saved, std::vector<std::string>{"/m/c.jpg.txt"});
+    EXPECT_EQ(notes.savingSummary(), "");
+    EXPECT_EQ(notes.summary(),
+              "the notes of 2 files could not be saved (Input/output error); they are kept until "
+              "they can be saved");
 }
 
 // A clip that cannot be looked at is not a clip that is gone: a pulled drive

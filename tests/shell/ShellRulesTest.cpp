@@ -185,3 +185,53 @@ TEST(Hotkeys, UnsetOrUnknownKeysDoNothing)
 }
 
 } // namespace
+
+#include "app/shell/ZqStatusLine.h"
+
+namespace {
+
+// A lasting message rides behind whatever is said after it, state messages
+// included, until its time is over; said alone it simply stays.
+TEST(StatusLine, ALastingMessageIsCarriedByTheNextOnesForItsTime)
+{
+    std::int64_t now = 0;
+    QStringList shown;
+    ZqStatusLine line([&](const QString& text) { shown << text; }, [&] { return now; });
+    using State = ZqStatusLine::State;
+
+    line.Say(QStringLiteral("Saved: a.avi"));
+    line.SayLasting(QStringLiteral("a.avi was moved to the trash"), 5000);
+    now = 100;
+    line.SayWhile(State::ViewerFile, QStringLiteral("Loaded preview of b.avi."));
+    now = 300;
+    line.Say(QStringLiteral("Initiating capture.."));
+    EXPECT_EQ(line.Text(), QStringLiteral("Initiating capture.."));
+    now = 4999;
+    line.Refresh();
+    now = 5000;
+    line.Refresh();
+    line.SayWhile(State::ViewerFile, QStringLiteral("Loaded preview of c.avi."));
+    line.End(State::ViewerFile);
+    EXPECT_EQ(shown, (QStringList{"Saved: a.avi", "a.avi was moved to the trash",
+                                  "Loaded preview of b.avi.  |  a.avi was moved to the trash",
+                                  "Initiating capture..  |  a.avi was moved to the trash",
+                                  "Initiating capture..  |  a.avi was moved to the trash",
+                                  "Initiating capture..", "Loaded preview of c.avi.", ""}));
+
+    // Nothing said after it: it stays after its time, as a plain message does.
+    shown.clear();
+    line.SayLasting(QStringLiteral("b.avi was deleted"), 5000);
+    now = 20000;
+    line.Refresh();
+    EXPECT_EQ(shown, (QStringList{"b.avi was deleted", "b.avi was deleted"}));
+
+    // A long one is carried in its short form.
+    shown.clear();
+    line.SayLasting(QStringLiteral("c.avi went to the trash. Its companions stay."), 5000,
+                    QStringLiteral("c.avi went to the trash."));
+    line.Say(QStringLiteral("Recording.."));
+    EXPECT_EQ(shown, (QStringList{"c.avi went to the trash. Its companions stay.",
+                                  "Recording..  |  c.avi went to the trash."}));
+}
+
+} // namespace

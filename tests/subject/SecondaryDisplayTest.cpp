@@ -187,12 +187,15 @@ TEST_F(SecondaryDisplay, WithoutItsMonitorTheSubjectWindowStaysHidden)
         int choice; // as stored in the settings
         bool shown;
         const char* status; // nullptr: nothing said
+        QRect on = kSecond;
     };
     const Case cases[] = {
         {2, 1, true, nullptr},
         {2, 5, false, "Monitor #6 for the subject window is not connected; the subject window stays hidden."},
         {1, 1, false, "Monitor #2 for the subject window is not connected; the subject window stays hidden."},
-        {1, -1, false, "No monitor is chosen for the subject window; the subject window stays hidden."},
+        // None chosen yet: the only monitor there is, or none.
+        {1, -1, true, nullptr, kMain},
+        {0, -1, false, "No monitor is chosen for the subject window; the subject window stays hidden."},
         {0, 0, false, "Monitor #1 for the subject window is not connected; the subject window stays hidden."},
     };
     for (const Case& c : cases) {
@@ -209,7 +212,7 @@ TEST_F(SecondaryDisplay, WithoutItsMonitorTheSubjectWindowStaysHidden)
         form->CheckBoxShowSecondaryDisplay->setChecked(true);
         EXPECT_EQ(OverlayForm->isVisible(), c.shown);
         if (c.shown) {
-            EXPECT_EQ(OverlayForm->geometry(), kSecond);
+            EXPECT_EQ(OverlayForm->geometry(), c.on);
         }
         EXPECT_EQ(form->StatusBarPanel0->text(), QString::fromUtf8(c.status ? c.status : ""));
 

@@ -219,6 +219,18 @@ TEST(MonitorList, Texts)
     EXPECT_EQ(TMonitorList::Items(1, {a, b}, 1, false), QStringList{"Monitor #1(0,0-1920,1080)"});
 }
 
+// Nobody chose a monitor yet: the subject goes where the operator is not.
+TEST(MonitorList, TheFirstChoiceIsAMonitorOtherThanTheMainWindows)
+{
+    struct Case {
+        int count, main, expected;
+    };
+    const Case cases[] = {{2, 0, 1}, {2, 1, 0}, {3, 0, 1}, {3, 1, 0}, {1, 0, 0}, {0, 0, -1}};
+    for (const Case& c : cases)
+        EXPECT_EQ(TMonitorList::FirstChoice(c.count, c.main), c.expected)
+            << c.count << " monitors, main " << c.main;
+}
+
 // A chosen monitor that is not there keeps its row (its number is its index);
 // rows between only keep the numbers in step and stay out of sight.
 TEST(MonitorList, AChosenMonitorThatIsNotThereKeepsItsRow)

@@ -25,60 +25,71 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
-#include <filesystem>
+#include <fcntl.h>
 #include <functional>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 extern char** environ;
 
 namespace {
 
-namespace fs = std::filesystem;
 using orvanta::test::TempDir;
 
 using orvanta::test::FindProgram;
 
-// An Xvfb with two screens on the first free display number from 50 up.
+// An Xvfb on the first free display number from 50 up: two X screens, or
+// one wide screen that xrandr splits into two monitors (left and right half,
+// the right one listed first, neither primary).
 class TwoScreenXvfb {
 public:
-    bool Start()
+    enum class Layout { TwoXScreens, SplitScreen };
+    bool Start(Layout layout = Layout::TwoXScreens)
     {
         const std::string xvfb = FindProgram("Xvfb");
         if (xvfb.empty())
             return false;
-        for (int n = 50; n < 100; ++n) {
-            const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
-            if (fs::exists(socket) || fs::exists("/tmp/.X" + std::to_string(n) + "-lock"))
-                continue;
-            const std::string display = ":" + std::to_string(n);
-            const char* argv[] = {xvfb.c_str(), display.c_str(), "-screen",   "0",   "800x600x24", "-screen",
-                                  "1",          "1280x720x24",   "-nolisten", "tcp", nullptr};
-            pid_t pid = 0;
-            if (posix_spawn(&pid, xvfb.c_str(), nullptr, nullptr, const_cast<char**>(argv), environ) != 0)
-                return false;
-            // Up to 5 s for the server's socket; an early exit means the number was taken.
-            for (int i = 0; i < 100; ++i) {
-                int status = 0;
-                if (waitpid(pid, &status, WNOHANG) == pid) {
-                    pid = 0;
-                    break;
-                }
-                if (fs::exists(socket)) {
-                    m_pid = pid;
-                    m_display = display;
-                    return true;
-                }
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            }
-            if (pid) {
-                kill(pid, SIGTERM);
-                waitpid(pid, nullptr, 0);
-            }
+        // The server takes a free display number itself and writes it to the
+        // pipe once it accepts clients: tests that start side by side never
+        // meet on one server.
+        int fds[2];
+        if (pipe(fds) != 0)
+            return false;
+        fcntl(fds[0], F_SETFD, FD_CLOEXEC);
+        const std::string writeEnd = std::to_string(fds[1]);
+        // Without -noreset the monitors would go with the last client.
+        std::vector<const char*> argv{xvfb.c_str(), "-displayfd", writeEnd.c_str(),
+                                      "-nolisten",  "tcp",        "-noreset"};
+        if (layout == Layout::TwoXScreens)
+            argv.insert(argv.end(), {"-screen", "0", "800x600x24", "-screen", "1", "1280x720x24"});
+        else
+            argv.insert(argv.end(), {"-screen", "0", "2560x800x24"});
+        argv.push_back(nullptr);
+        pid_t pid = 0;
+        const bool spawned =
+            posix_spawn(&pid, xvfb.c_str(), nullptr, nullptr, const_cast<char**>(argv.data()), environ) == 0;
+        close(fds[1]);
+        std::string number;
+        pollfd ready{fds[0], POLLIN, 0};
+        char c = 0;
+        // A generous bound: only a server that hangs takes it.
+        while (spawned && poll(&ready, 1, 20000) == 1 && read(fds[0], &c, 1) == 1 && c != '\n')
+            number += c;
+        close(fds[0]);
+        if (!spawned)
+            return false;
+        if (number.empty()) {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+            return false;
         }
-        return false;
+        m_pid = pid;
+        m_display = ":" + number;
+        return true;
     }
     ~TwoScreenXvfb()
     {
@@ -88,6 +99,26 @@ public:
         }
     }
     const std::string& Display() const { return m_display; }
+
+    // Splits the one screen of SplitScreen into its two monitors.
+    bool Split() const
+    {
+        const std::string xrandr = FindProgram("xrandr");
+        if (xrandr.empty())
+            return false;
+        setenv("DISPLAY", m_display.c_str(), 1);
+        const auto run = [&](std::vector<const char*> argv) {
+            argv.insert(argv.begin(), xrandr.c_str());
+            argv.push_back(nullptr);
+            pid_t pid = 0;
+            int status = 0;
+            return posix_spawn(&pid, xrandr.c_str(), nullptr, nullptr, const_cast<char**>(argv.data()),
+                               environ) == 0 &&
+                   waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        };
+        return run({"--setmonitor", "RIGHT", "1280/340x800/210+1280+0", "none"}) &&
+               run({"--setmonitor", "LEFT", "1280/340x800/210+0+0", "screen"});
+    }
 
 private:
     pid_t m_pid = 0;
@@ -139,6 +170,21 @@ struct XcbApplication {
     QApplication app{argc, argv};
     XcbApplication() { app.setQuitOnLastWindowClosed(false); }
 };
+
+// Xvfb in the given layout with openbox on it, named by DISPLAY; empty when
+// it is up, else why the test cannot run.
+std::string StartDesktop(TwoScreenXvfb& xvfb, OpenboxSession& openbox, TwoScreenXvfb::Layout layout)
+{
+    if (!xvfb.Start(layout))
+        return "no Xvfb to run";
+    if (layout == TwoScreenXvfb::Layout::SplitScreen && !xvfb.Split())
+        return "xrandr could not split the screen";
+    setenv("DISPLAY", xvfb.Display().c_str(), 1);
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    if (!openbox.Start())
+        return "no openbox and xdotool to run";
+    return {};
+}
 
 // The main window with fake desktop services on the server's real screens.
 std::unique_ptr<TMainForm>
@@ -234,20 +280,17 @@ TEST(TwoScreenDisplay, SubjectWindowShowsTheLiveTestPatternOnTheSecondScreen)
     }
 }
 
-// Shown, the subject window has the keyboard without a click: on the
-// operator's own monitor Esc (pressed through the X server, as a keyboard
-// does) switches it off at once, and on the second X screen, where no window
-// manager hands the focus over, it takes the focus as well.
+// Shown over the operator's window, the subject window has the keyboard
+// without a click: Esc (pressed through the X server, as a keyboard does)
+// switches it off at once. On a monitor of its own (here the second X screen,
+// where no window manager hands the focus over) it leaves the keyboard to the
+// operator, whose F1 switches it off again.
 TEST(TwoScreenDisplay, TheSubjectWindowTakesTheKeyboardWhenShown)
 {
     TwoScreenXvfb xvfb;
-    if (!xvfb.Start())
-        GTEST_SKIP() << "no Xvfb to run";
-    setenv("DISPLAY", xvfb.Display().c_str(), 1);
-    setenv("QT_QPA_PLATFORM", "xcb", 1);
     OpenboxSession openbox;
-    if (!openbox.Start())
-        GTEST_SKIP() << "no openbox and xdotool to run";
+    if (const std::string why = StartDesktop(xvfb, openbox, TwoScreenXvfb::Layout::TwoXScreens); !why.empty())
+        GTEST_SKIP() << why;
     XcbApplication application;
     ASSERT_EQ(QGuiApplication::screens().size(), 2);
 
@@ -279,8 +322,13 @@ TEST(TwoScreenDisplay, TheSubjectWindowTakesTheKeyboardWhenShown)
     form->CheckBoxShowSecondaryDisplay->setChecked(true);
     ASSERT_TRUE(OverlayForm->isVisible());
     EXPECT_EQ(OverlayForm->screen(), QGuiApplication::screens().at(1));
-    EXPECT_TRUE(
-        QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == OverlayForm->windowHandle(); }, 5000));
+    QProcess::execute(QString::fromStdString(FindProgram("xdotool")),
+                      {QStringLiteral("key"), QStringLiteral("F1")});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !form->IsSecondaryDisplayShown(); }, 5000))
+        << "the operator's F1 did not reach the main window";
+    EXPECT_FALSE(OverlayForm->isVisible());
+    form->CheckBoxShowSecondaryDisplay->setChecked(true);
+    ASSERT_TRUE(OverlayForm->isVisible());
 
     // Moved onto the operator's monitor while shown, it covers the main
     // window: it takes the keyboard there too, and Esc switches it off.
@@ -300,4 +348,82 @@ TEST(TwoScreenDisplay, TheSubjectWindowTakesTheKeyboardWhenShown)
     form->ShutdownSecondaryDisplay();
     form.reset();
     MainForm = nullptr;
+}
+
+namespace {
+
+// The main window's monitor as the window system has it, once it is shown.
+int MonitorOf(const QWidget* window)
+{
+    return static_cast<int>(QGuiApplication::screens().indexOf(window->screen()));
+}
+
+void PressKey(const char* key)
+{
+    QProcess::execute(QString::fromStdString(FindProgram("xdotool")),
+                      {QStringLiteral("key"), QString::fromLatin1(key)});
+}
+
+} // namespace
+
+// One wide screen split into two monitors, none of them primary. On a first
+// start the window manager puts the main window where it likes; F1 then puts
+// the subject window on the other half and the operator keeps the keyboard
+// (a second F1 switches it off). Started again with the display left on, the
+// subject window comes back there and still leaves the keyboard alone.
+TEST(SplitScreenDisplay, TheSubjectGoesToTheOtherHalfAndTheOperatorKeepsTheKeyboard)
+{
+    TwoScreenXvfb xvfb;
+    OpenboxSession openbox;
+    if (const std::string why = StartDesktop(xvfb, openbox, TwoScreenXvfb::Layout::SplitScreen); !why.empty())
+        GTEST_SKIP() << why;
+    XcbApplication application;
+    ASSERT_EQ(QGuiApplication::screens().size(), 2);
+
+    TempDir program, config;
+    ZqFakePlatform fakes{};
+    QPoint mainAt;
+    {
+        orvanta::test::SubjectWindows windows;
+        auto form = StartMainForm(program, config, fakes);
+        form->show();
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == form->windowHandle(); }, 5000));
+        mainAt = form->pos();
+        const int main = MonitorOf(form.get());
+
+        PressKey("F1");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return OverlayForm->isVisible(); }, 5000));
+        EXPECT_NE(MonitorOf(OverlayForm), main) << "the subject window covers the operator's";
+        const QRect other = QGuiApplication::screens().at(1 - main)->geometry();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return OverlayForm->geometry() == other; }, 5000));
+        PressKey("F1");
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !form->IsSecondaryDisplayShown(); }, 5000))
+            << "the operator's F1 did not reach the main window";
+
+        form->CheckBoxShowSecondaryDisplay->setChecked(true);
+        ASSERT_TRUE(form->SaveSettings());
+        form->CheckBoxShowSecondaryDisplay->setChecked(false);
+        form->ShutdownSecondaryDisplay();
+        form.reset();
+        MainForm = nullptr;
+    }
+    {
+        orvanta::test::SubjectWindows windows;
+        auto form = StartMainForm(program, config, fakes);
+        EXPECT_TRUE(form->IsSecondaryDisplayShown());
+        form->move(mainAt);
+        form->show();
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == form->windowHandle(); }, 5000));
+        ASSERT_TRUE(OverlayForm->isVisible());
+        EXPECT_NE(MonitorOf(OverlayForm), MonitorOf(form.get()));
+        PressKey("F1");
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !form->IsSecondaryDisplayShown(); }, 5000))
+            << "the operator's F1 did not reach the main window";
+
+        form->ShutdownSecondaryDisplay();
+        form.reset();
+        MainForm = nullptr;
+    }
 }

@@ -1,5 +1,8 @@
+#include "app/settings/ZqPathEdit.h"
+#include "foundation/TFieldFile.h"
 #include "foundation/ZqWriteFaults.h"
 #include "media/ThumbnailFileStrip.h"
+#include "media/ThumbnailView.h"
 #include "media/viewer/ZqImageView.h"
 #include "media/viewer/ZqNotesSaver.h"
 #include "media/viewer/ZqPictureSource.h"
@@ -201,36 +204,64 @@ TEST_F(ViewerFormTest, FailedNotesAndDataFileWritesKeepTheOldFilesAndSayWhy)
     EXPECT_EQ(status(), "ERROR: the data file could not be saved: " + Q(a) + ".dat: " + std::strerror(EIO));
 }
 
-// A drive that takes its time to answer (a hung one, shortened) holds neither
-// the save on leaving a file nor the retry: the notes are kept meanwhile and
-// said so, and called saved only once written.
-TEST_F(ViewerFormTest, NotesOnADriveThatDoesNotAnswerNeverHoldTheWindow)
+// A save that takes its time holds neither the window on leaving a file nor
+// the retry. While its drive shows progress (a busy disk) the notes are being
+// saved, with no error and no beep; a drive that shows none for a while (a
+// hung one, shortened) does not answer. Either way they are called saved once
+// written.
+TEST_F(ViewerFormTest, NotesOnASlowDriveAreBeingSavedAndOnASilentOneDoNotAnswer)
 {
     const std::string a = WritePicture(media.file("a.jpg"), 40, 30);
     const std::string b = WritePicture(media.file("b.jpg"), 40, 30);
-    form->OpenMediaFile(Q(a), false);
-    form->RichEditMediaFileNotes->setPlainText(QStringLiteral("slow words"));
     form->NotesSaveWaitMs = TMainForm::DefaultNotesSaveWaitMs;
     struct SlowWrites {
         SlowWrites() { ZqWriteFaults::SetDelay(ZqWriteStep::Rename, 1500); }
         ~SlowWrites() { ZqWriteFaults::SetDelay(ZqWriteStep::Rename, 0); }
-    } slow;
-    form->OpenMediaFile(Q(b), false);
-    EXPECT_EQ(form->CurrentFile, b);
-    EXPECT_FALSE(std::filesystem::exists(a + ".txt"));
-    EXPECT_EQ(status(), "ERROR: the notes could not be saved to " + Q(a) +
-                            ".txt (its drive does not answer); they are kept until they can be saved.");
-    ASSERT_NE(form->UnsavedNotes.find(a + ".txt"), nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([this] { return form->UnsavedNotes.empty(); }, 5000));
-    EXPECT_EQ(TempDir::read(a + ".txt"), "slow words\r\n");
-    EXPECT_EQ(status(), "The notes were saved to " + Q(a) + ".txt.");
-    EXPECT_EQ(form->LabelMediaFileNotes->text(), QStringLiteral("Notes:"));
+    };
+    for (const bool progress : {true, false}) {
+        SCOPED_TRACE(progress ? "busy drive" : "silent drive");
+        std::filesystem::remove(a + ".txt");
+        const std::size_t beeps = fakes.beeper->reasons.size();
+        std::uint64_t done = 0;
+        form->NotesDriveProgress = [&](const std::string&) -> std::optional<std::uint64_t> {
+            return progress ? ++done : done;
+        };
+        // A busy drive is waited for as long as it takes.
+        form->NotesDriveSilentMs = progress ? PatientMs : 300;
+        form->OpenMediaFile(Q(a), false);
+        form->RichEditMediaFileNotes->setPlainText(QStringLiteral("slow words"));
+        std::optional<SlowWrites> slow(std::in_place);
+        form->OpenMediaFile(Q(b), false);
+        EXPECT_EQ(form->CurrentFile, b);
+        EXPECT_FALSE(std::filesystem::exists(a + ".txt"));
+        ASSERT_NE(form->UnsavedNotes.find(a + ".txt"), nullptr);
+        EXPECT_EQ(form->LabelMediaFileNotes->text(), "Notes: the notes are being saved to " + Q(a) + ".txt.");
+        if (!progress) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return status().startsWith("ERROR"); }, 5000));
+            EXPECT_EQ(status(),
+                      "ERROR: the notes could not be saved to " + Q(a) +
+                          ".txt: its drive does not answer. They are kept until they can be saved.");
+            EXPECT_EQ(fakes.beeper->reasons.size(), beeps + 1);
+            EXPECT_TRUE(form->LabelMediaFileNotes->text().contains("(its drive does not answer)"));
+        }
+        ASSERT_TRUE(QTest::qWaitFor([this] { return form->UnsavedNotes.empty(); }, 5000));
+        slow.reset();
+        EXPECT_EQ(TempDir::read(a + ".txt"), "slow words\r\n");
+        EXPECT_EQ(status(), "The notes were saved to " + Q(a) + ".txt.");
+        EXPECT_EQ(form->LabelMediaFileNotes->text(), QStringLiteral("Notes:"));
+        EXPECT_EQ(fakes.beeper->reasons.size(), beeps + (progress ? 0 : 1));
+    }
 
+    form->NotesDriveProgress = nullptr;
+    form->NotesDriveSilentMs = TMainForm::DefaultNotesDriveSilentMs;
     form->UnsavedNotes.keep(a + ".txt", "kept words", std::strerror(ENOSPC));
-    form->RetryUnsavedNotes();
-    EXPECT_TRUE(form->NotesSaver->retrying());
-    EXPECT_EQ(TempDir::read(a + ".txt"), "slow words\r\n");
-    ASSERT_TRUE(QTest::qWaitFor([this] { return !form->NotesSaver->retrying(); }, 5000));
+    {
+        const SlowWrites slow;
+        form->RetryUnsavedNotes();
+        EXPECT_TRUE(form->NotesSaver->retrying());
+        EXPECT_EQ(TempDir::read(a + ".txt"), "slow words\r\n");
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !form->NotesSaver->retrying(); }, 5000));
+    }
     EXPECT_EQ(TempDir::read(a + ".txt"), "kept words\r\n");
     EXPECT_TRUE(form->UnsavedNotes.empty());
 }
@@ -247,9 +278,11 @@ TEST_F(ViewerFormTest, NotesOfARemovedFileGoToTheLogAndAreNotCalledSaved)
     ASSERT_TRUE(RetryNotes());
     EXPECT_TRUE(form->UnsavedNotes.empty());
     EXPECT_FALSE(std::filesystem::exists(a + ".txt"));
-    EXPECT_EQ(status(), "ERROR: the notes " + Q(a) +
-                            ".txt could not be saved: their file is gone. Their text is in the operations log.");
-    EXPECT_NE(TempDir::read(config.file("OperationsLog.txt")).find("their text: words for a"), std::string::npos);
+    EXPECT_EQ(status(),
+              "ERROR: the notes " + Q(a) +
+                  ".txt could not be saved: their file is gone. Their text is in the operations log.");
+    EXPECT_NE(TempDir::read(config.file("OperationsLog.txt")).find("their text: words for a"),
+              std::string::npos);
 }
 
 // Notes typed on a full disk: moving on to another file keeps them (shown
@@ -362,6 +395,72 @@ TEST_F(ViewerFormTest, ACropIsSavedAsANewPictureOrOverTheOriginalWithCtrl)
     EXPECT_EQ(QImage(Q(pic)).size(), QSize(200, 150));
     EXPECT_GT(qGreen(QImage(Q(pic)).pixel(100, 75)), 200);
     EXPECT_FALSE(form->ImageChanged);
+}
+
+// "Save New Image" leaves the keyboard where the operator had it: in the
+// strip its Delete trashes a file, in the top folder's field it would erase
+// the path.
+TEST_F(ViewerFormTest, SavingACropLeavesTheKeyboardWhereItWas)
+{
+    const std::string pic = WritePicture(media.file("shot.jpg"), 400, 300);
+    form->SelectFolder(media.str());
+    ASSERT_TRUE(form->WaitForFolderListing());
+    form->show();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    const QString top = form->JamPathEditTopMediaFolderMain->Path();
+    const auto focused = [] {
+        const QWidget* w = QApplication::focusWidget();
+        return "the keyboard is in " + (w ? w->objectName().toStdString() + " " + w->metaObject()->className()
+                                          : std::string("nothing"));
+    };
+    for (QWidget* where :
+         {static_cast<QWidget*>(form->ImageEnMView), static_cast<QWidget*>(form->ImageEnView_File)}) {
+        SCOPED_TRACE(where->objectName().toStdString());
+        form->GoToFile(Q(pic), false, false);
+        ASSERT_TRUE(form->WaitForViewerPicture());
+        const QSize shown = form->ImageEnView_File->Picture().Display().size();
+        form->ImageEnView_File->SetSelection(QRect(0, 0, shown.width() / 2, shown.height() / 2));
+        form->MenuItem_CropImage->trigger();
+        where->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return where->hasFocus(); }, 5000));
+
+        // By the mouse, and by the keyboard once the operator has tabbed to it.
+        QTest::mouseClick(form->ButtonSaveImageChanges, Qt::LeftButton);
+        ASSERT_FALSE(form->ImageChanged);
+        EXPECT_EQ(QApplication::focusWidget(), where) << focused();
+        ASSERT_TRUE(form->WaitForFolderListing());
+
+        form->GoToFile(Q(pic), false, false);
+        ASSERT_TRUE(form->WaitForViewerPicture());
+        form->ImageEnView_File->SetSelection(QRect(0, 0, shown.width() / 2, shown.height() / 2));
+        form->MenuItem_CropImage->trigger();
+        where->setFocus();
+        form->ButtonSaveImageChanges->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(form->ButtonSaveImageChanges->hasFocus());
+        QTest::keyClick(form->ButtonSaveImageChanges, Qt::Key_Space);
+        ASSERT_FALSE(form->ImageChanged);
+        EXPECT_EQ(QApplication::focusWidget(), where) << focused();
+        ASSERT_TRUE(form->WaitForFolderListing());
+        EXPECT_EQ(form->JamPathEditTopMediaFolderMain->Path(), top);
+    }
+}
+
+// The data file of a take just saved is handed to the drive's worker: the
+// call returns at once, and the file that comes replaces an older one.
+TEST_F(ViewerFormTest, TheDataFileOfASavedTakeIsWrittenOnTheDrivesWorker)
+{
+    const std::string take = media.write("take.avi", "avi");
+    media.write("take.avi.dat", "mark.start=5\r\n");
+    EXPECT_TRUE(form->WriteRecordingInfoFile(Q(take)));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return TempDir::read(take + ".dat").find("fileversion") != std::string::npos; }, 10000));
+    TFieldFile data;
+    ASSERT_TRUE(data.LoadFromFile(take + ".dat"));
+    EXPECT_EQ(data.GetValue("fileversion"), "1.0");
+    EXPECT_FALSE(data.HasField("mark.start"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return status().startsWith("Saved: " + Q(take)); }, 10000))
+        << status().toStdString();
 }
 
 TEST_F(ViewerFormTest, ALargePictureIsDecodedAtTheViewersSizeAndSavedAtItsOwn)
