@@ -132,6 +132,8 @@ struct GstCaptureEngine::Recording {
     GstElement* videorate = nullptr;
     bool hasVideo = false;
     bool hasAudio = false;
+    // The take's file is still being made: what comes is held meanwhile.
+    std::atomic<bool> holding{false};
     bool linked = false;
     bool failed = false;
     bool diskFullReported = false;

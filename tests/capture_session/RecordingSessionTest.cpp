@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -167,7 +168,22 @@ public:
         if (doneBetweenEvents && done())
             return true;
         drain();
+        // A worker (the take's file and note) gets a moment, not the whole time-out.
+        QElapsedTimer briefly;
+        briefly.start();
+        while (!done() && briefly.elapsed() < 200) {
+            QCoreApplication::processEvents();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
         return done();
+    }
+    // The steps of a start go on in the same call here, after the wait the
+    // case scripts: the order of what is logged is the same.
+    void continueWhen(std::function<bool()> done, int timeoutMs,
+                      std::function<void(RecordingSessionHost&, bool)> then) override
+    {
+        const bool ready = pumpEventsUntil(done, timeoutMs);
+        then(*this, ready);
     }
 
     FakeCaptureEngine fake;
@@ -773,5 +789,79 @@ TEST(RecordingSessionTest, ADriveThatStallsIsToldWhileTheTakeRuns)
         EXPECT_TRUE(step.said.isEmpty() ? !h.statusText().contains(QStringLiteral(" -- "))
                                         : h.statusText().endsWith(step.said))
             << h.statusText().toStdString();
+    }
+}
+
+// A take still being saved never holds the next start: that one records into
+// its own file at once, however long the save takes.
+TEST(RecordingSessionTest, ATakeStillBeingSavedDoesNotHoldTheNextStart)
+{
+    orvanta::test::TempDir dir;
+    FakeHost h(dir);
+    const QString first = record(h);
+    h.Session().Stop();
+    h.fake.setSavingTake(true);
+    h.Session().Start(false);
+    const QString second = h.current();
+    const QStringList log = h.takeLog();
+    EXPECT_TRUE(log.contains("startRecording " + second)) << log.join('\n').toStdString();
+    EXPECT_TRUE(log.filter(QStringLiteral("does not answer")).isEmpty()) << log.join('\n').toStdString();
+    EXPECT_TRUE(h.f.IsRecording);
+    EXPECT_NE(second, first);
+}
+
+// A Stop handled in any wait of a start ends that start: nothing is handed to
+// the engine afterwards, so no take records that the window shows as stopped
+// (and that neither the size limit nor a full disk would stop). A wait that
+// does not come (the take before is not waited for) gets the Stop after the
+// start: the take it began is stopped.
+TEST(RecordingSessionTest, AStopInAnyWaitOfTheStartLeavesNoTakeRunning)
+{
+    struct Case {
+        const char* name;
+        bool cameraUp;
+        bool slowDrive;
+        bool savingBefore;
+        int wait;
+    };
+    for (const Case& c : {Case{"the camera's first wait", false, false, false, 1},
+                          Case{"the camera's second wait", false, false, false, 2},
+                          Case{"the drive's wait", true, true, false, 1},
+                          Case{"the take before still saving", true, false, true, 1}}) {
+        SCOPED_TRACE(c.name);
+        orvanta::test::TempDir dir;
+        FakeHost h(dir);
+        if (c.cameraUp) {
+            h.Session().Connect();
+        } else {
+            h.keepConnected = false;
+            h.fake.setStartResult(false);
+        }
+        if (c.slowDrive)
+            h.creating = [](const QString& name) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                return name;
+            };
+        h.fake.setSavingTake(c.savingBefore);
+        bool stopped = false;
+        h.duringWait[c.wait] = [&stopped](FakeHost& x) {
+            x.fake.setStartResult(true);
+            x.Session().Stop();
+            stopped = true;
+        };
+        h.Session().Start(false);
+        if (!stopped)
+            h.Session().Stop();
+        const QStringList log = h.takeLog();
+        const qsizetype started = log.lastIndexOf(QRegularExpression(QStringLiteral("^startRecording")));
+        if (started < 0)
+            EXPECT_TRUE(log.contains(
+                QStringLiteral("status The recording was stopped before it started; nothing was recorded.")))
+                << log.join('\n').toStdString();
+        else
+            EXPECT_GT(log.lastIndexOf(QStringLiteral("stopRecording")), started)
+                << "a take runs after the stop\n" << log.join('\n').toStdString();
+        EXPECT_EQ(started >= 0, !stopped) << log.join('\n').toStdString();
+        EXPECT_FALSE(h.f.IsRecording);
     }
 }

@@ -67,8 +67,7 @@ protected:
     // Records for about ms and waits for the saved file.
     QString record(int ms, bool timed)
     {
-        form->StartRecording(timed);
-        const QString file = QString::fromStdString(form->CurrentRecordingFile);
+        const QString file = startNamed(timed);
         EXPECT_TRUE(QTest::qWaitFor([this] { return form->IsRecording && !form->RecordingStarting; }, 5000));
         if (!timed) {
             QTest::qWait(ms);
@@ -157,8 +156,9 @@ TEST_F(SessionEndToEndTest, RecordingGivesAValidAviWithThumbnailAndDataFile)
     EXPECT_FALSE(data.HasField("mark.start"));
 }
 
-// The stop returns before the file is closed; the clip, the viewer and the
-// preview follow from the engine's events, in that order.
+// The stop returns before the file is closed; the preview is shown again at
+// once (the camera never stopped), the clip and the viewer follow from the
+// engine's events.
 TEST_F(SessionEndToEndTest, StopReturnsAtOnceAndTheClipThenThePreviewFollow)
 {
     setIndex("ComboBoxAferRecordingDo", 1);
@@ -168,8 +168,7 @@ TEST_F(SessionEndToEndTest, StopReturnsAtOnceAndTheClipThenThePreviewFollow)
                      [&](const QString&, bool ok) { order << (ok ? "saved" : "failed"); });
     QObject::connect(engine, &orvanta::capture::CaptureEngine::previewStarted, form.get(),
                      [&] { order << "preview"; });
-    form->StartRecording(false);
-    const QString file = QString::fromStdString(form->CurrentRecordingFile);
+    const QString file = startNamed(false);
     ASSERT_TRUE(QTest::qWaitFor([this] { return form->IsRecording && !form->RecordingStarting; }, 5000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return engine->lastSampleTime() >= 5'000'000; }, 10000));
     order.clear();
@@ -184,7 +183,7 @@ TEST_F(SessionEndToEndTest, StopReturnsAtOnceAndTheClipThenThePreviewFollow)
         },
         15000))
         << order.join(' ').toStdString() << " / " << form->StatusBarPanel0->text().toStdString();
-    EXPECT_EQ(order, (QStringList{"saved", "preview"}));
+    EXPECT_EQ(order, (QStringList{"preview", "saved"}));
     EXPECT_EQ(form->LastRecordingFile, file);
     EXPECT_EQ(form->PageControlMain->currentWidget(), form->TabSheetMediaFileViewer);
     EXPECT_TRUE(form->PreviewConnected);
@@ -197,8 +196,7 @@ TEST_F(SessionEndToEndTest, StopReturnsAtOnceAndTheClipThenThePreviewFollow)
 // answer): the take is closed first; the listing is waited for only so long.
 TEST_F(SessionEndToEndTest, ClosingWithAHungFolderListingClosesTheTakeFirst)
 {
-    form->StartRecording(false);
-    const QString file = QString::fromStdString(form->CurrentRecordingFile);
+    const QString file = startNamed(false);
     ASSERT_TRUE(QTest::qWaitFor([this] { return form->IsRecording && !form->RecordingStarting; }, 5000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return form->VideoGrabber->lastSampleTime() >= 1'000'000; }, 10000));
     ASSERT_TRUE(form->WaitForFolderListing());
@@ -286,8 +284,7 @@ TEST_F(SessionEndToEndTest, SnapshotAndDeviceBurstGiveJpegsWithTemplateNames)
 TEST_F(SessionEndToEndTest, ATakeWhoseDriveWentAwayIsKeptWithItsNote)
 {
     auto* engine = form->VideoGrabber;
-    form->StartRecording(false);
-    const QString file = QString::fromStdString(form->CurrentRecordingFile);
+    const QString file = startNamed(false);
     ASSERT_TRUE(QTest::qWaitFor([this] { return form->IsRecording && !form->RecordingStarting; }, 5000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return engine->lastSampleTime() >= 5'000'000; }, 10000));
     const QString folder = QFileInfo(file).absolutePath();
@@ -378,8 +375,7 @@ TEST_F(SessionEndToEndTest, AStopWhileTheStartFinishesKeepsTheTake)
         SCOPED_TRACE(stopAfterMs);
         // The thumbnail is written to a new name and renamed into place.
         ZqWriteFaults::SetDelay(ZqWriteStep::Rename, 1800);
-        form->StartRecording(false);
-        const QString file = QString::fromStdString(form->CurrentRecordingFile);
+        const QString file = startNamed(false);
         ASSERT_FALSE(file.isEmpty()) << form->StatusBarPanel0->text().toStdString();
         // Timed from when the take was handed to the engine: a stop during the
         // start's own waits (long on a loaded machine) is another case.
@@ -458,8 +454,7 @@ TEST_F(SessionEndToEndTest, AFrozenRecordingsDriveNeverHoldsTheWindow)
     form->DriveWaitMs = 1500;
     const QString said = QStringLiteral("The recordings drive does not answer: ");
 
-    form->StartRecording(false);
-    const QString file = QString::fromStdString(form->CurrentRecordingFile);
+    const QString file = startNamed(false);
     ASSERT_TRUE(file.startsWith(drive.mount)) << file.toStdString();
     ASSERT_TRUE(QTest::qWaitFor([&] { return engine->lastSampleTime() >= 8'000'000; }, 10000));
     ASSERT_TRUE(drive.Freeze());
@@ -503,8 +498,7 @@ TEST_F(SessionEndToEndTest, ATakeStopsAtItsSizeLimitAfterItsDriveStalled)
     ASSERT_NE(engine, nullptr);
     form->MaxFileSizeMB = 4;
     form->WarningFileSizeMB = 3;
-    form->StartRecording(false);
-    const QString file = QString::fromStdString(form->CurrentRecordingFile);
+    const QString file = startNamed(false);
     ASSERT_TRUE(QTest::qWaitFor([&] { return engine->lastSampleTime() >= 3'000'000; }, 10000));
     ZqWriteFaults::Block(ZqWriteStep::Write);
     const QString said = QStringLiteral("The recordings drive does not answer: ") + QFileInfo(file).path();
