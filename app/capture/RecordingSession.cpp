@@ -313,10 +313,15 @@ QString RecordingSession::LeaveUnsavedTake()
         return QString();
     s.AwaitingRecordingCompletion = false;
     const QString file = ZqPathToQString(std::exchange(s.AwaitedRecordingFile, std::string()));
+    // What the take still held in memory goes with the program.
+    const std::int64_t heldMs = h.engine().heldForDriveMs();
+    const QString lost = heldMs > 0 ? QStringLiteral("; its last %1 s, held in memory, are lost")
+                                          .arg(double(heldMs) / 1000, 0, 'f', 1)
+                                    : QString();
     const QString text =
         QStringLiteral("The recordings drive does not answer: %1. The recording could not be "
-                       "saved yet; it will be checked at the next start: %2")
-            .arg(QFileInfo(file).path(), file);
+                       "saved yet%2; it will be checked at the next start: %3")
+            .arg(QFileInfo(file).path(), lost, file);
     h.setStatus(text);
     h.logOperation(text);
     h.keepTakeJournal(file);
@@ -845,6 +850,17 @@ void RecordingSession::OnCompleted(const QString& file, bool success)
         if (!keep)
             ReportFullDisk(file, success && QFileInfo(file).isFile());
     }
+}
+
+void RecordingSession::OnTakeWaitsForDrive(const QString& file, std::int64_t heldMs)
+{
+    const QString text = QStringLiteral("The recordings drive does not answer: %1. The recording's last %2 s are "
+                                        "held in memory and written once it answers: %3")
+                             .arg(QFileInfo(file).path())
+                             .arg(double(heldMs) / 1000, 0, 'f', 1)
+                             .arg(file);
+    h.setStatus(text);
+    h.logOperation(text);
 }
 
 // Said three ways, as it happened without the operator's doing.

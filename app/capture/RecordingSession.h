@@ -63,6 +63,8 @@ public:
     void OnReadyToStart();
     void OnStarted();
     void OnCompleted(const QString& file, bool success);
+    // A stopped take's drive does not answer: what it holds waits in memory.
+    void OnTakeWaitsForDrive(const QString& file, std::int64_t heldMs);
     void Stop();
     void Abort();
     void Reset(bool full);

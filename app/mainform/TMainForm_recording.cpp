@@ -289,6 +289,11 @@ void TMainForm::VideoGrabberPreviewStartFailed(const QString& why)
     TMainFormRecordingHost(*this).Session().OnPreviewStartFailed(why);
 }
 
+void TMainForm::VideoGrabberTakeWaitsForDrive(const QString& file, qint64 heldMs)
+{
+    TMainFormRecordingHost(*this).Session().OnTakeWaitsForDrive(file, heldMs);
+}
+
 void TMainForm::DoDisConnect()
 {
     TMainFormRecordingHost(*this).Session().Disconnect();

@@ -80,6 +80,8 @@ public:
     // Whether an earlier take is still being saved (savingTake()).
     void setSavingTake(bool on) { m_savingTake = on; }
     bool savingTake() const override { return m_savingTake; }
+    void setHeldForDriveMs(std::int64_t ms) { m_heldForDriveMs = ms; }
+    std::int64_t heldForDriveMs() const override { return m_heldForDriveMs; }
     void setStartResult(bool ok) { m_startResult = ok; }
     // The next recording starts are refused with this reason (the system's
     // words); an empty reason accepts them again.
@@ -170,6 +172,7 @@ private:
     CaptureState m_state = CaptureState::Down;
     bool m_takeAnswering = false;
     bool m_savingTake = false;
+    std::int64_t m_heldForDriveMs = 0;
     bool m_startResult = true;
     double m_fps = 0;
     std::int64_t m_sizeKB = 0, m_captured = 0, m_dropped = 0, m_lastSample = 0;

@@ -69,6 +69,7 @@ public:
     bool startRecording() override;
     bool usesTakeFiles() const override { return true; }
     bool takeAnswering() const override;
+    std::int64_t heldForDriveMs() const override;
     bool savingTake() const override { return !m_stopping.empty() || !m_closings.empty(); }
     void resumeRecording() override;
     void stopRecording() override;

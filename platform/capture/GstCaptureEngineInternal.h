@@ -140,6 +140,8 @@ struct GstCaptureEngine::Recording {
     bool folderSynced = false;
     // The stop gave up waiting: the file's writing made no progress.
     bool gaveUp = false;
+    // The operator was told that the take waits in memory for its drive.
+    bool toldWaiting = false;
     qint64 stopRequestedMs = -1;
     // The stop's watch on the file's writing: bytes and when they last grew.
     std::int64_t progressBytes = -1;

@@ -684,6 +684,14 @@ bool GstCaptureEngine::closingUnanswered(Closing& closing)
     return now - closing.progressMs >= m_unansweredMs;
 }
 
+std::int64_t GstCaptureEngine::heldForDriveMs() const
+{
+    std::int64_t held = 0;
+    for (const std::unique_ptr<Recording>& rec : m_stopping)
+        held = std::max(held, rec->gaps.waitingNs() / 1'000'000);
+    return held;
+}
+
 bool GstCaptureEngine::takeAnswering() const
 {
     // The stop's watch notes each time the file grows.
@@ -698,18 +706,19 @@ bool GstCaptureEngine::takeAnswering() const
     return false;
 }
 
+// A stopped take whose file stops taking data is not given up while the
+// program runs: what it holds in memory is written once the drive answers,
+// and no other take waits for it meanwhile. The operator hears of it once.
 void GstCaptureEngine::watchFinalizing()
 {
-    std::vector<int> stalled;
-    for (const std::unique_ptr<Recording>& rec : m_stopping)
-        if (finalizingStalled(*rec))
-            stalled.push_back(rec->generation);
-    for (const int gen : stalled) {
-        if (Recording* rec = recordingOf(gen)) {
-            qCWarning(lcCapture) << "recording's file stopped taking data; the stop gives up:" << rec->file;
-            rec->gaveUp = true;
-            finishRecording(gen);
-        }
+    for (const std::unique_ptr<Recording>& rec : m_stopping) {
+        if (rec->toldWaiting || !finalizingStalled(*rec))
+            continue;
+        rec->toldWaiting = true;
+        const std::int64_t heldMs = rec->gaps.waitingNs() / 1'000'000;
+        qCWarning(lcCapture) << "recording's drive does not answer; what the take holds waits for it:"
+                             << fileOf(*rec) << heldMs << "ms";
+        Q_EMIT takeWaitsForDrive(fileOf(*rec), heldMs);
     }
     for (const std::shared_ptr<Closing>& closing : std::vector(m_closings))
         if (closingUnanswered(*closing))

@@ -78,6 +78,12 @@ std::int64_t TakeGaps::sent(int stream, std::int64_t pts)
     return shiftAt(pts);
 }
 
+std::int64_t TakeGaps::waitingNs() const
+{
+    std::lock_guard lock(m_mutex);
+    return std::max<std::int64_t>(0, std::max(backlog(0), backlog(1)));
+}
+
 std::int64_t TakeGaps::fileTime(std::int64_t pts) const
 {
     std::lock_guard lock(m_mutex);

@@ -34,6 +34,8 @@ public:
     // Where a buffer admitted at pts lies in the take's file: moved back by
     // the time left out before it.
     std::int64_t fileTime(std::int64_t pts) const;
+    // What waits for the drive now: the longest backlog of the streams.
+    std::int64_t waitingNs() const;
     // The time left out so far, a span still open included.
     std::int64_t leftOutNs() const;
     // Spans left out, an open one included.

@@ -865,3 +865,29 @@ TEST(RecordingSessionTest, AStopInAnyWaitOfTheStartLeavesNoTakeRunning)
         EXPECT_FALSE(h.f.IsRecording);
     }
 }
+
+// A stopped take whose drive does not answer waits in memory: the operator
+// hears how much of it waits, and an end before the drive answers says how
+// much of it is lost.
+TEST(RecordingSessionTest, ATakeWaitingForItsDriveIsSaidAndSoIsWhatAnEndLoses)
+{
+    orvanta::test::TempDir dir;
+    FakeHost h(dir);
+    const QString file = record(h);
+    h.Session().Stop();
+    h.Session().OnTakeWaitsForDrive(file, 2400);
+    const QString folder = QFileInfo(file).path();
+    const QString waits = QStringLiteral("The recordings drive does not answer: %1. The recording's last 2.4 s are "
+                                         "held in memory and written once it answers: %2")
+                              .arg(folder, file);
+    EXPECT_EQ(h.statusText(), waits);
+    h.fake.setHeldForDriveMs(2400);
+    const QString said = h.Session().LeaveUnsavedTake();
+    EXPECT_EQ(said, QStringLiteral("The recordings drive does not answer: %1. The recording could not be saved "
+                                   "yet; its last 2.4 s, held in memory, are lost; it will be checked at the next "
+                                   "start: %2")
+                        .arg(folder, file));
+    const QStringList log = h.takeLog();
+    EXPECT_TRUE(inOrder(log, {"log " + waits, "log " + said, "journal kept " + file}))
+        << log.join('\n').toStdString();
+}
