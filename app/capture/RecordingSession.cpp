@@ -593,12 +593,22 @@ bool RecordingSession::HandToEngine(std::shared_ptr<orvanta::capture::TakeFile> 
     return true;
 }
 
+// Takes stopped before their files were made, whose names the session does
+// not know yet (window's thread only).
+std::vector<std::shared_ptr<RecordingSession::Reservation>>& RecordingSession::HeldTakes()
+{
+    static auto* held = new std::vector<std::shared_ptr<Reservation>>;
+    return *held;
+}
+
 // A take stopped before its file was made: once the file is there the
 // engine writes what was held and reports the take by that name, which the
-// session then knows as its own.
+// session then knows as its own (at the latest when that report comes).
 void RecordingSession::AwaitHeldFile(const std::shared_ptr<Reservation>& r)
 {
+    std::erase(HeldTakes(), r);
     if (!r->Done()) {
+        HeldTakes().push_back(r);
         h.continueWhen([r] { return r->Done(); }, kHeldFileWaitMs, [r, st = s](RecordingSessionHost& host, bool done) {
             if (done)
                 RecordingSession(host, st).AwaitHeldFile(r);
@@ -795,6 +805,9 @@ void RecordingSession::DropTake(const QString& file)
 
 void RecordingSession::OnCompleted(const QString& file, bool success)
 {
+    for (const std::shared_ptr<Reservation>& r : std::vector(HeldTakes()))
+        if (r->Done() && r->file == file)
+            AwaitHeldFile(r);
     if (file.isEmpty()) {
         // A take given up before its file was made: its start said why, and
         // nothing was written anywhere.

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace orvanta::capture {
 class TakeFile;
@@ -94,6 +95,7 @@ private:
     // made); false when it refused, and the start is ended.
     bool HandToEngine(std::shared_ptr<orvanta::capture::TakeFile> take, const QString& file);
     void AwaitHeldFile(const std::shared_ptr<Reservation>& r);
+    static std::vector<std::shared_ptr<Reservation>>& HeldTakes();
     // A start that is still the current one gives up: says why, ends it.
     void FailStart(const QString& text);
     // A start that a stop, an abort or a newer start ended while it waited.

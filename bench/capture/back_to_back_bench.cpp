@@ -26,6 +26,7 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <time.h>
 #include <vector>
 
 using orvanta::capture::CaptureDevices;
@@ -69,8 +70,18 @@ struct Take {
     double audioS = -1;
     double startHoldMs = 0;
     double stopHoldMs = 0;
+    // The window's thread on the CPU meanwhile: the rest is a busy machine.
+    double startCpuMs = 0;
+    double stopCpuMs = 0;
     bool saved = false;
 };
+
+double threadCpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
 
 double percentile(std::vector<double> v, double p)
 {
@@ -138,15 +149,19 @@ int main(int argc, char** argv)
     for (Take& t : done) {
         current = &t;
         keyAt = clock.nsecsElapsed();
+        double cpuAt = threadCpuMs();
         form->Button_RecordToggleClick();
         t.startHoldMs = double(clock.nsecsElapsed() - keyAt) / 1e6;
+        t.startCpuMs = threadCpuMs() - cpuAt;
         waitFor([&] { return clock.nsecsElapsed() - keyAt >= qint64(seconds * 1e9); }, int(seconds * 1000) + 5000,
                 5);
         t.file = QString::fromStdString(form->CurrentRecordingFile);
         const qint64 stopAt = clock.nsecsElapsed();
+        cpuAt = threadCpuMs();
         if (form->IsRecording)
             form->Button_RecordToggleClick();
         t.stopHoldMs = double(clock.nsecsElapsed() - stopAt) / 1e6;
+        t.stopCpuMs = threadCpuMs() - cpuAt;
         t.heldS = double(stopAt - keyAt) / 1e9;
         waitFor([&] { return clock.nsecsElapsed() - stopAt >= qint64(gap * 1e9); }, int(gap * 1000) + 5000, 5);
     }
@@ -168,7 +183,7 @@ int main(int argc, char** argv)
 
     bool ok = allDone;
     std::vector<double> kept, first;
-    double worstStart = 0, worstStop = 0, worstRatio = 1e9;
+    double worstStart = 0, worstStop = 0, worstRatio = 1e9, worstCpu = 0;
     int nothing = 0;
     for (std::size_t i = 0; i < done.size(); ++i) {
         Take& t = done[i];
@@ -183,6 +198,7 @@ int main(int argc, char** argv)
         worstRatio = std::min(worstRatio, ratio);
         worstStart = std::max(worstStart, t.startHoldMs);
         worstStop = std::max(worstStop, t.stopHoldMs);
+        worstCpu = std::max({worstCpu, t.startCpuMs, t.stopCpuMs});
         if (t.videoS <= 0)
             ++nothing;
         if (!t.saved || ratio < 0.95)
@@ -196,8 +212,8 @@ int main(int argc, char** argv)
     std::printf("key-to-first-frame-ms median %.0f p90 %.0f max %.0f\n", percentile(first, 0.5),
                 percentile(first, 0.9), percentile(first, 1));
     std::printf("worst-kept %.1f %%\nnothing-recorded %d\nstart-hold-max-ms %.1f\nstop-hold-max-ms %.1f\n"
-                "longest-gap-of-the-window-ms %.1f\n",
-                worstRatio * 100, nothing, worstStart, worstStop, stalls.longestMs(0));
+                "start-stop-cpu-max-ms %.1f\nlongest-gap-of-the-window-ms %.1f\n",
+                worstRatio * 100, nothing, worstStart, worstStop, worstCpu, stalls.longestMs(0));
     if (ok)
         std::printf("back-to-back-bench: ok\n");
     else

@@ -23,6 +23,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <map>
 #include <unistd.h>
 #include <utility>
 
@@ -520,4 +521,61 @@ TEST_F(SessionEndToEndTest, ATakeStopsAtItsSizeLimitAfterItsDriveStalled)
     EXPECT_TRUE(fakes.messages->boxes.back().text.startsWith(
         QStringLiteral("The recordings drive did not answer for ")))
         << fakes.messages->boxes.back().text.toStdString();
+}
+
+// The take before is still closing (its folder's sync does not end): the next
+// take records at once into its own file, and a stop given while a start
+// waits for its file ends that take there; nothing records after a stop.
+TEST_F(SessionEndToEndTest, TakesStartAndStopWhileTheOneBeforeIsStillClosing)
+{
+    ASSERT_TRUE(QTest::qWaitFor(
+        [this] { return form->PreviewConnected && !form->VideoGrabber->latestFrame().isNull(); }, 5000));
+    auto* engine = form->VideoGrabber;
+    struct Release {
+        ~Release() { ZqWriteFaults::Release(); }
+    } release;
+    std::map<QString, int> completed;
+    QObject::connect(engine, &orvanta::capture::CaptureEngine::recordingCompleted, form.get(),
+                     [&](const QString& f, bool ok) { completed[f] += ok ? 1 : 100; });
+    const QString first = startNamed(false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return engine->lastSampleTime() >= 10'000'000; }, 10000));
+    ZqWriteFaults::Block(ZqWriteStep::SyncFolder);
+    form->Button_RecordToggleClick();
+    ASSERT_TRUE(QTest::qWaitFor([] { return ZqWriteFaults::Held() > 0; }, 10000));
+
+    const QString second = startNamed(false);
+    ASSERT_FALSE(second.isEmpty()) << form->StatusBarPanel0->text().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->IsRecording && !form->RecordingStarting; }, 5000))
+        << form->StatusBarPanel0->text().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return engine->lastSampleTime() >= 10'000'000; }, 10000));
+    EXPECT_EQ(completed.count(first), 0u) << "the first take was not held: the case shows nothing";
+    form->Button_RecordToggleClick();
+
+    // A start stopped at once, before its file is made: what it held is
+    // written, and then its file grows no more.
+    form->StartRecording(false);
+    form->Button_RecordToggleClick();
+    EXPECT_FALSE(form->IsRecording);
+    EXPECT_NE(engine->state(), CaptureState::Recording);
+    ZqWriteFaults::Release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return completed.size() >= 3 && !engine->savingTake(); }, 20000))
+        << completed.size();
+    // Each take is reported once: saved whole, or (stopped before a single
+    // frame) removed.
+    std::map<QString, qint64> sizes;
+    for (const auto& [file, count] : completed) {
+        SCOPED_TRACE(file.toStdString());
+        EXPECT_TRUE(count == 1 || count == 100) << count;
+        if (count == 1)
+            EXPECT_TRUE(orvanta::capture::test::inspectMedia(file).ok);
+        else
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !QFileInfo::exists(file); }, 5000)) << "left behind";
+        sizes[file] = QFileInfo(file).size();
+    }
+    EXPECT_EQ(completed[first], 1);
+    EXPECT_EQ(completed[second], 1);
+    QTest::qWait(1000);
+    for (const auto& [file, size] : sizes)
+        EXPECT_EQ(QFileInfo(file).size(), size) << file.toStdString() << " grew after its stop";
+    EXPECT_FALSE(form->IsRecording);
 }
