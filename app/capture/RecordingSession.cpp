@@ -252,6 +252,8 @@ struct RecordingSession::Starting {
     QString folder;
     // The engine records the take from the key on, its file still being made.
     bool held = false;
+    // The options as they were at the key (each look at them costs the window).
+    RecordingSessionHost::Options options;
 };
 
 // ---------------------------------------------------------------- preview
@@ -393,9 +395,10 @@ void RecordingSession::Start(bool timed)
     h.updateOverlayColours(true);
     h.disableRecordButton();
 
-    const RecordingSessionHost::Options o = h.options();
+    t->options = h.options();
+    const RecordingSessionHost::Options& o = t->options;
     e.setFrameRate(o.fixedFrameRate ? o.frameRate : 0.0);
-    s.CaptureFrameRate = FrameRate();
+    s.CaptureFrameRate = FrameRate(e.currentFrameRate(), o);
 
     if (s.IsRecording) {
         h.setStatus(QStringLiteral("Closing current recording session and starting a new one.."));
@@ -439,7 +442,7 @@ void RecordingSession::AfterCamera(const std::shared_ptr<Starting>& t, bool last
     if (StartGone(t->id))
         return LeaveStart(t);
     if (!CameraUp() && !lastWaitDone)
-        return ContinueWhenCamera(t, h.options().cameraSecondWaitMs, true);
+        return ContinueWhenCamera(t, t->options.cameraSecondWaitMs, true);
     Reservation& r = *t->reservation;
     if (CameraUp() && r.held) {
         // The picture starts at the key: the take records from now on into
@@ -447,7 +450,7 @@ void RecordingSession::AfterCamera(const std::shared_ptr<Starting>& t, bool last
         h.showAlert(QStringLiteral("Preparing for video capture.."), true, true);
         h.applyRecordingFrameGrabber();
         h.updatePreviewPanel(true, true);
-        if (!HandToEngine(r.held, QString()))
+        if (!HandToEngine(r.held, QString(), t->options))
             return;
         t->held = true;
         r.GivenToEngine();
@@ -457,10 +460,10 @@ void RecordingSession::AfterCamera(const std::shared_ptr<Starting>& t, bool last
     // closes into its own file beside this one.
     if (r.Done())
         return AfterDrive(t, true);
-    const int slowAfterMs = std::min(kDriveSlowMs, h.options().driveWaitMs);
+    const int slowAfterMs = std::min(kDriveSlowMs, t->options.driveWaitMs);
     ContinueWhenDrive(t, slowAfterMs, [slowAfterMs](RecordingSession& session, const std::shared_ptr<Starting>& st) {
         session.SayDriveSlow(*st);
-        session.ContinueWhenDrive(st, session.h.options().driveWaitMs - slowAfterMs,
+        session.ContinueWhenDrive(st, st->options.driveWaitMs - slowAfterMs,
                                   [](RecordingSession& later, const std::shared_ptr<Starting>& lt) {
                                       later.AfterDrive(lt, false);
                                   });
@@ -543,17 +546,17 @@ void RecordingSession::AfterDrive(const std::shared_ptr<Starting>& t, bool ready
     h.showAlert(QStringLiteral("Preparing for video capture.."), true, true);
     h.applyRecordingFrameGrabber();
     h.updatePreviewPanel(true, true);
-    if (!HandToEngine(std::exchange(r.take, nullptr), file)) {
+    if (!HandToEngine(std::exchange(r.take, nullptr), file, t->options)) {
         r.Abandon();
         Thumbnails::Drop(thumbnail);
     }
 }
 
-bool RecordingSession::HandToEngine(std::shared_ptr<orvanta::capture::TakeFile> take, const QString& file)
+bool RecordingSession::HandToEngine(std::shared_ptr<orvanta::capture::TakeFile> take, const QString& file,
+                                    RecordingSessionHost::Options o)
 {
     CaptureEngine& e = h.engine();
     e.setRecordingFileName(file);
-    RecordingSessionHost::Options o = h.options();
     if (o.preallocate) {
         if (o.preallocateMB <= 1) {
             o.preallocateMB = 1;
@@ -583,7 +586,7 @@ bool RecordingSession::HandToEngine(std::shared_ptr<orvanta::capture::TakeFile> 
     }
     s.AwaitingRecordingCompletion = true;
     s.AwaitedRecordingFile = s.CurrentRecordingFile;
-    s.CaptureFrameRate = FrameRate();
+    s.CaptureFrameRate = FrameRate(e.currentFrameRate(), o);
 
     h.setLiveHeader(LiveHeader::Recording);
     if (o.hideVideoDuringRecording)

@@ -93,7 +93,8 @@ private:
     void AfterDrive(const std::shared_ptr<Starting>& t, bool ready);
     // Gives the engine the take (file empty: one whose file is still being
     // made); false when it refused, and the start is ended.
-    bool HandToEngine(std::shared_ptr<orvanta::capture::TakeFile> take, const QString& file);
+    bool HandToEngine(std::shared_ptr<orvanta::capture::TakeFile> take, const QString& file,
+                      RecordingSessionHost::Options options);
     void AwaitHeldFile(const std::shared_ptr<Reservation>& r);
     static std::vector<std::shared_ptr<Reservation>>& HeldTakes();
     // A start that is still the current one gives up: says why, ends it.

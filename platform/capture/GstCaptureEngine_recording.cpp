@@ -295,10 +295,12 @@ bool GstCaptureEngine::startRecording()
     // The take before goes on closing into its own file beside this one.
     if (m_rec)
         stopRecording();
-    if (!m_stopping.empty() || !m_closings.empty())
-        qCInfo(lcCapture) << "earlier takes still being written:" << m_stopping.size() << "draining,"
-                          << m_closings.size() << "closing," << bytesHeldByStoppedTakes() / 1'000'000
-                          << "MB held";
+    // Takes before that still hold a second or more for their files: the
+    // disk falls behind.
+    if (heldForDriveMs() >= 1000)
+        qCWarning(lcCapture) << "the recordings disk falls behind:" << m_stopping.size()
+                             << "earlier takes still being written," << bytesHeldByStoppedTakes() / 1'000'000
+                             << "MB of them held in memory," << m_closings.size() << "being closed";
     // A camera that was to stop once the take before had drained stays; one
     // to be built anew (other devices) is, once those takes have drained.
     if (m_liveAfterRecording == LiveAfterRecording::Stop)
