@@ -593,6 +593,18 @@ bool GstCaptureEngine::buildLive()
     return true;
 }
 
+void GstCaptureEngine::tellPreviewOwed()
+{
+    if (!m_previewStartedOwed || !m_stopping.empty() || !m_closings.empty())
+        return;
+    m_previewStartedOwed = false;
+    const int gen = m_liveGeneration;
+    post([this, gen] {
+        if (gen == m_liveGeneration && m_pipeline)
+            Q_EMIT previewStarted();
+    });
+}
+
 GstCaptureEngine::LiveKey GstCaptureEngine::liveKey() const
 {
     const CaptureConfig& c = m_config;
@@ -614,6 +626,7 @@ void GstCaptureEngine::teardownLive()
             m_state = CaptureState::Down;
         return;
     }
+    m_previewStartedOwed = false;
     // Only detached here: going down to NULL joins the pipeline's threads,
     // which takes a while, so the worker does it. Its last frames, levels
     // and errors carry a generation no longer current and are dropped.
@@ -660,13 +673,11 @@ bool GstCaptureEngine::startPreview()
     }
     if (m_liveAfterRecording == LiveAfterRecording::Stop && m_pipeline) {
         // Stopped while a take's branch still drained: the camera never
-        // went down, only the picture is shown again.
+        // went down. The window hears of the preview, as of one started
+        // anew, once the takes stopped before are reported.
         m_liveAfterRecording = LiveAfterRecording::Keep;
-        const int gen = m_liveGeneration;
-        post([this, gen] {
-            if (gen == m_liveGeneration && m_pipeline)
-                Q_EMIT previewStarted();
-        });
+        m_previewStartedOwed = true;
+        tellPreviewOwed();
         return true;
     }
     if (m_liveAfterRecording != LiveAfterRecording::Keep || m_pipeline)

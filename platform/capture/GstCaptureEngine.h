@@ -236,6 +236,10 @@ private:
     using LiveKey = std::tuple<int, int, int, int, int, double, int, int, int, int, int, bool, bool>;
     LiveKey liveKey() const;
     LiveKey m_liveKey;
+    // A preview asked for again while takes were still being written: told
+    // once they are all reported, as the window knows it from a new start.
+    bool m_previewStartedOwed = false;
+    void tellPreviewOwed();
     LiveAfterRecording m_liveAfterRecording = LiveAfterRecording::Keep;
 
     // The take being recorded; those stopped whose branches still drain into

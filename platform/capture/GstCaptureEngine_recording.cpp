@@ -904,6 +904,7 @@ void GstCaptureEngine::reportClosing(std::shared_ptr<Closing> closing, bool ok, 
     if (m_stopping.empty() && m_closings.empty())
         m_finalizeTimer.stop();
     postCompletion(closing->file, ok, [this, end] { m_lastRecordingEnd = end; });
+    tellPreviewOwed();
 }
 
 // A crash or a kill loses what the process still holds; a power cut also

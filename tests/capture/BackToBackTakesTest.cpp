@@ -84,12 +84,13 @@ TEST(BackToBackTakes, ATakeClosingOnAHeldDriveDoesNotHoldTheNext)
     ASSERT_TRUE(reached(*engine, 1.0));
     EXPECT_EQ(done.count.count(first), 0u) << "the first take is not closed yet: the case shows nothing";
     EXPECT_EQ(engine->livePipeline(), camera) << "the camera was rebuilt between the takes";
-    EXPECT_EQ(done.previews, 2) << "the preview shown again is told once";
 
     stopAsTheWindowDoes(*engine);
     ZqWriteFaults::Release();
     ASSERT_TRUE(QTest::qWaitFor([&] { return done.count.size() == 2 && !engine->savingTake(); }, 20000));
     EXPECT_EQ(engine->livePipeline(), camera);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done.previews == 2; }, 5000))
+        << "the preview shown again is told once the takes are saved";
     for (const QString& file : {first, second}) {
         SCOPED_TRACE(file.toStdString());
         EXPECT_EQ(done.count[file], 1);

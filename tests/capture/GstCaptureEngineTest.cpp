@@ -334,9 +334,9 @@ TEST(GstCaptureEngineTest, WhateverEndsARecordingLeavesAValidFile)
 }
 
 // The window stops a take, then disconnects and connects again at once: the
-// camera stays live (only the picture is shown again) while the file closes,
-// and a take started as soon as the first one is saved runs untouched by
-// those steps.
+// camera stays live while the file closes, the preview is told after the
+// take, as a new one would be, and a take started as soon as the first one
+// is saved runs untouched by those steps.
 TEST(GstCaptureEngineTest, PreviewRequestsWhileAFileClosesKeepTheCameraLive)
 {
     ORVANTA_REQUIRE_ELEMENTS(kLiveElements);
@@ -358,8 +358,8 @@ TEST(GstCaptureEngineTest, PreviewRequestsWhileAFileClosesKeepTheCameraLive)
     engine->stopPreview();
     EXPECT_TRUE(engine->startPreview());
     EXPECT_EQ(engine->state(), CaptureState::Finalizing);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return order.contains("completed first.avi"); }, 10000));
-    EXPECT_EQ(order, (QStringList{"preview", "preview", "completed first.avi"}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return order.count("preview") == 2; }, 10000));
+    EXPECT_EQ(order, (QStringList{"preview", "completed first.avi", "preview"}));
     EXPECT_EQ(engine->livePipeline(), oldPipeline) << "the camera was rebuilt between takes";
     EXPECT_EQ(engine->state(), CaptureState::Preview);
     EXPECT_TRUE(inspectMedia(first).ok);

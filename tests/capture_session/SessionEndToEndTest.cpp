@@ -157,9 +157,9 @@ TEST_F(SessionEndToEndTest, RecordingGivesAValidAviWithThumbnailAndDataFile)
     EXPECT_FALSE(data.HasField("mark.start"));
 }
 
-// The stop returns before the file is closed; the preview is shown again at
-// once (the camera never stopped), the clip and the viewer follow from the
-// engine's events.
+// The stop returns before the file is closed; the clip, the viewer and the
+// preview follow from the engine's events, in that order (the camera itself
+// never stopped).
 TEST_F(SessionEndToEndTest, StopReturnsAtOnceAndTheClipThenThePreviewFollow)
 {
     setIndex("ComboBoxAferRecordingDo", 1);
@@ -184,7 +184,7 @@ TEST_F(SessionEndToEndTest, StopReturnsAtOnceAndTheClipThenThePreviewFollow)
         },
         15000))
         << order.join(' ').toStdString() << " / " << form->StatusBarPanel0->text().toStdString();
-    EXPECT_EQ(order, (QStringList{"preview", "saved"}));
+    EXPECT_EQ(order, (QStringList{"saved", "preview"}));
     EXPECT_EQ(form->LastRecordingFile, file);
     EXPECT_EQ(form->PageControlMain->currentWidget(), form->TabSheetMediaFileViewer);
     EXPECT_TRUE(form->PreviewConnected);
