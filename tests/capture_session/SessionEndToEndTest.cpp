@@ -579,3 +579,47 @@ TEST_F(SessionEndToEndTest, TakesStartAndStopWhileTheOneBeforeIsStillClosing)
         EXPECT_EQ(QFileInfo(file).size(), size) << file.toStdString() << " grew after its stop";
     EXPECT_FALSE(form->IsRecording);
 }
+
+// The drive is slow to make the take's file: the take records from the key
+// on all the same, the status bar says that it waits for the drive, and a
+// stop given before the file exists keeps what was held from the key.
+TEST_F(SessionEndToEndTest, ThePictureStartsAtTheKeyWhileTheDriveIsSlow)
+{
+    ASSERT_TRUE(QTest::qWaitFor(
+        [this] { return form->PreviewConnected && !form->VideoGrabber->latestFrame().isNull(); }, 5000));
+    struct Undelay {
+        ~Undelay() { ZqWriteFaults::SetDelay(ZqWriteStep::Create, 0); }
+    } undelay;
+    auto* engine = form->VideoGrabber;
+    QString saved;
+    QObject::connect(engine, &orvanta::capture::CaptureEngine::recordingCompleted, form.get(),
+                     [&](const QString& f, bool ok) {
+                         if (ok)
+                             saved = f;
+                     });
+    // Making the name and the file each wait 1.5 s.
+    ZqWriteFaults::SetDelay(ZqWriteStep::Create, 1500);
+    QElapsedTimer held;
+    held.start();
+    form->StartRecording(false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->IsRecording && !form->RecordingStarting; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return form->StatusBarPanel0->text().startsWith(
+                QStringLiteral("Recording.. The recordings drive is slow: the take is kept in memory"));
+        },
+        5000))
+        << form->StatusBarPanel0->text().toStdString();
+    EXPECT_TRUE(form->CurrentRecordingFile.empty()) << "the drive was not slow: the case shows nothing";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return engine->lastSampleTime() >= 10'000'000; }, 10000));
+    form->Button_RecordToggleClick();
+    const double heldSeconds = double(held.elapsed()) / 1000;
+    EXPECT_FALSE(form->IsRecording);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !saved.isEmpty(); }, 20000))
+        << form->StatusBarPanel0->text().toStdString();
+    const orvanta::capture::test::StreamSeconds got = orvanta::capture::test::streamSeconds(saved);
+    EXPECT_GE(got.video, 1.0) << "what was held from the key was not written";
+    EXPECT_LE(got.video, heldSeconds + 0.1);
+    EXPECT_NEAR(got.audio, got.video, 0.2);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form->LastRecordingFile == saved; }, 5000));
+}
