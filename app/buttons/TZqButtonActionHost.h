@@ -31,6 +31,9 @@ public:
     virtual void PrepareSubjectWindowForRecording() = 0;
     virtual void ProcessPendingEvents() = 0;
     virtual void StartRecording(bool timed) = 0;
+    // The start just asked for goes on from later events: waits until it
+    // records into its file or has ended; true when it records.
+    virtual bool AwaitStartOutcome() = 0;
     virtual void TakeVideoSnapshot() = 0;
     // -1 for count or delay: the options' value.
     virtual void TakeVideoSnapshotBurst(int count, int delayMs) = 0;

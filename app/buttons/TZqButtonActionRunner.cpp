@@ -95,7 +95,7 @@ bool TZqButtonActionRunner::ExecuteButtonAction(const std::string& text)
             startFailed = true;
         } else if (!IsBusy()) {
             Host.StartRecording(line.HasField("option.timed"));
-            startFailed = !Host.IsRecording();
+            startFailed = !Host.AwaitStartOutcome();
         }
     }
 

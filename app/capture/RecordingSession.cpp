@@ -28,6 +28,11 @@ namespace {
 const QString ErrorSaving = QStringLiteral("Error during recording, file not saved: ");
 const QString Connecting = QStringLiteral("Connecting to camera, please wait..");
 const QString ConnectFailed = QStringLiteral("The camera could not be connected: ");
+// A take's file or note not ready this long after the key is said.
+constexpr int kDriveSlowMs = 500;
+// How long a take stopped before its file was made is followed, so that it
+// is saved as the session's own.
+constexpr int kHeldFileWaitMs = 600000;
 const QString NoTakeJournal = QStringLiteral(" WARNING! No recording note: a crash would leave this take unrepaired.");
 
 // The end of a failure's status text: the system's reason last, as its own
@@ -162,21 +167,29 @@ QString thumbnailOf(const QString& file)
 // The take's folder, file and note, made on a worker: a drive that hangs or
 // syncs slowly holds the worker, never the window. A reservation the start
 // no longer wants is dropped, note and all, by the worker once its drive answers.
+// With an engine that writes through take files, the take records from the
+// key on into held, and the worker hands it its file once the note is written.
 struct RecordingSession::Reservation {
     std::mutex mutex;
-    std::condition_variable cv;
     bool done = false;
     bool abandoned = false;
     QString file;
     // What the log is to say when the note could not be written.
     QString noteError;
+    // The system's words when the take's file could not be made.
+    QString createError;
     std::shared_ptr<orvanta::capture::TakeFile> take;
+    std::shared_ptr<orvanta::capture::TakeFile> held;
+    // The engine records into held: the take's end is the engine's to report.
+    bool given = false;
     std::function<void(const QString&)> endNote;
 
     static std::shared_ptr<Reservation> Begin(const RecordingSessionHost::RecordingNamer& namer, bool openTake)
     {
         auto r = std::make_shared<Reservation>();
         r->endNote = namer.endNote;
+        if (openTake)
+            r->held = orvanta::capture::TakeFile::pending();
         std::thread([r, create = namer.create, beginNote = namer.beginNote, openTake] {
             const QString file = create();
             std::shared_ptr<orvanta::capture::TakeFile> take;
@@ -193,7 +206,11 @@ struct RecordingSession::Reservation {
             const QString noteError = !file.isEmpty() && beginNote ? beginNote(file, identity) : QString();
             std::unique_lock lock(r->mutex);
             r->done = true;
-            if (r->abandoned) {
+            // The take held from the key on gets its file, or learns it gets none.
+            const bool handedOver = !r->abandoned && take && r->held && r->held->adopt(*take);
+            if (r->held && !handedOver)
+                r->held->fail();
+            if (r->abandoned || (r->held && take && !handedOver)) {
                 lock.unlock();
                 take.reset();
                 Drop(file, r->endNote);
@@ -201,9 +218,9 @@ struct RecordingSession::Reservation {
             }
             r->file = file;
             r->noteError = noteError;
-            r->take = std::move(take);
-            lock.unlock();
-            r->cv.notify_all();
+            r->createError = QString::fromStdString(error);
+            if (!r->held)
+                r->take = std::move(take);
         }).detach();
         return r;
     }
@@ -212,21 +229,24 @@ struct RecordingSession::Reservation {
         std::lock_guard lock(mutex);
         return done;
     }
-    // A quick wait, so that a drive that answers at once costs no event loop.
-    bool WaitBriefly()
+    void GivenToEngine()
     {
-        std::unique_lock lock(mutex);
-        return cv.wait_for(lock, std::chrono::milliseconds(100), [this] { return done; });
+        std::lock_guard lock(mutex);
+        given = true;
     }
     // The start goes on without it; the name it reserved and its note, if
-    // any, are dropped.
+    // any, are dropped. A take that already writes into its file keeps both.
     void Abandon()
     {
         std::unique_lock lock(mutex);
+        if (held)
+            held->fail();
         if (!done) {
             abandoned = true;
             return;
         }
+        if (given && held->isOpen())
+            return;
         const QString reserved = std::exchange(file, QString());
         std::shared_ptr<orvanta::capture::TakeFile> open = std::move(take);
         lock.unlock();
@@ -248,6 +268,19 @@ struct RecordingSession::Reservation {
             endNote(reserved);
         dropReservation(ZqPathFromQString(reserved));
     }
+};
+
+// A start in progress, handed from each step to the next: each goes on from
+// the event that ends its wait, and only while its take is still the current one.
+struct RecordingSession::Starting {
+    unsigned id = 0;
+    std::shared_ptr<Reservation> reservation;
+    // Names the recordings folder for the operator.
+    QString folder;
+    // The engine records the take from the key on, its file still being made.
+    bool held = false;
+    // The options as they were at the key (each look at them costs the window).
+    RecordingSessionHost::Options options;
 };
 
 // ---------------------------------------------------------------- preview
@@ -309,10 +342,15 @@ QString RecordingSession::LeaveUnsavedTake()
         return QString();
     s.AwaitingRecordingCompletion = false;
     const QString file = ZqPathToQString(std::exchange(s.AwaitedRecordingFile, std::string()));
+    // What the take still held in memory goes with the program.
+    const std::int64_t heldMs = h.engine().heldForDriveMs();
+    const QString lost = heldMs > 0 ? QStringLiteral("; its last %1 s, held in memory, are lost")
+                                          .arg(double(heldMs) / 1000, 0, 'f', 1)
+                                    : QString();
     const QString text =
         QStringLiteral("The recordings drive does not answer: %1. The recording could not be "
-                       "saved yet; it will be checked at the next start: %2")
-            .arg(QFileInfo(file).path(), file);
+                       "saved yet%2; it will be checked at the next start: %3")
+            .arg(QFileInfo(file).path(), lost, file);
     h.setStatus(text);
     h.logOperation(text);
     h.keepTakeJournal(file);
@@ -321,16 +359,26 @@ QString RecordingSession::LeaveUnsavedTake()
 
 // ---------------------------------------------------------------- start
 
-bool RecordingSession::CameraUp() const
+bool RecordingSession::CameraUp(const State& s, const CaptureEngine& e)
 {
-    return s.PreviewConnected && h.engine().state() != CaptureState::Down;
+    return s.PreviewConnected && e.state() != CaptureState::Down;
 }
 
-// The handlers that run nested inside a wait may stop or abort the start,
-// or start a newer one: each changes the start's identity.
-bool RecordingSession::StartGone(unsigned id) const
+bool RecordingSession::CameraUp() const
+{
+    return CameraUp(s, h.engine());
+}
+
+// The handlers that run while a start waits may stop or abort it, or start a
+// newer one: each changes the start's identity.
+bool RecordingSession::Gone(const State& s, unsigned id)
 {
     return s.RecordingStartId != id || s.RecordingAborted || !s.IsRecording;
+}
+
+bool RecordingSession::StartGone(unsigned id) const
+{
+    return Gone(s, id);
 }
 
 void RecordingSession::FailStart(const QString& text)
@@ -343,8 +391,9 @@ void RecordingSession::FailStart(const QString& text)
     h.tellSubjectNoTake();
 }
 
-void RecordingSession::LeaveStart()
+void RecordingSession::LeaveStart(const std::shared_ptr<Starting>& t)
 {
+    t->reservation->Abandon();
     // A newer start or an abort speaks for itself; a stop leaves its text
     // about saving a file, and no file was begun.
     if (s.IsRecording || s.RecordingAborted)
@@ -360,25 +409,23 @@ void RecordingSession::Start(bool timed)
     h.stopCountdown();
     s.RecordingAborted = false;
     s.RecordingStopping = false;
-    const unsigned id = ++s.RecordingStartId;
-    const auto gone = [this, id] { return StartGone(id); };
+    auto t = std::make_shared<Starting>();
+    t->id = ++s.RecordingStartId;
 
     // Made while the camera connects; waited for below.
     const RecordingSessionHost::RecordingNamer namer = h.nextRecordingNamer();
-    const std::shared_ptr<Reservation> reservation = Reservation::Begin(namer, e.usesTakeFiles());
-    const auto leave = [&] {
-        reservation->Abandon();
-        LeaveStart();
-    };
+    t->reservation = Reservation::Begin(namer, e.usesTakeFiles());
+    t->folder = namer.folder;
     s.CurrentRecordingFile.clear();
 
     h.clearPerRecordingValues();
     h.updateOverlayColours(true);
     h.disableRecordButton();
 
-    RecordingSessionHost::Options o = h.options();
+    t->options = h.options();
+    const RecordingSessionHost::Options& o = t->options;
     e.setFrameRate(o.fixedFrameRate ? o.frameRate : 0.0);
-    s.CaptureFrameRate = FrameRate();
+    s.CaptureFrameRate = FrameRate(e.currentFrameRate(), o);
 
     if (s.IsRecording) {
         h.setStatus(QStringLiteral("Closing current recording session and starting a new one.."));
@@ -398,62 +445,145 @@ void RecordingSession::Start(bool timed)
     if (timed)
         h.prepareTimedPreRoll();
 
-    const auto upOrGone = [&] { return CameraUp() || gone(); };
     if (!s.PreviewConnected) {
         Connect();
         e.setFrameGrabber(FrameGrabberMode::PreviewStream);
-        h.pumpEventsUntil(upOrGone, o.cameraFirstWaitMs);
-        if (gone())
-            return leave();
+        return ContinueWhenCamera(t, o.cameraFirstWaitMs, false);
     }
-    if (!CameraUp()) {
-        h.pumpEventsUntil(upOrGone, o.cameraSecondWaitMs);
-        if (gone())
-            return leave();
+    AfterCamera(t, false);
+}
+
+// The steps' waits look at the flags and the engine only: the session and
+// its host are made afresh for every step.
+void RecordingSession::ContinueWhenCamera(const std::shared_ptr<Starting>& t, int timeoutMs, bool lastWait)
+{
+    const CaptureEngine* engine = &h.engine();
+    h.continueWhen([st = s, id = t->id, engine] { return CameraUp(st, *engine) || Gone(st, id); }, timeoutMs,
+                   [t, lastWait, st = s](RecordingSessionHost& host, bool) {
+                       RecordingSession(host, st).AfterCamera(t, lastWait);
+                   });
+}
+
+void RecordingSession::AfterCamera(const std::shared_ptr<Starting>& t, bool lastWaitDone)
+{
+    if (StartGone(t->id))
+        return LeaveStart(t);
+    if (!CameraUp() && !lastWaitDone)
+        return ContinueWhenCamera(t, t->options.cameraSecondWaitMs, true);
+    Reservation& r = *t->reservation;
+    if (CameraUp() && r.held) {
+        // The picture starts at the key: the take records from now on into
+        // memory while its file and note are made.
+        h.showAlert(QStringLiteral("Preparing for video capture.."), true, true);
+        h.applyRecordingFrameGrabber();
+        h.updatePreviewPanel(true, true);
+        if (!HandToEngine(r.held, QString(), t->options))
+            return;
+        t->held = true;
+        r.GivenToEngine();
     }
-    // The take's file and note, and the disk of a take still being saved:
-    // waited for in the event loop, as long as a drive that answers needs.
-    if (!reservation->WaitBriefly())
-        h.pumpEventsUntil([&] { return reservation->Done() || gone(); }, o.driveWaitMs);
-    if (gone())
-        return leave();
-    if (!reservation->Done() ||
-        (e.savingTake() && !h.pumpEventsUntil([&] { return !e.savingTake() || gone(); }, o.driveWaitMs))) {
-        if (gone())
-            return leave();
-        reservation->Abandon();
+    // The take's file and note: waited for as long as a drive that answers
+    // needs. A take before that is still being saved is not waited for: it
+    // closes into its own file beside this one.
+    if (r.Done())
+        return AfterDrive(t, true);
+    const int slowAfterMs = std::min(kDriveSlowMs, t->options.driveWaitMs);
+    ContinueWhenDrive(t, slowAfterMs, [slowAfterMs](RecordingSession& session, const std::shared_ptr<Starting>& st) {
+        session.SayDriveSlow(*st);
+        session.ContinueWhenDrive(st, st->options.driveWaitMs - slowAfterMs,
+                                  [](RecordingSession& later, const std::shared_ptr<Starting>& lt) {
+                                      later.AfterDrive(lt, false);
+                                  });
+    });
+}
+
+void RecordingSession::ContinueWhenDrive(
+    const std::shared_ptr<Starting>& t, int timeoutMs,
+    std::function<void(RecordingSession&, const std::shared_ptr<Starting>&)> notYet)
+{
+    const std::shared_ptr<Reservation> r = t->reservation;
+    h.continueWhen([st = s, id = t->id, r] { return r->Done() || Gone(st, id); }, timeoutMs,
+                   [t, st = s, notYet = std::move(notYet)](RecordingSessionHost& host, bool) {
+                       RecordingSession session(host, st);
+                       if (t->reservation->Done() || session.StartGone(t->id))
+                           return session.AfterDrive(t, t->reservation->Done());
+                       notYet(session, t);
+                   });
+}
+
+void RecordingSession::SayDriveSlow(const Starting& t)
+{
+    h.setStatus(t.held ? QStringLiteral("Recording.. The recordings drive is slow: the take is kept in memory "
+                                        "until its file is ready: ") +
+                             t.folder
+                       : QStringLiteral("Waiting for the recordings drive: ") + t.folder);
+}
+
+void RecordingSession::AfterDrive(const std::shared_ptr<Starting>& t, bool ready)
+{
+    Reservation& r = *t->reservation;
+    if (StartGone(t->id)) {
+        // Stopped while the file was being made: what was held from the key
+        // to the stop is written once the file is there, and saved then.
+        if (t->held && !s.RecordingAborted)
+            return AwaitHeldFile(t->reservation);
+        return LeaveStart(t);
+    }
+    if (!ready) {
+        r.Abandon();
         h.errorBeep(QStringLiteral("drive does not answer"));
-        FailStart(QStringLiteral("The recordings drive does not answer: ") + namer.folder);
+        FailStart(QStringLiteral("The recordings drive does not answer: ") + t->folder);
         return;
     }
-    const QString file = reservation->file;
-    if (!reservation->noteError.isEmpty())
-        h.logOperation(reservation->noteError);
+    const QString file = r.file;
+    if (!r.noteError.isEmpty())
+        h.logOperation(r.noteError);
     s.CurrentRecordingFile = ZqPathFromQString(file);
     if (!file.isEmpty())
         s.SessionRecordingFiles << file;
     if (file.isEmpty() || !CameraUp()) {
         for (int i = 0; i < 3; ++i)
             h.errorBeep(QStringLiteral("camera not ready"));
-        reservation->Abandon();
+        r.Abandon();
         FailStart(file.isEmpty()
                       ? QStringLiteral("No free file name for the recording; check the file name template.")
                       : QStringLiteral("The camera is not ready; the recording did not start."));
         return;
     }
+    if (t->held && !r.held->isOpen()) {
+        // The file could not be made: the take held so far goes.
+        const QString text = ErrorSaving + file + Why(r.createError, QString());
+        h.errorBeep(QStringLiteral("recording refused"));
+        FailStart(text);
+        return;
+    }
 
-    // The thumbnail companion, from the preview before the recording starts;
-    // its write is not waited for, so that a slow drive never holds the start.
+    // The thumbnail companion, from the picture shown now; its write is not
+    // waited for, so that a slow drive never holds the start.
     const QString thumbnail = thumbnailOf(file);
     const std::uint64_t writer = Thumbnails::Writing(thumbnail);
-    if (!e.captureFrameDetached(thumbnail, [writer](bool) { Thumbnails::Written(writer); }))
+    if (!h.engine().captureFrameDetached(thumbnail, [writer](bool) { Thumbnails::Written(writer); }))
         Thumbnails::Written(writer);
+    if (t->held) {
+        s.AwaitedRecordingFile = s.CurrentRecordingFile;
+        if (!h.hasTakeJournal(file))
+            h.setStatus(NoTakeJournal.trimmed());
+        return;
+    }
     h.showAlert(QStringLiteral("Preparing for video capture.."), true, true);
     h.applyRecordingFrameGrabber();
     h.updatePreviewPanel(true, true);
+    if (!HandToEngine(std::exchange(r.take, nullptr), file, t->options)) {
+        r.Abandon();
+        Thumbnails::Drop(thumbnail);
+    }
+}
 
+bool RecordingSession::HandToEngine(std::shared_ptr<orvanta::capture::TakeFile> take, const QString& file,
+                                    RecordingSessionHost::Options o)
+{
+    CaptureEngine& e = h.engine();
     e.setRecordingFileName(file);
-    o = h.options();
     if (o.preallocate) {
         if (o.preallocateMB <= 1) {
             o.preallocateMB = 1;
@@ -469,27 +599,60 @@ void RecordingSession::Start(bool timed)
 
     h.showAlert(QStringLiteral("Preparing to capture video.."), true, true);
     s.StoppedByFullDisk = false;
-    if (!h.hasTakeJournal(file))
+    if (!file.isEmpty() && !h.hasTakeJournal(file))
         h.setStatus(NoTakeJournal.trimmed());
-    e.setPreparedTakeFile(std::exchange(reservation->take, nullptr));
+    e.setPreparedTakeFile(std::move(take));
     if (!e.startRecording()) {
         // A refused start sends no events: end it here, as a failed start.
-        const QString text = ErrorSaving + file + Why(e.lastErrorReason(), e.lastError());
-        reservation->Abandon();
-        Thumbnails::Drop(thumbnail);
+        const QString text = (file.isEmpty() ? QStringLiteral("The recording could not start")
+                                             : ErrorSaving + file) +
+                             Why(e.lastErrorReason(), e.lastError());
         h.errorBeep(QStringLiteral("recording refused"));
         FailStart(text);
-        return;
+        return false;
     }
     s.AwaitingRecordingCompletion = true;
     s.AwaitedRecordingFile = s.CurrentRecordingFile;
-    s.CaptureFrameRate = FrameRate();
+    s.CaptureFrameRate = FrameRate(e.currentFrameRate(), o);
 
     h.setLiveHeader(LiveHeader::Recording);
     if (o.hideVideoDuringRecording)
         e.setDisplayVisible(false);
     if (o.hideSubjectVideoDuringRecording)
         h.hideSubjectVideo();
+    return true;
+}
+
+// Takes stopped before their files were made, whose names the session does
+// not know yet (window's thread only).
+std::vector<std::shared_ptr<RecordingSession::Reservation>>& RecordingSession::HeldTakes()
+{
+    static auto* held = new std::vector<std::shared_ptr<Reservation>>;
+    return *held;
+}
+
+// A take stopped before its file was made: once the file is there the
+// engine writes what was held and reports the take by that name, which the
+// session then knows as its own (at the latest when that report comes).
+void RecordingSession::AwaitHeldFile(const std::shared_ptr<Reservation>& r)
+{
+    std::erase(HeldTakes(), r);
+    if (!r->Done()) {
+        HeldTakes().push_back(r);
+        h.continueWhen([r] { return r->Done(); }, kHeldFileWaitMs, [r, st = s](RecordingSessionHost& host, bool done) {
+            if (done)
+                RecordingSession(host, st).AwaitHeldFile(r);
+        });
+        return;
+    }
+    if (r->file.isEmpty() || !r->held->isOpen())
+        return;
+    if (!r->noteError.isEmpty())
+        h.logOperation(r->noteError);
+    if (!s.SessionRecordingFiles.contains(r->file))
+        s.SessionRecordingFiles << r->file;
+    if (s.AwaitingRecordingCompletion && s.AwaitedRecordingFile.empty())
+        s.AwaitedRecordingFile = ZqPathFromQString(r->file);
 }
 
 double RecordingSession::FrameRate() const
@@ -544,7 +707,8 @@ void RecordingSession::OnStarted()
 
 void RecordingSession::CheckRecordedSize()
 {
-    if (!s.IsRecording || s.RecordingStarting)
+    // A take whose file is still being made has the drive's message.
+    if (!s.IsRecording || s.RecordingStarting || s.CurrentRecordingFile.empty())
         return;
     CaptureEngine& e = h.engine();
     const RecordingSessionHost::Options o = h.options();
@@ -671,6 +835,16 @@ void RecordingSession::DropTake(const QString& file)
 
 void RecordingSession::OnCompleted(const QString& file, bool success)
 {
+    for (const std::shared_ptr<Reservation>& r : std::vector(HeldTakes()))
+        if (r->Done() && r->file == file)
+            AwaitHeldFile(r);
+    if (file.isEmpty()) {
+        // A take given up before its file was made: its start said why, and
+        // nothing was written anywhere.
+        if (s.AwaitedRecordingFile.empty())
+            s.AwaitingRecordingCompletion = false;
+        return;
+    }
     const orvanta::capture::RecordingEnd& end = h.engine().lastRecordingEnd();
     const bool ownEnd = end.file == file;
     // A take that could not be finished but holds what was written stays,
@@ -719,6 +893,17 @@ void RecordingSession::OnCompleted(const QString& file, bool success)
         if (!keep)
             ReportFullDisk(file, success && QFileInfo(file).isFile());
     }
+}
+
+void RecordingSession::OnTakeWaitsForDrive(const QString& file, std::int64_t heldMs)
+{
+    const QString text = QStringLiteral("The recordings drive does not answer: %1. The recording's last %2 s are "
+                                        "held in memory and written once it answers: %3")
+                             .arg(QFileInfo(file).path())
+                             .arg(double(heldMs) / 1000, 0, 'f', 1)
+                             .arg(file);
+    h.setStatus(text);
+    h.logOperation(text);
 }
 
 // Said three ways, as it happened without the operator's doing.

@@ -4,13 +4,20 @@
 
 #include <QStringList>
 
+#include <functional>
+#include <memory>
 #include <string>
+#include <vector>
+
+namespace orvanta::capture {
+class TakeFile;
+}
 
 // One recording from the start request to the saved or deleted file, and the
 // preview connection it needs. The flags live in the main window, where the
-// other handlers read them; this class works on them by reference, so a
-// handler that runs nested inside a wait sees the same values. It keeps no
-// state of its own and may be made afresh for every call.
+// other handlers read them; this class works on them by reference. It keeps
+// no state of its own and may be made afresh for every call: a start goes on
+// step by step from the event that ends each wait, in a session made then.
 class RecordingSession {
 public:
     struct State {
@@ -52,10 +59,13 @@ public:
     // what the operator is told, or empty when no take was being saved.
     QString LeaveUnsavedTake();
 
+    // Starts a take; returns at once, the steps that wait go on later.
     void Start(bool timed);
     void OnReadyToStart();
     void OnStarted();
     void OnCompleted(const QString& file, bool success);
+    // A stopped take's drive does not answer: what it holds waits in memory.
+    void OnTakeWaitsForDrive(const QString& file, std::int64_t heldMs);
     void Stop();
     void Abort();
     void Reset(bool full);
@@ -69,12 +79,28 @@ public:
 
 private:
     struct Reservation;
+    struct Starting;
+    static bool CameraUp(const State& s, const orvanta::capture::CaptureEngine& e);
     bool CameraUp() const;
+    static bool Gone(const State& s, unsigned id);
     bool StartGone(unsigned id) const;
+    // The steps of a start, each run from the event that ends the wait before.
+    void ContinueWhenCamera(const std::shared_ptr<Starting>& t, int timeoutMs, bool lastWait);
+    void AfterCamera(const std::shared_ptr<Starting>& t, bool lastWaitDone);
+    void ContinueWhenDrive(const std::shared_ptr<Starting>& t, int timeoutMs,
+                           std::function<void(RecordingSession&, const std::shared_ptr<Starting>&)> notYet);
+    void SayDriveSlow(const Starting& t);
+    void AfterDrive(const std::shared_ptr<Starting>& t, bool ready);
+    // Gives the engine the take (file empty: one whose file is still being
+    // made); false when it refused, and the start is ended.
+    bool HandToEngine(std::shared_ptr<orvanta::capture::TakeFile> take, const QString& file,
+                      RecordingSessionHost::Options options);
+    void AwaitHeldFile(const std::shared_ptr<Reservation>& r);
+    static std::vector<std::shared_ptr<Reservation>>& HeldTakes();
     // A start that is still the current one gives up: says why, ends it.
     void FailStart(const QString& text);
     // A start that a stop, an abort or a newer start ended while it waited.
-    void LeaveStart();
+    void LeaveStart(const std::shared_ptr<Starting>& t);
     // A take that closed with nothing in it: said, logged, removed.
     void DropTake(const QString& file);
     void DeleteOwnFile(const QString& file) const;

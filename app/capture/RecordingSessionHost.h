@@ -114,4 +114,9 @@ public:
     virtual void processEvents() = 0;
     // Processes events until done() or the time-out; false on time-out.
     virtual bool pumpEventsUntil(const std::function<bool()>& done, int timeoutMs) = 0;
+    // Runs then, with a host for that moment, once done() holds or timeoutMs
+    // has passed (ready tells which), from the event loop: no loop runs
+    // nested meanwhile. done() may be looked at from any turn of the loop.
+    virtual void continueWhen(std::function<bool()> done, int timeoutMs,
+                              std::function<void(RecordingSessionHost& host, bool ready)> then) = 0;
 };

@@ -656,6 +656,7 @@ public:
     // Events of VideoGrabber.
     void VideoGrabberPreviewStarted();
     void VideoGrabberPreviewStartFailed(const QString& why);
+    void VideoGrabberTakeWaitsForDrive(const QString& file, qint64 heldMs);
     void VideoGrabberRecordingReadyToStart();
     void VideoGrabberRecordingStarted(const QString& file);
     void VideoGrabberRecordingCompleted(const QString& file, bool success);

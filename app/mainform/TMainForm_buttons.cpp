@@ -102,6 +102,12 @@ public:
             OverlayForm->ClearMessages();
     }
     void ProcessPendingEvents() override { QCoreApplication::processEvents(); }
+    bool AwaitStartOutcome() override
+    {
+        m.PumpEventsUntil([this] { return !m.IsRecording || !m.CurrentRecordingFile.empty(); },
+                          m.CameraFirstWaitMs + m.CameraSecondWaitMs + m.DriveWaitMs + 1000);
+        return m.IsRecording;
+    }
     void StartRecording(bool timed) override { m.StartRecording(timed); }
     bool EndUnderWay() const override { return m.EndUnderWay(); }
     void TakeVideoSnapshot() override { m.TakeVideoSnapshot(false); }

@@ -62,6 +62,7 @@ void TMainForm::CreateCaptureEngine()
     connect(e, &CaptureEngine::reencodingProgress, this, &TMainForm::VideoGrabberReencodingProgress);
     connect(e, &CaptureEngine::reencodingCompleted, this, &TMainForm::VideoGrabberReencodingCompleted);
     connect(e, &CaptureEngine::previewStartFailed, this, &TMainForm::VideoGrabberPreviewStartFailed);
+    connect(e, &CaptureEngine::takeWaitsForDrive, this, &TMainForm::VideoGrabberTakeWaitsForDrive);
     connect(e, &CaptureEngine::audioLevels, this, [this](double left, double right) {
         if (PanelVuLeft)
             PanelVuLeft->setLevelDb(left);

@@ -18,6 +18,7 @@
 
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QLabel>
 #include <QPointer>
@@ -27,6 +28,9 @@
 #include <cstdio>
 
 namespace {
+
+// How often a start's wait looks whether it may go on.
+constexpr int kStepBeatMs = 5;
 
 RecordingSessionHost::Options RecordingOptionsOf(const TMainForm& m)
 {
@@ -228,6 +232,25 @@ public:
     {
         return m.PumpEventsUntil(done, timeoutMs);
     }
+    void continueWhen(std::function<bool()> done, int timeoutMs,
+                      std::function<void(RecordingSessionHost&, bool)> then) override
+    {
+        // Looked at on a short beat of the window's own loop; ends with the window.
+        auto* beat = new QTimer(&m);
+        beat->setInterval(kStepBeatMs);
+        QDeadlineTimer deadline(timeoutMs);
+        QObject::connect(beat, &QTimer::timeout, &m,
+                         [form = &m, beat, deadline, done = std::move(done), then = std::move(then)] {
+                             const bool ready = done();
+                             if (!ready && !deadline.hasExpired())
+                                 return;
+                             beat->stop();
+                             beat->deleteLater();
+                             TMainFormRecordingHost host(*form);
+                             then(host, ready);
+                         });
+        beat->start();
+    }
 
 private:
     TMainForm& m;
@@ -264,6 +287,11 @@ void TMainForm::DoConnect()
 void TMainForm::VideoGrabberPreviewStartFailed(const QString& why)
 {
     TMainFormRecordingHost(*this).Session().OnPreviewStartFailed(why);
+}
+
+void TMainForm::VideoGrabberTakeWaitsForDrive(const QString& file, qint64 heldMs)
+{
+    TMainFormRecordingHost(*this).Session().OnTakeWaitsForDrive(file, heldMs);
 }
 
 void TMainForm::DoDisConnect()

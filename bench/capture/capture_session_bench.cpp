@@ -11,6 +11,7 @@
 #include "app/mainform/TMainForm.h"
 #include "app/options/TOptionsForm.h"
 #include "bench/capture/BenchSupport.h"
+#include "bench/capture/BenchWindow.h"
 #include "bench/capture/ProcessCpu.h"
 #include "bench/capture/StallMeter.h"
 #include "bench/capture/TurnTracer.h"
@@ -33,21 +34,8 @@
 using orvanta::capture::CaptureDevices;
 using orvanta::capture::CaptureEngine;
 using orvanta::capture::CaptureState;
-using orvanta::capture::GstCaptureEngine;
 
 namespace {
-
-bool select(const char* name, const QString& item)
-{
-    auto* c = OptionsForm->findChild<QComboBox*>(QLatin1String(name));
-    const int i = c ? c->findText(item) : -1;
-    if (i < 0) {
-        std::fprintf(stderr, "%s lacks %s\n", name, qPrintable(item));
-        return false;
-    }
-    c->setCurrentIndex(i);
-    return true;
-}
 
 void setIndex(const char* name, int index)
 {
@@ -71,31 +59,14 @@ int main(int argc, char** argv)
     const double seconds = args.value(2, QStringLiteral("10")).toDouble();
     const bool play = args.value(3) == QLatin1String("play");
 
-    QTemporaryDir program, config;
-    ApplicationInfo::Fill();
-    OptionsForm = new TOptionsForm();
-    TMainFormSetup setup;
-    ZqFakePlatform::install(setup.services);
-    setup.programFolder = program.path().toStdString();
-    setup.configFolder = config.path().toStdString();
-    setup.writeUpdaterRedirectFile = [](const std::string&, const std::string&) {};
-    setup.arguments = QStringList();
-    setup.makeCaptureEngine = [](QObject* parent) {
-        auto* e = new GstCaptureEngine(parent);
-        e->setPlayerAudioOutput(false);
-        return e;
-    };
-    auto form = std::make_unique<TMainForm>(std::move(setup));
-    MainForm = form.get();
-    form->DoInitialize();
-    form->FinishStartup();
-    form->ShowAtStart();
+    BenchWindow window;
+    TMainForm* const form = window.form.get();
 
     // The engine benchmark's recording: MJPEG on the fly, stereo PCM.
-    if (!select("ComboBox_VideoDevice", CaptureDevices::testPatternName()) ||
-        !select("ComboBox_VideoFormat", format) ||
-        !select("ComboBox_AudioDevice", CaptureDevices::testToneName()) ||
-        !select("ComboBox_VideoCompressor", QStringLiteral("MJPEG")))
+    if (!BenchWindow::select("ComboBox_VideoDevice", CaptureDevices::testPatternName()) ||
+        !BenchWindow::select("ComboBox_VideoFormat", format) ||
+        !BenchWindow::select("ComboBox_AudioDevice", CaptureDevices::testToneName()) ||
+        !BenchWindow::select("ComboBox_VideoCompressor", QStringLiteral("MJPEG")))
         return 1;
     setIndex("ComboBoxCompressionMode", 1);
     // "play": the saved clip opens in the viewer's player and plays.
@@ -131,6 +102,8 @@ int main(int argc, char** argv)
     const double cpuStart = processCpuSeconds();
     stalls.setPhase(Starting);
     form->Button_RecordToggleClick();
+    // The take's file is named once its drive has made it.
+    waitFor([&] { return !form->CurrentRecordingFile.empty() || !form->IsRecording; }, 20000);
     const QString file = QString::fromStdString(form->CurrentRecordingFile);
     const bool started = waitFor(
         [&] {
@@ -166,9 +139,5 @@ int main(int argc, char** argv)
                 "stop-stall-ms %.1f\ncpu-at-stop %.3f\nok %d\n",
                 dropped, captured, cpu, stalls.longestMs(Recording), stalls.longestMs(Starting),
                 stalls.longestMs(Stopping), cpuAtStop - cpuStart, done && saved && settled ? 1 : 0);
-    form.reset();
-    MainForm = nullptr;
-    delete OptionsForm;
-    OptionsForm = nullptr;
     return done && saved && settled ? 0 : 1;
 }

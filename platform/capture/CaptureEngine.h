@@ -128,6 +128,9 @@ public:
     virtual bool savingTake() const { return false; }
     // The take being saved made progress lately: its disk is slow, not hung.
     virtual bool takeAnswering() const { return false; }
+    // What of the takes stopped is held in memory for a drive that does not
+    // answer, in ms of the take: lost if the program ends before it answers.
+    virtual std::int64_t heldForDriveMs() const { return 0; }
     // Begins the recording held ready (Armed) since recordingReadyToStart.
     virtual void resumeRecording() = 0;
     virtual void stopRecording() = 0;
@@ -242,6 +245,9 @@ Q_SIGNALS:
     void errorOccurred(const QString& message);
     // A preview start that waited for a file to close could not start then.
     void previewStartFailed(const QString& message);
+    // A stopped take's drive does not answer: what the take still holds in
+    // memory (heldMs of it) is written once it does, while the program runs.
+    void takeWaitsForDrive(const QString& file, qint64 heldMs);
     // A key pressed in display 0 or 1.
     void keyPressed(int display, int key);
 

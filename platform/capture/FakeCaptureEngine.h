@@ -77,6 +77,11 @@ public:
     // Whether the take being saved still makes progress (takeAnswering()).
     void setTakeAnswering(bool on) { m_takeAnswering = on; }
     bool takeAnswering() const override { return m_takeAnswering; }
+    // Whether an earlier take is still being saved (savingTake()).
+    void setSavingTake(bool on) { m_savingTake = on; }
+    bool savingTake() const override { return m_savingTake; }
+    void setHeldForDriveMs(std::int64_t ms) { m_heldForDriveMs = ms; }
+    std::int64_t heldForDriveMs() const override { return m_heldForDriveMs; }
     void setStartResult(bool ok) { m_startResult = ok; }
     // The next recording starts are refused with this reason (the system's
     // words); an empty reason accepts them again.
@@ -166,6 +171,8 @@ private:
     QStringList m_audioDevices, m_audioInputs, m_audioFormats, m_audioCompressors;
     CaptureState m_state = CaptureState::Down;
     bool m_takeAnswering = false;
+    bool m_savingTake = false;
+    std::int64_t m_heldForDriveMs = 0;
     bool m_startResult = true;
     double m_fps = 0;
     std::int64_t m_sizeKB = 0, m_captured = 0, m_dropped = 0, m_lastSample = 0;

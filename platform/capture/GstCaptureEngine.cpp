@@ -20,6 +20,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <condition_variable>
 #include <fcntl.h>
 #include <linux/videodev2.h>
@@ -94,12 +96,14 @@ bool fileCannotGrow(const GError* err, const gchar* debug)
     return false;
 }
 
-bool inRecordingBin(GstObject* obj)
+// The generation of the take whose branch holds obj, 0 when none does.
+int recordingBinOf(GstObject* obj)
 {
+    constexpr const char* kPrefix = "orvanta-rec-";
     for (GstObject* o = obj; o; o = GST_OBJECT_PARENT(o))
-        if (g_str_has_prefix(GST_OBJECT_NAME(o), "orvanta-rec"))
-            return true;
-    return false;
+        if (g_str_has_prefix(GST_OBJECT_NAME(o), kPrefix))
+            return std::atoi(GST_OBJECT_NAME(o) + std::strlen(kPrefix));
+    return 0;
 }
 
 unsigned v4l2ControlId(CameraControlProperty p)
@@ -272,8 +276,8 @@ GstCaptureEngine::~GstCaptureEngine()
     closeRecording();
     teardownLive();
     closePlayer();
-    if (m_closing)
-        qCWarning(lcCapture) << "recording left unfinished, its drive does not answer:" << m_closing->file;
+    for (const std::shared_ptr<Closing>& closing : m_closings)
+        qCWarning(lcCapture) << "recording left unfinished, its drive does not answer:" << closing->file;
     // From here on nothing of GStreamer's reaches the engine, and nothing
     // that waits in the queue holds a pipeline.
     m_shared->closeGate();
@@ -446,6 +450,7 @@ bool GstCaptureEngine::buildLive()
 
     QString error;
     ++m_liveGeneration;
+    m_liveKey = liveKey();
     // Frames of a pipeline still on its way down are not this one's.
     m_shared->frames.reset(-m_liveGeneration);
     m_pipeline.reset(GST_ELEMENT(gst_object_ref_sink(gst_pipeline_new("orvanta-live"))));
@@ -588,18 +593,40 @@ bool GstCaptureEngine::buildLive()
     return true;
 }
 
+void GstCaptureEngine::tellPreviewOwed()
+{
+    if (!m_previewStartedOwed || !m_stopping.empty() || !m_closings.empty())
+        return;
+    m_previewStartedOwed = false;
+    const int gen = m_liveGeneration;
+    post([this, gen] {
+        if (gen == m_liveGeneration && m_pipeline)
+            Q_EMIT previewStarted();
+    });
+}
+
+GstCaptureEngine::LiveKey GstCaptureEngine::liveKey() const
+{
+    const CaptureConfig& c = m_config;
+    return {int(c.videoSource),  c.videoDevice,      c.videoInput,  c.videoFormat,    c.videoSubtype,
+            c.frameRate,         int(c.deinterlacing), c.audioDevice, c.audioInput,     c.audioFormat,
+            c.audioInputLevel,   c.audioDeviceRendering, c.audioInputMono};
+}
+
 void GstCaptureEngine::teardownLive()
 {
-    if (m_rec) {
-        // Nothing can flow any more: close what we have.
-        finishRecording();
-    }
+    // Nothing can flow any more: each take closes what it has.
+    if (m_rec)
+        finishRecording(m_rec->generation);
+    while (!m_stopping.empty())
+        finishRecording(m_stopping.front()->generation);
     if (!m_pipeline) {
         // A start that waited for the last pipeline to go down is dropped.
         if (m_state == CaptureState::Preview)
             m_state = CaptureState::Down;
         return;
     }
+    m_previewStartedOwed = false;
     // Only detached here: going down to NULL joins the pipeline's threads,
     // which takes a while, so the worker does it. Its last frames, levels
     // and errors carry a generation no longer current and are dropped.
@@ -639,9 +666,20 @@ void GstCaptureEngine::onLiveDown()
 
 bool GstCaptureEngine::startPreview()
 {
-    // While a file is being closed, a start joins the steps that wait for it.
-    if (m_liveAfterRecording == LiveAfterRecording::Stop)
+    if (m_liveAfterRecording == LiveAfterRecording::Stop && m_pipeline && liveKey() != m_liveKey) {
+        // Other devices or formats: a new pipeline once the takes have drained.
         m_liveAfterRecording = LiveAfterRecording::Restart;
+        return true;
+    }
+    if (m_liveAfterRecording == LiveAfterRecording::Stop && m_pipeline) {
+        // Stopped while a take's branch still drained: the camera never
+        // went down. The window hears of the preview, as of one started
+        // anew, once the takes stopped before are reported.
+        m_liveAfterRecording = LiveAfterRecording::Keep;
+        m_previewStartedOwed = true;
+        tellPreviewOwed();
+        return true;
+    }
     if (m_liveAfterRecording != LiveAfterRecording::Keep || m_pipeline)
         return true;
     if (m_shared->liveTeardowns > 0) {
@@ -666,6 +704,7 @@ bool GstCaptureEngine::playLive()
         if (m_rec)
             dropUnwrittenTake(m_rec->take);
         m_rec.reset();
+        // Stopped takes had their pipeline running: only a fresh one fails here.
         return failStart(QStringLiteral("The capture devices could not be started."));
     }
     if (m_state == CaptureState::Down)
@@ -681,10 +720,12 @@ void GstCaptureEngine::stopPreview()
         closePlayer();
         return;
     }
-    if (m_rec || m_closing) {
-        // The file is closed first, without holding the caller: the pipeline
-        // goes down once it is.
+    if (m_rec)
         stopRecording();
+    if (liveNeeded()) {
+        // The takes' branches drain into their files first, without holding
+        // the caller: the camera goes down once they have, unless a start
+        // comes first (the camera then never stops between takes).
         m_liveAfterRecording = LiveAfterRecording::Stop;
         return;
     }
@@ -694,8 +735,8 @@ void GstCaptureEngine::stopPreview()
 
 void GstCaptureEngine::runLiveStep()
 {
-    if (m_rec || m_closing)
-        return; // a recording still open or closing: its close runs the steps
+    if (liveNeeded())
+        return; // a take's branch still drains: its end runs the steps
     switch (std::exchange(m_liveAfterRecording, LiveAfterRecording::Keep)) {
     case LiveAfterRecording::Keep:
         return;
@@ -724,7 +765,7 @@ void GstCaptureEngine::runLiveStep()
 
 void GstCaptureEngine::finishLiveSteps()
 {
-    while (!m_rec && !m_closing && m_liveAfterRecording != LiveAfterRecording::Keep) {
+    while (!liveNeeded() && m_liveAfterRecording != LiveAfterRecording::Keep) {
         // A pipeline that takes too long to go down lets the worker's report
         // run the steps later.
         if (m_shared->liveTeardowns > 0 && !waitLiveTeardowns())
@@ -818,7 +859,7 @@ bool GstCaptureEngine::captureFrameTo(const QString& jpegFile)
 
 bool GstCaptureEngine::captureFrameDetached(const QString& jpegFile, std::function<void(bool ok)> written)
 {
-    if (jpegFile.isEmpty() || m_state == CaptureState::Down)
+    if (jpegFile.isEmpty() || state() == CaptureState::Down)
         return false;
     {
         std::lock_guard lock(m_shared->writersMutex);
@@ -861,7 +902,7 @@ bool GstCaptureEngine::captureFrameSync(const QString& jpegFile)
     // A preview start that waits for the last pipeline would wait behind
     // this call: it runs now.
     finishLiveSteps();
-    if (jpegFile.isEmpty() || m_state == CaptureState::Down ||
+    if (jpegFile.isEmpty() || state() == CaptureState::Down ||
         !m_shared->frames.waitForFrame(kSyncFirstFrameWaitMs))
         return false;
     // Written on a thread of its own and waited for a while only: a drive
@@ -929,7 +970,7 @@ void GstCaptureEngine::onBusMessage(GstMessage* msg, int generation, bool player
             QStringLiteral("%1: %2").arg(QString::fromUtf8(GST_OBJECT_NAME(GST_MESSAGE_SRC(msg))),
                                          QString::fromUtf8(err ? err->message : "error"));
         qCWarning(lcCapture).noquote() << "error" << text << (debug ? debug : "");
-        const bool inRec = inRecordingBin(GST_MESSAGE_SRC(msg));
+        const int inRec = recordingBinOf(GST_MESSAGE_SRC(msg));
         g_clear_error(&err);
         g_free(debug);
         m_shared->post([this, generation, player, inRec, noSpace, text] {
@@ -978,7 +1019,7 @@ void GstCaptureEngine::onBusMessage(GstMessage* msg, int generation, bool player
     }
 }
 
-void GstCaptureEngine::onPipelineError(int generation, bool player, bool inRecording, bool noSpace,
+void GstCaptureEngine::onPipelineError(int generation, bool player, int recording, bool noSpace,
                                        const QString& text)
 {
     if (player) {
@@ -990,19 +1031,20 @@ void GstCaptureEngine::onPipelineError(int generation, bool player, bool inRecor
         return;
     m_lastError = text;
     Q_EMIT errorOccurred(text);
-    if (inRecording) {
-        if (m_rec) {
-            m_rec->failed = true;
-            if (noSpace && !m_rec->diskFullReported) {
-                m_rec->diskFullReported = true;
+    if (recording != 0) {
+        // Only that take ends; the camera and any other take go on.
+        if (Recording* rec = recordingOf(recording)) {
+            rec->failed = true;
+            if (noSpace && !rec->diskFullReported && rec == m_rec.get()) {
+                rec->diskFullReported = true;
                 Q_EMIT diskFull();
             }
-            finishRecording();
+            finishRecording(recording);
         }
         return;
     }
-    if (m_rec) {
-        // The source is gone: close the file with what was written.
+    if (liveNeeded()) {
+        // The source is gone: each take closes its file with what was written.
         if (m_liveAfterRecording == LiveAfterRecording::Keep)
             m_liveAfterRecording = LiveAfterRecording::Stop;
         stopRecording();

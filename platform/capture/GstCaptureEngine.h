@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <memory>
+#include <tuple>
 #include <mutex>
 #include <vector>
 
@@ -68,10 +69,11 @@ public:
     bool startRecording() override;
     bool usesTakeFiles() const override { return true; }
     bool takeAnswering() const override;
-    bool savingTake() const override { return (m_rec && m_state == CaptureState::Finalizing) || m_closing; }
+    std::int64_t heldForDriveMs() const override;
+    bool savingTake() const override { return !m_stopping.empty() || !m_closings.empty(); }
     void resumeRecording() override;
     void stopRecording() override;
-    CaptureState state() const override { return m_state; }
+    CaptureState state() const override;
     double currentFrameRate() const override;
     QSize videoSize() const override;
     std::int64_t recordedSizeKB() const override;
@@ -140,11 +142,21 @@ private:
     // Why the chosen devices cannot start a preview, or empty.
     QString liveDeviceError() const;
     bool buildRecordingBranch(const std::shared_ptr<TakeFile>& take);
+    // What the queues of the takes still being written hold, in bytes.
+    std::int64_t bytesHeldByStoppedTakes() const;
     bool recordingFailed(GstElement* bin, const QString& error);
+    // The take's file name, once its file is there (empty before).
+    static QString fileOf(Recording& rec);
     void addFileTimeProbes(GstElement* queue, Recording* rec, bool video);
     static std::int64_t droppedOf(const Recording& rec);
     void linkRecording();
-    void finishRecording();
+    // The take of that generation, current or stopped, or null.
+    Recording* recordingOf(int generation) const;
+    // Takes the branch of that generation out of the live pipeline and closes
+    // its file on a thread of its own.
+    void finishRecording(int generation);
+    // Whether a take's branch still needs the live pipeline.
+    bool liveNeeded() const { return m_rec || !m_stopping.empty(); }
     // Closes a take that nothing was written to, and removes it when it is
     // still the empty file of ours at its name; off the caller's thread, as
     // its drive may not answer. Any other take is only closed.
@@ -160,11 +172,14 @@ private:
     bool closingUnanswered(Closing& closing);
     // Gives up on a take whose drive does not answer: it is reported kept
     // unfinished, for the repair at the next start.
-    void abandonClosing();
-    // Waits until the take being stopped is closed and reported: as long as
-    // its file keeps growing, or at most boundMs when that is not negative.
-    void waitFinalized(int boundMs = -1);
-    // Stops a running recording and waits until its file is closed.
+    void abandonClosing(const std::shared_ptr<Closing>& closing);
+    // Waits until the stopped takes' branches have drained into their files,
+    // as long as each makes progress or at most boundMs when that is not
+    // negative; false when the bound ended the wait.
+    bool drainStoppedTakes(int boundMs);
+    // Stops a running recording and waits until every take stopped is closed
+    // and reported: as long as its file keeps growing, or at most boundMs
+    // when that is not negative.
     void closeRecording(int boundMs = -1);
     // The next step of the preview requests that waited for a closed file;
     // each runs in its own turn of the event loop, so none holds it long.
@@ -174,7 +189,8 @@ private:
     void checkDiskSpace();
     // Puts what the file holds on the disk, off the GUI thread.
     void syncRecordingFile();
-    void onPipelineError(int generation, bool player, bool inRecording, bool noSpace, const QString& text);
+    // recording: the generation of the take whose branch failed, 0 for none.
+    void onPipelineError(int generation, bool player, int recording, bool noSpace, const QString& text);
     bool openPlayerImpl(bool frames, std::int64_t a, std::int64_t b);
     // Opens whose results have not reached the engine: their pipelines go
     // down on the worker instead.
@@ -196,6 +212,7 @@ private:
     void postFrameCapture(const QString& file, bool ok, bool burst, const QString& error = {});
 
     mutable CaptureDevices m_devices;
+    // Down, Preview or Player; state() tells of the takes besides.
     CaptureState m_state = CaptureState::Down;
     QString m_lastError;
     QString m_frameCaptureError;
@@ -210,13 +227,27 @@ private:
     bool m_sourceIsJpeg = false;
     QString m_sourcePixelFormat;
     int m_liveGeneration = 0;
-    // What the live pipeline does once the recording being closed is done:
-    // nothing, stop, stop and start again, or start (it is already down).
+    // What the live pipeline does once no take's branch needs it any more:
+    // nothing, stop, stop and start again (its devices changed), or start
+    // (the last one is still going down).
     enum class LiveAfterRecording { Keep, Stop, Restart, Start };
+    // The settings the live pipeline was built with: one asked for again
+    // with the same ones is kept running.
+    using LiveKey = std::tuple<int, int, int, int, int, double, int, int, int, int, int, bool, bool>;
+    LiveKey liveKey() const;
+    LiveKey m_liveKey;
+    // A preview asked for again while takes were still being written: told
+    // once they are all reported, as the window knows it from a new start.
+    bool m_previewStartedOwed = false;
+    void tellPreviewOwed();
     LiveAfterRecording m_liveAfterRecording = LiveAfterRecording::Keep;
 
+    // The take being recorded; those stopped whose branches still drain into
+    // their files, oldest first; those whose files are being closed. No take
+    // waits for another: each has its own branch, file and closing thread.
     std::unique_ptr<Recording> m_rec;
-    std::shared_ptr<Closing> m_closing;
+    std::vector<std::unique_ptr<Recording>> m_stopping;
+    std::vector<std::shared_ptr<Closing>> m_closings;
     int m_recGeneration = 0;
     int m_refusedRecGeneration = 0;
     QTimer m_diskTimer;

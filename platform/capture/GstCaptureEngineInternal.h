@@ -132,12 +132,16 @@ struct GstCaptureEngine::Recording {
     GstElement* videorate = nullptr;
     bool hasVideo = false;
     bool hasAudio = false;
+    // The take's file is still being made: what comes is held meanwhile.
+    std::atomic<bool> holding{false};
     bool linked = false;
     bool failed = false;
     bool diskFullReported = false;
     bool folderSynced = false;
     // The stop gave up waiting: the file's writing made no progress.
     bool gaveUp = false;
+    // The operator was told that the take waits in memory for its drive.
+    bool toldWaiting = false;
     qint64 stopRequestedMs = -1;
     // The stop's watch on the file's writing: bytes and when they last grew.
     std::int64_t progressBytes = -1;

@@ -37,14 +37,18 @@ using namespace gstengine;
 
 namespace {
 
-constexpr int kStartWaitMs = 5000;
-
 // What a recording branch's queue may hold at most. The time it holds while
 // the drive does not answer is bounded by leaving time out (TakeGaps); this
 // bound only keeps memory in check should that fail. The queue cannot count
 // in time: it does not know of the time left out.
 constexpr guint kVideoQueueBytes = 512u << 20;
 constexpr guint kAudioQueueBytes = 32u << 20;
+// Takes stopped but still draining into a slow disk keep what their queues
+// hold; a new take gets what is left of the bound, never less than this.
+constexpr std::int64_t kLeastVideoQueueBytes = 64 << 20;
+// A start that needs the camera built anew waits this long at most for the
+// takes before to drain into their files.
+constexpr int kRestartDrainMs = 2000;
 
 void setBranchQueueBound(GstElement* queue, guint bytes)
 {
@@ -110,6 +114,11 @@ QString lostTailText(const QString& file, std::int64_t frames, double fps)
 void closeTake(GstCaptureEngine::Closing& c)
 {
     TakeFile& take = *c.take;
+    if (c.file.isEmpty()) {
+        // Given up before its file was made: nothing was written anywhere.
+        c.ok = false;
+        return;
+    }
     const std::string path = ZqPathFromQString(c.file);
     const bool holdsData = c.data && c.linked && take.buffersWritten.load() >= 2;
     RecordingEnd& end = c.end;
@@ -246,24 +255,66 @@ GstPadProbeReturn unlinkAndEndBranch(GstPad* teePad, GstPadProbeInfo*, gpointer)
 
 // ---------------------------------------------------------------- recording
 
+CaptureState GstCaptureEngine::state() const
+{
+    if (m_state == CaptureState::Player)
+        return m_state;
+    if (m_rec)
+        return m_rec->linked ? CaptureState::Recording : CaptureState::Armed;
+    if (!m_stopping.empty() || !m_closings.empty())
+        return CaptureState::Finalizing;
+    return m_state;
+}
+
+GstCaptureEngine::Recording* GstCaptureEngine::recordingOf(int generation) const
+{
+    if (m_rec && m_rec->generation == generation)
+        return m_rec.get();
+    for (const std::unique_ptr<Recording>& rec : m_stopping)
+        if (rec->generation == generation)
+            return rec.get();
+    return nullptr;
+}
+
+std::int64_t GstCaptureEngine::bytesHeldByStoppedTakes() const
+{
+    std::int64_t held = 0;
+    for (const std::unique_ptr<Recording>& rec : m_stopping) {
+        guint bytes = 0;
+        if (rec->videoQueue)
+            g_object_get(rec->videoQueue, "current-level-bytes", &bytes, nullptr);
+        held += bytes;
+    }
+    return held;
+}
+
 bool GstCaptureEngine::startRecording()
 {
     if (m_state == CaptureState::Player)
         closePlayer();
-    // A take still being saved is given a while, not as long as its disk
-    // needs: the caller waits meanwhile.
-    closeRecording(kStartWaitMs);
-    if (m_rec || m_closing) {
-        m_lastError = QStringLiteral("The previous recording is still being saved to its disk; a new one can "
-                                     "start once it is.");
-        qCWarning(lcCapture).noquote() << m_lastError;
-        return false;
-    }
+    // The take before goes on closing into its own file beside this one.
+    if (m_rec)
+        stopRecording();
+    // Takes before that still hold a second or more for their files: the
+    // disk falls behind.
+    if (heldForDriveMs() >= 1000)
+        qCWarning(lcCapture) << "the recordings disk falls behind:" << m_stopping.size()
+                             << "earlier takes still being written," << bytesHeldByStoppedTakes() / 1'000'000
+                             << "MB of them held in memory," << m_closings.size() << "being closed";
+    // A camera that was to stop once the take before had drained stays; one
+    // to be built anew (other devices) is, once those takes have drained.
+    if (m_liveAfterRecording == LiveAfterRecording::Stop)
+        m_liveAfterRecording = LiveAfterRecording::Keep;
+    if (m_liveAfterRecording == LiveAfterRecording::Restart && !drainStoppedTakes(kRestartDrainMs))
+        while (!m_stopping.empty())
+            finishRecording(m_stopping.front()->generation);
     finishLiveSteps();
     m_lastErrorReason.clear();
     const QString file = m_config.recordingFileName;
     std::shared_ptr<TakeFile> take = std::exchange(m_preparedTake, nullptr);
-    if (take && take->path() != ZqPathFromQString(file))
+    // A take whose file is still being made (no name asked for) records
+    // from now on and is written once its file is there.
+    if (take && !file.isEmpty() && !take->isPending() && take->path() != ZqPathFromQString(file))
         dropUnwrittenTake(std::move(take), false);
     // The name's bytes, not Qt's reading of them: a folder name need not be UTF-8.
     struct stat folderInfo {};
@@ -298,7 +349,6 @@ bool GstCaptureEngine::startRecording()
     }
     m_lastSampleTime = 0;
     m_finalCaptured = m_finalDropped = 0;
-    m_state = CaptureState::Armed;
     // Queued before the first buffer can queue recordingStarted; dropped if
     // the pipeline then refuses to play (the start is not accepted).
     const int gen = m_recGeneration;
@@ -314,6 +364,13 @@ bool GstCaptureEngine::startRecording()
     }
     m_diskTimer.start();
     return true;
+}
+
+QString GstCaptureEngine::fileOf(Recording& rec)
+{
+    if (rec.file.isEmpty() && rec.take->isOpen())
+        rec.file = ZqPathToQString(rec.take->path());
+    return rec.file;
 }
 
 bool GstCaptureEngine::recordingFailed(GstElement* bin, const QString& error)
@@ -343,6 +400,10 @@ bool GstCaptureEngine::buildRecordingBranch(const std::shared_ptr<TakeFile>& tak
     rec->generation = ++m_recGeneration;
     rec->file = c.recordingFileName;
     rec->take = take;
+    if (take->isPending()) {
+        rec->holding = true;
+        rec->gaps.hold();
+    }
     rec->hasVideo = c.compressionType != CompressionType::AudioOnly && m_videoTee;
     rec->hasAudio = c.compressionType != CompressionType::VideoOnly && c.audioRecording && m_audioTee;
     if (!rec->hasVideo && !rec->hasAudio) {
@@ -388,7 +449,9 @@ bool GstCaptureEngine::buildRecordingBranch(const std::shared_ptr<TakeFile>& tak
         }
         if (!error.isEmpty())
             return recordingFailed(bin, error);
-        setBranchQueueBound(q, kVideoQueueBytes);
+        // What takes still draining hold counts against this one's bound.
+        setBranchQueueBound(q, guint(std::max(kLeastVideoQueueBytes,
+                                              std::int64_t(kVideoQueueBytes) - bytesHeldByStoppedTakes())));
         // The take starts at its first frame: without this the rate would
         // fill the time the preview ran before it with copies of that frame,
         // encoded and counted for nothing.
@@ -459,10 +522,7 @@ bool GstCaptureEngine::buildRecordingBranch(const std::shared_ptr<TakeFile>& tak
                 rr->eosCv.notify_all();
                 const int gen = rr->generation;
                 rr->shared->enter([gen, &shared = *rr->shared](GstCaptureEngine& engine) {
-                    shared.post([e = &engine, gen] {
-                        if (e->m_rec && e->m_rec->generation == gen)
-                            e->finishRecording();
-                    });
+                    shared.post([e = &engine, gen] { e->finishRecording(gen); });
                 });
             }
             return GST_PAD_PROBE_OK;
@@ -500,14 +560,12 @@ void GstCaptureEngine::linkRecording()
     if (rec->hasAudio)
         rec->audioTeePad.reset(linkTee(rec->audioTee, rec->audioGhost));
     rec->linked = true;
-    m_state = CaptureState::Recording;
     qCInfo(lcCapture) << "recording to" << rec->file;
 }
 
 void GstCaptureEngine::resumeRecording()
 {
-    if (m_state == CaptureState::Armed)
-        linkRecording();
+    linkRecording();
 }
 
 // Buffers entering a recording branch: the file starts with the first buffer
@@ -534,6 +592,9 @@ void GstCaptureEngine::addFileTimeProbes(GstElement* queue, Recording* rec, bool
 GstPadProbeReturn GstCaptureEngine::admitRecordingBuffer(Recording* rec, GstPadProbeInfo* info, bool video)
 {
     GstBuffer* b = GST_PAD_PROBE_INFO_BUFFER(info);
+    // The file is there: from now on a backlog is the drive's.
+    if (rec->holding.load(std::memory_order_relaxed) && !rec->take->isPending() && rec->holding.exchange(false))
+        rec->gaps.release();
     if (video)
         ++rec->videoIn;
     if (!GST_BUFFER_PTS_IS_VALID(b))
@@ -548,18 +609,22 @@ GstPadProbeReturn GstCaptureEngine::admitRecordingBuffer(Recording* rec, GstPadP
         return GST_PAD_PROBE_DROP;
     }
     const std::int64_t end = GST_BUFFER_DURATION_IS_VALID(b) ? pts + std::int64_t(GST_BUFFER_DURATION(b)) : pts;
-    if (video)
-        m_lastSampleTime.store((pts - base) / 100, std::memory_order_relaxed);
     if (!rec->gaps.admit(video ? 0 : 1, pts, end)) {
         if (video)
             ++rec->videoLeftOut;
         return GST_PAD_PROBE_DROP;
     }
+    // In the file's time: what was left out before this frame is not in it.
+    if (video)
+        m_lastSampleTime.store((rec->gaps.fileTime(pts) - base) / 100, std::memory_order_relaxed);
     if (!video)
         ++rec->audioOut;
     if (!rec->startedPosted.exchange(true)) {
-        const QString file = rec->file;
-        m_shared->post([this, file] { Q_EMIT recordingStarted(file); });
+        // Named on the GUI thread: a take's file may still be being made.
+        m_shared->post([this, gen = rec->generation] {
+            Recording* r = recordingOf(gen);
+            Q_EMIT recordingStarted(r ? fileOf(*r) : QString());
+        });
     }
     return GST_PAD_PROBE_OK;
 }
@@ -567,9 +632,8 @@ GstPadProbeReturn GstCaptureEngine::admitRecordingBuffer(Recording* rec, GstPadP
 void GstCaptureEngine::stopRecording()
 {
     Recording* rec = m_rec.get();
-    if (!rec || m_state == CaptureState::Finalizing)
+    if (!rec)
         return;
-    m_state = CaptureState::Finalizing;
     rec->stopRequestedMs = QDateTime::currentMSecsSinceEpoch();
     // Each branch is cut from its tee when no buffer is in flight, then gets
     // its end-of-stream; the muxer writes the index when both arrived.
@@ -582,6 +646,10 @@ void GstCaptureEngine::stopRecording()
     }
     rec->progressBytes = rec->take->bytesWritten.load();
     rec->progressMs = rec->stopRequestedMs;
+    m_finalCaptured = rec->videoOut;
+    m_finalDropped = droppedOf(*rec);
+    m_diskTimer.stop();
+    m_stopping.push_back(std::move(m_rec));
     m_finalizeTimer.start();
 }
 
@@ -590,6 +658,10 @@ void GstCaptureEngine::stopRecording()
 // only when nothing more is written for a while.
 bool GstCaptureEngine::finalizingStalled(Recording& rec)
 {
+    // Waiting for a file still being made is no stall: whoever makes it
+    // bounds that wait, and gives the take up when it never comes.
+    if (rec.take->isPending())
+        return false;
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     const std::int64_t bytes = rec.take->bytesWritten.load();
     if (bytes != rec.progressBytes) {
@@ -614,42 +686,51 @@ bool GstCaptureEngine::closingUnanswered(Closing& closing)
     return now - closing.progressMs >= m_unansweredMs;
 }
 
+std::int64_t GstCaptureEngine::heldForDriveMs() const
+{
+    std::int64_t held = 0;
+    for (const std::unique_ptr<Recording>& rec : m_stopping)
+        held = std::max(held, rec->gaps.waitingNs() / 1'000'000);
+    return held;
+}
+
 bool GstCaptureEngine::takeAnswering() const
 {
     // The stop's watch notes each time the file grows.
     constexpr qint64 kAnsweringMs = 2000;
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    if (m_rec && m_state == CaptureState::Finalizing)
-        return now - m_rec->progressMs < kAnsweringMs;
-    if (m_closing)
-        return now - m_closing->progressMs < kAnsweringMs;
+    for (const std::unique_ptr<Recording>& rec : m_stopping)
+        if (now - rec->progressMs < kAnsweringMs)
+            return true;
+    for (const std::shared_ptr<Closing>& closing : m_closings)
+        if (now - closing->progressMs < kAnsweringMs)
+            return true;
     return false;
 }
 
+// A stopped take whose file stops taking data is not given up while the
+// program runs: what it holds in memory is written once the drive answers,
+// and no other take waits for it meanwhile. The operator hears of it once.
 void GstCaptureEngine::watchFinalizing()
 {
-    Recording* rec = m_rec.get();
-    if (rec && m_state == CaptureState::Finalizing) {
-        if (!finalizingStalled(*rec))
-            return;
-        qCWarning(lcCapture) << "recording's file stopped taking data; the stop gives up:" << rec->file;
-        rec->gaveUp = true;
-        finishRecording();
-        return;
+    for (const std::unique_ptr<Recording>& rec : m_stopping) {
+        if (rec->toldWaiting || !finalizingStalled(*rec))
+            continue;
+        rec->toldWaiting = true;
+        const std::int64_t heldMs = rec->gaps.waitingNs() / 1'000'000;
+        qCWarning(lcCapture) << "recording's drive does not answer; what the take holds waits for it:"
+                             << fileOf(*rec) << heldMs << "ms";
+        Q_EMIT takeWaitsForDrive(fileOf(*rec), heldMs);
     }
-    if (!rec && m_closing) {
-        if (closingUnanswered(*m_closing))
-            abandonClosing();
-        return;
-    }
-    m_finalizeTimer.stop();
+    for (const std::shared_ptr<Closing>& closing : std::vector(m_closings))
+        if (closingUnanswered(*closing))
+            abandonClosing(closing);
+    if (m_stopping.empty() && m_closings.empty())
+        m_finalizeTimer.stop();
 }
 
-void GstCaptureEngine::abandonClosing()
+void GstCaptureEngine::abandonClosing(const std::shared_ptr<Closing>& closing)
 {
-    const std::shared_ptr<Closing> closing = m_closing;
-    if (!closing)
-        return;
     qCWarning(lcCapture) << "recording's drive does not answer; left for the next start:" << closing->file;
     RecordingEnd end;
     end.file = closing->file;
@@ -660,37 +741,44 @@ void GstCaptureEngine::abandonClosing()
     reportClosing(closing, false, end);
 }
 
-void GstCaptureEngine::closeRecording(int boundMs)
-{
-    if (m_rec && m_state != CaptureState::Finalizing)
-        stopRecording();
-    waitFinalized(boundMs);
-}
-
-void GstCaptureEngine::waitFinalized(int boundMs)
+bool GstCaptureEngine::drainStoppedTakes(int boundMs)
 {
     const qint64 until = boundMs < 0 ? std::numeric_limits<qint64>::max()
                                      : QDateTime::currentMSecsSinceEpoch() + boundMs;
-    const auto timeLeft = [until] { return QDateTime::currentMSecsSinceEpoch() < until; };
-    if (Recording* rec = m_rec.get(); rec && m_state == CaptureState::Finalizing) {
+    // Each stopped take's branch drains into its file as long as it makes
+    // progress; the first that does not is given up.
+    while (!m_stopping.empty()) {
+        Recording* rec = m_stopping.front().get();
         for (;;) {
             {
                 std::unique_lock lock(rec->eosMutex);
                 if (rec->eosCv.wait_for(lock, std::chrono::milliseconds(100), [rec] { return rec->eos; }))
                     break;
             }
-            if (!timeLeft())
-                return; // the stop's own watch goes on
+            if (QDateTime::currentMSecsSinceEpoch() >= until)
+                return false; // the stop's own watch goes on
             if (finalizingStalled(*rec)) {
                 rec->gaveUp = true;
                 break;
             }
         }
-        finishRecording();
+        finishRecording(rec->generation);
     }
-    if (std::shared_ptr<Closing> closing = m_closing) {
-        // Checked and synced on its worker: waited for while it makes
-        // progress, as a disk that hangs must not hold the program.
+    return true;
+}
+
+void GstCaptureEngine::closeRecording(int boundMs)
+{
+    if (m_rec)
+        stopRecording();
+    const qint64 until = boundMs < 0 ? std::numeric_limits<qint64>::max()
+                                     : QDateTime::currentMSecsSinceEpoch() + boundMs;
+    const auto timeLeft = [until] { return QDateTime::currentMSecsSinceEpoch() < until; };
+    if (!drainStoppedTakes(boundMs))
+        return;
+    // Checked and synced on their threads: waited for while they make
+    // progress, as a disk that hangs must not hold the program.
+    for (const std::shared_ptr<Closing>& closing : std::vector(m_closings)) {
         bool done = false;
         for (;;) {
             std::unique_lock lock(closing->mutex);
@@ -706,13 +794,20 @@ void GstCaptureEngine::waitFinalized(int boundMs)
     }
 }
 
-void GstCaptureEngine::finishRecording()
+void GstCaptureEngine::finishRecording(int generation)
 {
-    std::unique_ptr<Recording> rec = std::move(m_rec);
-    if (!rec)
-        return;
-    m_diskTimer.stop();
-    m_finalizeTimer.stop();
+    std::unique_ptr<Recording> rec;
+    if (m_rec && m_rec->generation == generation) {
+        rec = std::move(m_rec);
+        m_diskTimer.stop();
+    } else {
+        const auto it = std::find_if(m_stopping.begin(), m_stopping.end(),
+                                     [generation](const auto& r) { return r->generation == generation; });
+        if (it == m_stopping.end())
+            return;
+        rec = std::move(*it);
+        m_stopping.erase(it);
+    }
     for (auto [tee, pad] : {std::pair{rec->videoTee, rec->videoTeePad.get()},
                             std::pair{rec->audioTee, rec->audioTeePad.get()}}) {
         if (!pad)
@@ -734,12 +829,14 @@ void GstCaptureEngine::finishRecording()
     // stop that gave up may find the sink in a write the drive never ends.
     GstElement* bin = GST_ELEMENT(gst_object_ref(rec->bin));
     gst_bin_remove(GST_BIN(m_pipeline.get()), bin);
-    m_finalCaptured = rec->videoOut;
-    m_finalDropped = dropped;
+    if (m_stopping.empty() && !m_rec) {
+        m_finalCaptured = rec->videoOut;
+        m_finalDropped = dropped;
+    }
 
     auto closing = std::make_shared<Closing>();
     closing->generation = rec->generation;
-    closing->file = rec->file;
+    closing->file = fileOf(*rec);
     closing->take = rec->take;
     {
         std::lock_guard lock(rec->eosMutex);
@@ -760,8 +857,10 @@ void GstCaptureEngine::finishRecording()
     closing->progressMs = rec->progressMs > 0 && closing->progressBytes == rec->progressBytes
                               ? rec->progressMs
                               : QDateTime::currentMSecsSinceEpoch();
-    m_closing = closing;
-    m_state = CaptureState::Finalizing;
+    m_closings.push_back(closing);
+    // A camera that was to stop once the branches had drained stops now.
+    if (m_liveAfterRecording != LiveAfterRecording::Keep)
+        QTimer::singleShot(0, this, &GstCaptureEngine::runLiveStep);
     // Watches the closing too: a drive that hangs must not leave the take
     // "being saved" for ever.
     m_finalizeTimer.start();
@@ -789,26 +888,23 @@ void GstCaptureEngine::finishRecording()
 
 void GstCaptureEngine::completeRecording(int generation)
 {
-    // A take given up on meanwhile is no longer m_closing: its late end is not reported.
-    if (!m_closing || m_closing->generation != generation)
+    // A take given up on meanwhile is no longer closing: its late end is not reported.
+    const auto it = std::find_if(m_closings.begin(), m_closings.end(),
+                                 [generation](const auto& c) { return c->generation == generation; });
+    if (it == m_closings.end())
         return;
-    qCInfo(lcCapture) << "recording closed:" << m_closing->file << "ok" << m_closing->ok
-                      << m_closing->end.problem;
-    reportClosing(m_closing, m_closing->ok, m_closing->end);
+    const std::shared_ptr<Closing> closing = *it;
+    qCInfo(lcCapture) << "recording closed:" << closing->file << "ok" << closing->ok << closing->end.problem;
+    reportClosing(closing, closing->ok, closing->end);
 }
 
 void GstCaptureEngine::reportClosing(std::shared_ptr<Closing> closing, bool ok, RecordingEnd end)
 {
-    if (m_closing == closing)
-        m_closing.reset();
-    if (!m_rec)
+    std::erase(m_closings, closing);
+    if (m_stopping.empty() && m_closings.empty())
         m_finalizeTimer.stop();
-    const QString file = closing->file;
-    postCompletion(file, ok, [this, end] { m_lastRecordingEnd = end; });
-    if (m_state == CaptureState::Finalizing)
-        m_state = m_pipeline ? CaptureState::Preview : CaptureState::Down;
-    if (m_liveAfterRecording != LiveAfterRecording::Keep)
-        QTimer::singleShot(0, this, &GstCaptureEngine::runLiveStep);
+    postCompletion(closing->file, ok, [this, end] { m_lastRecordingEnd = end; });
+    tellPreviewOwed();
 }
 
 // A crash or a kill loses what the process still holds; a power cut also
@@ -817,7 +913,7 @@ void GstCaptureEngine::reportClosing(std::shared_ptr<Closing> closing, bool ok, 
 // that fails is kept: the take is then not reported as saved.
 void GstCaptureEngine::syncRecordingFile()
 {
-    if (!m_rec || m_shared->syncBusy.exchange(true))
+    if (!m_rec || !m_rec->take->isOpen() || m_shared->syncBusy.exchange(true))
         return;
     const bool syncFolder = !m_rec->folderSynced;
     m_rec->folderSynced = true;
@@ -839,7 +935,7 @@ void GstCaptureEngine::syncRecordingFile()
 void GstCaptureEngine::checkDiskSpace()
 {
     syncRecordingFile();
-    if (!m_rec || m_rec->diskFullReported)
+    if (!m_rec || m_rec->diskFullReported || fileOf(*m_rec).isEmpty())
         return;
     const std::shared_ptr<FreeSpaceWatch> watch = m_rec->freeSpace;
     if (!watch->busy.exchange(true)) {

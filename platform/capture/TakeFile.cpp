@@ -20,9 +20,57 @@ TakeFile::~TakeFile()
 
 void TakeFile::close()
 {
+    fail();
     std::lock_guard lock(m_syncMutex);
     if (const int fd = m_fd.exchange(-1); fd >= 0)
         ::close(fd);
+}
+
+std::shared_ptr<TakeFile> TakeFile::pending()
+{
+    return std::shared_ptr<TakeFile>(new TakeFile(-1, std::string(), false));
+}
+
+bool TakeFile::adopt(TakeFile& made)
+{
+    {
+        std::lock_guard lock(m_openMutex);
+        if (m_stage.load() != Stage::Pending || made.m_fd < 0)
+            return false;
+        m_path = made.m_path;
+        m_created = made.m_created;
+        m_fd = made.m_fd.exchange(-1);
+        m_stage.store(Stage::Open, std::memory_order_release);
+    }
+    m_opened.notify_all();
+    return true;
+}
+
+void TakeFile::fail()
+{
+    {
+        std::lock_guard lock(m_openMutex);
+        Stage pendingStage = Stage::Pending;
+        m_stage.compare_exchange_strong(pendingStage, Stage::Failed);
+    }
+    m_opened.notify_all();
+}
+
+bool TakeFile::awaitOpen(const std::atomic<bool>& stop)
+{
+    if (isOpen())
+        return true;
+    std::unique_lock lock(m_openMutex);
+    m_opened.wait(lock, [&] { return m_stage.load() != Stage::Pending || stop.load(); });
+    return m_stage.load() == Stage::Open;
+}
+
+void TakeFile::wake()
+{
+    {
+        std::lock_guard lock(m_openMutex);
+    }
+    m_opened.notify_all();
 }
 
 std::shared_ptr<TakeFile> TakeFile::create(const std::string& path, std::string& error)
@@ -177,6 +225,10 @@ GstFlowReturn takeSinkRender(GstBaseSink* sink, GstBuffer* buffer)
 {
     TakeSinkState& s = *asTakeSink(sink)->state;
     TakeFile& file = *s.file;
+    // A take whose file is still being made holds what comes meanwhile; one
+    // that gets none ends here, with nothing written and nothing to report.
+    if (!file.awaitOpen(s.unlocked))
+        return s.unlocked.load() ? GST_FLOW_FLUSHING : GST_FLOW_EOS;
     GstMapInfo map;
     if (!gst_buffer_map(buffer, &map, GST_MAP_READ))
         return GST_FLOW_ERROR;
@@ -215,7 +267,12 @@ gboolean takeSinkEvent(GstBaseSink* sink, GstEvent* event)
     if (GST_EVENT_TYPE(event) == GST_EVENT_SEGMENT) {
         const GstSegment* segment = nullptr;
         gst_event_parse_segment(event, &segment);
-        TakeFile& file = *asTakeSink(sink)->state->file;
+        TakeSinkState& s = *asTakeSink(sink)->state;
+        TakeFile& file = *s.file;
+        if (segment->format == GST_FORMAT_BYTES && !file.awaitOpen(s.unlocked)) {
+            gst_event_unref(event);
+            return FALSE;
+        }
         if (segment->format == GST_FORMAT_BYTES &&
             ::lseek(file.fd(), off_t(segment->start), SEEK_SET) == off_t(-1)) {
             writeFailed(sink, file, errno);
@@ -229,6 +286,7 @@ gboolean takeSinkEvent(GstBaseSink* sink, GstEvent* event)
 gboolean takeSinkUnlock(GstBaseSink* sink)
 {
     asTakeSink(sink)->state->unlocked = true;
+    asTakeSink(sink)->state->file->wake();
     return TRUE;
 }
 

@@ -3,6 +3,7 @@
 #include <gst/gst.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -22,9 +23,25 @@ public:
     // A new file at path, or the empty file of ours that reserved the name;
     // nullptr with error (and errno) when anything else is there.
     static std::shared_ptr<TakeFile> create(const std::string& path, std::string& error);
+    // A take whose file is still being made (its drive may be slow): what is
+    // recorded meanwhile is held until the file made for it is handed over.
+    static std::shared_ptr<TakeFile> pending();
+    // Hands the file made for a pending take over to it (any thread): false
+    // when the take was given up meanwhile, and made is left as it was.
+    bool adopt(TakeFile& made);
+    // No file will come for a pending take.
+    void fail();
+    bool isPending() const { return m_stage.load(std::memory_order_acquire) == Stage::Pending; }
+    bool isOpen() const { return m_stage.load(std::memory_order_acquire) == Stage::Open; }
+    // Waits until the take has its file (true) or never will, or until
+    // woken with stop set (false).
+    bool awaitOpen(const std::atomic<bool>& stop);
+    // Wakes a wait of awaitOpen to look at its stop flag.
+    void wake();
 
-    // -1 once closed.
+    // -1 once closed, and while pending.
     int fd() const { return m_fd; }
+    // Empty while pending; set once, before the take is open.
     const std::string& path() const { return m_path; }
     bool createdHere() const { return m_created; }
     // Whether the name still leads to this file (a drive that went away, or
@@ -35,7 +52,8 @@ public:
     // Puts what was written on the disk; the first failure is kept.
     bool sync();
     // Gives the descriptor back at the take's end, whoever still holds the
-    // file (a sync under way is waited for). Nothing may write it any more.
+    // file (a sync under way is waited for). Nothing may write it any more;
+    // a pending take gets no file any more.
     void close();
 
     // Kept by the sink and the syncs; read from any thread.
@@ -53,11 +71,18 @@ public:
     std::int64_t waitingMs() const;
 
 private:
-    TakeFile(int fd, std::string path, bool created) : m_fd(fd), m_path(std::move(path)), m_created(created) {}
+    enum class Stage { Pending, Open, Failed };
+    TakeFile(int fd, std::string path, bool created)
+        : m_fd(fd), m_path(std::move(path)), m_created(created), m_stage(fd >= 0 ? Stage::Open : Stage::Pending)
+    {
+    }
     std::atomic<int> m_fd;
     std::mutex m_syncMutex;
     std::string m_path;
     bool m_created;
+    std::atomic<Stage> m_stage;
+    std::mutex m_openMutex;
+    std::condition_variable m_opened;
 };
 
 // An error of a write or a sync that means the drive itself is gone or no

@@ -1,16 +1,32 @@
 #include "platform/capture/TakeGaps.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace orvanta::capture {
 
+void TakeGaps::hold()
+{
+    std::lock_guard lock(m_mutex);
+    m_holding = true;
+}
+
+void TakeGaps::release()
+{
+    std::lock_guard lock(m_mutex);
+    if (!std::exchange(m_holding, false))
+        return;
+    m_heldUntil = std::max(m_admitted[0], m_admitted[1]);
+}
+
 std::int64_t TakeGaps::backlog(int stream) const
 {
-    if (m_admitted[stream] < 0)
+    if (m_admitted[stream] < 0 || m_holding)
         return 0;
     // Nothing sent yet: all admitted so far waits. A span left out between
-    // the two waits for nothing.
-    const std::int64_t sent = m_sent[stream] >= 0 ? m_sent[stream] : m_first[stream];
+    // the two waits for nothing, and so does what was held for the file.
+    const std::int64_t sent =
+        std::max(m_sent[stream] >= 0 ? m_sent[stream] : m_first[stream], m_heldUntil);
     return m_admitted[stream] - shiftAt(m_admitted[stream]) - (sent - shiftAt(sent));
 }
 
@@ -60,6 +76,18 @@ std::int64_t TakeGaps::sent(int stream, std::int64_t pts)
     std::lock_guard lock(m_mutex);
     m_sent[stream] = std::max(m_sent[stream], pts);
     return shiftAt(pts);
+}
+
+std::int64_t TakeGaps::waitingNs() const
+{
+    std::lock_guard lock(m_mutex);
+    return std::max<std::int64_t>(0, std::max(backlog(0), backlog(1)));
+}
+
+std::int64_t TakeGaps::fileTime(std::int64_t pts) const
+{
+    std::lock_guard lock(m_mutex);
+    return pts - shiftAt(pts);
 }
 
 std::int64_t TakeGaps::leftOutNs() const

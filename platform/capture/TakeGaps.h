@@ -21,11 +21,21 @@ public:
     {
     }
 
+    // While the take's file is still being made, everything is held: what
+    // waits then is no backlog of the drive's. Once the file is there, what
+    // was held before counts as no backlog either.
+    void hold();
+    void release();
     // A buffer [pts, end) arriving at stream: whether it goes into the take.
     bool admit(int stream, std::int64_t pts, std::int64_t end);
     // A buffer of stream leaving for the file: how far the take's time is
     // moved back from there on.
     std::int64_t sent(int stream, std::int64_t pts);
+    // Where a buffer admitted at pts lies in the take's file: moved back by
+    // the time left out before it.
+    std::int64_t fileTime(std::int64_t pts) const;
+    // What waits for the drive now: the longest backlog of the streams.
+    std::int64_t waitingNs() const;
     // The time left out so far, a span still open included.
     std::int64_t leftOutNs() const;
     // Spans left out, an open one included.
@@ -50,6 +60,9 @@ private:
     std::int64_t m_admitted[kStreams] = {-1, -1};
     std::int64_t m_sent[kStreams] = {-1, -1};
     std::vector<Gap> m_gaps;
+    bool m_holding = false;
+    // What was admitted while held, up to this time, is nobody's backlog.
+    std::int64_t m_heldUntil = -1;
 };
 
 } // namespace orvanta::capture

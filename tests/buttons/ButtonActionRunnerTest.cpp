@@ -35,6 +35,7 @@ public:
     Log log;
 
     bool IsRecording() const override { return recording; }
+    bool AwaitStartOutcome() override { return recording; }
     int BurstRemaining() const override { return burst; }
     bool OperatorPreviewActive() const override { return preview; }
     std::string LastRecordingFile() const override { return last; }

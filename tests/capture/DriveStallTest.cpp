@@ -1,7 +1,8 @@
 // A recordings drive that stops taking data in the middle of a take: what it
 // missed is left out of picture and sound alike, so the file plays in step
 // and no longer than the take ran, and the operator hears how long the drive
-// was away and how much of the take is missing.
+// was away and how much of the take is missing; the time of the last sample,
+// which a timed take's markers are read from, is the file's.
 #include "tests/capture/CaptureTestSupport.h"
 
 #include "foundation/ZqWriteFaults.h"
@@ -91,6 +92,8 @@ TEST_P(DriveStallTest, TheTakePlaysInStepAndNoLongerThanItRan)
         ZqWriteFaults::Release();
     ASSERT_TRUE(reached(stalledAt + 1.5));
     const double tookSeconds = double(ran.elapsed()) / 1000;
+    // A timed take's markers are read from here: they must lie in the file.
+    const double markAtStop = double(engine->lastSampleTime()) / 1e7;
     engine->stopRecording();
     ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 15000));
     ASSERT_TRUE(ok) << end.problem.toStdString();
@@ -102,6 +105,7 @@ TEST_P(DriveStallTest, TheTakePlaysInStepAndNoLongerThanItRan)
     // Before the stall, what the queue held through it, and after it.
     EXPECT_GE(got.video, 1.5 + 1.0 + 1.5 - 0.5);
     EXPECT_NEAR(double(end.missingMs) / 1000, tookSeconds - got.video, 0.5);
+    EXPECT_NEAR(markAtStop, got.video, 0.3) << "the last sample's time is not the file's";
     EXPECT_GE(end.stalledMs, (stall.seconds - 1) * 1000);
     EXPECT_TRUE(end.problem.startsWith(QStringLiteral("The recordings drive did not answer for ")))
         << end.problem.toStdString();

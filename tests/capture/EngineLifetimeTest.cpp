@@ -218,8 +218,8 @@ TEST(EngineLifetime, AnEngineClosedWithAClipOpenQueuedIsLeftAlone)
     }
 }
 
-// A stop that gives up on a stalled drive after a long preview counts the
-// frames of the take, not those the preview showed before it.
+// A take given up on a stalled drive after a long preview counts the frames
+// of the take, not those the preview showed before it.
 TEST(EngineLifetime, TheLostTailIsCountedFromTheTakesOwnFrames)
 {
     ORVANTA_REQUIRE_ELEMENTS(kElements);
@@ -245,6 +245,10 @@ TEST(EngineLifetime, TheLostTailIsCountedFromTheTakesOwnFrames)
     ASSERT_TRUE(waitForSample(*engine, 1.6));
     const std::int64_t sent = std::llround(engine->lastSampleTime() / 1e7 * 30);
     engine->stopRecording();
+    // A stop waits for a stalled drive while the program runs; only what
+    // cannot wait gives up: here the player takes the component.
+    engine->setPlayerFileName(q(dir.file("no-such-clip.avi")));
+    EXPECT_FALSE(engine->openPlayer());
     ASSERT_TRUE(done.wait());
     ZqWriteFaults::SetDelay(ZqWriteStep::Write, 0);
     ASSERT_TRUE(done.ok);

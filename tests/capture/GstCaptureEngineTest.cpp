@@ -333,10 +333,11 @@ TEST(GstCaptureEngineTest, WhateverEndsARecordingLeavesAValidFile)
     }
 }
 
-// The window stops a take, then disconnects and connects again at once: both
-// requests wait for the file, in order, and a take started as soon as the
-// first one is saved runs on the fresh pipeline, untouched by those steps.
-TEST(GstCaptureEngineTest, PreviewRequestsWhileAFileClosesRunAfterItInOrder)
+// The window stops a take, then disconnects and connects again at once: the
+// camera stays live while the file closes, the preview is told after the
+// take, as a new one would be, and a take started as soon as the first one
+// is saved runs untouched by those steps.
+TEST(GstCaptureEngineTest, PreviewRequestsWhileAFileClosesKeepTheCameraLive)
 {
     ORVANTA_REQUIRE_ELEMENTS(kLiveElements);
     ORVANTA_REQUIRE_ELEMENTS(kRecordElements);
@@ -357,10 +358,9 @@ TEST(GstCaptureEngineTest, PreviewRequestsWhileAFileClosesRunAfterItInOrder)
     engine->stopPreview();
     EXPECT_TRUE(engine->startPreview());
     EXPECT_EQ(engine->state(), CaptureState::Finalizing);
-    EXPECT_EQ(engine->livePipeline(), oldPipeline);
     ASSERT_TRUE(QTest::qWaitFor([&] { return order.count("preview") == 2; }, 10000));
     EXPECT_EQ(order, (QStringList{"preview", "completed first.avi", "preview"}));
-    EXPECT_NE(engine->livePipeline(), oldPipeline);
+    EXPECT_EQ(engine->livePipeline(), oldPipeline) << "the camera was rebuilt between takes";
     EXPECT_EQ(engine->state(), CaptureState::Preview);
     EXPECT_TRUE(inspectMedia(first).ok);
 
@@ -390,8 +390,8 @@ TEST(GstCaptureEngineTest, PreviewRequestsWhileAFileClosesRunAfterItInOrder)
     EXPECT_GE(info.seconds, 0.4);
 }
 
-// A preview start put off until the file closed, which then cannot start,
-// says so with its own event.
+// A preview start with other devices, put off until the take's branch has
+// drained, which then cannot start, says so with its own event.
 TEST(GstCaptureEngineTest, APreviewStartPutOffUntilTheCloseReportsItsFailure)
 {
     ORVANTA_REQUIRE_ELEMENTS(kLiveElements);
@@ -409,7 +409,7 @@ TEST(GstCaptureEngineTest, APreviewStartPutOffUntilTheCloseReportsItsFailure)
     engine->stopPreview();
     engine->setVideoDevice(99);
     EXPECT_TRUE(engine->startPreview());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !failures.isEmpty(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !failures.isEmpty() && events.completed(); }, 10000));
     EXPECT_EQ(failures.size(), 1);
     EXPECT_FALSE(failures[0].isEmpty());
     EXPECT_EQ(events.order.count("completed"), 1);

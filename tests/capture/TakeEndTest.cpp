@@ -143,29 +143,43 @@ TEST(TakeEnd, AStopOnASlowDiskWaitsWhileTheFileGrows)
     EXPECT_TRUE(inspectMedia(file).ok);
 }
 
-// A disk that stops taking data: the stop gives up once nothing more is
-// written for the set time, keeps what is there, and says what was lost.
-TEST(TakeEnd, AStallEndsTheStopAndTheLostTailIsReported)
+// A drive that stops answering mid-take and stays hung past the stop: the
+// stop is not given up while the program runs. What the take holds in memory
+// waits for the drive, the operator hears how much, and once the drive
+// answers it is all written: picture and sound end together where the take
+// was stopped.
+TEST(TakeEnd, AStopOnAHungDriveKeepsWhatIsHeldAndWritesItOnceTheDriveAnswers)
 {
     ORVANTA_REQUIRE_ELEMENTS(kElements);
     orvanta::test::TempDir dir;
     FaultsOff off;
     auto engine = makeTestEngine();
-    engine->setFinalizeStallMs(200);
+    engine->setFinalizeStallMs(300);
     Completion done(*engine);
-    const QString file = q(dir.file("stalled.avi"));
-    // The muxer holds video half a second behind the sound: frames are on
-    // the disk once the take is past that.
-    qint64 held = 0;
-    ASSERT_GE(stopOnASlowDisk(*engine, done, file, 1.2, 700, 1.6, &held), 0);
-    // The GUI thread is not held while the stop waits or gives up.
-    EXPECT_LT(held, 350);
-    EXPECT_TRUE(done.ok) << "the frames on the disk are kept";
-    EXPECT_GT(done.end.framesLost, 0);
-    EXPECT_TRUE(done.end.problem.contains(QStringLiteral("frames"))) << done.end.problem.toStdString();
-    EXPECT_TRUE(done.end.problem.endsWith(file)) << done.end.problem.toStdString();
-    EXPECT_FALSE(done.end.keptUnfinished);
-    EXPECT_TRUE(inspectMedia(file).ok);
+    qint64 heldMs = -1;
+    QObject::connect(engine.get(), &CaptureEngine::takeWaitsForDrive, engine.get(),
+                     [&](const QString&, qint64 ms) { heldMs = ms; });
+    const QString file = q(dir.file("hung.avi"));
+    ASSERT_TRUE(startTake(*engine, file, 1.0));
+    ZqWriteFaults::Block(ZqWriteStep::Write);
+    ASSERT_TRUE(QTest::qWaitFor([] { return ZqWriteFaults::Held() > 0; }, 10000));
+    ASSERT_TRUE(waitForSample(*engine, 2.5));
+    const double stoppedAt = double(engine->lastSampleTime()) / 1e7;
+    engine->stopRecording();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return heldMs >= 0; }, 10000)) << "nobody was told";
+    EXPECT_GT(heldMs, 500);
+    EXPECT_GT(engine->heldForDriveMs(), 500);
+    // Well past the time without progress that once gave the stop up.
+    QTest::qWait(1000);
+    EXPECT_EQ(done.count, 0) << done.end.problem.toStdString();
+    ZqWriteFaults::Release();
+    ASSERT_TRUE(done.wait(20000));
+    EXPECT_TRUE(done.ok) << done.end.problem.toStdString();
+    EXPECT_EQ(done.end.framesLost, 0);
+    const StreamSeconds got = streamSeconds(file);
+    EXPECT_NEAR(got.video, stoppedAt, 0.3) << "what was held was not written";
+    EXPECT_NEAR(got.audio, got.video, 0.2);
+    EXPECT_EQ(done.count, 1);
 }
 
 // The take's drive goes away mid-take: its writes fail, or its folder is no
@@ -292,11 +306,11 @@ TEST(TakeEnd, ARepairThatFailsKeepsTheTake)
     }
 }
 
-// A drive that stops answering while the take is being saved (a hung stick,
-// a frozen file system): the operator hears of it once the save made no
-// progress for the bound, the take is left for the repair at the next start,
-// and the engine can be destroyed without waiting for the drive.
-TEST(TakeEnd, ASaveOnADriveThatHangsIsGivenUpAndSaidSo)
+// A drive that stops answering while the take is being closed (its syncs):
+// the operator hears of it once the close made no progress for the bound,
+// the take is left for the repair at the next start, and the engine can be
+// destroyed without waiting for the drive.
+TEST(TakeEnd, ACloseOnADriveThatHangsIsGivenUpAndSaidSo)
 {
     ORVANTA_REQUIRE_ELEMENTS(kElements);
     orvanta::test::TempDir dir;
@@ -307,8 +321,7 @@ TEST(TakeEnd, ASaveOnADriveThatHangsIsGivenUpAndSaidSo)
     Completion done(*engine);
     const QString file = q(dir.file("hung.avi"));
     ASSERT_TRUE(startTake(*engine, file, 0.5));
-    ZqWriteFaults::Block(ZqWriteStep::Write);
-    ASSERT_TRUE(QTest::qWaitFor([] { return ZqWriteFaults::Held() > 0; }, 10000));
+    ZqWriteFaults::Block(ZqWriteStep::SyncFolder);
     QElapsedTimer stop;
     stop.start();
     engine->stopRecording();

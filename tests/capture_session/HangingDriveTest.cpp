@@ -112,8 +112,7 @@ TEST_F(HangingDriveTest, AClickAndASaveGoOnAndAreShownOnceItAnswers)
     ASSERT_EVENTUALLY(QString::fromStdString(form->CurrentFile) == picture, 10000);
 
     // A take saved just before the drive stops answering.
-    form->StartRecording(false);
-    const QString file = QString::fromStdString(form->CurrentRecordingFile);
+    const QString file = startNamed(false);
     ASSERT_TRUE(file.startsWith(media)) << file.toStdString();
     fake()->emitRecordingReadyToStart();
     drain();
@@ -147,8 +146,8 @@ TEST_F(HangingDriveTest, AStartOnTheHungDriveLeavesNoReservationBehind)
     drive.Hang();
     watch->Reset();
     form->StartRecording(false);
+    ASSERT_EVENTUALLY(!form->IsRecording, 15000);
     ExpectNeverHeld("start on a hung drive");
-    EXPECT_FALSE(form->IsRecording);
     EXPECT_TRUE(Status().startsWith(RecordingsDoNotAnswer)) << Status().toStdString();
     drive.Release();
     const QString backing = QString::fromStdString(drive.BackingPath());
@@ -377,8 +376,7 @@ protected:
 TEST_F(HangingDriveTakeTest, TheWindowGoesOnDuringTheTakeAndAtItsStop)
 {
     ASSERT_EVENTUALLY(StripCount() == 1, 10000);
-    form->StartRecording(false);
-    const QString file = QString::fromStdString(form->CurrentRecordingFile);
+    const QString file = startNamed(false);
     ASSERT_EVENTUALLY(form->IsRecording && !form->RecordingStarting, 10000);
     // Some of the take is on the drive before it stops answering.
     RunFor(3000);

@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QImage>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -192,7 +193,22 @@ public:
         if (doneBetweenEvents && done())
             return true;
         drain();
+        // A worker (the take's file and note) gets a moment, not the whole time-out.
+        QElapsedTimer briefly;
+        briefly.start();
+        while (!done() && briefly.elapsed() < 200) {
+            QCoreApplication::processEvents();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
         return done();
+    }
+    // The steps of a start go on in the same call here, after the wait the
+    // case scripts: the order of what is logged is the same.
+    void continueWhen(std::function<bool()> done, int timeoutMs,
+                      std::function<void(RecordingSessionHost&, bool)> then) override
+    {
+        const bool ready = pumpEventsUntil(done, timeoutMs);
+        then(*this, ready);
     }
 
     FakeEngine fake;
@@ -843,4 +859,104 @@ TEST(RecordingSessionTest, ADriveThatStallsIsToldWhileTheTakeRuns)
                                         : h.statusText().endsWith(step.said))
             << h.statusText().toStdString();
     }
+}
+
+// A take still being saved never holds the next start: that one records into
+// its own file at once, however long the save takes.
+TEST(RecordingSessionTest, ATakeStillBeingSavedDoesNotHoldTheNextStart)
+{
+    orvanta::test::TempDir dir;
+    FakeHost h(dir);
+    const QString first = record(h);
+    h.Session().Stop();
+    h.fake.setSavingTake(true);
+    h.Session().Start(false);
+    const QString second = h.current();
+    const QStringList log = h.takeLog();
+    EXPECT_TRUE(log.contains("startRecording " + second)) << log.join('\n').toStdString();
+    EXPECT_TRUE(log.filter(QStringLiteral("does not answer")).isEmpty()) << log.join('\n').toStdString();
+    EXPECT_TRUE(h.f.IsRecording);
+    EXPECT_NE(second, first);
+}
+
+// A Stop handled in any wait of a start ends that start: nothing is handed to
+// the engine afterwards, so no take records that the window shows as stopped
+// (and that neither the size limit nor a full disk would stop). A wait that
+// does not come (the take before is not waited for) gets the Stop after the
+// start: the take it began is stopped.
+TEST(RecordingSessionTest, AStopInAnyWaitOfTheStartLeavesNoTakeRunning)
+{
+    struct Case {
+        const char* name;
+        bool cameraUp;
+        bool slowDrive;
+        bool savingBefore;
+        int wait;
+    };
+    for (const Case& c : {Case{"the camera's first wait", false, false, false, 1},
+                          Case{"the camera's second wait", false, false, false, 2},
+                          Case{"the drive's wait", true, true, false, 1},
+                          Case{"the take before still saving", true, false, true, 1}}) {
+        SCOPED_TRACE(c.name);
+        orvanta::test::TempDir dir;
+        FakeHost h(dir);
+        if (c.cameraUp) {
+            h.Session().Connect();
+        } else {
+            h.keepConnected = false;
+            h.fake.setStartResult(false);
+        }
+        if (c.slowDrive)
+            h.creating = [](const QString& name) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                return name;
+            };
+        h.fake.setSavingTake(c.savingBefore);
+        bool stopped = false;
+        h.duringWait[c.wait] = [&stopped](FakeHost& x) {
+            x.fake.setStartResult(true);
+            x.Session().Stop();
+            stopped = true;
+        };
+        h.Session().Start(false);
+        if (!stopped)
+            h.Session().Stop();
+        const QStringList log = h.takeLog();
+        const qsizetype started = log.lastIndexOf(QRegularExpression(QStringLiteral("^startRecording")));
+        if (started < 0)
+            EXPECT_TRUE(log.contains(
+                QStringLiteral("status The recording was stopped before it started; nothing was recorded.")))
+                << log.join('\n').toStdString();
+        else
+            EXPECT_GT(log.lastIndexOf(QStringLiteral("stopRecording")), started)
+                << "a take runs after the stop\n" << log.join('\n').toStdString();
+        EXPECT_EQ(started >= 0, !stopped) << log.join('\n').toStdString();
+        EXPECT_FALSE(h.f.IsRecording);
+    }
+}
+
+// A stopped take whose drive does not answer waits in memory: the operator
+// hears how much of it waits, and an end before the drive answers says how
+// much of it is lost.
+TEST(RecordingSessionTest, ATakeWaitingForItsDriveIsSaidAndSoIsWhatAnEndLoses)
+{
+    orvanta::test::TempDir dir;
+    FakeHost h(dir);
+    const QString file = record(h);
+    h.Session().Stop();
+    h.Session().OnTakeWaitsForDrive(file, 2400);
+    const QString folder = QFileInfo(file).path();
+    const QString waits = QStringLiteral("The recordings drive does not answer: %1. The recording's last 2.4 s are "
+                                         "held in memory and written once it answers: %2")
+                              .arg(folder, file);
+    EXPECT_EQ(h.statusText(), waits);
+    h.fake.setHeldForDriveMs(2400);
+    const QString said = h.Session().LeaveUnsavedTake();
+    EXPECT_EQ(said, QStringLiteral("The recordings drive does not answer: %1. The recording could not be saved "
+                                   "yet; its last 2.4 s, held in memory, are lost; it will be checked at the next "
+                                   "start: %2")
+                        .arg(folder, file));
+    const QStringList log = h.takeLog();
+    EXPECT_TRUE(inOrder(log, {"log " + waits, "log " + said, "journal kept " + file}))
+        << log.join('\n').toStdString();
 }

@@ -23,6 +23,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <map>
 #include <unistd.h>
 #include <utility>
 
@@ -67,8 +68,7 @@ protected:
     // Records for about ms and waits for the saved file.
     QString record(int ms, bool timed)
     {
-        form->StartRecording(timed);
-        const QString file = QString::fromStdString(form->CurrentRecordingFile);
+        const QString file = startNamed(timed);
         EXPECT_TRUE(QTest::qWaitFor([this] { return form->IsRecording && !form->RecordingStarting; }, 5000));
         if (!timed) {
             QTest::qWait(ms);
@@ -158,7 +158,8 @@ TEST_F(SessionEndToEndTest, RecordingGivesAValidAviWithThumbnailAndDataFile)
 }
 
 // The stop returns before the file is closed; the clip, the viewer and the
-// preview follow from the engine's events, in that order.
+// preview follow from the engine's events, in that order (the camera itself
+// never stopped).
 TEST_F(SessionEndToEndTest, StopReturnsAtOnceAndTheClipThenThePreviewFollow)
 {
     setIndex("ComboBoxAferRecordingDo", 1);
@@ -168,8 +169,7 @@ TEST_F(SessionEndToEndTest, StopReturnsAtOnceAndTheClipThenThePreviewFollow)
                      [&](const QString&, bool ok) { order << (ok ? "saved" : "failed"); });
     QObject::connect(engine, &orvanta::capture::CaptureEngine::previewStarted, form.get(),
                      [&] { order << "preview"; });
-    form->StartRecording(false);
-    const QString file = QString::fromStdString(form->CurrentRecordingFile);
+    const QString file = startNamed(false);
     ASSERT_TRUE(QTest::qWaitFor([this] { return form->IsRecording && !form->RecordingStarting; }, 5000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return engine->lastSampleTime() >= 5'000'000; }, 10000));
     order.clear();
@@ -197,8 +197,7 @@ TEST_F(SessionEndToEndTest, StopReturnsAtOnceAndTheClipThenThePreviewFollow)
 // answer): the take is closed first; the listing is waited for only so long.
 TEST_F(SessionEndToEndTest, ClosingWithAHungFolderListingClosesTheTakeFirst)
 {
-    form->StartRecording(false);
-    const QString file = QString::fromStdString(form->CurrentRecordingFile);
+    const QString file = startNamed(false);
     ASSERT_TRUE(QTest::qWaitFor([this] { return form->IsRecording && !form->RecordingStarting; }, 5000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return form->VideoGrabber->lastSampleTime() >= 1'000'000; }, 10000));
     ASSERT_TRUE(form->WaitForFolderListing());
@@ -286,8 +285,7 @@ TEST_F(SessionEndToEndTest, SnapshotAndDeviceBurstGiveJpegsWithTemplateNames)
 TEST_F(SessionEndToEndTest, ATakeWhoseDriveWentAwayIsKeptWithItsNote)
 {
     auto* engine = form->VideoGrabber;
-    form->StartRecording(false);
-    const QString file = QString::fromStdString(form->CurrentRecordingFile);
+    const QString file = startNamed(false);
     ASSERT_TRUE(QTest::qWaitFor([this] { return form->IsRecording && !form->RecordingStarting; }, 5000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return engine->lastSampleTime() >= 5'000'000; }, 10000));
     const QString folder = QFileInfo(file).absolutePath();
@@ -378,8 +376,7 @@ TEST_F(SessionEndToEndTest, AStopWhileTheStartFinishesKeepsTheTake)
         SCOPED_TRACE(stopAfterMs);
         // The thumbnail is written to a new name and renamed into place.
         ZqWriteFaults::SetDelay(ZqWriteStep::Rename, 1800);
-        form->StartRecording(false);
-        const QString file = QString::fromStdString(form->CurrentRecordingFile);
+        const QString file = startNamed(false);
         ASSERT_FALSE(file.isEmpty()) << form->StatusBarPanel0->text().toStdString();
         // Timed from when the take was handed to the engine: a stop during the
         // start's own waits (long on a loaded machine) is another case.
@@ -458,8 +455,7 @@ TEST_F(SessionEndToEndTest, AFrozenRecordingsDriveNeverHoldsTheWindow)
     form->DriveWaitMs = 1500;
     const QString said = QStringLiteral("The recordings drive does not answer: ");
 
-    form->StartRecording(false);
-    const QString file = QString::fromStdString(form->CurrentRecordingFile);
+    const QString file = startNamed(false);
     ASSERT_TRUE(file.startsWith(drive.mount)) << file.toStdString();
     ASSERT_TRUE(QTest::qWaitFor([&] { return engine->lastSampleTime() >= 8'000'000; }, 10000));
     ASSERT_TRUE(drive.Freeze());
@@ -503,8 +499,7 @@ TEST_F(SessionEndToEndTest, ATakeStopsAtItsSizeLimitAfterItsDriveStalled)
     ASSERT_NE(engine, nullptr);
     form->MaxFileSizeMB = 4;
     form->WarningFileSizeMB = 3;
-    form->StartRecording(false);
-    const QString file = QString::fromStdString(form->CurrentRecordingFile);
+    const QString file = startNamed(false);
     ASSERT_TRUE(QTest::qWaitFor([&] { return engine->lastSampleTime() >= 3'000'000; }, 10000));
     ZqWriteFaults::Block(ZqWriteStep::Write);
     const QString said = QStringLiteral("The recordings drive does not answer: ") + QFileInfo(file).path();
@@ -526,4 +521,105 @@ TEST_F(SessionEndToEndTest, ATakeStopsAtItsSizeLimitAfterItsDriveStalled)
     EXPECT_TRUE(fakes.messages->boxes.back().text.startsWith(
         QStringLiteral("The recordings drive did not answer for ")))
         << fakes.messages->boxes.back().text.toStdString();
+}
+
+// The take before is still closing (its folder's sync does not end): the next
+// take records at once into its own file, and a stop given while a start
+// waits for its file ends that take there; nothing records after a stop.
+TEST_F(SessionEndToEndTest, TakesStartAndStopWhileTheOneBeforeIsStillClosing)
+{
+    ASSERT_TRUE(QTest::qWaitFor(
+        [this] { return form->PreviewConnected && !form->VideoGrabber->latestFrame().isNull(); }, 5000));
+    auto* engine = form->VideoGrabber;
+    struct Release {
+        ~Release() { ZqWriteFaults::Release(); }
+    } release;
+    std::map<QString, int> completed;
+    QObject::connect(engine, &orvanta::capture::CaptureEngine::recordingCompleted, form.get(),
+                     [&](const QString& f, bool ok) { completed[f] += ok ? 1 : 100; });
+    const QString first = startNamed(false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return engine->lastSampleTime() >= 10'000'000; }, 10000));
+    ZqWriteFaults::Block(ZqWriteStep::SyncFolder);
+    form->Button_RecordToggleClick();
+    ASSERT_TRUE(QTest::qWaitFor([] { return ZqWriteFaults::Held() > 0; }, 10000));
+
+    const QString second = startNamed(false);
+    ASSERT_FALSE(second.isEmpty()) << form->StatusBarPanel0->text().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->IsRecording && !form->RecordingStarting; }, 5000))
+        << form->StatusBarPanel0->text().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return engine->lastSampleTime() >= 10'000'000; }, 10000));
+    EXPECT_EQ(completed.count(first), 0u) << "the first take was not held: the case shows nothing";
+    form->Button_RecordToggleClick();
+
+    // A start stopped at once, before its file is made: what it held is
+    // written, and then its file grows no more.
+    form->StartRecording(false);
+    form->Button_RecordToggleClick();
+    EXPECT_FALSE(form->IsRecording);
+    EXPECT_NE(engine->state(), CaptureState::Recording);
+    ZqWriteFaults::Release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return completed.size() >= 3 && !engine->savingTake(); }, 20000))
+        << completed.size();
+    // Each take is reported once: saved whole, or (stopped before a single
+    // frame) removed.
+    std::map<QString, qint64> sizes;
+    for (const auto& [file, count] : completed) {
+        SCOPED_TRACE(file.toStdString());
+        EXPECT_TRUE(count == 1 || count == 100) << count;
+        if (count == 1)
+            EXPECT_TRUE(orvanta::capture::test::inspectMedia(file).ok);
+        else
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !QFileInfo::exists(file); }, 5000)) << "left behind";
+        sizes[file] = QFileInfo(file).size();
+    }
+    EXPECT_EQ(completed[first], 1);
+    EXPECT_EQ(completed[second], 1);
+    QTest::qWait(1000);
+    for (const auto& [file, size] : sizes)
+        EXPECT_EQ(QFileInfo(file).size(), size) << file.toStdString() << " grew after its stop";
+    EXPECT_FALSE(form->IsRecording);
+}
+
+// The drive is slow to make the take's file: the take records from the key
+// on all the same, the status bar says that it waits for the drive, and a
+// stop given before the file exists keeps what was held from the key.
+TEST_F(SessionEndToEndTest, ThePictureStartsAtTheKeyWhileTheDriveIsSlow)
+{
+    ASSERT_TRUE(QTest::qWaitFor(
+        [this] { return form->PreviewConnected && !form->VideoGrabber->latestFrame().isNull(); }, 5000));
+    struct Undelay {
+        ~Undelay() { ZqWriteFaults::SetDelay(ZqWriteStep::Create, 0); }
+    } undelay;
+    auto* engine = form->VideoGrabber;
+    QString saved;
+    QObject::connect(engine, &orvanta::capture::CaptureEngine::recordingCompleted, form.get(),
+                     [&](const QString& f, bool ok) {
+                         if (ok)
+                             saved = f;
+                     });
+    // Making the name and the file each wait 1.5 s.
+    ZqWriteFaults::SetDelay(ZqWriteStep::Create, 1500);
+    QElapsedTimer held;
+    held.start();
+    form->StartRecording(false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->IsRecording && !form->RecordingStarting; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return form->StatusBarPanel0->text().startsWith(
+                QStringLiteral("Recording.. The recordings drive is slow: the take is kept in memory"));
+        },
+        5000))
+        << form->StatusBarPanel0->text().toStdString();
+    EXPECT_TRUE(form->CurrentRecordingFile.empty()) << "the drive was not slow: the case shows nothing";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return engine->lastSampleTime() >= 10'000'000; }, 10000));
+    form->Button_RecordToggleClick();
+    const double heldSeconds = double(held.elapsed()) / 1000;
+    EXPECT_FALSE(form->IsRecording);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !saved.isEmpty(); }, 20000))
+        << form->StatusBarPanel0->text().toStdString();
+    const orvanta::capture::test::StreamSeconds got = orvanta::capture::test::streamSeconds(saved);
+    EXPECT_GE(got.video, 1.0) << "what was held from the key was not written";
+    EXPECT_LE(got.video, heldSeconds + 0.1);
+    EXPECT_NEAR(got.audio, got.video, 0.2);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form->LastRecordingFile == saved; }, 5000));
 }

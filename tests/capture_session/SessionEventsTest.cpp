@@ -47,8 +47,7 @@ protected:
     // Start, ready and started, as the engine reports them.
     QString startRecording(bool timed = false)
     {
-        form->StartRecording(timed);
-        const QString file = current();
+        const QString file = startNamed(timed);
         fake()->emitRecordingReadyToStart();
         drain();
         writeClip(file);
@@ -63,7 +62,7 @@ TEST_F(SessionEventsTest, NormalRecordingEndsSavedWithThumbnailAndDataFile)
 {
     form->ComboBoxQuickIdentifier->setCurrentText(QStringLiteral("Smith"));
     form->Button_RecordToggleClick();
-    const QString file = current();
+    const QString file = awaitTakeName();
     ASSERT_FALSE(file.isEmpty());
     EXPECT_TRUE(file.startsWith(QString::fromStdString(form->NewRecordingsFolder)));
     EXPECT_TRUE(QFileInfo(file).fileName().startsWith(QStringLiteral("Smith_")));
@@ -115,8 +114,7 @@ TEST_F(SessionEventsTest, NormalRecordingEndsSavedWithThumbnailAndDataFile)
 // recorded is kept.
 TEST_F(SessionEventsTest, StopBeforeReadyKeepsWhatWasRecorded)
 {
-    form->StartRecording(false);
-    const QString file = current();
+    const QString file = startNamed(false);
     writeClip(file);
     form->StopRecording();
     fake()->emitRecordingReadyToStart();
@@ -163,8 +161,7 @@ TEST_F(SessionEventsTest, MetersComeBackHoweverATakeEnds)
         {"failed", [this] { fake()->emitRecordingCompleted(startRecording(), false); }},
         {"stopped before it was ready",
          [this] {
-             form->StartRecording(false);
-             const QString file = current();
+             const QString file = startNamed(false);
              form->StopRecording();
              fake()->emitRecordingReadyToStart();
              drain();
@@ -173,7 +170,7 @@ TEST_F(SessionEventsTest, MetersComeBackHoweverATakeEnds)
         {"refused",
          [this] {
              fake()->refuseRecordingWith(QStringLiteral("No space left on device"));
-             form->StartRecording(false);
+             startNamed(false);
              fake()->refuseRecordingWith(QString());
          }},
     };
@@ -225,6 +222,7 @@ TEST_F(SessionEventsTest, CameraThatNeverComesUpEndsTheStartWithThreeBeeps)
     fake()->clearCalls();
 
     form->Button_RecordToggleClick();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !form->IsRecording; }, 10000));
     EXPECT_EQ(beeps() - before, 3);
     EXPECT_FALSE(form->IsRecording);
     EXPECT_EQ(form->Button_RecordToggle->text(), QStringLiteral("Start Recording"));
@@ -347,7 +345,7 @@ TEST_F(SessionEventsTest, IdentifiersAndRunningNumbers)
         SCOPED_TRACE(hostile);
         form->ComboBoxQuickIdentifier->setCurrentText(QString::fromUtf8(hostile));
         form->ComboBoxLiveIdentifier->setCurrentText(QString());
-        form->StartRecording(false);
+        startNamed(false);
         const auto file = std::filesystem::weakly_canonical(form->CurrentRecordingFile);
         const auto rel = file.lexically_relative(folder).string();
         EXPECT_FALSE(rel.empty());

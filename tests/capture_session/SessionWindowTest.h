@@ -27,6 +27,18 @@ protected:
     {
         return qobject_cast<capture::FakeCaptureEngine*>(form->VideoGrabber);
     }
+    // Starts a take as the record key does and waits until it has its file,
+    // or has ended: a start goes on from the events that end its waits.
+    QString startNamed(bool timed = false)
+    {
+        form->StartRecording(timed);
+        return awaitTakeName();
+    }
+    QString awaitTakeName()
+    {
+        (void)QTest::qWaitFor([this] { return !form->CurrentRecordingFile.empty() || !form->IsRecording; }, 15000);
+        return QString::fromStdString(form->CurrentRecordingFile);
+    }
     // Runs the queued events (the engine's are always queued).
     static void drain()
     {
