@@ -14,6 +14,7 @@
 #include "platform/ZqPlatformServices.h"
 
 #include <QMainWindow>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -609,6 +610,9 @@ public:
     void OnBurstImageCaptured();
     void UpdateBurstButton();
     void TakePlayerSnapshot();
+    // Stills from the player still being written, each at the empty file
+    // that reserved its name.
+    QSet<QString> PlayerStillsWriting;
     void CreateVideoThumbnailFromPlayer(bool synchronous);
     void Button_TakeSnapshotClick();
     void Button_TakeSnapshotBurstClick();
