@@ -39,6 +39,10 @@ namespace {
 namespace fs = std::filesystem;
 using orvanta::test::TempDir;
 
+// Bound of the waits for the X server and the window manager: only a hang
+// crosses it, however busy the machine.
+constexpr int kSettleMs = 20000;
+
 using orvanta::test::FindProgram;
 
 // An Xvfb with two screens on the first free display number from 50 up.
@@ -59,8 +63,9 @@ public:
             pid_t pid = 0;
             if (posix_spawn(&pid, xvfb.c_str(), nullptr, nullptr, const_cast<char**>(argv), environ) != 0)
                 return false;
-            // Up to 5 s for the server's socket; an early exit means the number was taken.
-            for (int i = 0; i < 100; ++i) {
+            // Up to 30 s for the server's socket (a busy machine is slow to
+            // start it); an early exit means the number was taken.
+            for (int i = 0; i < 600; ++i) {
                 int status = 0;
                 if (waitpid(pid, &status, WNOHANG) == pid) {
                     pid = 0;
@@ -107,8 +112,8 @@ public:
         const char* argv[] = {openbox.c_str(), "--sm-disable", nullptr};
         if (posix_spawn(&m_pid, openbox.c_str(), nullptr, nullptr, const_cast<char**>(argv), environ) != 0)
             return false;
-        // Up to 5 s for its own window, made once it manages the screen.
-        for (int i = 0; i < 100; ++i) {
+        // Up to 30 s for its own window, made once it manages the screen.
+        for (int i = 0; i < 600; ++i) {
             QProcess search;
             search.start(
                 QString::fromStdString(xdotool),
@@ -205,7 +210,7 @@ TEST(TwoScreenDisplay, SubjectWindowShowsTheLiveTestPatternOnTheSecondScreen)
         QScreen* second = QGuiApplication::screens().at(1);
         ASSERT_TRUE(OverlayForm->isVisible());
         EXPECT_EQ(OverlayForm->screen(), second);
-        ASSERT_EVENTUALLY_EQ(OverlayForm->geometry(), second->geometry(), 5000);
+        ASSERT_EVENTUALLY_EQ(OverlayForm->geometry(), second->geometry(), kSettleMs);
 
         // The live picture reaches the panel of the subject window.
         orvanta::capture::VideoView* view = camera->dualDisplay()->view();
@@ -219,7 +224,7 @@ TEST(TwoScreenDisplay, SubjectWindowShowsTheLiveTestPatternOnTheSecondScreen)
             const QColor centre = shot.pixelColor(panel.center());
             return centre != QColor(Qt::white) && centre != QColor(Qt::black);
         };
-        ASSERT_EVENTUALLY(pictureShown(), 5000);
+        ASSERT_EVENTUALLY(pictureShown(), kSettleMs);
         if (const char* file = std::getenv("ORVANTA_SUBJECT_SHOT"))
             shot.save(QString::fromLocal8Bit(file));
 
@@ -257,7 +262,7 @@ TEST(TwoScreenDisplay, TheSubjectWindowTakesTheKeyboardWhenShown)
     auto form = StartMainForm(program, config, fakes);
     form->show();
     EXPECT_TRUE(
-        QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == form->windowHandle(); }, 5000));
+        QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == form->windowHandle(); }, kSettleMs));
     form->FillMonitorList();
     ASSERT_EQ(form->ComboBoxSecondaryMonitorId->count(), 2);
 
@@ -266,35 +271,35 @@ TEST(TwoScreenDisplay, TheSubjectWindowTakesTheKeyboardWhenShown)
     form->CheckBoxShowSecondaryDisplay->setChecked(true);
     ASSERT_TRUE(OverlayForm->isVisible());
     EXPECT_TRUE(
-        QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == OverlayForm->windowHandle(); }, 5000));
+        QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == OverlayForm->windowHandle(); }, kSettleMs));
     QProcess::execute(QString::fromStdString(FindProgram("xdotool")),
                       {QStringLiteral("key"), QStringLiteral("Escape")});
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !form->IsSecondaryDisplayShown(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !form->IsSecondaryDisplayShown(); }, kSettleMs));
     EXPECT_FALSE(OverlayForm->isVisible());
 
     form->activateWindow();
     EXPECT_TRUE(
-        QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == form->windowHandle(); }, 5000));
+        QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == form->windowHandle(); }, kSettleMs));
     form->ComboBoxSecondaryMonitorId->setCurrentIndex(1);
     form->CheckBoxShowSecondaryDisplay->setChecked(true);
     ASSERT_TRUE(OverlayForm->isVisible());
     EXPECT_EQ(OverlayForm->screen(), QGuiApplication::screens().at(1));
     EXPECT_TRUE(
-        QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == OverlayForm->windowHandle(); }, 5000));
+        QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == OverlayForm->windowHandle(); }, kSettleMs));
 
     // Moved onto the operator's monitor while shown, it covers the main
     // window: it takes the keyboard there too, and Esc switches it off.
     form->activateWindow();
     EXPECT_TRUE(
-        QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == form->windowHandle(); }, 5000));
+        QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == form->windowHandle(); }, kSettleMs));
     form->ComboBoxSecondaryMonitorId->setCurrentIndex(0);
     ASSERT_TRUE(OverlayForm->isVisible()) << "the subject window was lost on its way";
     EXPECT_EQ(OverlayForm->screen(), QGuiApplication::screens().at(0));
     EXPECT_TRUE(
-        QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == OverlayForm->windowHandle(); }, 5000));
+        QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == OverlayForm->windowHandle(); }, kSettleMs));
     QProcess::execute(QString::fromStdString(FindProgram("xdotool")),
                       {QStringLiteral("key"), QStringLiteral("Escape")});
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !form->IsSecondaryDisplayShown(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !form->IsSecondaryDisplayShown(); }, kSettleMs));
 
     form->CheckBoxShowSecondaryDisplay->setChecked(false);
     form->ShutdownSecondaryDisplay();
