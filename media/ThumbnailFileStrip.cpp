@@ -620,12 +620,16 @@ std::string ThumbnailFileStrip::GetSelectedFileNamesText() const
 
 std::vector<std::string> ThumbnailFileStrip::GetDragFileList(bool withCompanions) const
 {
-    std::vector<std::string> selected, list;
+    std::vector<std::string> selected;
     GetSelectedFileNames(selected);
-    for (const std::string& path : selected) {
+    return withCompanions ? WithCompanions(selected) : selected;
+}
+
+std::vector<std::string> ThumbnailFileStrip::WithCompanions(const std::vector<std::string>& files)
+{
+    std::vector<std::string> list;
+    for (const std::string& path : files) {
         list.push_back(path);
-        if (!withCompanions)
-            continue;
         for (const char* ext : CompanionExtensions)
             if (ZQ_FileExists(path + ext))
                 list.push_back(path + ext);
@@ -635,9 +639,13 @@ std::vector<std::string> ThumbnailFileStrip::GetDragFileList(bool withCompanions
 
 bool ThumbnailFileStrip::StartDragSelectedFiles(bool withCompanions)
 {
+    return StartDragOfFiles(GetDragFileList(withCompanions));
+}
+
+bool ThumbnailFileStrip::StartDragOfFiles(const std::vector<std::string>& files)
+{
     if (DragInProgress || !View)
         return false;
-    const std::vector<std::string> files = GetDragFileList(withCompanions);
     if (files.empty())
         return false;
     DragInProgress = true;
@@ -657,6 +665,12 @@ int ThumbnailFileStrip::MoveOrDeleteSelectedFiles(const std::string& targetFolde
 {
     std::vector<std::string> files;
     GetSelectedFileNames(files);
+    return MoveOrDeleteFiles(files, targetFolder, sameFolderMeansDelete);
+}
+
+int ThumbnailFileStrip::MoveOrDeleteFiles(const std::vector<std::string>& files,
+                                          const std::string& targetFolder, bool sameFolderMeansDelete)
+{
     int done = 0;
     for (const std::string& path : files) {
         std::string target = targetFolder;

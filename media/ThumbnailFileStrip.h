@@ -123,21 +123,28 @@ public:
     // The files a drag of the selection carries, in order: each selected
     // file, with companions followed by those of its companions that exist.
     std::vector<std::string> GetDragFileList(bool withCompanions) const;
+    // The same for files given (touches no view: runs on any thread).
+    static std::vector<std::string> WithCompanions(const std::vector<std::string>& files);
     // Runs a copy drag of the selection; false when none was carried out.
     bool StartDragSelectedFiles(bool withCompanions);
+    // Runs a copy drag of these files; false when none was carried out.
+    bool StartDragOfFiles(const std::vector<std::string>& files);
 
     // Moves every selected file with its companions into targetFolder; an
     // empty target (or, with sameFolderMeansDelete, the files' own folder)
     // sends them to the desktop trash. Returns how many selected files went.
     int MoveOrDeleteSelectedFiles(const std::string& targetFolder, bool sameFolderMeansDelete);
+    // The same for files given (touches no view: runs on any thread).
+    static int MoveOrDeleteFiles(const std::vector<std::string>& files, const std::string& targetFolder,
+                                 bool sameFolderMeansDelete);
     // The file, then its existing companions, which follow the name the file
     // got (a taken name is never replaced: the file gets a numbered one).
     // Companions stay when the file could not be moved and still exists.
-    bool MoveOrDeleteFileWithCompanions(const std::string& path, const std::string& targetFolder);
+    static bool MoveOrDeleteFileWithCompanions(const std::string& path, const std::string& targetFolder);
     // Moves into targetFolder (never onto a taken name, never onto itself) or,
     // with an empty target, into the desktop trash; movedTo gets the new path.
-    bool MoveOrDeleteFile(const std::string& path, const std::string& targetFolder,
-                          std::string* movedTo = nullptr);
+    static bool MoveOrDeleteFile(const std::string& path, const std::string& targetFolder,
+                                 std::string* movedTo = nullptr);
 
     static const char* const CompanionExtensions[3]; // ".jpg", ".dat", ".txt"
 

@@ -1,12 +1,15 @@
 #include "media/ZqBrowserRules.h"
 
 #include "foundation/ZqCommandParse.h"
+#include "foundation/ZqFileCopy.h"
 #include "foundation/ZqTemplates.h"
 #include "foundation/Zqutils.h"
 #include "foundation/Zqutils_mini.h"
+#include "media/ThumbnailFileStrip.h"
 #include "platform/ZqFileOperations.h"
 
 #include <algorithm>
+#include <sys/stat.h>
 
 ZqBrowserRules::ThumbnailFit ZqBrowserRules::FitThumbnail(int paneWidth, int horizontalBorder, int mode,
                                                           unsigned minWidth, unsigned maxWidth,
@@ -153,4 +156,59 @@ bool ZqBrowserRules::RenameWithCompanions(const std::string& path, const std::st
         ZQ_RenameFileToUnusedName(path + ext, to);
     }
     return true;
+}
+
+void ZqBrowserRules::CarryCompanions(const std::string& kind, const std::string& destination,
+                                     const std::vector<std::string>& files)
+{
+    for (const std::string& companion : CompanionsToCarry(files)) {
+        if (kind == "copy") {
+            const std::size_t slash = companion.rfind('/');
+            ZQ_CopyFileAnsi(companion, destination + "/" + companion.substr(slash + 1), true);
+        } else if (kind == "move") {
+            ZQ_MoveFileToFolder(companion, destination);
+        } else if (kind == "delete") {
+            ZQ_RecycleFile(companion, true);
+        }
+    }
+}
+
+int ZqBrowserRules::DropFiles(bool move, const std::string& destination,
+                              const std::vector<std::string>& files)
+{
+    auto listed = [&files](const std::string& f) {
+        return std::find(files.begin(), files.end(), f) != files.end();
+    };
+    int done = 0;
+    for (const std::string& file : files) {
+        // A companion that came along with its file travels with it.
+        const std::size_t dot = file.rfind('.');
+        if (dot != std::string::npos && listed(file.substr(0, dot)) &&
+            (file.compare(dot, std::string::npos, ".jpg") == 0 ||
+             file.compare(dot, std::string::npos, ".dat") == 0 ||
+             file.compare(dot, std::string::npos, ".txt") == 0))
+            continue;
+        if (!ZQ_FileExists(file))
+            continue;
+        if (move) {
+            done += ThumbnailFileStrip::MoveOrDeleteFileWithCompanions(file, destination) ? 1 : 0;
+        } else {
+            const std::size_t slash = file.rfind('/');
+            if (ZQ_CopyFileAnsi(file, destination + "/" + file.substr(slash + 1), true)) {
+                ++done;
+                CarryCompanions("copy", destination, {file});
+            }
+        }
+    }
+    return done;
+}
+
+std::string ZqBrowserRules::MakeNewSubFolder(const std::string& parent, std::string& tried)
+{
+    // Bytes throughout: the parent's name need not be UTF-8.
+    const std::string base = parent + "/New Folder";
+    tried = base;
+    for (int n = 2; ZQ_PathEntryExists(tried); ++n)
+        tried = base + " (" + std::to_string(n) + ")";
+    return ::mkdir(tried.c_str(), 0777) == 0 ? tried : std::string();
 }

@@ -43,4 +43,18 @@ public:
     // the file got. False when the file itself could not be renamed.
     static bool RenameWithCompanions(const std::string& path, const std::string& newPath,
                                      std::string& usedPath);
+
+    // What follows runs on a worker: each call may wait on a drive.
+
+    // Companions follow a copy, move or delete ("copy", "move", "delete": to
+    // the trash) of files made in the folder tree.
+    static void CarryCompanions(const std::string& kind, const std::string& destination,
+                                const std::vector<std::string>& files);
+    // Files dropped on a folder are copied or moved there with their
+    // companions; a companion dropped along with its file goes with the file.
+    // Returns how many files went.
+    static int DropFiles(bool move, const std::string& destination, const std::vector<std::string>& files);
+    // Makes "New Folder", else "New Folder (2)", ... in parent; returns the
+    // name made, or empty with tried the last name tried.
+    static std::string MakeNewSubFolder(const std::string& parent, std::string& tried);
 };

@@ -376,7 +376,12 @@ bool ZqFolderTreeModel::setData(const QModelIndex& index, const QVariant& value,
         return true;
     if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos)
         return false;
-    if (!ZqRenameNoReplace(node->path, ZqJoinPath(node->parent->path, name)))
+    const std::string to = ZqJoinPath(node->parent->path, name);
+    if (OnRenameFolder) {
+        OnRenameFolder(node->path, to);
+        return true;
+    }
+    if (!ZqRenameNoReplace(node->path, to))
         return false;
     RefreshNode(node->parent);
     return true;

@@ -66,6 +66,9 @@ public:
     std::function<void(Qt::DropAction action, const std::string& destination,
                        const std::vector<std::string>& files)>
         OnDropFiles;
+    // A folder's name edited in the view: the rename is handed here (the
+    // model itself then renames nothing) and the tree follows on a Refresh().
+    std::function<void(const std::string& from, const std::string& to)> OnRenameFolder;
 
 private:
     struct Node {

@@ -88,7 +88,7 @@ ZqDriveLook::Path ZqDriveLook::Stat(const std::string& path)
 }
 
 bool ZqDriveLook::Look(const std::string& path, const std::string& purpose, std::function<void()> look,
-                       std::function<void()> then)
+                       std::function<void()> then, int boundMs)
 {
     auto job = std::make_shared<Job>();
     job->path = path;
@@ -110,7 +110,7 @@ bool ZqDriveLook::Look(const std::string& path, const std::string& purpose, std:
         }
         m_shared->busy[job->drive];
     }
-    const bool answered = ZqRunOnDrive(path, m_boundMs, job->look, [shared = m_shared, job] {
+    const bool answered = ZqRunOnDrive(path, boundMs < 0 ? m_boundMs : boundMs, job->look, [shared = m_shared, job] {
         Shared::Post(shared, job);
         Shared::Drain(shared, job->drive);
     });

@@ -36,8 +36,9 @@ public:
     // Runs look on a worker and then on the owner's thread; true when then
     // has already run. A later look of the same purpose makes a then of this
     // one that has not run yet never run.
+    // A boundMs of its own (not negative) replaces BoundMs() for this look.
     bool Look(const std::string& path, const std::string& purpose, std::function<void()> look,
-              std::function<void()> then);
+              std::function<void()> then, int boundMs = -1);
     // The same, for what stat says of path.
     bool LookAt(const std::string& path, const std::string& purpose, std::function<void(const Path&)> then);
     // Whether a call on path's drive has outlived its wait (ZqDriveHung).

@@ -6,22 +6,26 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <cstdint>
-#include <cstdlib>
-#include <fcntl.h>
-#include <iterator>
-#include <pthread.h>
-#include <sys/stat.h>
-#include <sys/syscall.h>
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
-#include <string>
+#include <cstdlib>
+#include <ctime>
+#include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
+#include <sched.h>
+#include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -29,15 +33,32 @@ std::atomic<bool> gRequested{false};
 std::atomic<bool> gCutOffArmed{false};
 std::atomic<bool> gCuttingOff{false};
 static_assert(std::atomic<bool>::is_always_lock_free, "armCutOff runs in a signal handler");
+static_assert(std::atomic<int>::is_always_lock_free, "the sweep runs in a signal handler");
 
-// The closing of a file on a drive that does not answer (FUSE, a network
-// drive) waits for the drive, and so would the end of the process, which
-// closes what is still open, even after _exit. Such files are closed on
-// threads of their own instead: a thread held in a close is let go when the
-// process ends, and what it closes is out of the process's table by then.
-constexpr int CloserCount = 8;
+// The close of a file on a drive that does not answer (FUSE, a network
+// drive) waits for the drive, and so does the end of the process, which
+// closes what is still in its table, even after _exit, where no signal ends
+// the wait. Such files are closed by a closer instead, all in one
+// close_range: it takes each file out of the table before it waits on it,
+// and once the process ends (a kill is pending for the closer) each close
+// left in that call gives up its wait at once. So one thread lets go of any
+// number of such files, and the end of the process finds none of them.
+// Two closers: one for the orderly end's sweep, one for a cut-off during it.
+constexpr int CloserCount = 2;
 int gCloserPipe[2] = {-1, -1};
-std::atomic<int> gClosersBusy{0};
+// What each closer was handed: a span of descriptors, and whether its
+// close_range has returned.
+struct Span {
+    std::atomic<int> lo{-1};
+    std::atomic<int> hi{-1};
+    std::atomic<bool> taken{false};
+    std::atomic<bool> closed{false};
+};
+Span gSpans[CloserCount];
+// Put in place of what the cut-off lets go of, so that the number stays
+// taken while other threads still run: an open on one of them must not get
+// it, nor a late write through it reach the file that open made.
+int gNullFd = -1;
 // Armed by armCutOff(): a thread of its own ends the process, since a
 // signal may be handed to a thread that a drive holds.
 int gWatchPipe[2] = {-1, -1};
@@ -45,15 +66,15 @@ int gWatchPipe[2] = {-1, -1};
 void closerLoop()
 {
     for (;;) {
-        int fd = -1;
-        const ssize_t n = ::read(gCloserPipe[0], &fd, sizeof fd);
+        int slot = -1;
+        const ssize_t n = ::read(gCloserPipe[0], &slot, sizeof slot);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n != ssize_t(sizeof fd))
+        if (n != ssize_t(sizeof slot) || slot < 0 || slot >= CloserCount)
             return;
-        gClosersBusy.fetch_add(1);
-        ::close(fd);
-        gClosersBusy.fetch_sub(1);
+        Span& span = gSpans[slot];
+        ::close_range(unsigned(span.lo.load()), unsigned(span.hi.load()), 0);
+        span.closed.store(true);
     }
 }
 
@@ -67,9 +88,28 @@ bool closeMayWait(int fd)
     return S_ISREG(st.stx_mode) && st.stx_dev_major == 0;
 }
 
+// Our own descriptors go to the top of the table, above every span a closer
+// is handed, so that no close_range takes them.
+void moveHigh(int& fd)
+{
+    rlimit limit {};
+    if (fd < 0 || ::getrlimit(RLIMIT_NOFILE, &limit) != 0)
+        return;
+    // Not past 1024: the table grows to the highest number in it.
+    const rlim_t top = std::min<rlim_t>(limit.rlim_cur, 1024);
+    if (top < 64)
+        return;
+    const int high = ::fcntl(fd, F_DUPFD_CLOEXEC, int(top) - 16);
+    if (high < 0)
+        return;
+    ::close(fd);
+    fd = high;
+}
+
 bool isOwnFd(int fd)
 {
-    return fd == gCloserPipe[0] || fd == gCloserPipe[1] || fd == gWatchPipe[0] || fd == gWatchPipe[1];
+    return fd == gCloserPipe[0] || fd == gCloserPipe[1] || fd == gWatchPipe[0] || fd == gWatchPipe[1] ||
+           fd == gNullFd;
 }
 
 bool fdOpen(int fd)
@@ -77,29 +117,46 @@ bool fdOpen(int fd)
     return ::fcntl(fd, F_GETFD) != -1 || errno != EBADF;
 }
 
-void pauseMs(long ms)
+// Already in a closer's span: being closed, or left to its close_range.
+bool beingClosed(int fd)
 {
-    timespec t{ms / 1000, (ms % 1000) * 1000000L};
+    for (const Span& span : gSpans)
+        if (span.taken.load() && fd >= span.lo.load() && fd <= span.hi.load())
+            return true;
+    return false;
+}
+
+void pauseUs(long us)
+{
+    timespec t{us / 1000000, (us % 1000000) * 1000L};
     while (::nanosleep(&t, &t) != 0 && errno == EINTR) {
     }
 }
 
-// Hands the files whose close may wait to the closers and, with closeRest,
-// closes every other descriptor from 3 on here. Only calls a signal handler
-// may make. Waits (bounded) until the handed files are out of the process's
-// table; returns how many were handed.
-int sweepDescriptors(bool closeRest)
+long elapsedUs(const timespec& since)
 {
-    static int handed[256];
-    int count = 0;
+    timespec now {};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return (now.tv_sec - since.tv_sec) * 1000000L + (now.tv_nsec - since.tv_nsec) / 1000;
+}
+
+// Walks the process's descriptors from 3 on; only calls a signal handler may
+// make, and nothing shared with another sweep (the cut-off may run during
+// the orderly end's). Returns the span from the lowest to the highest whose
+// close may wait, those in a closer's span already left out; with
+// releaseRest, every other one is let go of here, /dev/null put in its place.
+std::pair<int, int> sweepDescriptors(bool releaseRest)
+{
+    int lo = -1;
+    int hi = -1;
     const int dir = ::open("/proc/self/fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir < 0) {
         // No /proc: everything closes here, as it would at the end anyway.
-        if (closeRest)
+        if (releaseRest)
             ::close_range(3, ~0U, 0);
-        return 0;
+        return {lo, hi};
     }
-    alignas(8) static char buffer[4096];
+    alignas(8) char buffer[2048];
     for (;;) {
         const long n = ::syscall(SYS_getdents64, dir, buffer, sizeof buffer);
         if (n <= 0)
@@ -120,28 +177,51 @@ int sweepDescriptors(bool closeRest)
                 continue;
             for (; *c >= '0' && *c <= '9'; ++c)
                 fd = fd * 10 + (*c - '0');
-            if (fd < 3 || fd == dir || isOwnFd(fd))
+            if (fd < 3 || fd == dir || isOwnFd(fd) || beingClosed(fd))
                 continue;
             if (closeMayWait(fd)) {
-                if (gCloserPipe[1] >= 0 && count < int(std::size(handed)) &&
-                    ::write(gCloserPipe[1], &fd, sizeof fd) == ssize_t(sizeof fd))
-                    handed[count++] = fd;
-            } else if (closeRest) {
-                ::close(fd);
+                lo = lo < 0 ? fd : std::min(lo, fd);
+                hi = std::max(hi, fd);
+            } else if (releaseRest) {
+                if (gNullFd < 0 || ::dup2(gNullFd, fd) < 0)
+                    ::close(fd);
             }
         }
     }
     ::close(dir);
-    // A closer takes a file out of the table at once, before it waits.
-    for (int waited = 0; waited < 500; ++waited) {
-        bool left = false;
-        for (int i = 0; i < count && !left; ++i)
-            left = fdOpen(handed[i]);
-        if (!left)
+    return {lo, hi};
+}
+
+// Hands the span to a free closer and waits until its close_range runs (the
+// first file has left the table), at most half a second; then at most
+// closedUs more for it to return.
+void handToCloser(std::pair<int, int> span, long closedUs)
+{
+    const auto [lo, hi] = span;
+    if (lo < 0 || gCloserPipe[1] < 0)
+        return;
+    int slot = 0;
+    for (; slot < CloserCount; ++slot) {
+        bool taken = false;
+        if (gSpans[slot].taken.compare_exchange_strong(taken, true))
             break;
-        pauseMs(1);
     }
-    return count;
+    if (slot == CloserCount)
+        return;
+    Span& handed = gSpans[slot];
+    handed.lo.store(lo);
+    handed.hi.store(hi);
+    if (::write(gCloserPipe[1], &slot, sizeof slot) != ssize_t(sizeof slot))
+        return;
+    timespec since {};
+    ::clock_gettime(CLOCK_MONOTONIC, &since);
+    // Not a moment longer than needed: the first file's number is free from
+    // then until the end, and another thread's open may take it.
+    while (!handed.closed.load() && fdOpen(lo) && elapsedUs(since) < 500000)
+        ::sched_yield();
+    ::clock_gettime(CLOCK_MONOTONIC, &since);
+    while (!handed.closed.load() && elapsedUs(since) < closedUs)
+        pauseUs(100);
 }
 
 // The end that no longer waits for anything; only calls a signal handler may
@@ -149,7 +229,7 @@ int sweepDescriptors(bool closeRest)
 // ended before the drive answers: the descriptors go first, so that the
 // window, the single-copy socket and the settings lock are given back even
 // then, and a new copy can start. Files on a drive whose close may wait go
-// to the closers, whom the end of the process lets go. The line is said only
+// to a closer, whom the end of the process lets go. The line is said only
 // where it cannot wait (a full pipe nobody reads).
 [[noreturn]] void cutOff(const char* line, size_t length)
 {
@@ -157,7 +237,7 @@ int sweepDescriptors(bool closeRest)
     if (gCuttingOff.exchange(true))
         for (;;)
             ::pause();
-    sweepDescriptors(true);
+    handToCloser(sweepDescriptors(true), 0);
     pollfd out{STDERR_FILENO, POLLOUT, 0};
     if (::poll(&out, 1, 0) == 1 && (out.revents & POLLOUT)) {
         [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, line, length);
@@ -168,14 +248,12 @@ int sweepDescriptors(bool closeRest)
 // The last thing before the process ends (registered first, run last):
 // the end of the process closes what is still open, a take's file on a
 // drive that stopped answering included, and would wait for that drive. A
-// file on a drive that answers is closed in a moment; one on a drive that
-// does not is let go by the end of the process.
+// file on a drive that answers is closed in a moment (with what lies between
+// such files in the table); one on a drive that does not is let go by the
+// end of the process.
 void letGoOfSlowFiles()
 {
-    if (sweepDescriptors(false) == 0)
-        return;
-    for (int waited = 0; waited < 1000 && gClosersBusy.load() > 0; waited += 5)
-        pauseMs(5);
+    handToCloser(sweepDescriptors(false), 1000000);
 }
 
 const char kCutOffLine[] = "The program did not finish ending within the time allowed after it was asked "
@@ -196,6 +274,8 @@ void ZqSessionEnd::installCutOff()
     sigaction(SIGALRM, &action, nullptr);
     if (gCloserPipe[0] >= 0)
         return;
+    gNullFd = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    moveHigh(gNullFd);
     std::atexit(letGoOfSlowFiles);
     // The threads start with every signal blocked: a signal for the program
     // must never wait on a thread held in a close.
@@ -204,17 +284,21 @@ void ZqSessionEnd::installCutOff()
     sigfillset(&all);
     pthread_sigmask(SIG_BLOCK, &all, &old);
     if (::pipe2(gCloserPipe, O_CLOEXEC) == 0) {
+        moveHigh(gCloserPipe[0]);
+        moveHigh(gCloserPipe[1]);
         ::fcntl(gCloserPipe[1], F_SETFL, O_NONBLOCK);
         for (int i = 0; i < CloserCount; ++i)
             std::thread(closerLoop).detach();
     }
     if (::pipe2(gWatchPipe, O_CLOEXEC) == 0) {
+        moveHigh(gWatchPipe[0]);
+        moveHigh(gWatchPipe[1]);
         ::fcntl(gWatchPipe[1], F_SETFL, O_NONBLOCK);
         std::thread([] {
             pollfd armed{gWatchPipe[0], POLLIN, 0};
             while (::poll(&armed, 1, -1) != 1) {
             }
-            pauseMs(long(CutOffSeconds) * 1000);
+            pauseUs(long(CutOffSeconds) * 1000000L);
             cutOff(kCutOffLine, sizeof kCutOffLine - 1);
         }).detach();
     }

@@ -8,9 +8,12 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <condition_variable>
+#include <cstdint>
 #include <map>
 #include <mutex>
+#include <set>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -79,23 +82,36 @@ void unlinkLater(const std::string& path)
         }).detach();
 }
 
-// Take thumbnails still being written: one whose take is dropped meanwhile
-// is removed once written, never left beside nothing.
+// Take thumbnails still being written, each by its writer. A name can be
+// written by more than one writer at a time: a dropped take's writer still
+// runs when a later take gets the name. The thumbnail follows the last take
+// of its name: once the last write of the name has ended, it is removed if
+// that take was dropped, never left beside nothing, nor removed from a take
+// that stays.
 class Thumbnails {
 public:
-    static void Writing(const QString& jpeg)
+    static std::uint64_t Writing(const QString& jpeg)
     {
         std::lock_guard lock(mutex());
-        pending()[jpeg] = false;
+        State& s = state();
+        // The name is a new take's now.
+        s.dropped.erase(jpeg);
+        s.writers.emplace(++s.lastWriter, jpeg);
+        return s.lastWriter;
     }
-    // On the writer's thread.
-    static void Written(const QString& jpeg)
+    // On the writer's thread; a second call for the same writer does nothing.
+    static void Written(std::uint64_t writer)
     {
         std::unique_lock lock(mutex());
-        const auto it = pending().find(jpeg);
-        const bool drop = it != pending().end() && it->second;
-        if (it != pending().end())
-            pending().erase(it);
+        State& s = state();
+        const auto it = s.writers.find(writer);
+        if (it == s.writers.end())
+            return;
+        const QString jpeg = it->second;
+        s.writers.erase(it);
+        if (Writes(s, jpeg))
+            return;
+        const bool drop = s.dropped.erase(jpeg) > 0;
         lock.unlock();
         if (drop)
             ::unlink(ZqPathFromQString(jpeg).c_str());
@@ -103,8 +119,9 @@ public:
     static void Drop(const QString& jpeg)
     {
         std::unique_lock lock(mutex());
-        if (const auto it = pending().find(jpeg); it != pending().end()) {
-            it->second = true;
+        State& s = state();
+        if (Writes(s, jpeg)) {
+            s.dropped.insert(jpeg);
             return;
         }
         lock.unlock();
@@ -112,16 +129,26 @@ public:
     }
 
 private:
+    struct State {
+        std::uint64_t lastWriter = 0;
+        std::map<std::uint64_t, QString> writers;
+        // Names whose last take was dropped while they were being written.
+        std::set<QString> dropped;
+    };
+    static bool Writes(const State& s, const QString& jpeg)
+    {
+        return std::any_of(s.writers.begin(), s.writers.end(), [&](const auto& w) { return w.second == jpeg; });
+    }
     // Never destroyed: a writer may still finish while the program ends.
     static std::mutex& mutex()
     {
         static auto* m = new std::mutex;
         return *m;
     }
-    static std::map<QString, bool>& pending()
+    static State& state()
     {
-        static auto* p = new std::map<QString, bool>;
-        return *p;
+        static auto* s = new State;
+        return *s;
     }
 };
 
@@ -418,9 +445,9 @@ void RecordingSession::Start(bool timed)
     // The thumbnail companion, from the preview before the recording starts;
     // its write is not waited for, so that a slow drive never holds the start.
     const QString thumbnail = thumbnailOf(file);
-    Thumbnails::Writing(thumbnail);
-    if (!e.captureFrameDetached(thumbnail, [thumbnail](bool) { Thumbnails::Written(thumbnail); }))
-        Thumbnails::Written(thumbnail);
+    const std::uint64_t writer = Thumbnails::Writing(thumbnail);
+    if (!e.captureFrameDetached(thumbnail, [writer](bool) { Thumbnails::Written(writer); }))
+        Thumbnails::Written(writer);
     h.showAlert(QStringLiteral("Preparing for video capture.."), true, true);
     h.applyRecordingFrameGrabber();
     h.updatePreviewPanel(true, true);

@@ -280,6 +280,7 @@ bool TMainForm::FormCloseQuery()
         OptionsLogic()->CancelOptionsDialogAtEnd();
     SaveSettings();
     LogUnsavedNotes();
+    LogMediaJobsNotDone();
     UnsavedNotesLogged = true;
     DisconnectVideo();
     Shutdown();
@@ -334,8 +335,10 @@ void TMainForm::Shutdown()
     // worker was stopped above.
     FinishFolderScanThread(ShutdownListingWaitMs);
     DeleteTemporaryOptions();
-    if (!UnsavedNotesLogged)
+    if (!UnsavedNotesLogged) {
         LogUnsavedNotes();
+        LogMediaJobsNotDone();
+    }
     CloseOperationsLog();
 }
 

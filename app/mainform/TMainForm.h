@@ -9,6 +9,7 @@
 #include "foundation/TFieldFile.h"
 #include "foundation/qt/TZQtlog_Memo.h"
 #include "media/tools/TZqFileToolManager.h"
+#include "media/viewer/ZqCompanionFile.h"
 #include "media/viewer/ZqUnsavedNotes.h"
 #include "platform/ZqDriveLook.h"
 #include "platform/ZqPlatformServices.h"
@@ -21,7 +22,9 @@
 class QThread;
 
 #include <cstdint>
+#include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -132,7 +135,9 @@ struct TMainFormSetup {
 //   TMainForm_capture.cpp  preview connection and recording session
 //   TMainForm_timed.cpp    timed recordings and the recording data file
 //   TMainForm_snapshots.cpp snapshots and bursts
-//   TMainForm_browser.cpp  folder tree, thumbnail strip, file operations
+//   TMainForm_browser.cpp  folder tree, thumbnail strip
+//   TMainForm_fileops.cpp  file operations with companions
+//   TMainForm_drives.cpp   calls on drives that may stop answering, off this thread
 
 // Folder members are UTF-8 standard strings ('/' separated) because they feed
 // the foundation helpers; texts shown to the user are QString.
@@ -316,6 +321,19 @@ public:
     // missing; one on a drive that does not answer is made once it does,
     // and the folder tree and strip then catch up.
     void EnsureOptionFolder(const std::string& folder, const QString& notAnswering);
+    // Runs work (calls on the media drive at path) on a worker, then done on
+    // this thread: at once when the drive answers within the bound, else
+    // once it answers, "The media folder does not answer: <path>" said
+    // meanwhile. Jobs on one drive run in the order asked and none is dropped
+    // for a later one. True when done has already run. waitMs, when not
+    // negative, replaces the bound (0: a job known to wait is not waited for).
+    bool OnMediaDrive(const std::string& path, std::function<void()> work, std::function<void()> done,
+                      int waitMs = -1);
+    unsigned MediaDriveJobs = 0;
+    // Jobs whose drive has not answered yet, by number: their paths.
+    std::map<unsigned, std::string> MediaJobsWaiting;
+    // At the end: what still waits for its drive goes to the operations log.
+    void LogMediaJobsNotDone();
     // The window's part of a saved take once its drive has answered.
     void RecordingSavedOnDrive(const QString& file, const ZqDriveLook::Path& found, int infoFileError);
 
@@ -323,9 +341,27 @@ public:
     // Makes path the viewed file; a video starts playing with play. The file
     // is looked at off this thread first (see Drives).
     void OpenMediaFile(const QString& path, bool play);
-    void OpenMediaFileOnDrive(const QString& path, bool play, const ZqDriveLook::Path& found);
-    void LoadImageFile(const QString& path);
-    void LoadVideoFile(const QString& path, bool play);
+    // What the viewer reads of a file and its companions before it shows it,
+    // read on a worker.
+    struct ViewerFileRead {
+        ZqDriveLook::Path found;
+        // Something at all is at the name (a dangling link too).
+        bool anythingThere = false;
+        TFieldFile data;
+        ZqCompanionFile::Read notesRead = ZqCompanionFile::Read::Missing;
+        std::string notes;
+        QString size;
+        QString info;
+        bool hasThumbnail = false;
+        bool placeholderThere = false;
+        static ViewerFileRead Of(const std::string& file, const std::string& placeholder);
+    };
+    // Reads file for the viewer off this thread, then runs then here (see Drives).
+    bool LookAtViewerFile(const std::string& file, const std::string& purpose,
+                          std::function<void(const ViewerFileRead&)> then);
+    void OpenMediaFileOnDrive(const QString& path, bool play, const ViewerFileRead& read);
+    void LoadImageFile(const QString& path, const ViewerFileRead& read);
+    void LoadVideoFile(const QString& path, bool play, const ViewerFileRead& read);
     // Makes the viewed clip's thumbnail from the player once it has opened it.
     void CaptureVideoThumbnailDelayed();
     QString GetFileInfoText(const QString& path) const;
@@ -341,6 +377,8 @@ public:
     // save succeeds, whichever file is viewed meanwhile).
     bool SaveNotes();
     void LoadNotes(const QString& path);
+    // Shows notes read for path (empty: none), or the text typed for them and not saved yet.
+    void ShowNotes(const QString& path, ZqCompanionFile::Read read, const std::string& text);
     ZqUnsavedNotes UnsavedNotes;
     // Writes the notes off the window's thread: a drive that does not answer
     // costs a save at most NotesSaveWaitMs from when the write began, then
@@ -500,6 +538,21 @@ public:
     void TrashSelectedFiles();
     void MoveSelectedFiles(const std::string& target);
     void RenameSelectedFile();
+    // The rename of the files asked for, one after the other: each name is
+    // asked for, then tried on the drive; a taken name is asked for again.
+    std::deque<std::string> RenameQueue;
+    bool RenameWaiting = false;
+    std::string RenameLastNewName;
+    void RenameNextFile();
+    void AskRenameOf(const std::string& path);
+    // A folder renamed in the tree (never onto a name that exists).
+    void RenameFolder(const std::string& from, const std::string& to);
+    // Files dropped on a folder of the tree, copied or moved with their companions.
+    void DropFilesOnFolder(bool move, const std::string& destination, const std::vector<std::string>& files);
+    // The drag of the strip's selection out of the window, companions along.
+    void StartDragFromStrip();
+    // The bound of a job on files (OnMediaDrive's waitMs).
+    int NotesWaitMs(const std::vector<std::string>& files) const;
     void ExploreCurrentFolder();
     void RefreshFolderTree();
     // Companions follow a copy, move or delete of files in the folder tree;

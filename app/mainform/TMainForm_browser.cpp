@@ -57,25 +57,6 @@ std::string S(const QString& s)
     return ZqPathFromQString(s);
 }
 
-// The rename dialog: a save dialog in the file's folder with its name, for
-// files of its extension; the caller refuses names that exist.
-QString AskRenameTargetWithDialog(QWidget* parent, const QString& folder, const QString& name,
-                                  const QString& extension)
-{
-    QFileDialog dialog(parent, QStringLiteral("Rename file:"), folder);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setOption(QFileDialog::DontConfirmOverwrite);
-    if (!extension.isEmpty()) {
-        dialog.setDefaultSuffix(extension);
-        dialog.setNameFilter(QStringLiteral("*.") + extension);
-    }
-    dialog.selectFile(name);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return {};
-    return dialog.selectedFiles().constFirst();
-}
-
 // Calls a function for chosen events of a widget.
 class EventHook : public QObject {
 public:
@@ -148,40 +129,11 @@ void TMainForm::BuildBrowser(QWidget* treePane, QWidget* thumbnailPane)
     JamShellTree->setEditTriggers(QAbstractItemView::NoEditTriggers);
     JamShellTreeModel->OnDropFiles = [this](Qt::DropAction action, const std::string& destination,
                                             const std::vector<std::string>& files) {
-        if (!IsReady())
-            return;
-        const bool move = action == Qt::MoveAction;
-        auto listed = [&files](const std::string& f) {
-            return std::find(files.begin(), files.end(), f) != files.end();
-        };
-        DetachFolderChangeNotifier();
-        int done = 0;
-        for (const std::string& file : files) {
-            // A companion that came along with its file travels with it.
-            const std::size_t dot = file.rfind('.');
-            if (dot != std::string::npos && listed(file.substr(0, dot)) &&
-                (file.compare(dot, std::string::npos, ".jpg") == 0 ||
-                 file.compare(dot, std::string::npos, ".dat") == 0 ||
-                 file.compare(dot, std::string::npos, ".txt") == 0))
-                continue;
-            if (!ZQ_FileExists(file))
-                continue;
-            if (move) {
-                if (!CurrentFile.empty() && file == CurrentFile)
-                    ClearMediaViewer();
-                done += FileStrip->MoveOrDeleteFileWithCompanions(file, destination) ? 1 : 0;
-            } else {
-                const std::string to = destination + "/" + S(QFileInfo(Q(file)).fileName());
-                if (ZQ_CopyFileAnsi(file, to, true)) {
-                    ++done;
-                    JamShellTreeOperation(QStringLiteral("copy"), destination, {file});
-                }
-            }
-        }
-        AttachFolderChangeNotifier();
-        SetStatusText((move ? QStringLiteral("Moved ") : QStringLiteral("Copied ")) + QString::number(done) +
-                      QStringLiteral(" file(s) to ") + Q(destination) + QStringLiteral("."));
-        RefreshFilePanel();
+        if (IsReady())
+            DropFilesOnFolder(action == Qt::MoveAction, destination, files);
+    };
+    JamShellTreeModel->OnRenameFolder = [this](const std::string& from, const std::string& to) {
+        RenameFolder(from, to);
     };
 
     auto* thumbLayout = new QVBoxLayout(thumbnailPane);
@@ -195,10 +147,7 @@ void TMainForm::BuildBrowser(QWidget* treePane, QWidget* thumbnailPane)
     ImageEnMView->OnDblClick = [this] { ImageEnMViewDblClick(); };
     ImageEnMView->OnKeyDown = [this](QKeyEvent* e) { return ImageEnMViewKeyDown(e); };
     ImageEnMView->OnImageSelect = [this](int index) { ImageEnMViewImageSelect(index); };
-    ImageEnMView->OnStartDrag = [this] {
-        if (IsReady())
-            FileStrip->StartDragSelectedFiles(OptionChecked("CheckBoxCopyMoveExtraFilesOnDragDrop", true));
-    };
+    ImageEnMView->OnStartDrag = [this] { StartDragFromStrip(); };
 
     JamShellChangeNotifier = new ZqFolderChangeNotifier(this);
     connect(JamShellChangeNotifier, &ZqFolderChangeNotifier::Changed, this,
@@ -521,40 +470,46 @@ void TMainForm::ReloadCurrentFileIfChanged()
 {
     if (CurrentFile.empty())
         return;
-    if (ZQ_FileExists(CurrentFile)) {
-        const QString file = Q(CurrentFile);
-        OpenMediaFile(file, false);
-        SetStateStatusText(ZqStatusLine::State::ViewerFile,
-                           QStringLiteral("Refreshed current file: ") + file);
-    } else {
-        ReloadSelectedFile();
-    }
+    const std::string file = CurrentFile;
+    LookAtViewerFile(file, "viewer", [this, file](const ViewerFileRead& read) {
+        if (CurrentFile != file)
+            return;
+        if (read.found.exists) {
+            OpenMediaFileOnDrive(Q(file), false, read);
+            SetStateStatusText(ZqStatusLine::State::ViewerFile,
+                               QStringLiteral("Refreshed current file: ") + Q(file));
+        } else {
+            ReloadSelectedFile();
+        }
+    });
 }
 
 void TMainForm::ReloadSelectedFile()
 {
-    static bool ReloadingSelectedFile = false;
-    if (ReloadingSelectedFile || !FileStrip)
+    if (!FileStrip)
         return;
-    ReloadingSelectedFile = true;
     const int index = ImageEnMView->SelectedImage();
-    if (index < 0 || ImageEnMView->GetImageCount() == 0) {
-        // Without a selection the viewer keeps a file that is still there.
-        if (CurrentFile.empty() || !ZQ_FileExists(CurrentFile))
-            ClearMediaViewer();
-    } else {
-        const std::string path = FileStrip->GetFileNameOfIndex(index);
-        if (path.empty()) {
-            ClearMediaViewer();
+    const bool selected = index >= 0 && ImageEnMView->GetImageCount() > 0;
+    const std::string path = selected ? FileStrip->GetFileNameOfIndex(index) : CurrentFile;
+    if (path.empty()) {
+        ClearMediaViewer();
+        if (selected)
             RequestFilePanelRefresh();
-            ClearMediaViewer();
-        } else if (ZQ_FileExists(path)) {
-            OpenMediaFile(Q(path), false);
+        return;
+    }
+    // Without a selection the viewer keeps a file that is still there; a
+    // selected one is opened when it is there. Either is looked at off
+    // this thread.
+    LookAtViewerFile(path, selected ? "viewer" : "viewer check", [this, path, selected](const ViewerFileRead& read) {
+        if (!selected) {
+            if (!read.found.exists && CurrentFile == path)
+                ClearMediaViewer();
+        } else if (read.found.regularFile) {
+            OpenMediaFileOnDrive(Q(path), false, read);
         } else {
             ClearMediaViewer();
         }
-    }
-    ReloadingSelectedFile = false;
+    });
 }
 
 void TMainForm::TimerRefreshFilePanelTimer()
@@ -746,20 +701,15 @@ void TMainForm::OpenThumbnail(int index, bool showViewer, bool play)
         ClearMediaViewer();
         return;
     }
-    const bool answered =
-        Drives->LookAt(path, "viewer", [this, index, path, play](const ZqDriveLook::Path& found) {
-            if (Closed || ExitRequested)
-                return;
-            if (found.regularFile)
-                OpenMediaFileOnDrive(Q(path), play, found);
-            else
-                ClearMediaViewer();
-            // The strip may have changed while the drive did not answer.
-            if (index < ImageEnMView->GetImageCount() && FileStrip->GetFileNameOfIndex(index) == path)
-                ImageEnMView->UpdateImage(index);
-        });
-    if (!answered)
-        SayDriveDoesNotAnswer(QStringLiteral("The media folder does not answer: "), Q(path));
+    LookAtViewerFile(path, "viewer", [this, index, path, play](const ViewerFileRead& read) {
+        if (read.found.regularFile)
+            OpenMediaFileOnDrive(Q(path), play, read);
+        else
+            ClearMediaViewer();
+        // The strip may have changed while the drive did not answer.
+        if (index < ImageEnMView->GetImageCount() && FileStrip->GetFileNameOfIndex(index) == path)
+            ImageEnMView->UpdateImage(index);
+    });
 }
 
 void TMainForm::GoToFile(const QString& file, bool showViewer, bool play)
@@ -961,49 +911,43 @@ void TMainForm::JamShellTreeChange()
         SelectFolder(S(JamShellTreeModel->filePath(index)));
 }
 
-void TMainForm::CreateSubFolder()
-{
-    if (CurrentFolder.empty())
-        return;
-    // Bytes throughout: the current folder's name need not be UTF-8.
-    const std::string base = CurrentFolder + "/New Folder";
-    std::string folder = base;
-    for (int n = 2; ZQ_PathEntryExists(folder); ++n)
-        folder = base + " (" + std::to_string(n) + ")";
-    const QString name = Q(folder);
-    if (::mkdir(folder.c_str(), 0777) != 0) {
-        ErrorBeep(QStringLiteral("folder"));
-        SetStatusText(QStringLiteral("Could not create the folder ") + name);
-        return;
-    }
-    JamShellTreeModel->setReadOnly(false);
-    JamShellTreeModel->Refresh();
-    QTimer::singleShot(200, this, [this, name] {
-        const QModelIndex index = JamShellTreeModel->index(name);
-        if (!index.isValid())
-            return;
-        JamShellTree->scrollTo(index);
-        JamShellTree->edit(index);
-    });
-}
-
 void TMainForm::BrowseTopFolder()
 {
-    const QString start = Q(TopMediaFolder);
-    const QString folder =
-        QFileDialog::getExistingDirectory(this, QStringLiteral("Select the top-level media folder"), start);
-    if (folder.isEmpty())
-        return;
-    SetOptionPath("JamPathEdit_MediaDirectory", folder);
-    ApplyOptions();
+    // The dialog starts in the top folder when its drive answers, else in
+    // the home folder: the dialog looks at its folder on this thread.
+    auto asked = std::make_shared<bool>(false);
+    const auto ask = [this, asked](const QString& start) {
+        if (std::exchange(*asked, true) || Closed)
+            return;
+        const QString folder = QFileDialog::getExistingDirectory(
+            this, QStringLiteral("Select the top-level media folder"), start);
+        if (folder.isEmpty())
+            return;
+        SetOptionPath("JamPathEdit_MediaDirectory", folder);
+        ApplyOptions();
+    };
+    const QString top = Q(TopMediaFolder);
+    if (!Drives->LookAt(TopMediaFolder, "browse top folder", [ask, top](const ZqDriveLook::Path& found) {
+            ask(found.exists ? top : QDir::homePath());
+        })) {
+        SayDriveDoesNotAnswer(QStringLiteral("The media folder does not answer: "), top);
+        ask(QDir::homePath());
+    }
 }
 
 void TMainForm::FileDropperTopMediaFolderDrop(const QString& name)
 {
-    const QFileInfo info(name);
-    const QString folder = info.isFile() ? info.absolutePath() : name;
-    SetOptionPath("JamPathEdit_MediaDirectory", folder);
-    ApplyOptions();
+    // A file dropped names its folder.
+    const bool answered =
+        Drives->LookAt(S(name), "top folder drop", [this, name](const ZqDriveLook::Path& found) {
+            if (Closed)
+                return;
+            SetOptionPath("JamPathEdit_MediaDirectory",
+                          found.regularFile ? QFileInfo(name).absolutePath() : name);
+            ApplyOptions();
+        });
+    if (!answered)
+        SayDriveDoesNotAnswer(QStringLiteral("The media folder does not answer: "), name);
 }
 
 void TMainForm::MMenuItem_RefreshThumbnailsClick()
@@ -1029,124 +973,4 @@ void TMainForm::MMenuItem_ExploreAtMediaDirectoryClick()
 void TMainForm::PopupMenuItem_RenameClick()
 {
     RenameSelectedFile();
-}
-
-// ---- file operations with companions ----------------------------------------------
-
-std::string TMainForm::GetTrashFolder() const
-{
-    return ZqBrowserRules::TrashFolder(OptionChecked("CheckBoxUseSystemRecycleBinForDeleting", false),
-                                       S(OptionPath("JamPathEditTrashFolder")), CurrentFolder, TopMediaFolder,
-                                       ConfigFolder);
-}
-
-bool TMainForm::MoveOrDeleteFileWithCompanions(const QString& file, const QString& folder)
-{
-    if (!FileStrip)
-        return false;
-    // The viewer lets go of a file that leaves (its notes and data file saved).
-    if (!CurrentFile.empty() && S(file) == CurrentFile)
-        ClearMediaViewer();
-    DetachFolderChangeNotifier();
-    const bool done = FileStrip->MoveOrDeleteFileWithCompanions(S(file), S(folder));
-    AttachFolderChangeNotifier();
-    RequestFilePanelRefresh();
-    return done;
-}
-
-void TMainForm::TrashSelectedFiles()
-{
-    DetachFolderChangeNotifier();
-    MoveSelectedFiles(GetTrashFolder());
-}
-
-void TMainForm::MoveSelectedFiles(const std::string& target)
-{
-    SaveNotes();
-    std::vector<std::string> files;
-    FileStrip->GetSelectedFileNames(files);
-    // The open file leaves the folder: the viewer lets go of it (notes and
-    // data file saved) but the selection that is about to move stays.
-    if (!CurrentFile.empty() && std::find(files.begin(), files.end(), CurrentFile) != files.end()) {
-        BlankViewer();
-        LoadNotes(QString());
-    }
-    DetachFolderChangeNotifier();
-    const int n = FileStrip->MoveOrDeleteSelectedFiles(target, true);
-    RefreshFilePanel();
-    AttachFolderChangeNotifier();
-    if (target.empty())
-        SetStatusText(QStringLiteral("Deleted ") + QString::number(n) + QStringLiteral(" file(s)."));
-    else if (n > 0)
-        SetStatusText(QStringLiteral("Moved ") + QString::number(n) + QStringLiteral(" file(s) to ") +
-                      Q(target) + QStringLiteral("."));
-    else
-        SetStatusText(QStringLiteral("No files were deleted or moved."));
-    RefreshFolderTree();
-}
-
-void TMainForm::RenameSelectedFile()
-{
-    SaveNotes();
-    std::vector<std::string> files;
-    FileStrip->GetSelectedFileNames(files);
-    ImageEnMView->DeSelect();
-    std::string lastNewName;
-    for (const std::string& path : files) {
-        const QFileInfo info(Q(path));
-        const QString extension = info.suffix();
-        FileStrip->SelectFile(path);
-        OpenMediaFile(Q(path), false);
-        for (;;) {
-            const QString chosen =
-                AskRenameTarget
-                    ? AskRenameTarget(info.absolutePath(), info.fileName(), extension)
-                    : AskRenameTargetWithDialog(this, info.absolutePath(), info.fileName(), extension);
-            if (chosen.isEmpty())
-                break;
-            const std::string target = S(chosen);
-            if (ZQ_FileExists(target) || target == path) {
-                ErrorBeep(QStringLiteral("exists"));
-                continue;
-            }
-            // The viewer lets go of the file (notes and data file saved) and
-            // follows it to the new name.
-            ClearMediaViewer();
-            std::string used;
-            DetachFolderChangeNotifier();
-            if (ZqBrowserRules::RenameWithCompanions(path, target, used)) {
-                lastNewName = used;
-                OpenMediaFile(Q(used), false);
-            }
-            AttachFolderChangeNotifier();
-            break;
-        }
-    }
-    RefreshFilePanel();
-    if (!lastNewName.empty())
-        SelectAndOpenFile(Q(lastNewName));
-}
-
-void TMainForm::ExploreCurrentFolder()
-{
-    if (!CurrentFolder.empty())
-        OpenWithDesktop(Q(CurrentFolder), true);
-}
-
-void TMainForm::JamShellTreeOperation(const QString& kind, const std::string& destination,
-                                      const std::vector<std::string>& files)
-{
-    if (!IsReady())
-        return;
-    const std::vector<std::string> companions = ZqBrowserRules::CompanionsToCarry(files);
-    for (const std::string& companion : companions) {
-        if (kind == QLatin1String("copy")) {
-            const std::string to = destination + "/" + S(QFileInfo(Q(companion)).fileName());
-            ZQ_CopyFileAnsi(companion, to, true);
-        } else if (kind == QLatin1String("move")) {
-            ZQ_MoveFileToFolder(companion, destination);
-        } else if (kind == QLatin1String("delete")) {
-            ZQ_RecycleFile(companion, true);
-        }
-    }
 }

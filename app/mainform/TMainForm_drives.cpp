@@ -46,3 +46,41 @@ void TMainForm::EnsureOptionFolder(const std::string& folder, const QString& not
             SayDriveDoesNotAnswer(notAnswering, ZqPathToQString(folder));
     }
 }
+
+bool TMainForm::OnMediaDrive(const std::string& path, std::function<void()> work, std::function<void()> done,
+                             int waitMs)
+{
+    const QString notAnswering = QStringLiteral("The media folder does not answer: ");
+    const QString said = notAnswering + ZqPathToQString(path);
+    auto late = std::make_shared<bool>(false);
+    const unsigned job = ++MediaDriveJobs;
+    // A purpose of its own: no later job makes this one's outcome stale.
+    const bool answered = Drives->Look(path, "media job " + std::to_string(job), std::move(work),
+                                       [this, said, late, job, done = std::move(done)] {
+                                           MediaJobsWaiting.erase(job);
+                                           if (Closed)
+                                               return;
+                                           if (*late && StatusLine.Text() == said)
+                                               SetStatusText(QString());
+                                           done();
+                                       },
+                                       waitMs);
+    if (!answered) {
+        *late = true;
+        MediaJobsWaiting[job] = path;
+        SayDriveDoesNotAnswer(notAnswering, ZqPathToQString(path));
+    }
+    return answered;
+}
+
+void TMainForm::LogMediaJobsNotDone()
+{
+    // Asked for while the drive did not answer, and it has not yet: the
+    // program ends without them.
+    for (const auto& [job, path] : MediaJobsWaiting)
+        OperationsLog.WriteLine("A file operation on " + path +
+                                    " was still waiting for its drive to answer when the program ended; it was not "
+                                    "done.",
+                                true, true);
+    MediaJobsWaiting.clear();
+}

@@ -64,15 +64,21 @@ void TMainForm::PlaySelection()
         return;
     if (VideoGrabberPlayer->config().playerFileName != file ||
         VideoGrabberPlayer->state() != CaptureState::Player) {
-        SetStatusText(
-            QStringLiteral("Loading video ") + file +
-            QString::fromStdString(ZQ_FileSizeToText(double(ZQ_GetFileSize(S(file).c_str())), true)) +
-            QStringLiteral("..."));
-        PageControlMediaFile->setCurrentWidget(TabSheetMFile_Video);
-        if (!OpenPlayerOnFile(file))
-            return;
-        if (!ZQ_FileExists(S(file) + ".jpg"))
-            CaptureVideoThumbnailDelayed();
+        // The clip's size and thumbnail are looked at off this thread; the
+        // play is decided once the clip is open.
+        LookAtViewerFile(S(file), "viewer play", [this, file](const ViewerFileRead& read) {
+            if (PlayerFile != file)
+                return;
+            SetStatusText(QStringLiteral("Loading video ") + file + read.size + QStringLiteral("..."));
+            PageControlMediaFile->setCurrentWidget(TabSheetMFile_Video);
+            if (!OpenPlayerOnFile(file))
+                return;
+            if (!read.hasThumbnail)
+                CaptureVideoThumbnailDelayed();
+            PlayerWaiters.playOf = file;
+            PlayerWaiters.playDecided = false;
+        });
+        return;
     }
     if (!PlayerIsOpen) {
         // Decided once the clip is open and its markers are shown.

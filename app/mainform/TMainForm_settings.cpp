@@ -3,6 +3,7 @@
 #include "app/mainform/TMainForm.h"
 
 #include "app/options/TOptionsController.h"
+#include "foundation/qt/ZqPathText.h"
 #include "platform/ZqDesktopOpenFailure.h"
 #include "platform/ZqOpenerWatch.h"
 
@@ -95,11 +96,23 @@ bool TMainForm::OpenFolderInFileManager(const std::string& folder)
 
 bool TMainForm::OpenWithDesktop(const QString& path, bool folder)
 {
-    const QFileInfo info(path);
-    if ((folder ? info.isDir() : info.exists()) && Platform.opener->openFile(path))
-        return true;
-    ReportDesktopOpenFailures({path}, folder);
-    return false;
+    // The look at the path runs on a worker: a folder on a drive that does
+    // not answer is opened once it does.
+    auto there = std::make_shared<bool>(false);
+    auto opened = std::make_shared<bool>(false);
+    const bool answered = OnMediaDrive(
+        ZqPathFromQString(path),
+        [path, folder, there] {
+            const QFileInfo info(path);
+            *there = folder ? info.isDir() : info.exists();
+        },
+        [this, path, folder, there, opened] {
+            if (*there && Platform.opener->openFile(path))
+                *opened = true;
+            else
+                ReportDesktopOpenFailures({path}, folder);
+        });
+    return answered && *opened;
 }
 
 bool TMainForm::OpenAddressWithDesktop(const QString& address)

@@ -229,25 +229,37 @@ void TMainForm::MMenuItem_RescanToolsClick()
 
 void TMainForm::RunToolOnSelectedFiles(int toolIndex)
 {
-    TZqFileTool* tool = ToolManager.GetTool(toolIndex);
-    if (!tool)
+    if (!ToolManager.GetTool(toolIndex))
         return;
     // The tool finds the viewed file's newest markers in its data file.
     SaveCurrentInfoFile();
     std::vector<std::string> files;
     GetSelectedFileNames(files);
-    const std::string text =
-        "Running tool " + tool->GetValue("label") + " on " + ZQ_IntToText(int(files.size())) + " file(s).";
-    SetStateStatusText(ZqStatusLine::State::ToolRun, Q(text));
-
-    Tstrstrmap variables;
     const ToolMarkers markers = MenuToolMarkers();
-    variables["%V_STARTFRAME%"] = ZQ_LongToText(markers.start);
-    variables["%V_ENDFRAME%"] = ZQ_LongToText(markers.end);
-    variables["%V_DEINTERLACE%"] = markers.deinterlace ? "1" : "0";
-    // Logged first: what the run meets is logged after it.
-    OperationsLog.WriteLine(text);
-    StartToolRun(ToolManager, *tool, files, variables);
+    const auto run = [this, toolIndex, files, markers] {
+        TZqFileTool* tool = ToolManager.GetTool(toolIndex);
+        if (!tool)
+            return;
+        const std::string text = "Running tool " + tool->GetValue("label") + " on " +
+                                 ZQ_IntToText(int(files.size())) + " file(s).";
+        SetStateStatusText(ZqStatusLine::State::ToolRun, Q(text));
+        Tstrstrmap variables;
+        variables["%V_STARTFRAME%"] = ZQ_LongToText(markers.start);
+        variables["%V_ENDFRAME%"] = ZQ_LongToText(markers.end);
+        variables["%V_DEINTERLACE%"] = markers.deinterlace ? "1" : "0";
+        // Logged first: what the run meets is logged after it.
+        OperationsLog.WriteLine(text);
+        StartToolRun(ToolManager, *tool, files, variables);
+    };
+    if (files.empty()) {
+        run();
+        return;
+    }
+    // The run reads the files' data files: asked for while their drive does
+    // not answer, it starts once the drive does (after the data file above).
+    const std::string first = files.front();
+    OnMediaDrive(
+        first, [first] { ZqDriveLook::Stat(first + ".dat"); }, run);
 }
 
 bool TMainForm::RunCustomToolFile(const QString& toolFileName, const QString& file, int itemIndex)

@@ -9,6 +9,7 @@
 #include "foundation/qt/ZqPathText.h"
 #include "media/ThumbnailFileStrip.h"
 #include "media/viewer/ZqCompanionFile.h"
+#include "media/viewer/ZqEditableImage.h"
 #include "media/viewer/ZqFileInfoText.h"
 #include "media/viewer/ZqImageView.h"
 #include "media/viewer/ZqNotesSaver.h"
@@ -55,47 +56,80 @@ bool TMainForm::CtrlHeld() const
     return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ControlModifier);
 }
 
+TMainForm::ViewerFileRead TMainForm::ViewerFileRead::Of(const std::string& file, const std::string& placeholder)
+{
+    ViewerFileRead read;
+    read.found = ZqDriveLook::Stat(file);
+    struct stat st {};
+    read.anythingThere = read.found.exists || ::lstat(file.c_str(), &st) == 0;
+    if (!read.found.regularFile)
+        return read;
+    ZqCompanionFile::LoadData(read.data, file + ".dat");
+    read.notesRead = ZqCompanionFile::LoadNotes(file + ".txt", read.notes);
+    read.size = SizeText(Q(file));
+    read.info = Q(ZqFileInfoText::Build(file));
+    read.hasThumbnail = ZqCompanionFile::IsPlainFile(file + ".jpg");
+    read.placeholderThere = !placeholder.empty() && ZQ_FileExists(placeholder);
+    return read;
+}
+
+bool TMainForm::LookAtViewerFile(const std::string& file, const std::string& purpose,
+                                 std::function<void(const ViewerFileRead&)> then)
+{
+    auto read = std::make_shared<ViewerFileRead>();
+    const bool answered = Drives->Look(
+        file, purpose, [read, file, placeholder = VideoPlaceholderImage] { *read = ViewerFileRead::Of(file, placeholder); },
+        [this, read, then = std::move(then)] {
+            if (!Closed && !ExitRequested)
+                then(*read);
+        });
+    if (!answered)
+        SayDriveDoesNotAnswer(QStringLiteral("The media folder does not answer: "), Q(file));
+    return answered;
+}
+
 void TMainForm::OpenMediaFile(const QString& path, bool play)
 {
     if (path.isEmpty()) {
         ClearMediaViewer();
         return;
     }
-    const bool answered = Drives->LookAt(S(path), "viewer", [this, path, play](const ZqDriveLook::Path& found) {
-        if (!Closed && !ExitRequested)
-            OpenMediaFileOnDrive(path, play, found);
+    LookAtViewerFile(S(path), "viewer", [this, path, play](const ViewerFileRead& read) {
+        OpenMediaFileOnDrive(path, play, read);
     });
-    if (!answered)
-        SayDriveDoesNotAnswer(QStringLiteral("The media folder does not answer: "), path);
 }
 
-void TMainForm::OpenMediaFileOnDrive(const QString& path, bool play, const ZqDriveLook::Path& found)
+void TMainForm::OpenMediaFileOnDrive(const QString& path, bool play, const ViewerFileRead& read)
 {
     const std::string file = S(path);
-    if (!found.regularFile) {
+    if (!read.found.regularFile) {
         SetStatusText(QString());
         ReloadSelectedFile();
         // Something is there that cannot be opened (a pipe, a device, a link
         // to nowhere): say so instead of showing nothing.
-        struct stat st {};
-        if (::lstat(file.c_str(), &st) == 0)
+        if (read.anythingThere)
             SetStatusText(QStringLiteral("ERROR: could not open ") + path +
                           QStringLiteral(": not a regular file."));
         return;
     }
     SaveNotes();
     ImageEnView_File->ClearSelection();
+    // Markers changed here since the read are newer than the file's.
+    const bool ownIsNewer = CurrentInfoFile.IsModified() && CurrentInfoFile.GetFileName() == file + ".dat";
     CurrentFile = file;
     SaveCurrentInfoFile();
-    ZqCompanionFile::LoadData(CurrentInfoFile, file + ".dat");
+    if (!ownIsNewer) {
+        CurrentInfoFile = read.data;
+        CurrentInfoFile.SetModified(false);
+    }
     LoadDeinterlaceFlag();
     ApplyPlaybackDeinterlace();
     switch (ThumbnailFileStrip::GetMediaKind(file)) {
     case MediaKindImage:
-        LoadImageFile(path);
+        LoadImageFile(path, read);
         break;
     case MediaKindVideo:
-        LoadVideoFile(path, play);
+        LoadVideoFile(path, play, read);
         break;
     case MediaKindOther:
         // Nothing to show, but the previous file's picture must not stay as
@@ -105,7 +139,7 @@ void TMainForm::OpenMediaFileOnDrive(const QString& path, bool play, const ZqDri
         ButtonImageVideLoadPlay->hide();
         PageControlMediaFile->setCurrentWidget(TabSheetMFile_Image);
         ImageEnView_File->Blank();
-        ImageInfoText = GetFileInfoText(path);
+        ImageInfoText = read.info;
         ShowFileInfoText();
         break;
     }
@@ -114,15 +148,15 @@ void TMainForm::OpenMediaFileOnDrive(const QString& path, bool play, const ZqDri
     if (CurrentFile != file)
         return;
     SetImageChanged(false);
-    LoadNotes(path);
+    ShowNotes(path, read.notesRead, read.notes);
     // The loading texts must not hide that typed notes are not on disk yet.
     if (!UnsavedNotes.empty())
         ShowUnsavedNotes(true);
 }
 
-void TMainForm::LoadImageFile(const QString& path)
+void TMainForm::LoadImageFile(const QString& path, const ViewerFileRead& read)
 {
-    const QString size = SizeText(path);
+    const QString size = read.size;
     const QString loading = QStringLiteral("Loading image ") + path + size + QStringLiteral("...");
     SetStateStatusText(ZqStatusLine::State::ViewerFile, loading);
     // No video is shown any more.
@@ -133,7 +167,7 @@ void TMainForm::LoadImageFile(const QString& path)
     // Read on another thread: a big picture, or one carrying megabytes of
     // metadata, never holds the window.
     ImageEnView_File->Blank();
-    ImageInfoText = GetFileInfoText(path);
+    ImageInfoText = read.info;
     ShowFileInfoText();
     const std::string file = S(path);
     ImageEnView_File->LoadFromFileAsync(path, [this, path, size, file, loading](bool loaded, const QString& error) {
@@ -149,20 +183,20 @@ void TMainForm::LoadImageFile(const QString& path)
     });
 }
 
-void TMainForm::LoadVideoFile(const QString& path, bool play)
+void TMainForm::LoadVideoFile(const QString& path, bool play, const ViewerFileRead& read)
 {
-    const QString size = SizeText(path);
+    const QString size = read.size;
     PlayerFile = path;
     const QString thumbnail = path + QStringLiteral(".jpg");
     QString preview = thumbnail;
     bool placeholder = false;
     // A thumbnail planted as a link would show some other picture.
-    const bool hasThumbnail = ZqCompanionFile::IsPlainFile(S(thumbnail));
+    const bool hasThumbnail = read.hasThumbnail;
     if (!hasThumbnail && !OptionChecked("CheckBoxSelectVideoNoThumbnailPlayImmediately", false)) {
         preview = Q(VideoPlaceholderImage);
         placeholder = true;
     }
-    if ((placeholder ? ZQ_FileExists(S(preview)) : hasThumbnail) && !play) {
+    if ((placeholder ? read.placeholderThere : hasThumbnail) && !play) {
         PageControlMediaFile->setCurrentWidget(TabSheetMFile_Image);
         ResetPlayer();
         ImageEnView_File->LoadFromFileAsync(preview);
@@ -184,7 +218,7 @@ void TMainForm::LoadVideoFile(const QString& path, bool play)
         if (OpenPlayerOnFile(path) && !hasThumbnail)
             CaptureVideoThumbnailDelayed();
     }
-    ImageInfoText = GetFileInfoText(path);
+    ImageInfoText = read.info;
     ShowFileInfoText();
     if (play)
         PlaySelection();
@@ -281,53 +315,69 @@ void TMainForm::SaveEditedImage()
     if (CurrentFile.empty())
         return;
     const bool overwrite = CtrlHeld();
-    QString error;
-    const QImage picture = ImageEnView_File->Picture().FullResolution(&error);
-    auto report = [this](const QString& target, const QString& why) {
-        SetStatusText(QStringLiteral("ERROR: could not save the picture ") + target + QStringLiteral(": ") +
-                      why);
-        ErrorBeep(QStringLiteral("save image"));
+    // Read again at full size and written on a worker: the drive may not
+    // answer. The save button is off until the outcome, so a second click
+    // writes no second copy.
+    const ZqEditableImage edited = ImageEnView_File->Picture();
+    const std::string file = CurrentFile;
+    std::string folder, name, extension;
+    ZQ_SplitPath(file, folder, name, extension);
+    struct Outcome {
+        std::string target;
+        QString error;
+        bool written = false;
     };
-    if (picture.isNull()) {
-        report(ImageEnView_File->Picture().SourcePath(), error);
-        return;
-    }
+    auto outcome = std::make_shared<Outcome>();
+    std::function<std::string()> nameOf;
     if (overwrite) {
-        const std::string target = ThumbnailFileStrip::GetMediaKind(CurrentFile) == MediaKindImage
-                                       ? CurrentFile
-                                       : CurrentFile + ".jpg";
-        if (!ZqPictureWriter::Write(picture, Q(target), &error)) {
-            report(Q(target), error);
+        const std::string target =
+            ThumbnailFileStrip::GetMediaKind(file) == MediaKindImage ? file : file + ".jpg";
+        nameOf = [target] { return target; };
+    } else {
+        // Beside the opened file, where the operator is looking: the template
+        // gives the name, not the date folders a new still would go into.
+        nameOf = [=, config = ConfigFolder, top = TopMediaFolder,
+                  nameTemplate = S(GetStillFileNameTemplate())] {
+            return ZQ_BuildFileNameFromTemplate(config, folder, top, folder, "jpg", nameTemplate, name, -1,
+                                                true, true, true, true, {}, NameFolders::Drop);
+        };
+    }
+    const auto work = [edited, nameOf, outcome, reserved = !overwrite, folder] {
+        const QImage picture = edited.FullResolution(&outcome->error);
+        if (picture.isNull()) {
+            outcome->target = ZqPathFromQString(edited.SourcePath());
+            return;
+        }
+        outcome->target = nameOf();
+        if (outcome->target.empty()) {
+            outcome->target = folder;
+            outcome->error = QStringLiteral("no free file name");
+            return;
+        }
+        outcome->written = ZqPictureWriter::Write(picture, Q(outcome->target), &outcome->error);
+        // The new name was reserved with an empty file.
+        if (!outcome->written && reserved)
+            QFile::remove(Q(outcome->target));
+    };
+    SetImageChanged(false);
+    OnMediaDrive(file, work, [this, file, overwrite, outcome] {
+        const QString target = Q(outcome->target);
+        if (!outcome->written) {
+            if (CurrentFile == file)
+                SetImageChanged(true);
+            SetStatusText(QStringLiteral("ERROR: could not save the picture ") + target +
+                          QStringLiteral(": ") + outcome->error);
+            ErrorBeep(QStringLiteral("save image"));
             return;
         }
         PlaySnapshotSound();
-        OnMediaFileSaved(Q(target));
-        // The view now shows the file as written, with nothing left to save.
-        ImageEnView_File->LoadFromFileAsync(Q(target));
-        SetImageChanged(false);
-        return;
-    }
-    // Beside the opened file, where the operator is looking: the template
-    // gives the name, not the date folders a new still would go into.
-    std::string folder, name, extension;
-    ZQ_SplitPath(CurrentFile, folder, name, extension);
-    const std::string target = ZQ_BuildFileNameFromTemplate(ConfigFolder, folder, TopMediaFolder, folder, "jpg",
-                                                            S(GetStillFileNameTemplate()), name, -1, true, true,
-                                                            true, true, {}, NameFolders::Drop);
-    if (target.empty()) {
-        report(Q(folder), QStringLiteral("no free file name"));
-        return;
-    }
-    if (!ZqPictureWriter::Write(picture, Q(target), &error)) {
-        // The name was reserved with an empty file.
-        QFile::remove(Q(target));
-        report(Q(target), error);
-        return;
-    }
-    PlaySnapshotSound();
-    OnMediaFileSaved(Q(target));
-    SelectAndOpenFile(Q(target));
-    SetImageChanged(false);
+        OnMediaFileSaved(target);
+        if (!overwrite)
+            SelectAndOpenFile(target);
+        else if (CurrentFile == file)
+            // The view now shows the file as written, with nothing left to save.
+            ImageEnView_File->LoadFromFileAsync(target);
+    });
 }
 
 bool TMainForm::SaveNotes()
@@ -410,15 +460,21 @@ void TMainForm::LogUnsavedNotes()
 
 void TMainForm::LoadNotes(const QString& path)
 {
+    std::string text;
+    const ZqCompanionFile::Read read =
+        path.isEmpty() ? ZqCompanionFile::Read::Missing : ZqCompanionFile::LoadNotes(S(path) + ".txt", text);
+    ShowNotes(path, read, text);
+}
+
+void TMainForm::ShowNotes(const QString& path, ZqCompanionFile::Read read, const std::string& text)
+{
     // Loading is not an edit.
     const QSignalBlocker block(RichEditMediaFileNotes);
     RichEditMediaFileNotes->setReadOnly(false);
     if (path.isEmpty()) {
         RichEditMediaFileNotes->clear();
     } else {
-        std::string text;
         const std::string notes = S(path) + ".txt";
-        const ZqCompanionFile::Read read = ZqCompanionFile::LoadNotes(notes, text);
         if (read == ZqCompanionFile::Read::Unreadable || read == ZqCompanionFile::Read::Link) {
             // Editing would replace a file whose text was never shown.
             RichEditMediaFileNotes->setReadOnly(true);
@@ -443,13 +499,30 @@ bool TMainForm::SaveCurrentInfoFile()
 {
     if (!CurrentInfoFile.IsModified() || CurrentInfoFile.GetFileName().empty())
         return true;
-    if (CurrentInfoFile.Save(true))
-        return true;
-    const QString why = QString::fromLocal8Bit(std::strerror(errno));
-    SetStatusText(QStringLiteral("ERROR: the data file could not be saved: ") +
-                  Q(CurrentInfoFile.GetFileName()) + QStringLiteral(": ") + why);
-    ErrorBeep(QStringLiteral("data file"));
-    return false;
+    // Written from a copy on a worker: the viewer may have moved on by the
+    // time a drive that does not answer takes it.
+    auto info = std::make_shared<TFieldFile>(CurrentInfoFile);
+    CurrentInfoFile.SetModified(false);
+    auto error = std::make_shared<int>(0);
+    const bool answered = OnMediaDrive(
+        info->GetFileName(),
+        [info, error] {
+            errno = 0;
+            if (!info->Save(true))
+                *error = errno ? errno : EIO;
+        },
+        [this, info, error] {
+            if (!*error)
+                return;
+            // Tried again at the next save while it is still the viewer's.
+            if (CurrentInfoFile.GetFileName() == info->GetFileName())
+                CurrentInfoFile.SetModified(true);
+            SetStatusText(QStringLiteral("ERROR: the data file could not be saved: ") +
+                          Q(info->GetFileName()) + QStringLiteral(": ") +
+                          QString::fromLocal8Bit(std::strerror(*error)));
+            ErrorBeep(QStringLiteral("data file"));
+        });
+    return answered && !*error;
 }
 
 void TMainForm::ApplyViewerPictureFit(int resizingIndex)

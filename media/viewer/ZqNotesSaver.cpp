@@ -267,3 +267,25 @@ void ZqNotesSaver::finish(int waitMs)
         if (const ZqUnsavedNotes::Kept* kept = m_notes.find(entry.first))
             m_notes.keep(entry.first, kept->text, DriveDoesNotAnswer);
 }
+
+std::function<void(const std::vector<std::string>& notes)> ZqNotesSaver::writesDone() const
+{
+    return [state = m_state](const std::vector<std::string>& notes) {
+        std::unique_lock lock(state->mutex);
+        state->changed.wait(lock, [&] {
+            for (const std::string& file : notes)
+                if (state->out.count(file) != 0)
+                    return false;
+            return true;
+        });
+    };
+}
+
+bool ZqNotesSaver::writing(const std::vector<std::string>& notes) const
+{
+    std::lock_guard lock(m_state->mutex);
+    for (const std::string& file : notes)
+        if (m_state->out.count(file) != 0)
+            return true;
+    return false;
+}

@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 class QObject;
 
@@ -42,6 +43,12 @@ public:
     // At exit: waits up to waitMs for what is out, applies what came back and
     // then nothing more; a save still hanging is let go, its text kept.
     void finish(int waitMs);
+    // For a worker about to move or rename files: waits, for as long as it
+    // takes, until no write of any of their notes is out, so the notes are
+    // in place to go along. Callable on any thread, after the saver is gone too.
+    std::function<void(const std::vector<std::string>& notes)> writesDone() const;
+    // Whether a write of any of these notes is out.
+    bool writing(const std::vector<std::string>& notes) const;
 
 private:
     struct State;

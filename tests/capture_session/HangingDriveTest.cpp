@@ -3,13 +3,16 @@
 #include "tests/capture_session/SessionWindowTest.h"
 
 #include "app/mainform/TMainForm.h"
+#include "media/ThumbnailFileStrip.h"
 #include "media/ThumbnailView.h"
-#include "tests/support/Eventually.h"
-#include "tests/support/HangingDrive.h"
-#include "tests/support/WindowThreadWatch.h"
+#include "media/ZqFolderTreeModel.h"
+#include "platform/ZqFakePlatform.h"
 #include "platform/capture/CaptureDevices.h"
 #include "platform/capture/GstCaptureEngine.h"
 #include "tests/capture/CaptureTestSupport.h"
+#include "tests/support/Eventually.h"
+#include "tests/support/HangingDrive.h"
+#include "tests/support/WindowThreadWatch.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -18,6 +21,7 @@
 #include <QLabel>
 
 #include <fstream>
+#include <functional>
 
 namespace {
 
@@ -158,6 +162,184 @@ TEST_F(HangingDriveTest, AStartOnTheHungDriveLeavesNoReservationBehind)
     // The reservation is made once the drive answers, then dropped.
     RunFor(500);
     ASSERT_EVENTUALLY(takes().isEmpty(), 10000);
+}
+
+// A file command given while the media drive does not answer: the window
+// goes on and says so, nothing is done yet, and once the drive answers what
+// was asked for (a name typed meanwhile too) is done, companions along.
+struct FileCommand {
+    const char* name;
+    std::function<void(TMainForm& form, const QString& media)> act;
+    // Looked at past the drive (the backing folder's Media), once it answers.
+    std::function<bool(TMainForm& form, const QString& media)> done;
+};
+
+void PrintTo(const FileCommand& command, std::ostream* os)
+{
+    *os << command.name;
+}
+
+bool IsFile(const QString& path, const char* text = nullptr)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && (!text || file.readAll() == text);
+}
+
+bool MovedWithNotes(const QString& folder)
+{
+    return IsFile(folder + QStringLiteral("/picture.jpg")) &&
+           IsFile(folder + QStringLiteral("/picture.jpg.txt"), "note");
+}
+
+class HangingDriveFileCommandTest : public HangingDriveTest,
+                                    public ::testing::WithParamInterface<FileCommand> {
+protected:
+    void SetUp() override
+    {
+        const QString backing = QString::fromStdString(drive.BackingPath()) + QStringLiteral("/Media");
+        if (drive.Unavailable().empty()) {
+            QDir().mkpath(backing + QStringLiteral("/Old"));
+            std::ofstream((backing + QStringLiteral("/picture.jpg.txt")).toStdString()) << "note";
+            std::ofstream((backing + QStringLiteral("/taken.jpg")).toStdString()) << "taken";
+        }
+        HangingDriveTest::SetUp();
+    }
+};
+
+TEST_P(HangingDriveFileCommandTest, LeavesTheWindowFreeAndIsDoneOnceTheDriveAnswers)
+{
+    const QString backing = QString::fromStdString(drive.BackingPath()) + QStringLiteral("/Media");
+    ASSERT_EVENTUALLY(StripCount() == 2, 10000);
+    form->GetFileStrip()->SelectFile(picture.toStdString());
+    // Shown in the viewer: a file that leaves takes the viewer's hold on it along.
+    form->OpenMediaFile(picture, false);
+    ASSERT_EVENTUALLY(QString::fromStdString(form->CurrentFile) == picture && form->WaitForViewerPicture(), 10000);
+    ASSERT_EVENTUALLY(form->JamShellTreeModel->index(media + QStringLiteral("/Old")).isValid(), 10000);
+
+    // A hang that outlasts the test's patience: only a window held for
+    // all of it would see it end by itself.
+    drive.Hang(8000);
+    watch->Reset();
+    GetParam().act(*form, media);
+    // Held for the whole hang, the window would see it end.
+    EXPECT_TRUE(drive.Hung()) << "the window was held until the hang's bound";
+    ExpectNeverHeld(GetParam().name);
+    ASSERT_EVENTUALLY(Status().startsWith(MediaDoesNotAnswer), 5000) << Status().toStdString();
+    ExpectNeverHeld(GetParam().name);
+    EXPECT_FALSE(GetParam().done(*form, backing));
+
+    drive.Release();
+    ASSERT_EVENTUALLY(GetParam().done(*form, backing), 10000) << Status().toStdString();
+    EXPECT_TRUE(IsFile(backing + QStringLiteral("/taken.jpg"), "taken"));
+}
+
+// The strip's rename is answered twice: first with a name that is taken,
+// which is asked again for once the drive says so.
+QStringList RenameAnswers;
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, HangingDriveFileCommandTest,
+    ::testing::Values(
+        FileCommand{"NewSubFolder",
+                    [](TMainForm& f, const QString&) { f.MMenuItem_CreateFolderHere->trigger(); },
+                    [](TMainForm&, const QString& m) {
+                        return QFileInfo(m + QStringLiteral("/New Folder")).isDir();
+                    }},
+        FileCommand{"FolderRenamedInTheTree",
+                    [](TMainForm& f, const QString& media) {
+                        f.JamShellTreeModel->setReadOnly(false);
+                        f.JamShellTreeModel->setData(
+                            f.JamShellTreeModel->index(media + QStringLiteral("/Old")),
+                            QStringLiteral("Renamed"));
+                    },
+                    [](TMainForm&, const QString& m) {
+                        return QFileInfo(m + QStringLiteral("/Renamed")).isDir() &&
+                               !QFileInfo::exists(m + QStringLiteral("/Old"));
+                    }},
+        FileCommand{"StripRename",
+                    [](TMainForm& f, const QString& media) {
+                        RenameAnswers = {media + QStringLiteral("/taken.jpg"),
+                                         media + QStringLiteral("/renamed.jpg")};
+                        f.AskRenameTarget = [](const QString&, const QString&, const QString&) {
+                            return RenameAnswers.isEmpty() ? QString() : RenameAnswers.takeFirst();
+                        };
+                        f.PopupMenuItem_RenameClick();
+                    },
+                    [](TMainForm&, const QString& m) {
+                        return IsFile(m + QStringLiteral("/renamed.jpg")) &&
+                               IsFile(m + QStringLiteral("/renamed.jpg.txt"), "note") &&
+                               !QFileInfo::exists(m + QStringLiteral("/picture.jpg")) &&
+                               RenameAnswers.isEmpty();
+                    }},
+        FileCommand{
+            "MoveToStorage",
+            [](TMainForm& f, const QString&) {
+                QTest::keyClick(f.ImageEnMView, Qt::Key_S, Qt::ControlModifier);
+            },
+            [](TMainForm&, const QString& m) { return MovedWithNotes(m + QStringLiteral("/Storage")); }},
+        FileCommand{
+            "Trash", [](TMainForm& f, const QString&) { QTest::keyClick(f.ImageEnMView, Qt::Key_Delete); },
+            [](TMainForm&, const QString& m) { return MovedWithNotes(m + QStringLiteral("/Trash")); }},
+        FileCommand{"DropOnAFolder",
+                    [](TMainForm& f, const QString& media) {
+                        f.JamShellTreeModel->OnDropFiles(
+                            Qt::MoveAction, (media + QStringLiteral("/Old")).toStdString(),
+                            {(media + QStringLiteral("/picture.jpg")).toStdString()});
+                    },
+                    [](TMainForm&, const QString& m) { return MovedWithNotes(m + QStringLiteral("/Old")); }},
+        FileCommand{"DataFileOfAPictureLeft",
+                    [](TMainForm& f, const QString&) {
+                        f.CurrentInfoFile.SetValueInt("mark.start", 5);
+                        f.ClearMediaViewer();
+                    },
+                    [](TMainForm&, const QString& m) {
+                        QFile dat(m + QStringLiteral("/picture.jpg.dat"));
+                        return dat.open(QIODevice::ReadOnly) && dat.readAll().contains("mark.start");
+                    }},
+        FileCommand{"EditedPictureSaved", [](TMainForm& f, const QString&) { f.SaveEditedImage(); },
+                    [](TMainForm&, const QString& m) {
+                        return QDir(m).entryList({QStringLiteral("*.jpg")}, QDir::Files).size() == 3;
+                    }},
+        FileCommand{"ExploreFolder",
+                    [](TMainForm& f, const QString&) { f.MMenuItem_ExploreAtMediaDirectory->trigger(); },
+                    [](TMainForm& f, const QString&) {
+                        const auto* opener = dynamic_cast<ZqFakeDesktopOpener*>(f.Platform.opener.get());
+                        return opener &&
+                               opener->files == QStringList{QString::fromStdString(f.CurrentFolder)};
+                    }}),
+    [](const ::testing::TestParamInfo<FileCommand>& param) { return std::string(param.param.name); });
+
+// Only the picture's notes hang, their write holding the folder in the
+// kernel: notes typed and a name typed meanwhile both wait for the drive,
+// and the notes go along to the new name.
+TEST_F(HangingDriveTest, ARenameWhileItsNotesHangKeepsTheNameAndTheNotes)
+{
+    ASSERT_EVENTUALLY(StripCount() == 1, 10000);
+    form->GetFileStrip()->SelectFile(picture.toStdString());
+    form->OpenMediaFile(picture, false);
+    ASSERT_EVENTUALLY(QString::fromStdString(form->CurrentFile) == picture, 10000);
+
+    drive.Hang(20000, ".txt");
+    watch->Reset();
+    form->RichEditMediaFileNotes->setPlainText(QStringLiteral("typed"));
+    QString answer = media + QStringLiteral("/renamed.jpg");
+    form->AskRenameTarget = [&](const QString&, const QString&, const QString&) {
+        return std::exchange(answer, QString());
+    };
+    form->PopupMenuItem_RenameClick();
+    ASSERT_EVENTUALLY(Status().startsWith(MediaDoesNotAnswer), 5000) << Status().toStdString();
+    ExpectNeverHeld("rename with its notes hung");
+
+    drive.Release();
+    const QString backing = QString::fromStdString(drive.BackingPath()) + QStringLiteral("/Media");
+    ASSERT_EVENTUALLY(IsFile(backing + QStringLiteral("/renamed.jpg.txt"), "typed\r\n"), 10000)
+        << Status().toStdString();
+    EXPECT_TRUE(IsFile(backing + QStringLiteral("/renamed.jpg")));
+    EXPECT_FALSE(QFileInfo::exists(backing + QStringLiteral("/picture.jpg.txt")));
+    ASSERT_EVENTUALLY(form->CurrentFile == (media + QStringLiteral("/renamed.jpg")).toStdString(), 10000);
+    // Saved where they were typed, then carried: none kept, none called lost.
+    ASSERT_EVENTUALLY(form->UnsavedNotes.empty(), 10000) << form->UnsavedNotes.summary();
+    EXPECT_EQ(orvanta::test::TempDir::read(config.file("OperationsLog.txt")).find("is gone"), std::string::npos);
 }
 
 // A take on the real engine whose drive stops answering while it records

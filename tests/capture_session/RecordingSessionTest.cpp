@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QImage>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -17,6 +18,8 @@
 #include <map>
 #include <mutex>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -34,6 +37,28 @@ struct Flags {
     bool StoppedByFullDisk = false;
     unsigned RecordingStartId = 0;
     std::string AwaitedRecordingFile;
+};
+
+// The scripted engine, whose take thumbnails can be held until a case lets
+// each write end, in any order.
+class FakeEngine : public FakeCaptureEngine {
+public:
+    bool captureFrameDetached(const QString& jpeg, std::function<void(bool ok)> written) override
+    {
+        if (!holdThumbnails)
+            return FakeCaptureEngine::captureFrameDetached(jpeg, std::move(written));
+        held.emplace_back(jpeg, std::move(written));
+        return true;
+    }
+    // Writes the i-th held thumbnail and says so, as its writer's thread does.
+    void endThumbnailWrite(size_t i)
+    {
+        auto& [jpeg, written] = held.at(i);
+        const bool ok = QImage(8, 8, QImage::Format_RGB32).save(jpeg, "JPEG");
+        std::exchange(written, nullptr)(ok);
+    }
+    bool holdThumbnails = false;
+    std::vector<std::pair<QString, std::function<void(bool)>>> held;
 };
 
 // Logs every request in one list with the engine's own calls, in order.
@@ -170,7 +195,7 @@ public:
         return done();
     }
 
-    FakeCaptureEngine fake;
+    FakeEngine fake;
     Flags f;
     Options opts;
     bool keepConnected = true;
@@ -482,6 +507,50 @@ TEST(RecordingSessionTest, OnlyFilesTheSessionNamedAreDeleted)
     h.Session().OnCompleted(foreign, false);
     EXPECT_TRUE(QFileInfo::exists(foreign));
     EXPECT_TRUE(h.f.IsRecording);
+}
+
+// A dropped take's name taken again while the dropped take's thumbnail is
+// still being written: the thumbnail stays exactly when the later take does,
+// whichever write ends first.
+TEST(RecordingSessionTest, AThumbnailFollowsTheLastTakeOfItsName)
+{
+    struct Case {
+        const char* name;
+        bool laterKept;
+        bool earlierWriteEndsFirst;
+    } cases[] = {
+        {"later take dropped, earlier write ends first", false, true},
+        {"later take dropped, later write ends first", false, false},
+        {"later take kept, earlier write ends first", true, true},
+        {"later take kept, earlier write ends last", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        orvanta::test::TempDir dir;
+        FakeHost h(dir);
+        h.fake.holdThumbnails = true;
+        h.creating = [](const QString& name) { return QFileInfo(name).path() + QStringLiteral("/take.avi"); };
+        const QString earlier = record(h);
+        h.fake.emitRecordingCompleted(earlier, false);
+        h.drain();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !QFileInfo::exists(earlier); }, 5000));
+        const QString later = record(h);
+        ASSERT_EQ(later, earlier);
+        if (c.laterKept)
+            h.Session().Stop();
+        h.fake.emitRecordingCompleted(later, c.laterKept);
+        h.drain();
+        ASSERT_EQ(h.fake.held.size(), 2u);
+        h.fake.endThumbnailWrite(c.earlierWriteEndsFirst ? 0 : 1);
+        h.fake.endThumbnailWrite(c.earlierWriteEndsFirst ? 1 : 0);
+        const QString jpeg = later + QStringLiteral(".jpg");
+        if (c.laterKept) {
+            EXPECT_TRUE(QFileInfo::exists(jpeg));
+            EXPECT_TRUE(QFileInfo::exists(later));
+        } else {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !QFileInfo::exists(jpeg); }, 5000)) << "left without its take";
+        }
+    }
 }
 
 // The status text a connect finds is put back once the camera is up, unless

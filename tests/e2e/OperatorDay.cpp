@@ -21,7 +21,6 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QDirIterator>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QItemSelectionModel>
 #include <QKeySequenceEdit>
@@ -578,22 +577,21 @@ void OperatorDay::ToolsAndFileOperations()
     ASSERT_EQ(f.ImageEnMView->GetMultiSelectedImagesCount(), 1);
     {
         DialogAnswerer answerer([](QWidget* w) {
-            auto* dialog = qobject_cast<QFileDialog*>(w);
-            if (!dialog) {
+            // The rename dialog asks for the name alone.
+            auto* name = w->objectName() == QLatin1String("SaveDialogRename")
+                             ? w->findChild<QLineEdit*>(QStringLiteral("RenameName"))
+                             : nullptr;
+            if (!name) {
                 QMetaObject::invokeMethod(w, "reject", Qt::QueuedConnection);
                 return;
             }
-            // Typed text replaces the dialog's preselected file only while its
-            // field has the keyboard focus, which a window without a window
-            // manager never gets; so the name is put in as the dialog's own
-            // completion would, then Save is clicked.
-            dialog->selectFile(QStringLiteral("Best take.avi"));
-            auto* buttons = dialog->findChild<QDialogButtonBox*>();
-            QPushButton* save = buttons ? buttons->button(QDialogButtonBox::Save) : nullptr;
-            if (save)
-                QTest::mouseClick(save, Qt::LeftButton);
+            name->setText(QStringLiteral("Best take"));
+            auto* buttons = w->findChild<QDialogButtonBox*>();
+            QPushButton* ok = buttons ? buttons->button(QDialogButtonBox::Ok) : nullptr;
+            if (ok)
+                QTest::mouseClick(ok, Qt::LeftButton);
             else
-                dialog->reject();
+                QMetaObject::invokeMethod(w, "reject", Qt::QueuedConnection);
         });
         QTest::keyClick(f.ImageEnMView, Qt::Key_F2);
         EXPECT_EQ(answerer.Titles(), QStringList{QStringLiteral("Rename file:")});

@@ -6,7 +6,14 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QTimer>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <csignal>
+#include <fcntl.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -45,6 +52,43 @@ TEST(SessionEnd, ClosesEveryOpenDialogHoweverDeeplyNested)
               (QStringList{QStringLiteral("inner"), QStringLiteral("file"), QStringLiteral("box")}));
     EXPECT_EQ(closed, 3);
     EXPECT_FALSE(ZqSessionEnd::requested()) << "closing dialogs is not the end of the session";
+}
+
+// What the cut-off lets go of while other threads still run keeps its
+// number until the process has ended: an open on another thread never gets
+// it, so a late write through the old number cannot reach that thread's file.
+TEST(SessionEnd, TheCutOffLetsNoNumberBeTakenAgainBeforeTheEnd)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            ZqSessionEnd::installCutOff();
+            // The lowest free number: once let go, the next open gets it;
+            // many more after it make the cut-off's walk take a while.
+            const int released = ::open("/dev/null", O_RDONLY);
+            for (int i = 0; i < 800; ++i)
+                ::dup(released);
+            std::atomic<int> opens{0};
+            std::thread([released, &opens] {
+                for (;;) {
+                    const int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+                    if (fd == released) {
+                        const char said[] = "number taken again\n";
+                        [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, said, sizeof said - 1);
+                    }
+                    // A number below it is kept: no hole below hides it.
+                    if (fd > released)
+                        ::close(fd);
+                    ++opens;
+                }
+            }).detach();
+            while (opens.load() < 1000)
+                std::this_thread::yield();
+            ::raise(SIGALRM);
+        },
+        ::testing::ExitedWithCode(1),
+        ::testing::AllOf(::testing::HasSubstr("ended without waiting further"),
+                         ::testing::Not(::testing::HasSubstr("number taken again"))));
 }
 
 } // namespace

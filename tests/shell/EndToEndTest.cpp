@@ -15,7 +15,9 @@
 #include <fstream>
 #include <functional>
 #include <thread>
+#include <vector>
 
+#include <fcntl.h>
 #include <grp.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -383,9 +385,11 @@ TEST(EndToEnd, ExitFromALaterCopyEndsTheProgramWhileItsWindowIsHeld)
 // The end of a process waits for the close of every file it still has open,
 // so the take's file must not be left for it. With the window's thread held
 // as well, the cut-off ends it, and must not wait for that close either. The
-// take is kept for the next start in both.
+// take is kept for the next start in both. With heldFiles, the program also
+// holds that many more files open on the drive from its start (inherited),
+// as a long session may.
 void endsDuringATakeOnAHungDrive(const std::function<void(QProcess&, const QProcessEnvironment&)>& askToEnd,
-                                 bool windowHeld = false)
+                                 bool windowHeld = false, int heldFiles = 0)
 {
     orvanta::test::HangingDrive drive;
     ORVANTA_REQUIRE_HANGING_DRIVE(drive);
@@ -406,6 +410,14 @@ void endsDuringATakeOnAHungDrive(const std::function<void(QProcess&, const QProc
     QProcess first;
     first.setProcessEnvironment(firstEnv);
     first.setProcessChannelMode(QProcess::MergedChannels);
+    std::vector<std::string> held;
+    for (int i = 0; i < heldFiles; ++i)
+        held.push_back(drive.Path() + "/held" + std::to_string(i) + ".txt");
+    first.setChildProcessModifier([&held] {
+        for (const std::string& file : held)
+            if (::open(file.c_str(), O_RDWR | O_CREAT, 0644) < 0)
+                ::_exit(127);
+    });
     first.start(QStringLiteral(ORVANTA_TEST_PROGRAM_DIR "/orvanta"), {});
     ASSERT_TRUE(first.waitForStarted(10000));
     const auto takeBytes = [&] {
@@ -495,6 +507,18 @@ TEST(EndToEnd, SigtermEndsTheProgramDuringATakeOnADriveThatStoppedAnsweringWithI
     endsDuringATakeOnAHungDrive(
         [](QProcess& first, const QProcessEnvironment&) { ASSERT_EQ(::kill(pid_t(first.processId()), SIGTERM), 0); },
         true);
+}
+
+// Each file on such a drive left in the process's table at its end would
+// keep the process until the drive answers, however many there are.
+TEST(EndToEnd, SigtermEndsTheProgramWithTwelveMoreFilesOpenOnADriveThatStoppedAnswering)
+{
+    for (const bool windowHeld : {false, true}) {
+        SCOPED_TRACE(windowHeld ? "window held: the cut-off" : "the orderly end");
+        endsDuringATakeOnAHungDrive(
+            [](QProcess& first, const QProcessEnvironment&) { ASSERT_EQ(::kill(pid_t(first.processId()), SIGTERM), 0); },
+            windowHeld, 12);
+    }
 }
 
 TEST(EndToEnd, ExitEndsTheProgramDuringATakeOnADriveThatStoppedAnswering)

@@ -125,17 +125,17 @@ HangingDrive::~HangingDrive()
     Unmount();
 }
 
-bool HangingDrive::Command(const char* line)
+bool HangingDrive::Command(const std::string& line)
 {
     if (m_toHelper < 0)
         return false;
-    const std::string text = std::string(line) + "\n";
+    const std::string text = line + "\n";
     if (::write(m_toHelper, text.data(), text.size()) != ssize_t(text.size()))
         return false;
     return ReadLine(m_fromHelper, 5000) == "ok";
 }
 
-void HangingDrive::Hang(int boundMs)
+void HangingDrive::Hang(int boundMs, const std::string& onlyNamesEndingWith)
 {
     if (!m_bound)
         return;
@@ -143,7 +143,7 @@ void HangingDrive::Hang(int boundMs)
         std::lock_guard lock(m_bound->mutex);
         m_bound->hung = true;
         m_bound->until = std::chrono::steady_clock::now() + std::chrono::milliseconds(boundMs);
-        Command("hang");
+        Command(onlyNamesEndingWith.empty() ? std::string("hang") : "hang " + onlyNamesEndingWith);
     }
     m_bound->changed.notify_all();
 }

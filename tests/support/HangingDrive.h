@@ -28,14 +28,16 @@ public:
     std::string Path() const { return m_mount.str(); }
     std::string BackingPath() const { return m_backing.str(); }
 
-    // From now on every call on the drive waits, for at most boundMs.
-    void Hang(int boundMs = 20000);
+    // From now on every call on the drive waits, for at most boundMs; with
+    // onlyNamesEndingWith, only the calls on such names (and whatever the
+    // kernel makes wait behind them, such as others in their folder).
+    void Hang(int boundMs = 20000, const std::string& onlyNamesEndingWith = {});
     // Lets the held calls and all later ones go on.
     void Release();
     bool Hung() const;
 
 private:
-    bool Command(const char* line);
+    bool Command(const std::string& line);
     void Unmount();
 
     TempDir m_backing, m_mount;

@@ -4,7 +4,9 @@
 //   orvanta_hangfs BACKING MOUNTPOINT
 //
 // Reads commands from standard input, one a line: "hang" holds every call
-// from then on, "release" lets the held calls and all later ones go on. It
+// from then on, "hang SUFFIX" only the calls on names that end with SUFFIX
+// (and so, in the kernel, whatever waits behind them on their folder),
+// "release" lets the held calls and all later ones go on. It
 // writes "ready" on standard output once mounted and answers each command
 // with "ok". When standard input ends (its owner ended, crashed or closed
 // it) the calls are released and the file system unmounted, lazily, so no
@@ -39,29 +41,43 @@ std::string g_mountPoint;
 std::mutex g_mutex;
 std::condition_variable g_changed;
 bool g_hung = false;
+// Empty: every call is held.
+std::string g_onlySuffix;
+
+bool Held(const char* path)
+{
+    if (!g_hung)
+        return false;
+    if (g_onlySuffix.empty())
+        return true;
+    const std::size_t n = path ? std::strlen(path) : 0;
+    return n >= g_onlySuffix.size() &&
+           g_onlySuffix.compare(0, std::string::npos, path + n - g_onlySuffix.size()) == 0;
+}
 
 // Every call passes here first. A caller that is killed meanwhile is let go
 // (the kernel sends us an interrupt), so a held drive never keeps a dying
 // process, nor with it our end of input, alive.
-int Gate()
+int Gate(const char* path)
 {
     std::unique_lock lock(g_mutex);
-    while (g_hung) {
+    while (Held(path)) {
         if (fuse_interrupted())
             return -EINTR;
         g_changed.wait_for(lock, std::chrono::milliseconds(50));
     }
     return 0;
 }
-#define GATE()                                                                                               \
-    if (const int held = Gate())                                                                             \
+#define GATE(path)                                                                                           \
+    if (const int held = Gate(path))                                                                         \
     return held
 
-void SetHung(bool hung)
+void SetHung(bool hung, const std::string& onlySuffix = {})
 {
     {
         std::lock_guard lock(g_mutex);
         g_hung = hung;
+        g_onlySuffix = onlySuffix;
     }
     g_changed.notify_all();
 }
@@ -86,19 +102,19 @@ void* Init(fuse_conn_info*, fuse_config* cfg)
 
 int GetAttr(const char* path, struct stat* st, fuse_file_info* fi)
 {
-    GATE();
+    GATE(path);
     return Err(fi ? ::fstat(int(fi->fh), st) : ::lstat(Real(path).c_str(), st));
 }
 
 int Access(const char* path, int mask)
 {
-    GATE();
+    GATE(path);
     return Err(::access(Real(path).c_str(), mask));
 }
 
 int ReadLink(const char* path, char* buf, size_t size)
 {
-    GATE();
+    GATE(path);
     const ssize_t n = ::readlink(Real(path).c_str(), buf, size - 1);
     if (n < 0)
         return -errno;
@@ -108,7 +124,7 @@ int ReadLink(const char* path, char* buf, size_t size)
 
 int OpenDir(const char* path, fuse_file_info* fi)
 {
-    GATE();
+    GATE(path);
     DIR* dir = ::opendir(Real(path).c_str());
     if (!dir)
         return -errno;
@@ -116,9 +132,9 @@ int OpenDir(const char* path, fuse_file_info* fi)
     return 0;
 }
 
-int ReadDir(const char*, void* buf, fuse_fill_dir_t fill, off_t, fuse_file_info* fi, fuse_readdir_flags)
+int ReadDir(const char* path, void* buf, fuse_fill_dir_t fill, off_t, fuse_file_info* fi, fuse_readdir_flags)
 {
-    GATE();
+    GATE(path);
     DIR* dir = reinterpret_cast<DIR*>(fi->fh);
     ::rewinddir(dir);
     while (dirent* e = ::readdir(dir)) {
@@ -131,76 +147,78 @@ int ReadDir(const char*, void* buf, fuse_fill_dir_t fill, off_t, fuse_file_info*
     return 0;
 }
 
-int ReleaseDir(const char*, fuse_file_info* fi)
+int ReleaseDir(const char* path, fuse_file_info* fi)
 {
-    GATE();
+    GATE(path);
     ::closedir(reinterpret_cast<DIR*>(fi->fh));
     return 0;
 }
 
 int MkDir(const char* path, mode_t mode)
 {
-    GATE();
+    GATE(path);
     return Err(::mkdir(Real(path).c_str(), mode));
 }
 
 int Unlink(const char* path)
 {
-    GATE();
+    GATE(path);
     return Err(::unlink(Real(path).c_str()));
 }
 
 int RmDir(const char* path)
 {
-    GATE();
+    GATE(path);
     return Err(::rmdir(Real(path).c_str()));
 }
 
 int SymLink(const char* from, const char* to)
 {
-    GATE();
+    GATE(to);
     return Err(::symlink(from, Real(to).c_str()));
 }
 
 int Rename(const char* from, const char* to, unsigned int flags)
 {
-    GATE();
+    GATE(from);
+    GATE(to);
     return Err(::renameat2(AT_FDCWD, Real(from).c_str(), AT_FDCWD, Real(to).c_str(), flags));
 }
 
 int Link(const char* from, const char* to)
 {
-    GATE();
+    GATE(to);
     return Err(::link(Real(from).c_str(), Real(to).c_str()));
 }
 
 int ChMod(const char* path, mode_t mode, fuse_file_info* fi)
 {
-    GATE();
+    GATE(path);
     return Err(fi ? ::fchmod(int(fi->fh), mode) : ::chmod(Real(path).c_str(), mode));
 }
 
 int ChOwn(const char* path, uid_t uid, gid_t gid, fuse_file_info* fi)
 {
-    GATE();
+    GATE(path);
     return Err(fi ? ::fchown(int(fi->fh), uid, gid) : ::lchown(Real(path).c_str(), uid, gid));
 }
 
 int Truncate(const char* path, off_t size, fuse_file_info* fi)
 {
-    GATE();
+    GATE(path);
     return Err(fi ? ::ftruncate(int(fi->fh), size) : ::truncate(Real(path).c_str(), size));
 }
 
 int UTimeNs(const char* path, const timespec tv[2], fuse_file_info* fi)
 {
-    GATE();
-    return Err(fi ? ::futimens(int(fi->fh), tv) : ::utimensat(AT_FDCWD, Real(path).c_str(), tv, AT_SYMLINK_NOFOLLOW));
+    GATE(path);
+    return Err(fi ? ::futimens(int(fi->fh), tv)
+                  : ::utimensat(AT_FDCWD, Real(path).c_str(), tv, AT_SYMLINK_NOFOLLOW));
 }
 
 int Create(const char* path, mode_t mode, fuse_file_info* fi)
 {
-    GATE();
+    GATE(path);
     const int fd = ::open(Real(path).c_str(), fi->flags, mode);
     if (fd < 0)
         return -errno;
@@ -211,7 +229,7 @@ int Create(const char* path, mode_t mode, fuse_file_info* fi)
 
 int Open(const char* path, fuse_file_info* fi)
 {
-    GATE();
+    GATE(path);
     const int fd = ::open(Real(path).c_str(), fi->flags);
     if (fd < 0)
         return -errno;
@@ -220,56 +238,56 @@ int Open(const char* path, fuse_file_info* fi)
     return 0;
 }
 
-int Read(const char*, char* buf, size_t size, off_t offset, fuse_file_info* fi)
+int Read(const char* path, char* buf, size_t size, off_t offset, fuse_file_info* fi)
 {
-    GATE();
+    GATE(path);
     return Err(int(::pread(int(fi->fh), buf, size, offset)));
 }
 
-int Write(const char*, const char* buf, size_t size, off_t offset, fuse_file_info* fi)
+int Write(const char* path, const char* buf, size_t size, off_t offset, fuse_file_info* fi)
 {
-    GATE();
+    GATE(path);
     return Err(int(::pwrite(int(fi->fh), buf, size, offset)));
 }
 
 int StatFs(const char* path, struct statvfs* st)
 {
-    GATE();
+    GATE(path);
     return Err(::statvfs(Real(path).c_str(), st));
 }
 
-int Flush(const char*, fuse_file_info* fi)
+int Flush(const char* path, fuse_file_info* fi)
 {
-    GATE();
+    GATE(path);
     // As close() on the backing file would report a late write error.
     const int dup = ::dup(int(fi->fh));
     return dup < 0 ? -errno : Err(::close(dup));
 }
 
-int Release(const char*, fuse_file_info* fi)
+int Release(const char* path, fuse_file_info* fi)
 {
-    GATE();
+    GATE(path);
     ::close(int(fi->fh));
     return 0;
 }
 
-int FSync(const char*, int dataOnly, fuse_file_info* fi)
+int FSync(const char* path, int dataOnly, fuse_file_info* fi)
 {
-    GATE();
+    GATE(path);
     return Err(dataOnly ? ::fdatasync(int(fi->fh)) : ::fsync(int(fi->fh)));
 }
 
-int FAllocate(const char*, int mode, off_t offset, off_t length, fuse_file_info* fi)
+int FAllocate(const char* path, int mode, off_t offset, off_t length, fuse_file_info* fi)
 {
-    GATE();
+    GATE(path);
     if (mode)
         return -EOPNOTSUPP;
     return -::posix_fallocate(int(fi->fh), offset, length);
 }
 
-off_t LSeek(const char*, off_t offset, int whence, fuse_file_info* fi)
+off_t LSeek(const char* path, off_t offset, int whence, fuse_file_info* fi)
 {
-    GATE();
+    GATE(path);
     const off_t r = ::lseek(int(fi->fh), offset, whence);
     return r < 0 ? -errno : r;
 }
@@ -281,6 +299,8 @@ void Control()
     while (std::getline(std::cin, line)) {
         if (line == "hang")
             SetHung(true);
+        else if (line.starts_with("hang "))
+            SetHung(true, line.substr(5));
         else if (line == "release")
             SetHung(false);
         else
