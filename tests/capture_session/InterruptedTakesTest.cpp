@@ -9,7 +9,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -33,16 +32,6 @@ void writeBytes(const std::string& path, const QByteArray& bytes)
     QFile f(QString::fromStdString(path));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write(bytes);
-}
-
-// Whether text says take was recovered with about seconds: a test take is
-// stopped once past its length, a little later on a busy machine.
-bool RecoveredAbout(const QString& text, const std::string& take, double seconds)
-{
-    static const QRegularExpression said(QStringLiteral("^Recovered interrupted recording (.*) \\(([0-9.]+) s\\)$"));
-    const QRegularExpressionMatch m = said.match(text);
-    const double got = m.captured(2).toDouble();
-    return m.hasMatch() && m.captured(1) == QString::fromStdString(take) && got >= seconds && got < seconds + 1.0;
 }
 
 TEST(InterruptedTakes, EachNoteIsRepairedOrReportedAndRemoved)
@@ -99,7 +88,9 @@ TEST(InterruptedTakes, EachNoteIsRepairedOrReportedAndRemoved)
         texts << r.text;
     const auto q = [](const std::string& s) { return QString::fromStdString(s); };
     for (const std::string& take : {crashedTake, savedTake})
-        EXPECT_EQ(std::count_if(texts.begin(), texts.end(), [&](const QString& t) { return RecoveredAbout(t, take, 2.0); }), 1)
+        EXPECT_EQ(std::count_if(texts.begin(), texts.end(),
+                                [&](const QString& t) { return RecoveredAbout(t, q(take), 2.0); }),
+                  1)
             << take << " is not said recovered with its length in:\n" << texts.join('\n').toStdString();
     const QStringList want{
         QStringLiteral("Removed interrupted recording %1: nothing usable was recorded").arg(q(emptyTake)),
@@ -196,7 +187,7 @@ TEST_F(InterruptedTakesTest, HeldNoteIsLeftAloneAndAFreeOneRepaired)
     const auto q = [](const std::string& s) { return QString::fromStdString(s); };
     const QStringList first = texts();
     ASSERT_EQ(first.size(), 1) << first.join('\n').toStdString();
-    EXPECT_TRUE(RecoveredAbout(first[0], loose, 1.0)) << first[0].toStdString();
+    EXPECT_TRUE(RecoveredAbout(first[0], q(loose), 1.0)) << first[0].toStdString();
     EXPECT_TRUE(std::filesystem::exists(liveNote));
     // The live takes were not touched.
     EXPECT_EQ(QFileInfo(q(live)).size(), crashed.size());
@@ -206,7 +197,7 @@ TEST_F(InterruptedTakesTest, HeldNoteIsLeftAloneAndAFreeOneRepaired)
     ASSERT_EQ(::waitpid(holder, nullptr, 0), holder);
     const QStringList then = texts();
     ASSERT_EQ(then.size(), 1) << then.join('\n').toStdString();
-    EXPECT_TRUE(RecoveredAbout(then[0], live, 1.0)) << then[0].toStdString();
+    EXPECT_TRUE(RecoveredAbout(then[0], q(live), 1.0)) << then[0].toStdString();
     EXPECT_FALSE(std::filesystem::exists(liveNote));
     EXPECT_TRUE(texts().isEmpty());
     // This process's own take ends as a take does: its note goes.
