@@ -55,7 +55,9 @@ void ThumbnailLoader::DropPending()
 int ThumbnailLoader::Busy() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    return int(m_queue.size()) + m_working;
+    // What is finished but not yet in the cache is still under way for the
+    // GUI: until it arrives the view would not know to wait for it.
+    return int(m_queue.size()) + m_working + int(m_done.size());
 }
 
 const ThumbnailLoader::Cached* ThumbnailLoader::Find(const QString& path)

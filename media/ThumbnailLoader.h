@@ -40,7 +40,7 @@ public:
     const Cached* Find(const QString& path);
     void Forget(const QString& path);
     void ForgetAll();
-    // Requests waiting or being decoded.
+    // Requests waiting, being decoded, or decoded and not yet delivered.
     int Busy() const;
     void SetCacheBudget(std::int64_t bytes) { m_budget = bytes; }
 

@@ -16,6 +16,7 @@
 
 #include <QMainWindow>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -683,6 +684,9 @@ public:
     void OnBurstImageCaptured();
     void UpdateBurstButton();
     void TakePlayerSnapshot();
+    // Stills from the player still being written, each at the empty file
+    // that reserved its name.
+    QSet<QString> PlayerStillsWriting;
     void CreateVideoThumbnailFromPlayer(bool synchronous);
     void Button_TakeSnapshotClick();
     void Button_TakeSnapshotBurstClick();

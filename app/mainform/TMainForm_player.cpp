@@ -17,6 +17,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QSignalBlocker>
 #include <QSpinBox>
@@ -448,6 +449,8 @@ void TMainForm::VideoGrabberPlayerFrameCaptureCompleted(const QString& file, boo
         PlayerWaiters.thumbnailWriting.clear();
         return;
     }
+    if (PlayerStillsWriting.remove(file) && !ok)
+        QFile::remove(file); // the empty file that reserved the name
     if (!ok) {
         SetStatusText(QStringLiteral("EROR, Failed to save image: ") + file +
                       (VideoGrabberPlayer ? VideoGrabberPlayer->frameCaptureFailureNote() : QString()));

@@ -243,11 +243,12 @@ void TMainForm::TakePlayerSnapshot()
     }
     PlaySnapshotSound();
     const QString still = ZqPathToQString(name);
-    // A synchronous capture reports by its result only.
-    const bool ok = VideoGrabberPlayer->captureFrameSync(still);
-    if (!ok)
-        QFile::remove(still); // the empty file that reserved the name
-    VideoGrabberPlayerFrameCaptureCompleted(still, ok);
+    // Written on the engine's worker and reported when it is on the disk: a
+    // busy disk may take seconds to sync it, which is no failure.
+    PlayerStillsWriting.insert(still);
+    SetStatusText(QStringLiteral("Saving ") + still + QStringLiteral(".."));
+    if (!VideoGrabberPlayer->captureFrameTo(still))
+        VideoGrabberPlayerFrameCaptureCompleted(still, false);
 }
 
 void TMainForm::CreateVideoThumbnailFromPlayer(bool synchronous)

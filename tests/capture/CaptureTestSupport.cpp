@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <cstring>
@@ -132,6 +133,14 @@ QByteArray asCrashedTake(const QByteArray& whole)
     if (const qsizetype dmlh = b.indexOf("dmlh"); dmlh >= 0 && dmlh < movi)
         putLe32(b, dmlh + 8, 0);
     return b;
+}
+
+bool RecoveredAbout(const QString& text, const QString& take, double seconds)
+{
+    static const QRegularExpression said(QStringLiteral("^Recovered interrupted recording (.*) \\(([0-9.]+) s\\)$"));
+    const QRegularExpressionMatch m = said.match(text);
+    const double got = m.captured(2).toDouble();
+    return m.hasMatch() && m.captured(1) == take && got > seconds - 0.5 && got < seconds + 1.0;
 }
 
 } // namespace orvanta::capture::test

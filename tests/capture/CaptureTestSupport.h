@@ -44,6 +44,10 @@ QByteArray recordTestTake(const QString& file, double seconds);
 // A closed take as a crash leaves it: the headers the muxer wrote at the
 // start (sizes and counts of an empty file) and no index.
 QByteArray asCrashedTake(const QByteArray& whole);
+// Whether text says take was recovered with about the seconds it was
+// recorded for: a test take stops once past them, a little later on a busy
+// machine, which may also have dropped a few of its frames.
+bool RecoveredAbout(const QString& text, const QString& take, double seconds);
 // A little-endian 32-bit field of a file's bytes.
 std::uint32_t le32(const QByteArray& b, qsizetype at);
 void putLe32(QByteArray& b, qsizetype at, std::uint32_t v);

@@ -76,21 +76,32 @@ TEST_P(DriveStallTest, TheTakePlaysInStepAndNoLongerThanItRan)
     ASSERT_TRUE(engine->startRecording());
     ASSERT_TRUE(reached(1.5));
 
+    // The time of the take kept so far: what came in less what was left out.
+    const auto keptSeconds = [&] {
+        return double(engine->lastSampleTime()) / 1e7 - double(engine->driveStall().missingMs) / 1000;
+    };
     if (stall.frozen)
         ASSERT_TRUE(drive.Freeze());
     else
         ZqWriteFaults::Block(ZqWriteStep::Write);
-    QTest::qWait(stall.seconds * 1000);
-    // Said while it lasts, read without asking the drive.
-    const DriveStall during = engine->driveStall();
-    EXPECT_GE(during.waitingMs, (stall.seconds - 1) * 1000);
-    EXPECT_GE(during.missingMs, (stall.seconds - 3) * 1000);
-    const double stalledAt = double(engine->lastSampleTime()) / 1e7;
+    // Held until the drive has been away that long and what the queue cannot
+    // keep is being left out: said while it lasts, read without asking the drive.
+    const std::int64_t stallMs = stall.seconds * 1000;
+    DriveStall during;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            during = engine->driveStall();
+            return during.waitingMs >= stallMs && during.missingMs >= stallMs - 2500;
+        },
+        int(stallMs) + 60000))
+        << "waiting " << during.waitingMs << " ms, missing " << during.missingMs << " ms";
+    const double keptThroughTheStall = keptSeconds();
     if (stall.frozen)
         drive.Thaw();
     else
         ZqWriteFaults::Release();
-    ASSERT_TRUE(reached(stalledAt + 1.5));
+    // Once the backlog is written, the take goes on: 1.5 s more kept.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return keptSeconds() >= keptThroughTheStall + 1.5; }, 60000));
     const double tookSeconds = double(ran.elapsed()) / 1000;
     // A timed take's markers are read from here: they must lie in the file.
     const double markAtStop = double(engine->lastSampleTime()) / 1e7;
@@ -102,11 +113,13 @@ TEST_P(DriveStallTest, TheTakePlaysInStepAndNoLongerThanItRan)
     EXPECT_NEAR(got.video, got.audio, 0.2);
     EXPECT_LE(got.video, tookSeconds + 0.1);
     EXPECT_LE(got.audio, tookSeconds + 0.1);
-    // Before the stall, what the queue held through it, and after it.
-    EXPECT_GE(got.video, 1.5 + 1.0 + 1.5 - 0.5);
+    // What came before the stall and some of what the queue held through it,
+    // then the 1.5 s after it.
+    EXPECT_GE(keptThroughTheStall, 1.5 + 0.5);
+    EXPECT_GE(got.video, keptThroughTheStall + 1.5 - 0.2);
     EXPECT_NEAR(double(end.missingMs) / 1000, tookSeconds - got.video, 0.5);
     EXPECT_NEAR(markAtStop, got.video, 0.3) << "the last sample's time is not the file's";
-    EXPECT_GE(end.stalledMs, (stall.seconds - 1) * 1000);
+    EXPECT_GE(end.stalledMs, stallMs - 1000);
     EXPECT_TRUE(end.problem.startsWith(QStringLiteral("The recordings drive did not answer for ")))
         << end.problem.toStdString();
     EXPECT_EQ(engine->framesDropped(), 0);

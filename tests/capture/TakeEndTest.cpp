@@ -6,12 +6,12 @@
 #include "foundation/ZqWriteFaults.h"
 #include "platform/capture/AviRepair.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WindowThreadWatch.h"
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTest>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -89,30 +89,24 @@ std::int64_t framesInHeader(const QString& file)
 
 // Records seconds, then slows every write by delayMs while the take goes
 // on to backlog seconds, and stops it; the time the stop took, or -1.
-// longestGapMs receives the longest time the GUI thread was held meanwhile.
+// heldMs receives the longest time the GUI thread waited on another thread
+// meanwhile (a busy machine that gives it no processor does not count).
 qint64 stopOnASlowDisk(GstCaptureEngine& engine, const Completion& done, const QString& file, double seconds,
-                       int delayMs, double backlog, qint64* longestGapMs = nullptr)
+                       int delayMs, double backlog, long* heldMs = nullptr)
 {
     if (!startTake(engine, file, seconds))
         return -1;
     ZqWriteFaults::SetDelay(ZqWriteStep::Write, delayMs);
     if (!waitForSample(engine, backlog))
         return -1;
-    QElapsedTimer stop, beat;
-    qint64 longest = 0;
-    QTimer heartbeat;
-    QObject::connect(&heartbeat, &QTimer::timeout, [&] {
-        longest = std::max(longest, beat.restart());
-    });
-    heartbeat.start(5);
+    QElapsedTimer stop;
+    orvanta::test::WindowThreadWatch watch;
     stop.start();
-    beat.start();
     engine.stopRecording();
     const bool ended = done.wait();
-    longest = std::max(longest, beat.elapsed());
     ZqWriteFaults::SetDelay(ZqWriteStep::Write, 0);
-    if (longestGapMs)
-        *longestGapMs = longest;
+    if (heldMs)
+        *heldMs = watch.LongestBlockedMs();
     return ended ? stop.elapsed() : -1;
 }
 

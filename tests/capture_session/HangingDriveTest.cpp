@@ -93,7 +93,8 @@ TEST_F(HangingDriveAtStartTest, TheWindowComesUpSaysSoAndCatchesUp)
 
     drive.Release();
     ASSERT_EVENTUALLY(StripCount() == 1, 10000);
-    EXPECT_FALSE(Status().contains(QStringLiteral(" does not answer: "))) << Status().toStdString();
+    // A look that was still waiting when the drive answered reports in its turn.
+    ASSERT_EVENTUALLY(!Status().contains(QStringLiteral(" does not answer: ")), 10000) << Status().toStdString();
     EXPECT_EQ(QDir::cleanPath(QString::fromStdString(form->TopMediaFolder)), media);
 }
 

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
@@ -86,14 +87,17 @@ TEST(InterruptedTakes, EachNoteIsRepairedOrReportedAndRemoved)
     for (const auto& r : reports)
         texts << r.text;
     const auto q = [](const std::string& s) { return QString::fromStdString(s); };
+    for (const std::string& take : {crashedTake, savedTake})
+        EXPECT_EQ(std::count_if(texts.begin(), texts.end(),
+                                [&](const QString& t) { return RecoveredAbout(t, q(take), 2.0); }),
+                  1)
+            << take << " is not said recovered with its length in:\n" << texts.join('\n').toStdString();
     const QStringList want{
-        QStringLiteral("Recovered interrupted recording %1 (2 s)").arg(q(crashedTake)),
         QStringLiteral("Removed interrupted recording %1: nothing usable was recorded").arg(q(emptyTake)),
         QStringLiteral("Could not recover interrupted recording %1: not an AVI file recorded by this program")
             .arg(q(foreign)),
         QStringLiteral("Interrupted recording %1 no longer exists").arg(q(dir.file("gone.avi"))),
         QStringLiteral("Interrupted recording %1 holds nothing usable; it was left as it is").arg(q(oldEmptyTake)),
-        QStringLiteral("Recovered interrupted recording %1 (2 s)").arg(q(savedTake)),
     };
     for (const QString& w : want)
         EXPECT_TRUE(texts.contains(w)) << w.toStdString() << "\nin:\n" << texts.join('\n').toStdString();
@@ -182,7 +186,8 @@ TEST_F(InterruptedTakesTest, HeldNoteIsLeftAloneAndAFreeOneRepaired)
     };
     const auto q = [](const std::string& s) { return QString::fromStdString(s); };
     const QStringList first = texts();
-    EXPECT_EQ(first, QStringList{QStringLiteral("Recovered interrupted recording %1 (1 s)").arg(q(loose))});
+    ASSERT_EQ(first.size(), 1) << first.join('\n').toStdString();
+    EXPECT_TRUE(RecoveredAbout(first[0], q(loose), 1.0)) << first[0].toStdString();
     EXPECT_TRUE(std::filesystem::exists(liveNote));
     // The live takes were not touched.
     EXPECT_EQ(QFileInfo(q(live)).size(), crashed.size());
@@ -190,7 +195,9 @@ TEST_F(InterruptedTakesTest, HeldNoteIsLeftAloneAndAFreeOneRepaired)
 
     ::kill(holder, SIGKILL);
     ASSERT_EQ(::waitpid(holder, nullptr, 0), holder);
-    EXPECT_EQ(texts(), QStringList{QStringLiteral("Recovered interrupted recording %1 (1 s)").arg(q(live))});
+    const QStringList then = texts();
+    ASSERT_EQ(then.size(), 1) << then.join('\n').toStdString();
+    EXPECT_TRUE(RecoveredAbout(then[0], q(live), 1.0)) << then[0].toStdString();
     EXPECT_FALSE(std::filesystem::exists(liveNote));
     EXPECT_TRUE(texts().isEmpty());
     // This process's own take ends as a take does: its note goes.

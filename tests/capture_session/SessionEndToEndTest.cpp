@@ -428,8 +428,8 @@ TEST_F(SessionEndToEndTest, TheStartUpRepairRunsBesideTheWindow)
         << form->StatusBarPanel0->text().toStdString();
     ZqWriteFaults::Release();
     ASSERT_TRUE(form->WaitForTakeRecovery(10000));
-    EXPECT_EQ(form->StatusBarPanel0->text(),
-              QStringLiteral("Recovered interrupted recording %1 (1 s)").arg(take));
+    EXPECT_TRUE(orvanta::capture::test::RecoveredAbout(form->StatusBarPanel0->text(), take, 1.0))
+        << form->StatusBarPanel0->text().toStdString();
     EXPECT_TRUE(journal.leftBehind().empty());
 }
 

@@ -3,6 +3,8 @@
 
 #include "tests/support/TempDir.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
@@ -116,6 +118,27 @@ TEST(ThumbnailLoader, DecodesOffTheGuiThreadAndCachesByTime)
     ASSERT_TRUE(loaded.wait(5000));
     EXPECT_NE(loader.Find(a), nullptr);
     EXPECT_EQ(loader.Find(b), nullptr);
+}
+
+// Busy until what it made is in the cache, not only until it is decoded: a
+// view that finds the loader idle must find every picture it asked for.
+TEST(ThumbnailLoader, IdleOnlyOnceWhatItMadeHasArrived)
+{
+    TempDir tmp;
+    ThumbnailLoader loader(1);
+    for (int i = 0; i < 20; ++i) {
+        SCOPED_TRACE(i);
+        const QString path = QString::fromStdString(writeJpeg(tmp, "p" + std::to_string(i) + ".jpg", 64, 48));
+        loader.Request({path}, QSize(80, 80));
+        // The GUI thread looks between the turns of its loop, as a view does.
+        QElapsedTimer clock;
+        clock.start();
+        while (loader.Busy() > 0) {
+            ASSERT_LT(clock.elapsed(), 20000) << "never idle";
+            QCoreApplication::processEvents();
+        }
+        EXPECT_NE(loader.Find(path), nullptr) << "idle before the picture arrived";
+    }
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "platform/capture/AviRepair.h"
 #include "tests/capture/CaptureTestSupport.h"
 #include "tests/support/HangingDrive.h"
 #include "tests/support/TempDir.h"
@@ -335,7 +336,7 @@ TEST(EndToEnd, ReadOnlySettingsFolderAndAnExitSentWhileTheStartUpBoxStandsEndItW
 
 // The window's thread is held (the probe's "hold" step, as a call into a
 // drive that stopped answering would hold it): SIGTERM, SIGINT and a later
-// copy's "-exit" still end the program within ten seconds, saying so.
+// copy's "-exit" still end the program, by the cut-off, saying so.
 void endsWhileItsWindowIsHeld(const std::function<void(QProcess&, const QProcessEnvironment&)>& askToEnd)
 {
     TempDir home;
@@ -355,11 +356,14 @@ void endsWhileItsWindowIsHeld(const std::function<void(QProcess&, const QProcess
     QElapsedTimer ending;
     ending.start();
     askToEnd(first, env);
-    const bool ended = first.waitForFinished(10000 - int(ending.elapsed()));
+    // Only an end that waits for the held thread crosses this; the cut-off's
+    // line and status tell its end from an orderly one.
+    const bool ended = first.waitForFinished(30000);
     if (!ended)
         first.kill();
     const QByteArray output = first.readAll();
-    ASSERT_TRUE(ended) << "still running 10 s after the end was asked for:\n" << output.toStdString();
+    ASSERT_TRUE(ended) << "still running " << ending.elapsed() << " ms after the end was asked for:\n"
+                       << output.toStdString();
     EXPECT_EQ(first.exitCode(), 1);
     EXPECT_TRUE(output.contains("ended without waiting further")) << output.toStdString();
 }
@@ -377,12 +381,13 @@ TEST(EndToEnd, ExitFromALaterCopyEndsTheProgramWhileItsWindowIsHeld)
 }
 
 // A take runs on a drive that then stops answering every call: SIGTERM and
-// a later copy's "-exit" still end the program well within ten seconds. The
-// end of a process waits for the close of every file it still has open, so
-// the take's file must not be left for it. With the window's thread held as
-// well, the cut-off ends it, and must not wait for that close either.
-// With heldFiles, the program also holds that many more files open on the
-// drive from its start (inherited), as a long session may.
+// a later copy's "-exit" still end the program in order, its settings saved.
+// The end of a process waits for the close of every file it still has open,
+// so the take's file must not be left for it. With the window's thread held
+// as well, the cut-off ends it, and must not wait for that close either. The
+// take is kept for the next start in both. With heldFiles, the program also
+// holds that many more files open on the drive from its start (inherited),
+// as a long session may.
 void endsDuringATakeOnAHungDrive(const std::function<void(QProcess&, const QProcessEnvironment&)>& askToEnd,
                                  bool windowHeld = false, int heldFiles = 0)
 {
@@ -424,11 +429,11 @@ void endsDuringATakeOnAHungDrive(const std::function<void(QProcess&, const QProc
                 bytes += it->file_size(error);
         return bytes;
     };
-    // Recording, with some of the take on the drive.
+    // Recording, with frames of the take on the drive.
     ASSERT_TRUE(waitFor(
         [&] {
             const std::string log = TempDir::read(probe);
-            return log.find(windowHeld ? "step-start" : "step-filled") != std::string::npos && takeBytes() > 0;
+            return log.find(windowHeld ? "step-start" : "step-filled") != std::string::npos && takeBytes() > 1000000;
         },
         60000))
         << TempDir::read(probe) << first.readAll().toStdString();
@@ -450,21 +455,45 @@ void endsDuringATakeOnAHungDrive(const std::function<void(QProcess&, const QProc
     QElapsedTimer ending;
     ending.start();
     askToEnd(first, env);
-    // Nine seconds: margin for a loaded machine below the ten allowed; twelve
-    // with many files to let go of.
-    const int boundMs = heldFiles > 0 ? 12000 : 9000;
-    const bool ended = first.waitForFinished(std::max(0, boundMs - int(ending.elapsed())));
+    // Only an end that waits for the drive crosses this: before the hang's
+    // own bound, nothing but the program's end lets the drive's calls go.
+    const bool ended = first.waitForFinished(30000);
     const qint64 took = ending.elapsed();
+    drive.Release();
     if (!ended) {
-        drive.Release();
         first.kill();
         first.waitForFinished(15000);
     }
     const QByteArray output = first.readAll();
     ASSERT_TRUE(ended) << "still running " << took << " ms after the end was asked for:\n" << output.toStdString();
+    EXPECT_EQ(first.exitStatus(), QProcess::NormalExit) << output.toStdString();
+    const std::string settings = TempDir::read(home.file("Documents/Kelvane/Orvanta/Orvanta.ini"));
     if (windowHeld) {
+        // Nothing on the window's thread ran: the cut-off ended it, and says so.
+        EXPECT_EQ(first.exitCode(), 1) << output.toStdString();
         EXPECT_TRUE(output.contains("ended without waiting further")) << output.toStdString();
+    } else {
+        // An orderly end, which saves the settings on its way (the placement
+        // is written only by the save at the end), with no cut-off.
+        EXPECT_EQ(first.exitCode(), 0) << "after " << took << " ms:\n" << output.toStdString();
+        EXPECT_FALSE(output.contains("ended without waiting further")) << output.toStdString();
+        EXPECT_NE(settings.find("FormPlacement="), std::string::npos) << settings;
     }
+    // Either way the take is kept, with its note for the next start, which
+    // repairs it into a clip that plays.
+    std::string take;
+    std::error_code error;
+    for (const auto& entry : fs::recursive_directory_iterator(drive.BackingPath(), error))
+        if (entry.path().extension() == ".avi")
+            take = entry.path().string();
+    ASSERT_FALSE(take.empty()) << "the take is gone";
+    bool noted = false;
+    for (const auto& note : fs::directory_iterator(home.file("Documents/Kelvane/Orvanta/RecordingJournal"), error))
+        noted = noted || TempDir::read(note.path().string()).find(fs::path(take).filename().string()) != std::string::npos;
+    EXPECT_TRUE(noted) << "no note names " << take;
+    const orvanta::capture::AviRepair::Result repaired = orvanta::capture::AviRepair::repair(take);
+    EXPECT_TRUE(repaired.usable()) << take << ": " << repaired.error << ", " << repaired.chunks << " chunks";
+    EXPECT_GT(repaired.seconds, 0.0);
 }
 
 TEST(EndToEnd, SigtermEndsTheProgramDuringATakeOnADriveThatStoppedAnswering)

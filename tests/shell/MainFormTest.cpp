@@ -20,6 +20,17 @@ namespace {
 
 using orvanta::test::TempDir;
 
+// Counts the application's quit requests.
+struct QuitWatch : QObject {
+    QuitWatch() { qApp->installEventFilter(this); }
+    bool eventFilter(QObject* target, QEvent* event) override
+    {
+        count += target == qApp && event->type() == QEvent::Quit;
+        return false;
+    }
+    int count = 0;
+};
+
 class MainFormTest : public ::testing::Test {
 protected:
     void SetUp() override { OptionsForm = new TOptionsForm(); }
@@ -195,17 +206,19 @@ TEST_F(MainFormTest, StartInTheTrayThenCloseADialog)
     EXPECT_EQ(fakes.tray->balloons[0].timeoutSeconds, 20);
     EXPECT_FALSE(option("CheckBoxFirstTrayMinimize")->isChecked());
 
-    // The options dialog is the only window; closing it must not end the program.
-    bool survived = false;
-    QEventLoop loop;
+    // The options dialog is the only window; closing it must not end the
+    // program. Qt quits on the last window only inside the application's own
+    // loop, so the close happens there; the quit it would set off is handled
+    // before the step queued after the close.
+    QuitWatch quits;
     OptionsForm->show();
-    QTimer::singleShot(20, OptionsForm, [] { OptionsForm->close(); });
-    QTimer::singleShot(200, &loop, [&] {
-        survived = true;
-        loop.quit();
+    QTimer::singleShot(0, OptionsForm, [] {
+        OptionsForm->close();
+        QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
     });
-    loop.exec();
-    EXPECT_TRUE(survived);
+    QCoreApplication::exec();
+    EXPECT_FALSE(OptionsForm->isVisible());
+    EXPECT_EQ(quits.count, 0) << "closing the last window quit the program";
     EXPECT_FALSE(form->IsClosed());
 
     form->HideToTray();

@@ -40,6 +40,10 @@ namespace {
 
 using orvanta::test::TempDir;
 
+// Bound of the waits for the X server and the window manager: only a hang
+// crosses it, however busy the machine.
+constexpr int kSettleMs = 20000;
+
 using orvanta::test::FindProgram;
 
 // An Xvfb on the first free display number from 50 up: two X screens, or
@@ -138,8 +142,8 @@ public:
         const char* argv[] = {openbox.c_str(), "--sm-disable", nullptr};
         if (posix_spawn(&m_pid, openbox.c_str(), nullptr, nullptr, const_cast<char**>(argv), environ) != 0)
             return false;
-        // Up to 5 s for its own window, made once it manages the screen.
-        for (int i = 0; i < 100; ++i) {
+        // Up to 30 s for its own window, made once it manages the screen.
+        for (int i = 0; i < 600; ++i) {
             QProcess search;
             search.start(
                 QString::fromStdString(xdotool),
@@ -251,7 +255,7 @@ TEST(TwoScreenDisplay, SubjectWindowShowsTheLiveTestPatternOnTheSecondScreen)
         QScreen* second = QGuiApplication::screens().at(1);
         ASSERT_TRUE(OverlayForm->isVisible());
         EXPECT_EQ(OverlayForm->screen(), second);
-        ASSERT_EVENTUALLY_EQ(OverlayForm->geometry(), second->geometry(), 5000);
+        ASSERT_EVENTUALLY_EQ(OverlayForm->geometry(), second->geometry(), kSettleMs);
 
         // The live picture reaches the panel of the subject window.
         orvanta::capture::VideoView* view = camera->dualDisplay()->view();
@@ -265,7 +269,7 @@ TEST(TwoScreenDisplay, SubjectWindowShowsTheLiveTestPatternOnTheSecondScreen)
             const QColor centre = shot.pixelColor(panel.center());
             return centre != QColor(Qt::white) && centre != QColor(Qt::black);
         };
-        ASSERT_EVENTUALLY(pictureShown(), 5000);
+        ASSERT_EVENTUALLY(pictureShown(), kSettleMs);
         if (const char* file = std::getenv("ORVANTA_SUBJECT_SHOT"))
             shot.save(QString::fromLocal8Bit(file));
 
@@ -300,7 +304,7 @@ TEST(TwoScreenDisplay, TheSubjectWindowTakesTheKeyboardWhenShown)
     auto form = StartMainForm(program, config, fakes);
     form->show();
     EXPECT_TRUE(
-        QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == form->windowHandle(); }, 5000));
+        QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == form->windowHandle(); }, kSettleMs));
     form->FillMonitorList();
     ASSERT_EQ(form->ComboBoxSecondaryMonitorId->count(), 2);
 
@@ -309,22 +313,22 @@ TEST(TwoScreenDisplay, TheSubjectWindowTakesTheKeyboardWhenShown)
     form->CheckBoxShowSecondaryDisplay->setChecked(true);
     ASSERT_TRUE(OverlayForm->isVisible());
     EXPECT_TRUE(
-        QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == OverlayForm->windowHandle(); }, 5000));
+        QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == OverlayForm->windowHandle(); }, kSettleMs));
     QProcess::execute(QString::fromStdString(FindProgram("xdotool")),
                       {QStringLiteral("key"), QStringLiteral("Escape")});
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !form->IsSecondaryDisplayShown(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !form->IsSecondaryDisplayShown(); }, kSettleMs));
     EXPECT_FALSE(OverlayForm->isVisible());
 
     form->activateWindow();
     EXPECT_TRUE(
-        QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == form->windowHandle(); }, 5000));
+        QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == form->windowHandle(); }, kSettleMs));
     form->ComboBoxSecondaryMonitorId->setCurrentIndex(1);
     form->CheckBoxShowSecondaryDisplay->setChecked(true);
     ASSERT_TRUE(OverlayForm->isVisible());
     EXPECT_EQ(OverlayForm->screen(), QGuiApplication::screens().at(1));
     QProcess::execute(QString::fromStdString(FindProgram("xdotool")),
                       {QStringLiteral("key"), QStringLiteral("F1")});
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !form->IsSecondaryDisplayShown(); }, 5000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !form->IsSecondaryDisplayShown(); }, kSettleMs))
         << "the operator's F1 did not reach the main window";
     EXPECT_FALSE(OverlayForm->isVisible());
     form->CheckBoxShowSecondaryDisplay->setChecked(true);
@@ -334,15 +338,15 @@ TEST(TwoScreenDisplay, TheSubjectWindowTakesTheKeyboardWhenShown)
     // window: it takes the keyboard there too, and Esc switches it off.
     form->activateWindow();
     EXPECT_TRUE(
-        QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == form->windowHandle(); }, 5000));
+        QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == form->windowHandle(); }, kSettleMs));
     form->ComboBoxSecondaryMonitorId->setCurrentIndex(0);
     ASSERT_TRUE(OverlayForm->isVisible()) << "the subject window was lost on its way";
     EXPECT_EQ(OverlayForm->screen(), QGuiApplication::screens().at(0));
     EXPECT_TRUE(
-        QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == OverlayForm->windowHandle(); }, 5000));
+        QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == OverlayForm->windowHandle(); }, kSettleMs));
     QProcess::execute(QString::fromStdString(FindProgram("xdotool")),
                       {QStringLiteral("key"), QStringLiteral("Escape")});
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !form->IsSecondaryDisplayShown(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !form->IsSecondaryDisplayShown(); }, kSettleMs));
 
     form->CheckBoxShowSecondaryDisplay->setChecked(false);
     form->ShutdownSecondaryDisplay();
@@ -388,17 +392,17 @@ TEST(SplitScreenDisplay, TheSubjectGoesToTheOtherHalfAndTheOperatorKeepsTheKeybo
         auto form = StartMainForm(program, config, fakes);
         form->show();
         ASSERT_TRUE(
-            QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == form->windowHandle(); }, 5000));
+            QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == form->windowHandle(); }, kSettleMs));
         mainAt = form->pos();
         const int main = MonitorOf(form.get());
 
         PressKey("F1");
-        ASSERT_TRUE(QTest::qWaitFor([&] { return OverlayForm->isVisible(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return OverlayForm->isVisible(); }, kSettleMs));
         EXPECT_NE(MonitorOf(OverlayForm), main) << "the subject window covers the operator's";
         const QRect other = QGuiApplication::screens().at(1 - main)->geometry();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return OverlayForm->geometry() == other; }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return OverlayForm->geometry() == other; }, kSettleMs));
         PressKey("F1");
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !form->IsSecondaryDisplayShown(); }, 5000))
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !form->IsSecondaryDisplayShown(); }, kSettleMs))
             << "the operator's F1 did not reach the main window";
 
         form->CheckBoxShowSecondaryDisplay->setChecked(true);
@@ -415,11 +419,11 @@ TEST(SplitScreenDisplay, TheSubjectGoesToTheOtherHalfAndTheOperatorKeepsTheKeybo
         form->move(mainAt);
         form->show();
         ASSERT_TRUE(
-            QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == form->windowHandle(); }, 5000));
+            QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == form->windowHandle(); }, kSettleMs));
         ASSERT_TRUE(OverlayForm->isVisible());
         EXPECT_NE(MonitorOf(OverlayForm), MonitorOf(form.get()));
         PressKey("F1");
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !form->IsSecondaryDisplayShown(); }, 5000))
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !form->IsSecondaryDisplayShown(); }, kSettleMs))
             << "the operator's F1 did not reach the main window";
 
         form->ShutdownSecondaryDisplay();

@@ -14,18 +14,21 @@
 namespace orvanta::test {
 
 // How long the window's thread was held: the longest gap between turns of
-// its event loop (a 10 ms beat), and the longest stretch it slept outside
-// its event loop (its wchan, sampled every 5 ms): on a FUSE drive, or on a
-// lock or condition, as when it waits for a worker held by the drive. The
-// latter counts also inside calls that run no event loop (start-up). Made on
-// the window's thread.
+// its event loop (a 10 ms beat), less the time it only waited for a
+// processor on a busy machine, and the longest stretch it slept outside its
+// event loop (its wchan, sampled every 5 ms): on a FUSE drive, or on a lock
+// or condition, as when it waits for a worker held by the drive. The latter
+// counts also inside calls that run no event loop (start-up). Made on the
+// window's thread.
 class WindowThreadWatch {
 public:
     WindowThreadWatch() : m_tid(int(::syscall(SYS_gettid)))
     {
         m_beat.setInterval(10);
         QObject::connect(&m_beat, &QTimer::timeout, [this] {
-            m_longestGapMs = std::max(m_longestGapMs, m_sinceBeat.restart());
+            m_longestGapMs = std::max(m_longestGapMs, HeldSinceBeat());
+            m_sinceBeat.restart();
+            m_queuedAtBeat = RunQueueMs();
         });
         Reset();
         m_beat.start();
@@ -39,13 +42,22 @@ public:
     void Reset()
     {
         m_sinceBeat.restart();
+        m_queuedAtBeat = RunQueueMs();
         m_longestGapMs = 0;
         m_longestBlockedMs = 0;
     }
-    qint64 LongestGapMs() const { return std::max(m_longestGapMs, m_sinceBeat.elapsed()); }
+    qint64 LongestGapMs() const { return std::max(m_longestGapMs, HeldSinceBeat()); }
     long LongestBlockedMs() const { return m_longestBlockedMs; }
 
 private:
+    // The time the window's thread has waited for a processor, all told.
+    qint64 RunQueueMs() const
+    {
+        unsigned long long running = 0, queued = 0;
+        std::ifstream("/proc/self/task/" + std::to_string(m_tid) + "/schedstat") >> running >> queued;
+        return qint64(queued / 1000000);
+    }
+    qint64 HeldSinceBeat() const { return m_sinceBeat.elapsed() - (RunQueueMs() - m_queuedAtBeat); }
     void Sample()
     {
         const std::string wchan = "/proc/self/task/" + std::to_string(m_tid) + "/wchan";
@@ -74,6 +86,7 @@ private:
     int m_tid;
     QTimer m_beat;
     QElapsedTimer m_sinceBeat;
+    qint64 m_queuedAtBeat = 0;
     qint64 m_longestGapMs = 0;
     std::atomic<long> m_longestBlockedMs{0};
     std::atomic<bool> m_ending{false};

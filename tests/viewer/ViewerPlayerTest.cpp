@@ -1,4 +1,5 @@
 #include "foundation/TFieldFile.h"
+#include "foundation/ZqWriteFaults.h"
 #include "media/viewer/ZqImageView.h"
 #include "media/viewer/ZqTrackBar.h"
 #include "platform/capture/FakeCaptureEngine.h"
@@ -265,6 +266,8 @@ TEST_F(ViewerPlayerTest, DeinterlacingFollowsTheViewedFile)
     EXPECT_EQ(saved.GetValue("playback.deinterlace"), "1");
 }
 
+// Also on a disk that takes its time to sync, as one busy with other writes
+// does: the still is reported saved once it is, never failed meanwhile.
 TEST_F(ViewerPlayerTest, APlayerStillIsNamedByItsTemplate)
 {
     REQUIRE_CLIP();
@@ -273,12 +276,20 @@ TEST_F(ViewerPlayerTest, APlayerStillIsNamedByItsTemplate)
     Open(v, false);
     ASSERT_TRUE(WaitOpened());
     ctrl = false;
-    form->ButtonVideoPlayerSnapshot->click();
-    const QString prefix = "Saved: " + QString::fromStdString(media.file("still_img"));
-    EXPECT_TRUE(status().startsWith(prefix)) << status().toStdString();
-    const QString file = status().mid(7).section(" (", 0, 0);
-    EXPECT_TRUE(file.endsWith(".jpg")) << file.toStdString();
-    EXPECT_FALSE(QImage(file).isNull());
+    for (const int syncMs : {0, 1500}) {
+        SCOPED_TRACE(syncMs);
+        struct SlowSyncs {
+            explicit SlowSyncs(int ms) { ZqWriteFaults::SetDelay(ZqWriteStep::Fsync, ms); }
+            ~SlowSyncs() { ZqWriteFaults::SetDelay(ZqWriteStep::Fsync, 0); }
+        } slow(syncMs);
+        form->ButtonVideoPlayerSnapshot->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !status().startsWith("Saving "); }, 20000));
+        const QString prefix = "Saved: " + QString::fromStdString(media.file("still_img"));
+        EXPECT_TRUE(status().startsWith(prefix)) << status().toStdString();
+        const QString file = status().mid(7).section(" (", 0, 0);
+        EXPECT_TRUE(file.endsWith(".jpg")) << file.toStdString();
+        EXPECT_FALSE(QImage(file).isNull());
+    }
 }
 
 TEST_F(ViewerPlayerTest, AFileOpenedWhileThePlayerOpensWins)
