@@ -2,7 +2,9 @@
 
 #include <QString>
 
+#include <functional>
 #include <string>
+#include <vector>
 
 // What the button actions need of the main window. Paths are UTF-8 with '/'.
 class TZqButtonActionHost {
@@ -53,17 +55,24 @@ public:
         SetStatusText(text);
     }
     // Moves the file and its companions into folder, or with an empty folder
-    // sends them to the trash. newPath receives where the file went.
-    virtual bool MoveOrDeleteFileWithCompanions(const std::string& file, const std::string& folder,
-                                                std::string& newPath) = 0;
+    // sends them to the trash, off the window's thread. then runs on the
+    // window's thread once the drive has done it (at once when it answered
+    // in time), with whether it was done and where the file went (empty when
+    // not known); never, when the window closes first.
+    using Moved = std::function<void(bool done, const std::string& newPath)>;
+    virtual void MoveOrDeleteFileWithCompanions(const std::string& file, const std::string& folder,
+                                                Moved then) = 0;
     struct Recycled {
         bool done = false;
-        bool missing = false;  // there was no such file
-        std::string trashedTo; // where in the trash it went
-        std::string why;       // what went wrong
+        bool missing = false;            // there was no such file
+        std::string trashedTo;           // where in the trash it went
+        std::string why;                 // what went wrong
+        std::vector<std::string> stayed; // names of its companions left where it was
     };
-    // The file alone: into the trash, or deleted for good.
-    virtual Recycled RecycleFile(const std::string& file, bool toRecycleBin) = 0;
+    // The file alone: into the trash, or deleted for good; off the window's
+    // thread, then as above.
+    virtual void RecycleFile(const std::string& file, bool toRecycleBin,
+                             std::function<void(const Recycled&)> then) = 0;
     // A line for the operations log, dated.
     virtual void LogOperation(const std::string& line) = 0;
     // False when the tool file or its item is missing (the operator was told).

@@ -16,6 +16,16 @@ QString Q(const std::string& s)
     return ZqPathToQString(s);
 }
 
+bool ActsOnLastRecording(const TFieldFile& line)
+{
+    for (const char* name :
+         {"Recording.PreviewLast", "Playback.PlayLast", "MoveLastVideoRecording", "TrashLastVideoRecording",
+          "PermanentlyDeleteLastVideoRecording", "ForgetLastVideoRecording", "RecycleLastVideoRecording"})
+        if (ZQ_HasButtonAction(line, name))
+            return true;
+    return line.HasField("runtool") || line.HasField("runapp");
+}
+
 struct RunningFlag {
     explicit RunningFlag(bool& flag) : Flag(flag) { Flag = true; }
     ~RunningFlag() { Flag = false; }
@@ -23,6 +33,15 @@ struct RunningFlag {
 };
 
 } // namespace
+
+// A line whose steps go on after a wait for a drive.
+struct TZqButtonActionRunner::Line {
+    TFieldFile line;
+    // The last recording as the line's steps know it: a move's new place.
+    std::string file;
+    bool startFailed = false;
+    bool toolRan = true;
+};
 
 bool TZqButtonActionRunner::IsBusy() const
 {
@@ -61,9 +80,19 @@ bool TZqButtonActionRunner::ExecuteButtonAction(const std::string& text)
         return false;
     RunningFlag running(Running);
 
-    Host.PlayClickSound();
-    TFieldFile line;
+    auto run = std::make_shared<Line>();
+    TFieldFile& line = run->line;
     line.LoadFromString(text);
+    if (!Waiting.empty() && ActsOnLastRecording(line)) {
+        // Its steps would act on a file that is not yet where it goes.
+        const std::string said =
+            "The last recording " + Waiting +
+            " is still waiting for its drive to answer: the button's action was not run.";
+        Host.SetStatusText(Q(said));
+        Host.LogOperation(said);
+        return false;
+    }
+    Host.PlayClickSound();
     Host.SetQuantity(0);
     auto has = [&line](const char* name) { return ZQ_HasButtonAction(line, name); };
 
@@ -125,102 +154,126 @@ bool TZqButtonActionRunner::ExecuteButtonAction(const std::string& text)
     if (has("Playback.PlayLast") && !Host.LastRecordingFile().empty())
         Host.PlayInViewer(Host.LastRecordingFile());
 
-    const bool trash = has("TrashLastVideoRecording");
-    if ((trash || has("MoveLastVideoRecording")) && !Host.LastRecordingFile().empty())
-        MoveLastRecording(line, trash);
-
-    if (has("PermanentlyDeleteLastVideoRecording") && !Host.LastRecordingFile().empty()) {
-        RecycleLastRecording(false);
-        Host.SetLastRecordingFile(std::string());
-    }
-
-    // A tool that cannot run leaves the later steps to run, and fails the line.
-    bool toolRan = true;
-    if (line.HasField("runtool")) {
-        const std::string toolFile = line.GetValue("runtool");
-        if (!Host.LastRecordingFile().empty() && !toolFile.empty())
-            toolRan =
-                Host.RunCustomToolFile(toolFile, Host.LastRecordingFile(), line.GetValueInt("toolindex", 0));
-    }
-    if (line.HasField("runapp"))
-        Host.RunCommandLineAsTool(line.GetValue("runapp"), line.GetValue("runapp.args"),
-                                  line.GetValueInt("runapp.showstate", 0), Host.LastRecordingFile());
-
-    if (has("ForgetLastVideoRecording"))
-        Host.SetLastRecordingFile(std::string());
-
-    // Forgotten only once it is gone: one that could not be recycled stays reachable.
-    if (has("RecycleLastVideoRecording") && !Host.LastRecordingFile().empty() && !startFailed &&
-        RecycleLastRecording(true))
-        Host.SetLastRecordingFile(std::string());
-
-    RunCameraAction(line);
-    return toolRan;
+    run->file = Host.LastRecordingFile();
+    run->startFailed = startFailed;
+    Continue(run, 10);
+    return run->toolRan;
 }
 
-void TZqButtonActionRunner::MoveLastRecording(const TFieldFile& line, bool toTrash)
+void TZqButtonActionRunner::Continue(const std::shared_ptr<Line>& run, int step)
 {
-    const std::string last = Host.LastRecordingFile();
+    const TFieldFile& line = run->line;
+    auto has = [&line](const char* name) { return ZQ_HasButtonAction(line, name); };
+    switch (step) {
+    case 10:
+        if ((has("TrashLastVideoRecording") || has("MoveLastVideoRecording")) && !run->file.empty())
+            return MoveLastRecording(run, has("TrashLastVideoRecording"));
+        [[fallthrough]];
+    case 11:
+        if (has("PermanentlyDeleteLastVideoRecording") && !run->file.empty())
+            return RecycleLastRecording(run, false, 12);
+        [[fallthrough]];
+    case 12:
+        // A tool that cannot run leaves the later steps to run, and fails the line.
+        if (line.HasField("runtool")) {
+            const std::string toolFile = line.GetValue("runtool");
+            if (!run->file.empty() && !toolFile.empty())
+                run->toolRan = Host.RunCustomToolFile(toolFile, run->file, line.GetValueInt("toolindex", 0));
+        }
+        if (line.HasField("runapp"))
+            Host.RunCommandLineAsTool(line.GetValue("runapp"), line.GetValue("runapp.args"),
+                                      line.GetValueInt("runapp.showstate", 0), run->file);
+        if (has("ForgetLastVideoRecording"))
+            Adopt(*run, std::string());
+        // Not after a take asked for that did not start: the subject keeps this one.
+        if (has("RecycleLastVideoRecording") && !run->file.empty() && !run->startFailed)
+            return RecycleLastRecording(run, true, 16);
+        [[fallthrough]];
+    default:
+        RunCameraAction(line);
+    }
+}
+
+void TZqButtonActionRunner::Adopt(Line& run, const std::string& file)
+{
+    if (Host.LastRecordingFile() == run.file)
+        Host.SetLastRecordingFile(file);
+    run.file = file;
+}
+
+void TZqButtonActionRunner::MoveLastRecording(const std::shared_ptr<Line>& run, bool toTrash)
+{
+    const std::string last = run->file;
     const std::filesystem::path lastPath(last);
     std::string target;
     if (toTrash) {
         target = Host.GetTrashFolder();
     } else {
-        std::string moveTo = ZqForwardSlashes(line.GetValue("moveto"));
+        std::string moveTo = ZqForwardSlashes(run->line.GetValue("moveto"));
         if (moveTo.empty())
             moveTo = "Archive";
         target = ZQ_CombinePaths(moveTo, lastPath.parent_path().string());
     }
     Host.SetStatusText(QStringLiteral("Moving '") + Q(last) + QStringLiteral("' to dir '") + Q(target) +
                        QStringLiteral("'"));
-    std::string newPath;
-    if (!Host.MoveOrDeleteFileWithCompanions(last, target, newPath))
-        return; // the recording is still where it was
-    if (target.empty())
-        Host.SetLastRecordingFile(std::string()); // gone to the desktop's trash
-    else
-        Host.SetLastRecordingFile(newPath.empty() ? target + "/" + lastPath.filename().string() : newPath);
+    Waiting = last;
+    Host.MoveOrDeleteFileWithCompanions(
+        last, target,
+        [this, run, target, name = lastPath.filename().string()](bool done, const std::string& to) {
+            Waiting.clear();
+            // Not done: the recording is still where it was.
+            if (done) {
+                if (target.empty())
+                    Adopt(*run, std::string()); // gone to the desktop's trash
+                else
+                    Adopt(*run, to.empty() ? target + "/" + name : to);
+            }
+            Continue(run, 11);
+        });
 }
 
-bool TZqButtonActionRunner::RecycleLastRecording(bool toTrash)
+void TZqButtonActionRunner::RecycleLastRecording(const std::shared_ptr<Line>& run, bool toTrash, int next)
 {
-    const std::string last = Host.LastRecordingFile();
-    const TZqButtonActionHost::Recycled recycled = Host.RecycleFile(last, toTrash);
-    std::string text;
-    // Where the take went, without the companions that stayed.
-    std::string went;
-    if (recycled.missing) {
-        text = "The last recording " + last + " was no longer there: nothing was " +
-               (toTrash ? "moved to the trash." : "deleted.");
-    } else if (!recycled.done) {
-        text = "ERROR: the last recording " + last +
-               (toTrash ? " could not be moved to the trash" : " could not be deleted") +
-               (recycled.why.empty() ? std::string() : " (" + recycled.why + ")") + "; it is still there.";
-    } else {
-        text = "The last recording " + last +
-               (toTrash ? " was moved to the trash" +
-                              (recycled.trashedTo.empty() ? std::string() : ": " + recycled.trashedTo)
-                        : std::string(" was deleted")) +
-               ".";
-        went = text;
-        // The file goes alone: its companions, if any, stay where they were.
-        std::string stayed;
-        for (const char* extension : {".jpg", ".dat", ".txt"}) {
-            std::error_code error;
-            const std::filesystem::path companion(last + extension);
-            if (std::filesystem::symlink_status(companion, error).type() !=
-                    std::filesystem::file_type::not_found &&
-                !error)
-                stayed += (stayed.empty() ? "" : ", ") + companion.filename().string();
-        }
-        if (!stayed.empty())
-            text += " Its companion files stay in " + std::filesystem::path(last).parent_path().string() +
-                    ": " + stayed + ".";
-    }
-    // A re-record says at once "Initiating capture…" and shows the next clip.
-    Host.SetLastingStatusText(Q(text), Q(went.empty() ? text : went));
-    Host.LogOperation(text);
-    return recycled.done || recycled.missing;
+    const std::string last = run->file;
+    Waiting = last;
+    Host.RecycleFile(
+        last, toTrash, [this, run, toTrash, next, last](const TZqButtonActionHost::Recycled& recycled) {
+            Waiting.clear();
+            std::string text;
+            // Where the take went, without the companions that stayed.
+            std::string went;
+            if (recycled.missing) {
+                text = "The last recording " + last + " was no longer there: nothing was " +
+                       (toTrash ? "moved to the trash." : "deleted.");
+            } else if (!recycled.done) {
+                text = "ERROR: the last recording " + last +
+                       (toTrash ? " could not be moved to the trash" : " could not be deleted") +
+                       (recycled.why.empty() ? std::string() : " (" + recycled.why + ")") +
+                       "; it is still there.";
+            } else {
+                text = "The last recording " + last +
+                       (toTrash ? " was moved to the trash" +
+                                      (recycled.trashedTo.empty() ? std::string() : ": " + recycled.trashedTo)
+                                : std::string(" was deleted")) +
+                       ".";
+                went = text;
+                // The file goes alone: its companions, if any, stay where they were.
+                std::string stayed;
+                for (const std::string& name : recycled.stayed)
+                    stayed += (stayed.empty() ? "" : ", ") + name;
+                if (!stayed.empty())
+                    text += " Its companion files stay in " +
+                            std::filesystem::path(last).parent_path().string() + ": " + stayed + ".";
+            }
+            // A re-record says at once "Initiating capture…" and shows the next clip.
+            Host.SetLastingStatusText(Q(text), Q(went.empty() ? text : went));
+            Host.LogOperation(text);
+            // Forgotten only once it is gone: one that could not be recycled stays
+            // reachable; a deleted one is forgotten all the same.
+            if (recycled.done || recycled.missing || !toTrash)
+                Adopt(*run, std::string());
+            Continue(run, next);
+        });
 }
 
 void TZqButtonActionRunner::RunCameraAction(const TFieldFile& line)

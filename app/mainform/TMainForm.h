@@ -507,7 +507,9 @@ public:
     // Media library: the trash folder (empty: the desktop's trash) and moving
     // a file with its companions (an empty folder: to the trash).
     std::string GetTrashFolder() const;
-    bool MoveOrDeleteFileWithCompanions(const QString& file, const QString& folder);
+    // Off this thread: then runs here once the drive has done it, with whether it was.
+    void MoveOrDeleteFileWithCompanions(const QString& file, const QString& folder,
+                                        std::function<void(bool)> then);
     void WriteUpdaterRedirectFile(const std::string& appName, const std::string& programFolder);
     void DetachFolderChangeNotifier();
     void FitThumbnailSize();

@@ -25,6 +25,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <memory>
 
 namespace {
 
@@ -130,22 +132,39 @@ public:
     {
         m.SetLastingStatusText(text, carried);
     }
-    bool MoveOrDeleteFileWithCompanions(const std::string& file, const std::string& folder,
-                                        std::string& newPath) override
+    void MoveOrDeleteFileWithCompanions(const std::string& file, const std::string& folder,
+                                        Moved then) override
     {
-        newPath.clear();
-        return m.MoveOrDeleteFileWithCompanions(Q(file), Q(folder));
+        m.MoveOrDeleteFileWithCompanions(Q(file), Q(folder),
+                                         [then = std::move(then)](bool done) { then(done, std::string()); });
     }
-    Recycled RecycleFile(const std::string& file, bool toRecycleBin) override
+    void RecycleFile(const std::string& file, bool toRecycleBin,
+                     std::function<void(const Recycled&)> then) override
     {
-        Recycled recycled;
-        recycled.missing = !ZQ_FileExists(file);
-        errno = 0;
-        recycled.done = ZQ_RecycleFile(file, toRecycleBin, &recycled.trashedTo);
-        if (!recycled.done)
-            recycled.why = toRecycleBin ? std::string("no trash can take it here")
-                                        : std::string(std::strerror(errno != 0 ? errno : EIO));
-        return recycled;
+        auto recycled = std::make_shared<Recycled>();
+        const std::string folder = std::filesystem::path(file).parent_path().string();
+        m.OnMediaDrive(
+            folder,
+            [file, toRecycleBin, recycled] {
+                recycled->missing = !ZQ_FileExists(file);
+                errno = 0;
+                recycled->done = ZQ_RecycleFile(file, toRecycleBin, &recycled->trashedTo);
+                if (!recycled->done) {
+                    recycled->why = toRecycleBin ? std::string("no trash can take it here")
+                                                 : std::string(std::strerror(errno != 0 ? errno : EIO));
+                    return;
+                }
+                // The file goes alone: which of its companions stay behind.
+                for (const char* extension : {".jpg", ".dat", ".txt"}) {
+                    std::error_code error;
+                    const std::filesystem::path companion(file + extension);
+                    if (std::filesystem::symlink_status(companion, error).type() !=
+                            std::filesystem::file_type::not_found &&
+                        !error)
+                        recycled->stayed.push_back(companion.filename().string());
+                }
+            },
+            [recycled, then = std::move(then)] { then(*recycled); });
     }
     void LogOperation(const std::string& line) override { m.OperationsLog.WriteLine(line, true, true); }
     bool RunCustomToolFile(const std::string& toolFile, const std::string& file, int toolIndex) override

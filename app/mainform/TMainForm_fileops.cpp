@@ -187,7 +187,8 @@ void TMainForm::StartDragFromStrip()
             [files, carried] { *carried = ThumbnailFileStrip::WithCompanions(files); }, [] {}))
         FileStrip->StartDragOfFiles(*carried);
     else
-        SayDriveDoesNotAnswer(QStringLiteral("The media folder does not answer: "), Q(FolderOf(files.front())));
+        SayDriveDoesNotAnswer(QStringLiteral("The media folder does not answer: "),
+                              Q(FolderOf(files.front())));
 }
 
 int TMainForm::NotesWaitMs(const std::vector<std::string>& files) const
@@ -206,18 +207,31 @@ std::string TMainForm::GetTrashFolder() const
                                        ConfigFolder);
 }
 
-bool TMainForm::MoveOrDeleteFileWithCompanions(const QString& file, const QString& folder)
+void TMainForm::MoveOrDeleteFileWithCompanions(const QString& file, const QString& folder,
+                                               std::function<void(bool)> then)
 {
-    if (!FileStrip)
-        return false;
+    if (!FileStrip) {
+        then(false);
+        return;
+    }
+    const std::string path = S(file);
     // The viewer lets go of a file that leaves (its notes and data file saved).
-    if (!CurrentFile.empty() && S(file) == CurrentFile)
+    if (!CurrentFile.empty() && path == CurrentFile)
         ClearMediaViewer();
     DetachFolderChangeNotifier();
-    const bool done = ThumbnailFileStrip::MoveOrDeleteFileWithCompanions(S(file), S(folder));
-    AttachFolderChangeNotifier();
-    RequestFilePanelRefresh();
-    return done;
+    auto done = std::make_shared<bool>(false);
+    OnMediaDrive(
+        FolderOf(path),
+        [path, target = S(folder), done, notesDone = NotesSaver->writesDone()] {
+            notesDone(NotesOf({path}));
+            *done = ThumbnailFileStrip::MoveOrDeleteFileWithCompanions(path, target);
+        },
+        [this, done, then = std::move(then)] {
+            AttachFolderChangeNotifier();
+            RequestFilePanelRefresh();
+            then(*done);
+        },
+        NotesWaitMs({path}));
 }
 
 void TMainForm::TrashSelectedFiles()

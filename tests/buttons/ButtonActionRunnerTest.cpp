@@ -3,16 +3,14 @@
 #include "forms/options/OptionControlTable.h"
 #include "foundation/TFieldFile.h"
 
-#include "tests/support/TempDir.h"
-
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <utility>
 
 namespace {
 
 using Log = std::vector<std::string>;
-using orvanta::test::TempDir;
 
 // Writes every call down, in order.
 class RecordingHost : public TZqButtonActionHost {
@@ -27,7 +25,7 @@ public:
     bool moveOk = true;
     bool toolOk = true;
     bool startWorks = true;
-    Recycled recycled{true, false, "/home/u/.local/share/Trash/files/a.avi", ""};
+    Recycled recycled{true, false, "/home/u/.local/share/Trash/files/a.avi", "", {}};
     std::string movedTo;
     std::string trashFolder = "/trash";
     std::function<void()> duringQuestion;
@@ -79,17 +77,31 @@ public:
     void PlayInViewer(const std::string& f) override { log.push_back("viewer " + f); }
     std::string GetTrashFolder() const override { return trashFolder; }
     void SetStatusText(const QString& text) override { log.push_back("status " + text.toStdString()); }
-    bool MoveOrDeleteFileWithCompanions(const std::string& file, const std::string& folder,
-                                        std::string& newPath) override
+    void MoveOrDeleteFileWithCompanions(const std::string& file, const std::string& folder,
+                                        Moved then) override
     {
         log.push_back("move " + file + " -> " + folder);
-        newPath = movedTo;
-        return moveOk;
+        Answer([this, then] { then(moveOk, movedTo); });
     }
-    Recycled RecycleFile(const std::string& file, bool bin) override
+    void RecycleFile(const std::string& file, bool bin, std::function<void(const Recycled&)> then) override
     {
         log.push_back((bin ? "recycle " : "delete ") + file);
-        return recycled;
+        Answer([this, then] { then(recycled); });
+    }
+    // With a drive that does not answer, the outcome waits for Answered().
+    bool driveHangs = false;
+    std::vector<std::function<void()>> unanswered;
+    void Answer(std::function<void()> outcome)
+    {
+        if (driveHangs)
+            unanswered.push_back(std::move(outcome));
+        else
+            outcome();
+    }
+    void Answered()
+    {
+        for (auto& outcome : std::exchange(unanswered, {}))
+            outcome();
     }
     void LogOperation(const std::string& line) override { log.push_back("log " + line); }
     bool RunCustomToolFile(const std::string& tool, const std::string& file, int index) override
@@ -132,16 +144,14 @@ protected:
 // alone, its companions stay.
 TEST_F(ButtonActionRunnerTest, EraseAndReRecordStartsBeforeRecyclingAndSaysWhatWentWhere)
 {
-    TempDir media;
-    const std::string clip = media.write("a.avi", "x");
+    const std::string clip = "/media/day/a.avi";
     host.last = clip;
-    media.write("a.avi.jpg", "x");
-    media.write("a.avi.dat", "x");
+    host.recycled.stayed = {"a.avi.jpg", "a.avi.dat"};
     EXPECT_TRUE(runner.ExecuteButtonAction(DefaultLine("Erase and Re-record")));
     const std::string said = "The last recording " + clip +
                              " was moved to the trash: /home/u/.local/share/Trash/files/a.avi. Its companion "
                              "files stay in " +
-                             media.str() + ": a.avi.jpg, a.avi.dat.";
+                             "/media/day: a.avi.jpg, a.avi.dat.";
     EXPECT_EQ(host.log, (Log{"click", "prepare", "events", "start timed", "recycle " + clip, "status " + said,
                              "log " + said, "last "}));
 
@@ -149,7 +159,7 @@ TEST_F(ButtonActionRunnerTest, EraseAndReRecordStartsBeforeRecyclingAndSaysWhatW
     // stays the last recording.
     host.log.clear();
     host.last = "/media/b.avi";
-    host.recycled = {false, false, "", "no trash can take it here"};
+    host.recycled = {false, false, "", "no trash can take it here", {}};
     runner.ExecuteButtonAction("action=RecycleLastVideoRecording");
     const std::string failed =
         "ERROR: the last recording /media/b.avi could not be moved to the trash (no trash "
@@ -158,7 +168,7 @@ TEST_F(ButtonActionRunnerTest, EraseAndReRecordStartsBeforeRecyclingAndSaysWhatW
     EXPECT_EQ(host.last, "/media/b.avi");
     host.log.clear();
     host.last = "/media/c.avi";
-    host.recycled = {true, true, "", ""};
+    host.recycled = {true, true, "", "", {}};
     runner.ExecuteButtonAction("action=RecycleLastVideoRecording");
     EXPECT_EQ(host.log[2],
               "status The last recording /media/c.avi was no longer there: nothing was moved to the trash.");
@@ -204,6 +214,86 @@ TEST_F(ButtonActionRunnerTest, PrintLineWhoseToolCannotRunKeepsItsStepsAndFails)
                              "status Moving '/media/day/a.avi' to dir '/media/day/Printed'",
                              "move /media/day/a.avi -> /media/day/Printed", "last /media/day/Printed/a.avi",
                              "tool Quillmorrow.tool 1 /media/day/Printed/a.avi q1", "last "}));
+}
+
+// The steps after a move go on once the drive has done it, on the moved file;
+// meanwhile the window's other lines run, but none that acts on the last
+// recording (it is said), and a take saved meanwhile stays the last.
+TEST_F(ButtonActionRunnerTest, PrintLineGoesOnOnceTheDriveAnswers)
+{
+    host.last = "/media/day/a.avi";
+    host.answer = 3;
+    host.movedTo = "/media/day/Printed/a001.avi";
+    host.driveHangs = true;
+    EXPECT_TRUE(runner.ExecuteButtonAction(DefaultLine("Print my Flipbook")));
+    EXPECT_EQ(host.log.size(), 5u);
+    EXPECT_EQ(host.log.back(), "move /media/day/a.avi -> /media/day/Printed");
+    EXPECT_TRUE(runner.IsWaitingForDrive());
+
+    host.log.clear();
+    EXPECT_FALSE(runner.ExecuteButtonAction(DefaultLine("Print my Flipbook")));
+    EXPECT_FALSE(runner.ExecuteButtonAction("action=Recording.PreviewLast"));
+    const std::string refused =
+        "The last recording /media/day/a.avi is still waiting for its drive to answer: "
+        "the button's action was not run.";
+    EXPECT_EQ(host.log, (Log{"status " + refused, "log " + refused, "status " + refused, "log " + refused}));
+    host.log.clear();
+    EXPECT_TRUE(runner.ExecuteButtonAction("action=CameraControl.Zoom | option.zoom=1"));
+    EXPECT_EQ(host.log, (Log{"click", "zoom 1 rel"}));
+
+    host.log.clear();
+    host.quantity = 3;
+    host.Answered();
+    EXPECT_EQ(host.log, (Log{"last /media/day/Printed/a001.avi",
+                             "tool Quillmorrow.tool 1 /media/day/Printed/a001.avi q3", "last "}));
+    EXPECT_FALSE(runner.IsWaitingForDrive());
+
+    // A take saved while the move waited stays the last recording; the
+    // tool still runs on the moved file.
+    host.log.clear();
+    host.last = "/media/day/b.avi";
+    host.answer = 1;
+    host.movedTo = "/media/day/Printed/b.avi";
+    runner.ExecuteButtonAction(DefaultLine("Print my Flipbook"));
+    host.last = "/media/day/c.avi";
+    host.Answered();
+    EXPECT_EQ(host.log.back(), "tool Quillmorrow.tool 1 /media/day/Printed/b.avi q1");
+    EXPECT_EQ(host.last, "/media/day/c.avi");
+}
+
+// Erase and Re-record starts the new take at once; the old one is forgotten
+// once the drive has recycled it, unless a newer take is the last by then, or
+// it could not be recycled.
+TEST_F(ButtonActionRunnerTest, EraseAndReRecordDoesNotWaitForTheRecycle)
+{
+    struct Case {
+        const char* name;
+        bool recycled;
+        bool newTakeSaved;
+        std::string lastAfter;
+    } cases[] = {
+        {"recycled", true, false, ""},
+        {"recycled after the new take was saved", true, true, "/media/new.avi"},
+        {"not recycled", false, false, "/media/old.avi"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        host.log.clear();
+        host.recording = false;
+        host.last = "/media/old.avi";
+        host.driveHangs = true;
+        host.recycled = {c.recycled, false, "", c.recycled ? "" : "no trash can take it here", {}};
+        EXPECT_TRUE(runner.ExecuteButtonAction(DefaultLine("Erase and Re-record")));
+        EXPECT_EQ(host.log, (Log{"click", "prepare", "events", "start timed", "recycle /media/old.avi"}));
+        if (c.newTakeSaved) {
+            host.recording = false;
+            host.last = "/media/new.avi";
+        }
+        host.Answered();
+        EXPECT_EQ(host.last, c.lastAfter);
+        EXPECT_NE(host.log[5].find(c.recycled ? "was moved to the trash" : "could not be moved"),
+                  std::string::npos);
+    }
 }
 
 TEST_F(ButtonActionRunnerTest, CancelledQuantityRunsNothing)

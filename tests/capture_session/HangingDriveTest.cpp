@@ -191,6 +191,15 @@ bool MovedWithNotes(const QString& folder)
            IsFile(folder + QStringLiteral("/picture.jpg.txt"), "note");
 }
 
+// The picture becomes the last recording, and a button line acts on it.
+std::function<void(TMainForm&, const QString&)> ButtonOnTheLastRecording(const char* line)
+{
+    return [line](TMainForm& f, const QString& media) {
+        f.SetLastRecordingFile(media + QStringLiteral("/picture.jpg"));
+        f.ExecuteButtonAction(line, 0, false);
+    };
+}
+
 class HangingDriveFileCommandTest : public HangingDriveTest,
                                     public ::testing::WithParamInterface<FileCommand> {
 protected:
@@ -287,6 +296,27 @@ INSTANTIATE_TEST_SUITE_P(
                             {(media + QStringLiteral("/picture.jpg")).toStdString()});
                     },
                     [](TMainForm&, const QString& m) { return MovedWithNotes(m + QStringLiteral("/Old")); }},
+        // The button actions on the last recording: the steps after the
+        // move (here: which file is the last) wait for the drive.
+        FileCommand{"ButtonMovesTheLastRecording",
+                    ButtonOnTheLastRecording("action=MoveLastVideoRecording | moveto=Printed"),
+                    [](TMainForm& f, const QString& m) {
+                        return MovedWithNotes(m + QStringLiteral("/Printed")) &&
+                               f.LastRecordingFile.endsWith(QStringLiteral("/Media/Printed/picture.jpg"));
+                    }},
+        FileCommand{"ButtonTrashesTheLastRecording",
+                    ButtonOnTheLastRecording("action=TrashLastVideoRecording"),
+                    [](TMainForm& f, const QString& m) {
+                        return MovedWithNotes(m + QStringLiteral("/Trash")) &&
+                               f.LastRecordingFile.endsWith(QStringLiteral("/Media/Trash/picture.jpg"));
+                    }},
+        FileCommand{"ButtonRecyclesTheLastRecording",
+                    ButtonOnTheLastRecording("action=RecycleLastVideoRecording"),
+                    [](TMainForm& f, const QString& m) {
+                        return !QFileInfo::exists(m + QStringLiteral("/picture.jpg")) &&
+                               IsFile(m + QStringLiteral("/picture.jpg.txt"), "note") &&
+                               f.LastRecordingFile.isEmpty();
+                    }},
         FileCommand{"DataFileOfAPictureLeft",
                     [](TMainForm& f, const QString&) {
                         f.CurrentInfoFile.SetValueInt("mark.start", 5);
