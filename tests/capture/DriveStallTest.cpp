@@ -76,10 +76,9 @@ TEST_P(DriveStallTest, TheTakePlaysInStepAndNoLongerThanItRan)
     ASSERT_TRUE(engine->startRecording());
     ASSERT_TRUE(reached(1.5));
 
-    // The time of the take kept so far: what came in less what was left out.
-    const auto keptSeconds = [&] {
-        return double(engine->lastSampleTime()) / 1e7 - double(engine->driveStall().missingMs) / 1000;
-    };
+    // The time of the take kept so far: the last sample's time is the file's,
+    // with what was left out not counted.
+    const auto keptSeconds = [&] { return double(engine->lastSampleTime()) / 1e7; };
     if (stall.frozen)
         ASSERT_TRUE(drive.Freeze());
     else
