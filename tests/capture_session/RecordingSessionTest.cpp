@@ -922,7 +922,7 @@ TEST(RecordingSessionTest, AStopInAnyWaitOfTheStartLeavesNoTakeRunning)
         if (!stopped)
             h.Session().Stop();
         const QStringList log = h.takeLog();
-        const qsizetype started = log.lastIndexOf(QRegularExpression(QStringLiteral("^startRecording")));
+        const qsizetype started = log.lastIndexOf(QRegularExpression(QStringLiteral("startRecording .*")));
         if (started < 0)
             EXPECT_TRUE(log.contains(
                 QStringLiteral("status The recording was stopped before it started; nothing was recorded.")))
