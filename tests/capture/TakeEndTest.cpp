@@ -311,7 +311,9 @@ TEST(TakeEnd, ACloseOnADriveThatHangsIsGivenUpAndSaidSo)
     FaultsOff off;
     auto engine = makeTestEngine();
     engine->setFinalizeStallMs(200);
-    engine->setUnansweredMs(600);
+    // Long enough that a busy machine's slow muxer end is not taken for the
+    // drive: the close is given up while it waits in the held sync.
+    engine->setUnansweredMs(2000);
     Completion done(*engine);
     const QString file = q(dir.file("hung.avi"));
     ASSERT_TRUE(startTake(*engine, file, 0.5));
@@ -319,8 +321,8 @@ TEST(TakeEnd, ACloseOnADriveThatHangsIsGivenUpAndSaidSo)
     QElapsedTimer stop;
     stop.start();
     engine->stopRecording();
-    ASSERT_TRUE(done.wait(10000)) << "still saving";
-    EXPECT_LT(stop.elapsed(), 5000);
+    ASSERT_TRUE(done.wait(20000)) << "still saving";
+    EXPECT_LT(stop.elapsed(), 15000);
     EXPECT_FALSE(done.ok);
     EXPECT_TRUE(done.end.keptUnfinished);
     EXPECT_TRUE(

@@ -149,6 +149,10 @@ TEST_F(SessionEndToEndTest, RecordingGivesAValidAviWithThumbnailAndDataFile)
     EXPECT_NEAR(info.seconds, 3.0, 1.0);
     EXPECT_EQ(info.videoStreams, 1);
     EXPECT_EQ(info.audioStreams, 1);
+    // The thumbnail and the data file are written beside the take on workers
+    // of their own, the data file after the take is reported saved.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return QFileInfo::exists(file + ".jpg") && QFileInfo::exists(file + ".dat"); }, 15000));
     QImageReader thumb(file + ".jpg");
     EXPECT_TRUE(thumb.canRead()) << "thumbnail";
     TFieldFile data;
