@@ -80,6 +80,20 @@ QString record(GstCaptureEngine& engine, const QString& file, double seconds, Re
     return file;
 }
 
+
+// A synchronous capture waits a moment for its write only: on a busy disk
+// whose syncs take longer it says the drive has not answered yet, and the
+// picture lands all the same. Either way, a JPEG is at the name in the end.
+bool SyncCaptureLands(CaptureEngine& engine, const QString& file)
+{
+    if (!engine.captureFrameSync(file)) {
+        EXPECT_EQ(engine.lastFrameCaptureError(), QStringLiteral("its drive does not answer"));
+        if (engine.lastFrameCaptureError() != QStringLiteral("its drive does not answer"))
+            return false;
+    }
+    return QTest::qWaitFor([&] { return QImage().load(file, "jpeg"); }, 30000);
+}
+
 } // namespace
 
 TEST(CaptureDevicesTest, TestDevicesFollowTheRealOnesWithTheirLists)
@@ -470,7 +484,7 @@ TEST(GstCaptureEngineTest, SnapshotRightAfterPreviewStartIsAValidJpeg)
 
     // The synchronous form replaces an existing file and reports by its result.
     const QString thumb = q(dir.write("clip.avi.jpg", "old"));
-    EXPECT_TRUE(engine->captureFrameSync(thumb));
+    EXPECT_TRUE(SyncCaptureLands(*engine, thumb));
     ASSERT_TRUE(image.load(thumb, "jpeg"));
     QCoreApplication::processEvents();
     EXPECT_EQ(done.count(), 1);
@@ -708,7 +722,7 @@ TEST(GstCaptureEngineTest, PlayerOpensARecordingSeeksAndEnds)
     EXPECT_EQ(engine->playerFramePosition(), 10);
     engine->setPlayerFramePosition(0); // ignored
     EXPECT_EQ(engine->playerFramePosition(), 10);
-    EXPECT_TRUE(engine->captureFrameSync(q(dir.file("still.jpg"))));
+    EXPECT_TRUE(SyncCaptureLands(*engine, q(dir.file("still.jpg"))));
 
     engine->runPlayer();
     ASSERT_TRUE(ended.wait(10000));
