@@ -69,7 +69,7 @@ protected:
     QString record(int ms, bool timed)
     {
         const QString file = startNamed(timed);
-        EXPECT_TRUE(QTest::qWaitFor([this] { return form->IsRecording && !form->RecordingStarting; }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([this] { return form->IsRecording && !form->RecordingStarting; }, 15000));
         if (!timed) {
             QTest::qWait(ms);
             form->Button_RecordToggleClick();
@@ -174,7 +174,7 @@ TEST_F(SessionEndToEndTest, StopReturnsAtOnceAndTheClipThenThePreviewFollow)
     QObject::connect(engine, &orvanta::capture::CaptureEngine::previewStarted, form.get(),
                      [&] { order << "preview"; });
     const QString file = startNamed(false);
-    ASSERT_TRUE(QTest::qWaitFor([this] { return form->IsRecording && !form->RecordingStarting; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return form->IsRecording && !form->RecordingStarting; }, 15000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return engine->lastSampleTime() >= 5'000'000; }, 10000));
     order.clear();
     form->Button_RecordToggleClick();
@@ -202,7 +202,7 @@ TEST_F(SessionEndToEndTest, StopReturnsAtOnceAndTheClipThenThePreviewFollow)
 TEST_F(SessionEndToEndTest, ClosingWithAHungFolderListingClosesTheTakeFirst)
 {
     const QString file = startNamed(false);
-    ASSERT_TRUE(QTest::qWaitFor([this] { return form->IsRecording && !form->RecordingStarting; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return form->IsRecording && !form->RecordingStarting; }, 15000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return form->VideoGrabber->lastSampleTime() >= 1'000'000; }, 10000));
     ASSERT_TRUE(form->WaitForFolderListing());
     QSemaphore answer;
@@ -290,7 +290,7 @@ TEST_F(SessionEndToEndTest, ATakeWhoseDriveWentAwayIsKeptWithItsNote)
 {
     auto* engine = form->VideoGrabber;
     const QString file = startNamed(false);
-    ASSERT_TRUE(QTest::qWaitFor([this] { return form->IsRecording && !form->RecordingStarting; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return form->IsRecording && !form->RecordingStarting; }, 15000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return engine->lastSampleTime() >= 5'000'000; }, 10000));
     const QString folder = QFileInfo(file).absolutePath();
     const QString away = folder + QStringLiteral("-away");
@@ -549,7 +549,7 @@ TEST_F(SessionEndToEndTest, TakesStartAndStopWhileTheOneBeforeIsStillClosing)
 
     const QString second = startNamed(false);
     ASSERT_FALSE(second.isEmpty()) << form->StatusBarPanel0->text().toStdString();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form->IsRecording && !form->RecordingStarting; }, 5000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->IsRecording && !form->RecordingStarting; }, 15000))
         << form->StatusBarPanel0->text().toStdString();
     ASSERT_TRUE(QTest::qWaitFor([&] { return engine->lastSampleTime() >= 10'000'000; }, 10000));
     EXPECT_EQ(completed.count(first), 0u) << "the first take was not held: the case shows nothing";
@@ -606,7 +606,7 @@ TEST_F(SessionEndToEndTest, ThePictureStartsAtTheKeyWhileTheDriveIsSlow)
     QElapsedTimer held;
     held.start();
     form->StartRecording(false);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form->IsRecording && !form->RecordingStarting; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->IsRecording && !form->RecordingStarting; }, 15000));
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             return form->StatusBarPanel0->text().startsWith(

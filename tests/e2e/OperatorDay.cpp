@@ -203,6 +203,7 @@ QStringList OperatorDay::MediaFiles() const
 
 void OperatorDay::AwaitSavedRecording(const QString& file)
 {
+    ASSERT_FALSE(file.isEmpty()) << "no take was named";
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return Form().LastRecordingFile == file && !Form().IsRecording; }, kLongWait))
         << Form().StatusBarPanel0->text().toStdString();
@@ -283,7 +284,9 @@ void OperatorDay::RecordsClipsAndStills()
     TMainForm& f = Form();
     const QString startText = f.Button_RecordToggle->text();
     ASSERT_NO_FATAL_FAILURE(Click(f.Button_RecordToggle));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.IsRecording && !f.RecordingStarting; }, kLongWait))
+    // The take records from the click on; its file is named once the drive has made it.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return f.IsRecording && !f.RecordingStarting && !f.CurrentRecordingFile.empty(); }, kLongWait))
         << f.StatusBarPanel0->text().toStdString();
     m_clip = QString::fromStdString(f.CurrentRecordingFile);
     EXPECT_NE(f.Button_RecordToggle->text(), startText);
