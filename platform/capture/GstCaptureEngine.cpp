@@ -1,5 +1,7 @@
 #include "platform/capture/GstCaptureEngine.h"
 
+#include "foundation/ZqDriveWait.h"
+#include "foundation/ZqProgressWatch.h"
 #include "foundation/qt/ZqPathText.h"
 #include "platform/capture/CaptureLog.h"
 #include "platform/capture/GstCaptureEngineInternal.h"
@@ -41,8 +43,12 @@ namespace {
 
 constexpr int kFirstFrameWaitMs = 5000;
 constexpr int kSyncFirstFrameWaitMs = 2000;
-// How long a synchronous frame capture waits for its file to be written.
+// How long a synchronous frame capture waits for its file to be written;
+// past that, the write's drive is watched, and counts as not answering once
+// it has shown no progress for kSyncWriteStallMs.
 constexpr int kSyncWriteWaitMs = 1000;
+constexpr int kSyncWriteStallMs = 3000;
+constexpr int kSyncWriteWatchMs = 250;
 // How long the engine's end waits for a worker, and for a take that makes
 // no progress.
 constexpr int kEndWaitMs = 5000;
@@ -907,14 +913,7 @@ bool GstCaptureEngine::captureFrameSync(const QString& jpegFile)
         return false;
     // Written on a thread of its own and waited for a while only: a drive
     // that does not answer holds that thread, not the caller's.
-    struct Write {
-        std::mutex mutex;
-        std::condition_variable cv;
-        bool done = false;
-        bool ok = false;
-        QString error;
-    };
-    auto write = std::make_shared<Write>();
+    auto write = std::make_shared<SyncWrite>();
     std::thread([write, jpegFile, image = m_shared->frames.latest()] {
         QString error;
         const bool ok = JpegFile::writeReplacing(jpegFile, image, &error);
@@ -926,14 +925,52 @@ bool GstCaptureEngine::captureFrameSync(const QString& jpegFile)
         }
         write->cv.notify_all();
     }).detach();
-    std::unique_lock lock(write->mutex);
-    if (!write->cv.wait_for(lock, std::chrono::milliseconds(kSyncWriteWaitMs), [&] { return write->done; })) {
-        m_frameCaptureError = QStringLiteral("its drive does not answer");
-        qCWarning(lcCapture) << "frame capture still being written:" << jpegFile;
-        return false;
+    const unsigned capture = ++m_syncCaptures;
+    {
+        std::unique_lock lock(write->mutex);
+        if (write->cv.wait_for(lock, std::chrono::milliseconds(kSyncWriteWaitMs), [&] { return write->done; })) {
+            m_frameCaptureError = write->error;
+            return write->ok;
+        }
     }
-    m_frameCaptureError = write->error;
-    return write->ok;
+    // A busy disk's syncs may take longer than the caller waits: that is no
+    // drive that does not answer, until it shows no progress for a while.
+    m_frameCaptureError = QStringLiteral("it is still being written");
+    qCInfo(lcCapture) << "frame capture still being written:" << jpegFile;
+    watchSyncWrite(write, jpegFile, capture);
+    return false;
+}
+
+void GstCaptureEngine::watchSyncWrite(const std::shared_ptr<SyncWrite>& write, const QString& jpegFile,
+                                      unsigned capture)
+{
+    const std::string folder = QFileInfo(jpegFile).absolutePath().toStdString();
+    try {
+        std::thread([this, shared = m_shared, write, jpegFile, capture, folder] {
+            using Clock = std::chrono::steady_clock;
+            const auto start = Clock::now();
+            ZqProgressWatch watch(kSyncWriteStallMs);
+            std::unique_lock lock(write->mutex);
+            while (!write->cv.wait_for(lock, std::chrono::milliseconds(kSyncWriteWatchMs),
+                                       [&] { return write->done; })) {
+                lock.unlock();
+                const auto nowMs =
+                    std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+                const bool stalled = watch.Stalled(folder, ZqDriveRequestsDone(folder), nowMs);
+                lock.lock();
+                if (!stalled)
+                    continue;
+                qCWarning(lcCapture) << "frame capture: its drive does not answer:" << jpegFile;
+                shared->post([this, capture] {
+                    if (capture == m_syncCaptures)
+                        m_frameCaptureError = QStringLiteral("its drive does not answer");
+                });
+                return;
+            }
+        }).detach();
+    } catch (const std::system_error&) {
+        // Without a watch the write still lands; only its drive goes unjudged.
+    }
 }
 
 void GstCaptureEngine::setBurstMode(bool on)

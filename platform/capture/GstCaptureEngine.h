@@ -9,6 +9,7 @@
 #include <gst/gst.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <memory>
 #include <tuple>
 #include <mutex>
@@ -210,12 +211,25 @@ private:
     QString videoDevicePath() const;
     void ensureDevices() const;
     void postFrameCapture(const QString& file, bool ok, bool burst, const QString& error = {});
+    // A synchronous capture's write, done on a thread of its own.
+    struct SyncWrite {
+        std::mutex mutex;
+        std::condition_variable cv;
+        bool done = false;
+        bool ok = false;
+        QString error;
+    };
+    // Watches the drive of a synchronous capture that outlived its wait, and
+    // says it does not answer once it shows no progress.
+    void watchSyncWrite(const std::shared_ptr<SyncWrite>& write, const QString& jpegFile, unsigned capture);
 
     mutable CaptureDevices m_devices;
     // Down, Preview or Player; state() tells of the takes besides.
     CaptureState m_state = CaptureState::Down;
     QString m_lastError;
     QString m_frameCaptureError;
+    // Counts synchronous captures: a late verdict is for the last one only.
+    unsigned m_syncCaptures = 0;
     std::shared_ptr<Shared> m_shared;
     std::unique_ptr<QThreadPool> m_jpegPool;
 

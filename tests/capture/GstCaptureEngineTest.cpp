@@ -4,6 +4,7 @@
 #include "foundation/qt/ZqPathText.h"
 #include "platform/capture/CaptureDevices.h"
 #include "platform/capture/VideoView.h"
+#include "tests/support/FreezableDrive.h"
 #include "tests/support/TempDir.h"
 
 #include <QCoreApplication>
@@ -14,17 +15,22 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QSignalSpy>
+#include <QStorageInfo>
 #include <QTest>
 #include <QWidget>
 
 #include <gst/gst.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <set>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace orvanta::capture;
 using namespace orvanta::capture::test;
@@ -82,17 +88,52 @@ QString record(GstCaptureEngine& engine, const QString& file, double seconds, Re
 
 
 // A synchronous capture waits a moment for its write only: on a busy disk
-// whose syncs take longer it says the drive has not answered yet, and the
-// picture lands all the same. Either way, a JPEG is at the name in the end.
+// whose syncs take longer it says the picture is still being written (never
+// that the drive does not answer), and the picture lands all the same.
 bool SyncCaptureLands(CaptureEngine& engine, const QString& file)
 {
     if (!engine.captureFrameSync(file)) {
-        EXPECT_EQ(engine.lastFrameCaptureError(), QStringLiteral("its drive does not answer"));
-        if (engine.lastFrameCaptureError() != QStringLiteral("its drive does not answer"))
+        EXPECT_EQ(engine.lastFrameCaptureError(), QStringLiteral("it is still being written"));
+        if (engine.lastFrameCaptureError() != QStringLiteral("it is still being written"))
             return false;
     }
     return QTest::qWaitFor([&] { return QImage().load(file, "jpeg"); }, 30000);
 }
+
+// Keeps a block device working (direct reads, each one a request it
+// finishes) for as long as it lives, and says for how long it has.
+class DriveKeptBusy {
+public:
+    explicit DriveKeptBusy(const QString& device) : m_fd(::open(device.toLocal8Bit().constData(), O_RDONLY | O_DIRECT))
+    {
+        if (m_fd < 0)
+            return;
+        m_since.start();
+        m_reader = std::thread([this] {
+            for (off_t at = 0; !m_ending; at = (at + 4096) % (1 << 20))
+                if (::pread(m_fd, m_block, sizeof m_block, at) == sizeof m_block)
+                    m_workedMs = m_since.elapsed();
+        });
+    }
+    ~DriveKeptBusy()
+    {
+        m_ending = true;
+        if (m_reader.joinable())
+            m_reader.join();
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    bool Working() const { return m_fd >= 0; }
+    qint64 WorkedMs() const { return m_workedMs; }
+
+private:
+    int m_fd;
+    QElapsedTimer m_since;
+    std::atomic<bool> m_ending{false};
+    std::atomic<qint64> m_workedMs{0};
+    alignas(4096) char m_block[4096];
+    std::thread m_reader;
+};
 
 } // namespace
 
@@ -528,27 +569,42 @@ TEST(GstCaptureEngineTest, AFrameCaptureThatCannotBeWrittenKeepsTheOldFileAndSay
     EXPECT_EQ(QDir(q(dir.str())).entryList(QDir::Files | QDir::Hidden), QStringList{"snap.jpg"});
 }
 
-// A synchronous capture whose drive does not answer gives up after a while,
-// says why, and the picture is written once the drive is back.
+// A synchronous capture whose write outlives its wait gives up waiting and
+// says the picture is still being written. Its drive does not answer only
+// once it shows no progress for a while: a frozen drive that others keep
+// reading from works, one that nobody uses stands still. Once thawed the
+// picture is written.
 TEST(GstCaptureEngineTest, ASynchronousCaptureDoesNotWaitForADriveThatHangs)
 {
     ORVANTA_REQUIRE_ELEMENTS(kLiveElements);
+    if (const QString missing = orvanta::test::FreezableDrive::Missing(); !missing.isEmpty())
+        GTEST_SKIP() << missing.toStdString();
     orvanta::test::TempDir dir;
+    orvanta::test::FreezableDrive drive;
+    ASSERT_TRUE(drive.Make(q(dir.str())));
     auto engine = makeTestEngine();
     ASSERT_TRUE(engine->startPreview());
-    struct Release {
-        ~Release() { ZqWriteFaults::Release(); }
-    } release;
-    ZqWriteFaults::Block(ZqWriteStep::Write);
-    const QString still = q(dir.file("still.jpg"));
-    QElapsedTimer took;
-    took.start();
-    EXPECT_FALSE(engine->captureFrameSync(still));
-    EXPECT_LT(took.elapsed(), 4000);
-    EXPECT_EQ(engine->lastFrameCaptureError(), QStringLiteral("its drive does not answer"));
-    EXPECT_GT(ZqWriteFaults::Held(), 0);
-    ZqWriteFaults::Release();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return QImageReader(still).canRead(); }, 5000));
+    const QString still = drive.mount + QStringLiteral("/still.jpg");
+    const QString stillBeingWritten = QStringLiteral("it is still being written");
+    ASSERT_TRUE(drive.Freeze());
+    {
+        DriveKeptBusy busy(QStorageInfo(drive.mount).device());
+        ASSERT_TRUE(busy.Working());
+        QElapsedTimer took;
+        took.start();
+        EXPECT_FALSE(engine->captureFrameSync(still));
+        EXPECT_LT(took.elapsed(), 10000) << "the capture waited for the drive";
+        EXPECT_EQ(engine->lastFrameCaptureError(), stillBeingWritten);
+        // Longer than a drive may stand still before it counts as not answering.
+        const qint64 from = busy.WorkedMs();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return busy.WorkedMs() - from > 6000; }, 60000));
+        EXPECT_EQ(engine->lastFrameCaptureError(), stillBeingWritten) << "a working drive was said not to answer";
+    }
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return engine->lastFrameCaptureError() == QStringLiteral("its drive does not answer"); }, 60000))
+        << engine->lastFrameCaptureError().toStdString();
+    drive.Thaw();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QImageReader(still).canRead(); }, 30000));
 }
 
 TEST(GstCaptureEngineTest, BurstOfThreeGivesThreeNewFilesAndNeverOverwrites)
