@@ -207,6 +207,29 @@ StartMainForm(const TempDir& program, const TempDir& config, ZqFakePlatform& fak
     return form;
 }
 
+// The window the X server sends keys to now, as xdotool finds it (0 while
+// none or the pointer's has them).
+WId XFocus()
+{
+    QProcess focus;
+    focus.start(QString::fromStdString(FindProgram("xdotool")), {QStringLiteral("getwindowfocus")});
+    if (!focus.waitForFinished(kSettleMs) || focus.exitCode() != 0)
+        return 0;
+    return focus.readAllStandardOutput().trimmed().toULongLong();
+}
+
+// Presses key as a keyboard does, once the X server sends keys to window.
+// Qt may count the window as focused before the server does: while the
+// window manager still moves the focus, a key would go astray.
+::testing::AssertionResult PressKeyInto(const QWidget* window, const char* key)
+{
+    if (!QTest::qWaitFor([&] { return XFocus() == window->winId(); }, kSettleMs))
+        return ::testing::AssertionFailure() << "the X server's keyboard focus never reached the window for " << key;
+    QProcess::execute(QString::fromStdString(FindProgram("xdotool")),
+                      {QStringLiteral("key"), QString::fromLatin1(key)});
+    return ::testing::AssertionSuccess();
+}
+
 } // namespace
 
 TEST(TwoScreenDisplay, SubjectWindowShowsTheLiveTestPatternOnTheSecondScreen)
@@ -314,8 +337,7 @@ TEST(TwoScreenDisplay, TheSubjectWindowTakesTheKeyboardWhenShown)
     ASSERT_TRUE(OverlayForm->isVisible());
     EXPECT_TRUE(
         QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == OverlayForm->windowHandle(); }, kSettleMs));
-    QProcess::execute(QString::fromStdString(FindProgram("xdotool")),
-                      {QStringLiteral("key"), QStringLiteral("Escape")});
+    ASSERT_TRUE(PressKeyInto(OverlayForm, "Escape"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !form->IsSecondaryDisplayShown(); }, kSettleMs));
     EXPECT_FALSE(OverlayForm->isVisible());
 
@@ -326,8 +348,7 @@ TEST(TwoScreenDisplay, TheSubjectWindowTakesTheKeyboardWhenShown)
     form->CheckBoxShowSecondaryDisplay->setChecked(true);
     ASSERT_TRUE(OverlayForm->isVisible());
     EXPECT_EQ(OverlayForm->screen(), QGuiApplication::screens().at(1));
-    QProcess::execute(QString::fromStdString(FindProgram("xdotool")),
-                      {QStringLiteral("key"), QStringLiteral("F1")});
+    ASSERT_TRUE(PressKeyInto(form.get(), "F1"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !form->IsSecondaryDisplayShown(); }, kSettleMs))
         << "the operator's F1 did not reach the main window";
     EXPECT_FALSE(OverlayForm->isVisible());
@@ -344,8 +365,7 @@ TEST(TwoScreenDisplay, TheSubjectWindowTakesTheKeyboardWhenShown)
     EXPECT_EQ(OverlayForm->screen(), QGuiApplication::screens().at(0));
     EXPECT_TRUE(
         QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == OverlayForm->windowHandle(); }, kSettleMs));
-    QProcess::execute(QString::fromStdString(FindProgram("xdotool")),
-                      {QStringLiteral("key"), QStringLiteral("Escape")});
+    ASSERT_TRUE(PressKeyInto(OverlayForm, "Escape"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !form->IsSecondaryDisplayShown(); }, kSettleMs));
 
     form->CheckBoxShowSecondaryDisplay->setChecked(false);
@@ -360,12 +380,6 @@ namespace {
 int MonitorOf(const QWidget* window)
 {
     return static_cast<int>(QGuiApplication::screens().indexOf(window->screen()));
-}
-
-void PressKey(const char* key)
-{
-    QProcess::execute(QString::fromStdString(FindProgram("xdotool")),
-                      {QStringLiteral("key"), QString::fromLatin1(key)});
 }
 
 } // namespace
@@ -396,12 +410,12 @@ TEST(SplitScreenDisplay, TheSubjectGoesToTheOtherHalfAndTheOperatorKeepsTheKeybo
         mainAt = form->pos();
         const int main = MonitorOf(form.get());
 
-        PressKey("F1");
+        ASSERT_TRUE(PressKeyInto(form.get(), "F1"));
         ASSERT_TRUE(QTest::qWaitFor([&] { return OverlayForm->isVisible(); }, kSettleMs));
         EXPECT_NE(MonitorOf(OverlayForm), main) << "the subject window covers the operator's";
         const QRect other = QGuiApplication::screens().at(1 - main)->geometry();
         EXPECT_TRUE(QTest::qWaitFor([&] { return OverlayForm->geometry() == other; }, kSettleMs));
-        PressKey("F1");
+        ASSERT_TRUE(PressKeyInto(form.get(), "F1"));
         EXPECT_TRUE(QTest::qWaitFor([&] { return !form->IsSecondaryDisplayShown(); }, kSettleMs))
             << "the operator's F1 did not reach the main window";
 
@@ -422,7 +436,7 @@ TEST(SplitScreenDisplay, TheSubjectGoesToTheOtherHalfAndTheOperatorKeepsTheKeybo
             QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == form->windowHandle(); }, kSettleMs));
         ASSERT_TRUE(OverlayForm->isVisible());
         EXPECT_NE(MonitorOf(OverlayForm), MonitorOf(form.get()));
-        PressKey("F1");
+        ASSERT_TRUE(PressKeyInto(form.get(), "F1"));
         EXPECT_TRUE(QTest::qWaitFor([&] { return !form->IsSecondaryDisplayShown(); }, kSettleMs))
             << "the operator's F1 did not reach the main window";
 
