@@ -14,6 +14,8 @@
 #include <mutex>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 
 namespace orvanta::capture {
@@ -151,6 +153,18 @@ int lockedTemporary(std::string& path, const std::string& pattern)
     return -1;
 }
 
+// The last close of a removed note frees its blocks, which on a drive that
+// discards them waits for the disk: not on the caller's thread (the window's,
+// at the end of a take), where a busy disk would hold it.
+void closeRemoved(int fd)
+{
+    try {
+        std::thread([fd] { ::close(fd); }).detach();
+    } catch (const std::system_error&) {
+        ::close(fd);
+    }
+}
+
 } // namespace
 
 TakeJournal::TakeJournal(std::string folder) : m_folder(std::move(folder))
@@ -263,7 +277,7 @@ void TakeJournal::end(const std::string& take) const
         return;
     // Removed while still locked: no start-up can take it for a crashed take.
     ::unlink(it->second.path.c_str());
-    ::close(it->second.fd);
+    closeRemoved(it->second.fd);
     held.notes.erase(it);
 }
 

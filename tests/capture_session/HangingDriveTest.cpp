@@ -66,7 +66,7 @@ protected:
     void RunFor(int ms) { QTest::qWait(ms); }
     void ExpectNeverHeld(const char* moment)
     {
-        EXPECT_LT(watch->LongestGapMs(), kHeld) << moment;
+        EXPECT_LT(watch->LongestGapMs(), kHeld) << moment << ": " << watch->LongestGapWhat();
         EXPECT_LT(watch->LongestBlockedMs(), kHeld) << moment;
     }
 

@@ -3,9 +3,13 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <map>
+#include <mutex>
+#include <sstream>
 #include <string>
 #include <sys/syscall.h>
 #include <thread>
@@ -14,21 +18,30 @@
 namespace orvanta::test {
 
 // How long the window's thread was held: the longest gap between turns of
-// its event loop (a 10 ms beat), less the time it only waited for a
-// processor on a busy machine, and the longest stretch it slept outside its
-// event loop (its wchan, sampled every 5 ms): on a FUSE drive, or on a lock
-// or condition, as when it waits for a worker held by the drive. The latter
-// counts also inside calls that run no event loop (start-up). Made on the
-// window's thread.
+// its event loop (a 10 ms beat), less what only the machine made it wait
+// there: for a processor on a busy machine, and for a page of its own code
+// or data that the kernel had dropped under memory pressure (a page fault
+// reading from a busy disk). What is left is its own doing: running, or
+// sleeping in a call it made (a file call, a sync, a lock). Also the longest
+// stretch it slept outside its event loop on a FUSE drive, or on a lock or
+// condition, as when it waits for a worker held by the drive; that counts
+// also inside calls that run no event loop (start-up). Its sleeps are told
+// apart by its kernel stack (its wchan where the stack cannot be read),
+// sampled every 5 ms. Made on the window's thread.
 class WindowThreadWatch {
 public:
     WindowThreadWatch() : m_tid(int(::syscall(SYS_gettid)))
     {
         m_beat.setInterval(10);
+        m_beat.setTimerType(Qt::PreciseTimer);
         QObject::connect(&m_beat, &QTimer::timeout, [this] {
-            m_longestGapMs = std::max(m_longestGapMs, HeldSinceBeat());
-            m_sinceBeat.restart();
-            m_queuedAtBeat = RunQueueMs();
+            const std::lock_guard lock(m_mutex);
+            const qint64 held = HeldSinceBeat();
+            if (held > m_longestGapMs) {
+                m_longestGapMs = held;
+                m_longestGapWhat = WhatSinceBeat();
+            }
+            StartBeat();
         });
         Reset();
         m_beat.start();
@@ -41,36 +54,108 @@ public:
     }
     void Reset()
     {
-        m_sinceBeat.restart();
-        m_queuedAtBeat = RunQueueMs();
+        const std::lock_guard lock(m_mutex);
+        StartBeat();
         m_longestGapMs = 0;
+        m_longestGapWhat.clear();
         m_longestBlockedMs = 0;
     }
-    qint64 LongestGapMs() const { return std::max(m_longestGapMs, HeldSinceBeat()); }
+    qint64 LongestGapMs() const
+    {
+        const std::lock_guard lock(m_mutex);
+        return std::max(m_longestGapMs, HeldSinceBeat());
+    }
+    // What the thread did in the longest gap, for a failure's message.
+    std::string LongestGapWhat() const
+    {
+        const std::lock_guard lock(m_mutex);
+        return HeldSinceBeat() > m_longestGapMs ? WhatSinceBeat() : m_longestGapWhat;
+    }
     long LongestBlockedMs() const { return m_longestBlockedMs; }
 
 private:
-    // The time the window's thread has waited for a processor, all told.
-    qint64 RunQueueMs() const
+    struct Times {
+        qint64 runningMs = 0;
+        qint64 queuedMs = 0;
+    };
+    // The time the window's thread has run, and waited for a processor, all told.
+    Times ThreadTimes() const
     {
         unsigned long long running = 0, queued = 0;
         std::ifstream("/proc/self/task/" + std::to_string(m_tid) + "/schedstat") >> running >> queued;
-        return qint64(queued / 1000000);
+        return {qint64(running / 1000000), qint64(queued / 1000000)};
     }
-    qint64 HeldSinceBeat() const { return m_sinceBeat.elapsed() - (RunQueueMs() - m_queuedAtBeat); }
+    void StartBeat()
+    {
+        m_sinceBeat.restart();
+        m_atBeat = ThreadTimes();
+        m_faultMsSinceBeat = 0;
+        m_sleepsSinceBeat.clear();
+    }
+    qint64 HeldSinceBeat() const
+    {
+        return m_sinceBeat.elapsed() - (ThreadTimes().queuedMs - m_atBeat.queuedMs) - m_faultMsSinceBeat;
+    }
+    std::string WhatSinceBeat() const
+    {
+        const Times now = ThreadTimes();
+        std::ostringstream what;
+        what << m_sinceBeat.elapsed() << " ms between turns: ran " << now.runningMs - m_atBeat.runningMs
+             << " ms, waited for a processor " << now.queuedMs - m_atBeat.queuedMs << " ms, for its pages "
+             << m_faultMsSinceBeat << " ms";
+        for (const auto& [where, ms] : m_sleepsSinceBeat)
+            what << "; slept ~" << ms << " ms in " << where;
+        return what.str();
+    }
+    // The thread's state letter and where it sleeps: the innermost frames of
+    // its kernel stack, or its wchan where the stack is not readable.
+    std::pair<char, std::string> Where() const
+    {
+        const std::string task = "/proc/self/task/" + std::to_string(m_tid);
+        std::string stat;
+        std::getline(std::ifstream(task + "/stat"), stat);
+        const auto close = stat.rfind(')');
+        const char state = close != std::string::npos && close + 2 < stat.size() ? stat[close + 2] : '?';
+        if (state == 'R')
+            return {state, {}};
+        std::ifstream stack(task + "/stack");
+        std::string line, frames;
+        for (int n = 0; n < 20 && std::getline(stack, line); ++n) {
+            const auto name = line.find("] ");
+            frames += (frames.empty() ? "" : " < ") + line.substr(name == std::string::npos ? 0 : name + 2,
+                                                                  line.find('+') - (name + 2));
+        }
+        if (frames.empty())
+            std::ifstream(task + "/wchan") >> frames;
+        return {state, frames};
+    }
+    static bool Contains(const std::string& frames, const char* name)
+    {
+        return frames.find(name) != std::string::npos;
+    }
     void Sample()
     {
-        const std::string wchan = "/proc/self/task/" + std::to_string(m_tid) + "/wchan";
         using Clock = std::chrono::steady_clock;
-        Clock::time_point since{};
+        Clock::time_point since{}, last = Clock::now();
         bool waiting = false;
         while (!m_ending) {
-            std::string where;
-            std::ifstream(wchan) >> where;
-            const bool blocked = where.find("fuse") != std::string::npos ||
-                                 where.find("request_wait_answer") != std::string::npos ||
-                                 where.find("futex") != std::string::npos;
+            const auto [state, frames] = Where();
             const auto now = Clock::now();
+            const long stepMs = long(std::chrono::duration_cast<std::chrono::milliseconds>(now - last).count());
+            last = now;
+            // The event loop waiting for its next event is no hold.
+            const bool idle = Contains(frames, "poll") || Contains(frames, "ep_wait");
+            const bool blocked = Contains(frames, "fuse") || Contains(frames, "request_wait_answer") ||
+                                 Contains(frames, "futex");
+            // A page of the program read back in: the machine's memory, not our call.
+            const bool fault = Contains(frames, "page_fault") || Contains(frames, "filemap_fault") ||
+                               Contains(frames, "do_swap_page");
+            if (state != 'R' && !frames.empty() && !idle) {
+                const std::lock_guard lock(m_mutex);
+                if (fault)
+                    m_faultMsSinceBeat += stepMs;
+                m_sleepsSinceBeat[frames] += stepMs;
+            }
             if (blocked && !waiting)
                 since = now;
             waiting = blocked;
@@ -85,9 +170,13 @@ private:
 
     int m_tid;
     QTimer m_beat;
+    mutable std::mutex m_mutex;
     QElapsedTimer m_sinceBeat;
-    qint64 m_queuedAtBeat = 0;
+    Times m_atBeat;
+    qint64 m_faultMsSinceBeat = 0;
+    std::map<std::string, qint64> m_sleepsSinceBeat;
     qint64 m_longestGapMs = 0;
+    std::string m_longestGapWhat;
     std::atomic<long> m_longestBlockedMs{0};
     std::atomic<bool> m_ending{false};
     std::thread m_sampler;
