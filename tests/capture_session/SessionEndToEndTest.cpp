@@ -65,13 +65,16 @@ protected:
         ASSERT_GE(i, 0) << name << " lacks " << item.toStdString();
         c->setCurrentIndex(i);
     }
-    // Records for about ms and waits for the saved file.
+    // Records until the take holds about ms of video and waits for the saved
+    // file. On a busy machine its first frames may come long after the start.
     QString record(int ms, bool timed)
     {
         const QString file = startNamed(timed);
         EXPECT_TRUE(QTest::qWaitFor([this] { return form->IsRecording && !form->RecordingStarting; }, 15000));
         if (!timed) {
-            QTest::qWait(ms);
+            EXPECT_TRUE(QTest::qWaitFor(
+                [this, ms] { return form->VideoGrabber->lastSampleTime() >= std::int64_t(ms) * 10'000; },
+                ms + 15000));
             form->Button_RecordToggleClick();
         }
         EXPECT_TRUE(QTest::qWaitFor([this, file] { return form->LastRecordingFile == file; }, ms + 15000))
