@@ -322,14 +322,13 @@ void RecordingSession::Disconnect()
     h.updatePreviewPanel(false, false);
 }
 
-void RecordingSession::AwaitStoppedFile(int timeoutMs)
+void RecordingSession::AwaitStoppedFile()
 {
-    if (!s.AwaitingRecordingCompletion)
-        return;
-    h.pumpEventsUntil([this] { return !s.AwaitingRecordingCompletion; }, timeoutMs);
-    // A slow disk is waited for as long as it takes data; one that hangs is
-    // not. A take the engine has closed is waited for until its completion,
-    // queued meanwhile, has been handled: it is saved, not left unsaved.
+    // A slow disk is waited for as long as it takes data; one that has taken
+    // none for a while, since before the stop it may be, is not: no wait
+    // helps it. A take the engine has closed is waited for until its
+    // completion, queued meanwhile, has been handled: it is saved, not left
+    // unsaved.
     CaptureEngine& e = h.engine();
     const auto onItsWay = [&e] { return e.takeAnswering() || e.completionQueued(); };
     while (s.AwaitingRecordingCompletion && onItsWay())

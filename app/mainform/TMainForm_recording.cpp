@@ -306,7 +306,7 @@ void TMainForm::DisconnectVideo()
     session.Disconnect();
     // A stopped recording reports its file once it is closed; let that report
     // save the clip and write its data file before the program goes on (or ends).
-    session.AwaitStoppedFile(3000);
+    session.AwaitStoppedFile();
     if (ExitRequested) {
         const QString said = session.LeaveUnsavedTake();
         if (!said.isEmpty())

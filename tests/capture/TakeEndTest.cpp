@@ -176,6 +176,27 @@ TEST(TakeEnd, AStopOnAHungDriveKeepsWhatIsHeldAndWritesItOnceTheDriveAnswers)
     EXPECT_EQ(done.count, 1);
 }
 
+// A drive that took nothing for a while before the stop is not answering
+// from the stop on: no wait for it helps, and an end does not make one. Once
+// it answers, the take is written all the same.
+TEST(TakeEnd, ADriveHeldSinceBeforeTheStopIsNotAnsweringAtTheStop)
+{
+    ORVANTA_REQUIRE_ELEMENTS(kElements);
+    orvanta::test::TempDir dir;
+    FaultsOff off;
+    auto engine = makeTestEngine();
+    Completion done(*engine);
+    ASSERT_TRUE(startTake(*engine, q(dir.file("held.avi")), 0.5));
+    ZqWriteFaults::Block(ZqWriteStep::Write);
+    // Longer than a slow drive may take to answer one write.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return engine->driveStall().waitingMs >= 2500; }, 15000));
+    engine->stopRecording();
+    EXPECT_FALSE(engine->takeAnswering());
+    ZqWriteFaults::Release();
+    ASSERT_TRUE(done.wait());
+    EXPECT_TRUE(done.ok) << done.end.problem.toStdString();
+}
+
 // The take's drive goes away mid-take: its writes fail, or its folder is no
 // longer there (a lazy unmount). What was written is kept, and so is the
 // note: the take is reported unfinished, never deleted.
