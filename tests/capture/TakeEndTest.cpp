@@ -197,6 +197,30 @@ TEST(TakeEnd, ADriveHeldSinceBeforeTheStopIsNotAnsweringAtTheStop)
     EXPECT_TRUE(done.ok) << done.end.problem.toStdString();
 }
 
+// The engine ends while its take's drive does not answer, a thumbnail
+// beside the take waiting for that drive too: the end leaves both to the
+// drive, and takes no longer for the thumbnail than for the take.
+TEST(TakeEnd, AnEngineEndingOnAHungDriveDoesNotWaitForAThumbnailBesideTheTake)
+{
+    ORVANTA_REQUIRE_ELEMENTS(kElements);
+    orvanta::test::TempDir dir;
+    FaultsOff off;
+    auto engine = makeTestEngine();
+    engine->setFinalizeStallMs(300);
+    ASSERT_TRUE(startTake(*engine, q(dir.file("held.avi")), 0.5));
+    ZqWriteFaults::Block(ZqWriteStep::Write);
+    ASSERT_TRUE(QTest::qWaitFor([] { return ZqWriteFaults::Held() > 0; }, 10000));
+    ASSERT_TRUE(engine->captureFrameDetached(q(dir.file("held.jpg")), nullptr));
+    ASSERT_TRUE(QTest::qWaitFor([] { return ZqWriteFaults::Held() > 1; }, 10000));
+    engine->stopRecording();
+    QElapsedTimer ending;
+    ending.start();
+    engine.reset();
+    // Well below the bound a writer on a drive that answers is given.
+    EXPECT_LT(ending.elapsed(), 4000);
+    EXPECT_EQ(ZqWriteFaults::Held(), 2);
+}
+
 // The take's drive goes away mid-take: its writes fail, or its folder is no
 // longer there (a lazy unmount). What was written is kept, and so is the
 // note: the take is reported unfinished, never deleted.
