@@ -110,6 +110,16 @@ qint64 stopOnASlowDisk(GstCaptureEngine& engine, const Completion& done, const Q
     return ended ? stop.elapsed() : -1;
 }
 
+// Records "held.avi" for a moment, then holds every write from now on, as a
+// drive that stops answering does, until one of the take's is held.
+bool recordThenHoldTheDrive(GstCaptureEngine& engine, const orvanta::test::TempDir& dir)
+{
+    if (!startTake(engine, q(dir.file("held.avi")), 0.5))
+        return false;
+    ZqWriteFaults::Block(ZqWriteStep::Write);
+    return QTest::qWaitFor([] { return ZqWriteFaults::Held() > 0; }, 10000);
+}
+
 } // namespace
 
 // A disk that takes every write slowly: the stop waits for as long as the
@@ -186,8 +196,7 @@ TEST(TakeEnd, ADriveHeldSinceBeforeTheStopIsNotAnsweringAtTheStop)
     FaultsOff off;
     auto engine = makeTestEngine();
     Completion done(*engine);
-    ASSERT_TRUE(startTake(*engine, q(dir.file("held.avi")), 0.5));
-    ZqWriteFaults::Block(ZqWriteStep::Write);
+    ASSERT_TRUE(recordThenHoldTheDrive(*engine, dir));
     // Longer than a slow drive may take to answer one write.
     ASSERT_TRUE(QTest::qWaitFor([&] { return engine->driveStall().waitingMs >= 2500; }, 15000));
     engine->stopRecording();
@@ -207,9 +216,7 @@ TEST(TakeEnd, AnEngineEndingOnAHungDriveDoesNotWaitForAThumbnailBesideTheTake)
     FaultsOff off;
     auto engine = makeTestEngine();
     engine->setFinalizeStallMs(300);
-    ASSERT_TRUE(startTake(*engine, q(dir.file("held.avi")), 0.5));
-    ZqWriteFaults::Block(ZqWriteStep::Write);
-    ASSERT_TRUE(QTest::qWaitFor([] { return ZqWriteFaults::Held() > 0; }, 10000));
+    ASSERT_TRUE(recordThenHoldTheDrive(*engine, dir));
     ASSERT_TRUE(engine->captureFrameDetached(q(dir.file("held.jpg")), nullptr));
     ASSERT_TRUE(QTest::qWaitFor([] { return ZqWriteFaults::Held() > 1; }, 10000));
     engine->stopRecording();
