@@ -755,9 +755,8 @@ bool GstCaptureEngine::drainStoppedTakes(int boundMs)
     const qint64 until = boundMs < 0 ? std::numeric_limits<qint64>::max()
                                      : QDateTime::currentMSecsSinceEpoch() + boundMs;
     // Each stopped take's branch drains into its file as long as it makes
-    // progress; the first that does not is given up.
-    // One already stalled (its drive stopped answering before the stop) is
-    // given up at once.
+    // progress; the first that does not is given up, at once when it has
+    // made none for a while already.
     while (!m_stopping.empty()) {
         Recording* rec = m_stopping.front().get();
         for (bool first = true;; first = false) {
