@@ -62,6 +62,19 @@ protected:
         watch.reset();
     }
     int StripCount() const { return form->ImageEnMView->GetImageCount(); }
+    // A take on the scripted engine that records, with some of it on the drive.
+    QString recordOnTheDrive()
+    {
+        const QString file = startNamed(false);
+        if (!file.startsWith(media))
+            return file;
+        fake()->emitRecordingReadyToStart();
+        drain();
+        std::ofstream(file.toStdString()) << std::string(4096, 'x');
+        fake()->emitRecordingStarted(file);
+        drain();
+        return file;
+    }
     QString Status() const { return form->StatusBarPanel0->text(); }
     // Runs the window for ms with the drive as it is.
     void RunFor(int ms) { QTest::qWait(ms); }
@@ -114,13 +127,8 @@ TEST_F(HangingDriveTest, AClickAndASaveGoOnAndAreShownOnceItAnswers)
     ASSERT_EVENTUALLY(QString::fromStdString(form->CurrentFile) == picture, 10000);
 
     // A take saved just before the drive stops answering.
-    const QString file = startNamed(false);
+    const QString file = recordOnTheDrive();
     ASSERT_TRUE(file.startsWith(media)) << file.toStdString();
-    fake()->emitRecordingReadyToStart();
-    drain();
-    std::ofstream(file.toStdString()) << std::string(4096, 'x');
-    fake()->emitRecordingStarted(file);
-    drain();
     form->Button_RecordToggleClick();
     drive.Hang();
     watch->Reset();
@@ -378,13 +386,8 @@ TEST_F(HangingDriveTest, ARenameWhileItsNotesHangKeepsTheNameAndTheNotes)
 TEST_F(HangingDriveTest, AFullDiskIsReportedOnceTheDriveSaysWhatWasKept)
 {
     ASSERT_EVENTUALLY(StripCount() == 1, 10000);
-    const QString file = startNamed(false);
+    const QString file = recordOnTheDrive();
     ASSERT_TRUE(file.startsWith(media)) << file.toStdString();
-    fake()->emitRecordingReadyToStart();
-    drain();
-    std::ofstream(file.toStdString()) << std::string(4096, 'x');
-    fake()->emitRecordingStarted(file);
-    drain();
     fake()->emitDiskFull();
     drain();
 
