@@ -348,6 +348,9 @@ public:
     // file is there. A later look of the same purpose replaces one that waits.
     // "Saved: " and the file's size, which its drive says on a worker.
     void SaySaved(const QString& file);
+    // Says before, file's size and after; with only before and after while its drive does not answer.
+    void SayWithSize(const QString& file, const QString& before, const QString& after,
+                     std::function<void(const QString&)> say);
     // Removes file off the window's thread when it is the empty file that reserved its name.
     static void DropEmptyReservation(const QString& file);
     void OnRecordingsDrive(const QString& file, const std::string& purpose, std::function<void()> read,

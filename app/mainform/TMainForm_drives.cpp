@@ -121,21 +121,29 @@ void TMainForm::OnRecordingsDrive(const QString& file, const std::string& purpos
 
 void TMainForm::SaySaved(const QString& file)
 {
+    SayWithSize(file, QStringLiteral("Saved: ") + file, QString(), [this](const QString& text) { SetStatusText(text); });
+}
+
+void TMainForm::SayWithSize(const QString& file, const QString& before, const QString& after,
+                            std::function<void(const QString&)> say)
+{
     // The size is the drive's to say: once it answers, unless something
     // newer has been said by then.
-    const QString saved = QStringLiteral("Saved: ") + file;
+    const QString bare = before + after;
     auto waited = std::make_shared<bool>(false);
     const bool answered =
-        Drives->LookAt(ZqPathFromQString(file), "saved " + ZqPathFromQString(file),
-                       [this, saved, waited](const ZqDriveLook::Path& found) {
-                           if (Closed || (*waited && StatusLine.Text() != saved))
+        Drives->LookAt(ZqPathFromQString(file), "size of " + ZqPathFromQString(file),
+                       [this, before, after, bare, waited, say](const ZqDriveLook::Path& found) {
+                           if (Closed || (*waited && StatusLine.Text() != bare))
                                return;
-                           SetStatusText(saved + ZqPathToQString(ZQ_FileSizeToText(
-                                                     static_cast<double>(found.regularFile ? found.size : 0), true)));
+                           say(before +
+                               ZqPathToQString(ZQ_FileSizeToText(
+                                   static_cast<double>(found.regularFile ? found.size : 0), true)) +
+                               after);
                        });
     if (!answered) {
         *waited = true;
-        SetStatusText(saved);
+        say(bare);
     }
 }
 

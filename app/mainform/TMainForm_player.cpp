@@ -384,15 +384,13 @@ void TMainForm::VideoGrabberPlayerPlayerOpened()
 {
     PlayerIsOpen = true;
     const QString file = VideoGrabberPlayer->config().playerFileName;
-    const QString size =
-        QString::fromStdString(ZQ_FileSizeToText(double(ZQ_GetFileSize(S(file).c_str())), true));
     PlayerFrameCount = int(VideoGrabberPlayer->playerFrameCount());
     PlayerDuration = double(VideoGrabberPlayer->playerDuration()) * 0.0000001;
     // No rate without a duration: such a clip shows no duration and no markers.
     PlayerFrameRate = PlayerDuration > 0 && PlayerFrameCount > 0 ? PlayerFrameCount / PlayerDuration : 1.0;
-    SetStateStatusText(ZqStatusLine::State::ViewerFile,
-                       QStringLiteral("Ready. Loaded video ") + file + size + QStringLiteral(" (") +
-                           QString::number(PlayerFrameCount) + QStringLiteral(" frames)."));
+    SayWithSize(file, QStringLiteral("Ready. Loaded video ") + file,
+                QStringLiteral(" (") + QString::number(PlayerFrameCount) + QStringLiteral(" frames)."),
+                [this](const QString& text) { SetStateStatusText(ZqStatusLine::State::ViewerFile, text); });
     if (PlayerOpening) {
         const int last = std::max(1, PlayerFrameToUiFrame(PlayerFrameCount));
         {

@@ -453,6 +453,28 @@ TEST_F(HangingDriveTest, ThePreviewOfTheLastTakeStartsOnceItsDriveAnswers)
         << fake()->calls().join(QLatin1Char('|')).toStdString();
 }
 
+// The clip's size comes from its drive, which may stop answering once the
+// player has opened it.
+TEST_F(HangingDriveTest, AnOpenedClipsSizeIsSaidOnceTheDriveAnswers)
+{
+    ASSERT_EVENTUALLY(StripCount() == 1, 10000);
+    form->VideoGrabberPlayer->setPlayerFileName(picture);
+    const QString loaded = QStringLiteral("Ready. Loaded video ") + picture;
+
+    drive.Hang();
+    watch->Reset();
+    form->VideoGrabberPlayerPlayerOpened();
+    RunFor(800);
+    ExpectNeverHeld("a clip opened");
+    EXPECT_TRUE(Status().startsWith(loaded + QStringLiteral(" (0 frames)"))) << Status().toStdString();
+
+    drive.Release();
+    ASSERT_EVENTUALLY(Status().startsWith(loaded + QStringLiteral(" (")) &&
+                          Status().endsWith(QStringLiteral("b) (0 frames).")),
+                      10000)
+        << Status().toStdString();
+}
+
 // A still's name is made and reserved on the media drive: asked for while it
 // does not answer, the picture is taken once it does.
 TEST_F(HangingDriveTest, SnapshotsAreNamedOnceTheDriveAnswers)
