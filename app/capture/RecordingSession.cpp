@@ -9,6 +9,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <map>
@@ -890,8 +891,28 @@ void RecordingSession::OnCompleted(const QString& file, bool success)
     if (current && s.StoppedByFullDisk) {
         s.StoppedByFullDisk = false;
         if (!keep)
-            ReportFullDisk(file, success && QFileInfo(file).isFile());
+            ReportFullDiskOnceSeen(file, success);
     }
+}
+
+// Whether the take is still there is asked of its drive on a worker: the
+// report comes once the drive answers, however long it takes.
+void RecordingSession::ReportFullDiskOnceSeen(const QString& file, bool success)
+{
+    if (!success) {
+        ReportFullDisk(file, false);
+        return;
+    }
+    auto isFile = std::make_shared<std::atomic<int>>(-1);
+    std::thread([path = ZqPathFromQString(file), isFile] {
+        struct stat st {};
+        isFile->store(::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? 1 : 0);
+    }).detach();
+    h.continueWhen([isFile] { return isFile->load() >= 0; }, kHeldFileWaitMs,
+                   [file, isFile, st = s](RecordingSessionHost& host, bool) {
+                       // A drive silent for all that while: what the engine closed is kept.
+                       RecordingSession(host, st).ReportFullDisk(file, isFile->load() != 0);
+                   });
 }
 
 void RecordingSession::OnTakeWaitsForDrive(const QString& file, std::int64_t heldMs)

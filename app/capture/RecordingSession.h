@@ -105,6 +105,7 @@ private:
     void DropTake(const QString& file);
     void DeleteOwnFile(const QString& file) const;
     void ReportFullDisk(const QString& file, bool kept);
+    void ReportFullDiskOnceSeen(const QString& file, bool success);
     void ReportProblem(const QString& text);
     void EndFlags();
 

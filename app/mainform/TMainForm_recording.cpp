@@ -82,9 +82,7 @@ public:
         const std::string identifier = ZqPathFromQString(m.GetFileIdentifier());
         const unsigned number = m.NextRecordingNumber(true);
         RecordingNamer namer;
-        std::string folder = m.NewRecordingsFolder;
-        ZQ_ReplaceAll(folder, "%CURDIR%", m.CurrentFolder);
-        namer.folder = ZqPathToQString(ZQ_ExpandDateTokens(folder));
+        namer.folder = ZqPathToQString(m.NewRecordingsFolderNow());
         namer.create = [config = m.ConfigFolder, current = m.CurrentFolder, top = m.TopMediaFolder,
                         folderTemplate = m.NewRecordingsFolder,
                         nameTemplate = ZqPathFromQString(m.GetVideoFileNameTemplate()), identifier, number,
@@ -379,4 +377,11 @@ void TMainForm::AbortRecordingFromGrabEvent()
 void TMainForm::VideoGrabberRecordingCompleted(const QString& file, bool success)
 {
     TMainFormRecordingHost(*this).Session().OnCompleted(file, success);
+}
+
+std::string TMainForm::NewRecordingsFolderNow() const
+{
+    std::string folder = NewRecordingsFolder;
+    ZQ_ReplaceAll(folder, "%CURDIR%", CurrentFolder);
+    return ZQ_ExpandDateTokens(folder);
 }
