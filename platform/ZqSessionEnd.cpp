@@ -192,9 +192,21 @@ std::pair<int, int> sweepDescriptors(bool releaseRest)
     return {lo, hi};
 }
 
+// How many of the span's numbers are still in the table: the closer takes
+// them out one by one, each before it waits on its file.
+int stillOpen(int lo, int hi)
+{
+    int open = 0;
+    for (int fd = lo; fd <= hi; ++fd)
+        open += fdOpen(fd) ? 1 : 0;
+    return open;
+}
+
 // Hands the span to a free closer and waits until its close_range runs (the
 // first file has left the table), at most half a second; then at most
-// closedUs more for it to return.
+// closedUs more for it to return, and only while its files keep leaving the
+// table: one held by a drive that stopped answering holds all after it, and
+// no wait helps.
 void handToCloser(std::pair<int, int> span, long closedUs)
 {
     const auto [lo, hi] = span;
@@ -219,9 +231,17 @@ void handToCloser(std::pair<int, int> span, long closedUs)
     // then until the end, and another thread's open may take it.
     while (!handed.closed.load() && fdOpen(lo) && elapsedUs(since) < 500000)
         ::sched_yield();
+    constexpr long StuckUs = 250000;
     ::clock_gettime(CLOCK_MONOTONIC, &since);
-    while (!handed.closed.load() && elapsedUs(since) < closedUs)
-        pauseUs(100);
+    timespec moved = since;
+    int left = stillOpen(lo, hi);
+    while (!handed.closed.load() && elapsedUs(since) < closedUs && elapsedUs(moved) < StuckUs) {
+        pauseUs(1000);
+        if (const int now = stillOpen(lo, hi); now != left) {
+            left = now;
+            ::clock_gettime(CLOCK_MONOTONIC, &moved);
+        }
+    }
 }
 
 // The end that no longer waits for anything; only calls a signal handler may

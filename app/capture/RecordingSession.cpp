@@ -9,6 +9,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <map>
@@ -322,14 +323,13 @@ void RecordingSession::Disconnect()
     h.updatePreviewPanel(false, false);
 }
 
-void RecordingSession::AwaitStoppedFile(int timeoutMs)
+void RecordingSession::AwaitStoppedFile()
 {
-    if (!s.AwaitingRecordingCompletion)
-        return;
-    h.pumpEventsUntil([this] { return !s.AwaitingRecordingCompletion; }, timeoutMs);
-    // A slow disk is waited for as long as it takes data; one that hangs is
-    // not. A take the engine has closed is waited for until its completion,
-    // queued meanwhile, has been handled: it is saved, not left unsaved.
+    // A slow disk is waited for as long as it takes data; one that has taken
+    // none for a while, since before the stop it may be, is not: no wait
+    // helps it. A take the engine has closed is waited for until its
+    // completion, queued meanwhile, has been handled: it is saved, not left
+    // unsaved.
     CaptureEngine& e = h.engine();
     const auto onItsWay = [&e] { return e.takeAnswering() || e.completionQueued(); };
     while (s.AwaitingRecordingCompletion && onItsWay())
@@ -891,8 +891,28 @@ void RecordingSession::OnCompleted(const QString& file, bool success)
     if (current && s.StoppedByFullDisk) {
         s.StoppedByFullDisk = false;
         if (!keep)
-            ReportFullDisk(file, success && QFileInfo(file).isFile());
+            ReportFullDiskOnceSeen(file, success);
     }
+}
+
+// Whether the take is still there is asked of its drive on a worker: the
+// report comes once the drive answers, however long it takes.
+void RecordingSession::ReportFullDiskOnceSeen(const QString& file, bool success)
+{
+    if (!success) {
+        ReportFullDisk(file, false);
+        return;
+    }
+    auto isFile = std::make_shared<std::atomic<int>>(-1);
+    std::thread([path = ZqPathFromQString(file), isFile] {
+        struct stat st {};
+        isFile->store(::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? 1 : 0);
+    }).detach();
+    h.continueWhen([isFile] { return isFile->load() >= 0; }, kHeldFileWaitMs,
+                   [file, isFile, st = s](RecordingSessionHost& host, bool) {
+                       // A drive silent for all that while: what the engine closed is kept.
+                       RecordingSession(host, st).ReportFullDisk(file, isFile->load() != 0);
+                   });
 }
 
 void RecordingSession::OnTakeWaitsForDrive(const QString& file, std::int64_t heldMs)

@@ -51,9 +51,9 @@ public:
     void Disconnect();
     // A connect that the engine put off until a file closed failed then.
     void OnPreviewStartFailed(const QString& why);
-    // Waits (bounded) for the file of a stopped recording, so that a closing
-    // program leaves it finished with its data file.
-    void AwaitStoppedFile(int timeoutMs);
+    // Waits for the file of a stopped recording while its drive takes data,
+    // so that a closing program leaves it finished with its data file.
+    void AwaitStoppedFile();
     // A closing program does not wait for a drive that hangs: the take being
     // saved is left with its note, for the repair at the next start. Returns
     // what the operator is told, or empty when no take was being saved.
@@ -105,6 +105,7 @@ private:
     void DropTake(const QString& file);
     void DeleteOwnFile(const QString& file) const;
     void ReportFullDisk(const QString& file, bool kept);
+    void ReportFullDiskOnceSeen(const QString& file, bool success);
     void ReportProblem(const QString& text);
     void EndFlags();
 

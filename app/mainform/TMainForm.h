@@ -74,6 +74,7 @@ class TMainFormToolOpenWatch;
 class TZqButtonActionRunner;
 class TZqCameraControl;
 class TFieldFile;
+struct TReplayRange;
 class CaptureOptionValues;
 class QPushButton;
 class QVBoxLayout;
@@ -306,7 +307,7 @@ public:
     // item is missing.
     bool RunCustomToolFile(const QString& toolFileName, const QString& file, int itemIndex);
     // Runs one tool with the variables of file's data file and "%QUANTITY%".
-    void RunToolItemOnFile(TZqFileToolManager& manager, TZqFileTool& tool, const QString& file, int itemIndex,
+    void RunToolItemOnFile(const TZqFileTool& tool, const QString& file, int itemIndex,
                            const std::string& toolFileText);
     // Button action "runapp": a program and its argument template run as a tool.
     void RunCommandLineAsTool(const QString& program, const QString& arguments, int windowState,
@@ -342,6 +343,18 @@ public:
     void LogMediaJobsNotDone();
     // The window's part of a saved take once its drive has answered.
     void RecordingSavedOnDrive(const QString& file, const ZqDriveLook::Path& found, int infoFileError);
+    // Asks file's drive on a worker whether file is there, and read (run on
+    // that worker too) what goes with it; then runs once it answers, when
+    // file is there. A later look of the same purpose replaces one that waits.
+    // "Saved: " and the file's size, which its drive says on a worker.
+    void SaySaved(const QString& file);
+    // Says before, file's size and after; with only before and after while its drive does not answer.
+    void SayWithSize(const QString& file, const QString& before, const QString& after,
+                     std::function<void(const QString&)> say);
+    // Removes file off the window's thread when it is the empty file that reserved its name.
+    static void DropEmptyReservation(const QString& file);
+    void OnRecordingsDrive(const QString& file, const std::string& purpose, std::function<void()> read,
+                           std::function<void()> then);
 
     // ---- media file viewer and file notes (TMainForm_viewer.cpp) ----
     // Makes path the viewed file; a video starts playing with play. The file
@@ -440,6 +453,7 @@ public:
     // Plays a recording (empty: the last one) in the live video component,
     // between its stored markers.
     void PreviewLastRecording(const QString& path);
+    void PlayLastRecording(const QString& file, const TFieldFile& stored);
     void OnPlayerEnded();
     // End of the live component's playing.
     void VideoGrabberPlayerEndOfStream();
@@ -623,7 +637,6 @@ public:
     void ToggleRecording();
     void AbortRecordingFromGrabEvent();
     void ResetAfterRecording(bool full);
-    void CaptureRecordingThumbnail(const QString& file, bool onlyIfMissing, bool synchronous);
     double GetCaptureFrameRate() const;
     void UpdateRecordButton();
     void UpdatePreviewPanel(bool connected, bool recording);
@@ -689,7 +702,8 @@ public:
     // Stills from the player still being written, each at the empty file
     // that reserved its name.
     QSet<QString> PlayerStillsWriting;
-    void CreateVideoThumbnailFromPlayer(bool synchronous);
+    // Written on the engine's worker; said once on the disk.
+    void CreateVideoThumbnailFromPlayer();
     void Button_TakeSnapshotClick();
     void Button_TakeSnapshotBurstClick();
     void TimerDelayedStillCaptureTimer();
@@ -735,6 +749,7 @@ public:
     void UpdateSecondaryTimerPosition();
     void CopyDualDisplaySettingsToSecondaryPlayer();
     void PreviewLastRecordingOnSecondary(const QString& file);
+    void ReplayOnSecondary(const QString& recording, const TReplayRange& range);
     void EndSecondaryPreview(bool reshow);
     // Options hooks: background picture, texts and layout, button size.
     void ApplySubjectBackground();
@@ -1083,7 +1098,13 @@ private:
     void BuildMenus();
     void BuildTimers();
     void BuildLiveVideoPage(QVBoxLayout* layout);
-    std::string BuildStillFileName(unsigned number, bool reserve);
+    void SavePlayerStill(const std::string& name);
+    // The folder new takes and stills go to today, for finding its drive.
+    std::string NewRecordingsFolderNow() const;
+    // Makes a still's name from the options as they are now; on any thread.
+    std::function<std::string(unsigned number, bool reserve)> StillNamer() const;
+    void TakeVideoSnapshotNamed(const std::string& base, const std::string& name, bool noneFree,
+                                bool deviceBurstStart, bool firstNow);
     void PrepareTimedPreRoll();
     void ClearTimedRecordingValues();
     void CreateCaptureEngine();
@@ -1105,8 +1126,12 @@ private:
     std::shared_ptr<TMainFormToolOpenWatch> ToolOpenWatch;
     // Counts tool runs: only the end of the latest one ends its status text.
     int ToolRunNumber = 0;
-    void StartToolRun(TZqFileToolManager& manager, TZqFileTool& tool, const std::vector<std::string>& files,
-                      const Tstrstrmap& variables);
+    // A list tool starts once its list is written: the temporary folder's
+    // drive may not answer.
+    void StartToolRun(const TZqFileTool& tool, const std::vector<std::string>& files, const Tstrstrmap& variables);
+    // Starts run (true: it ran) and says how it went.
+    using ToolStart = std::function<bool(TZqFileToolManager&, const TZqToolOverrideHook&, const TZqToolErrorReporter&)>;
+    void RunTool(int run, const ToolStart& start);
     ToolMarkers MenuToolMarkers();
 
     // ZqShellHost

@@ -149,17 +149,6 @@ void TMainForm::ToggleRecording()
     StopRecording();
 }
 
-void TMainForm::CaptureRecordingThumbnail(const QString& file, bool onlyIfMissing, bool synchronous)
-{
-    const QString target = file + QStringLiteral(".jpg");
-    if (onlyIfMissing && QFileInfo::exists(target))
-        return;
-    if (synchronous)
-        VideoGrabber->captureFrameSync(target);
-    else
-        VideoGrabber->captureFrameTo(target);
-}
-
 void TMainForm::OnRecordingSaved(const QString& file)
 {
     SetLastRecordingFile(file);

@@ -1,9 +1,15 @@
 // Looks at the recordings and media drives off the window's thread.
 #include "app/mainform/TMainForm.h"
 
+#include "foundation/ZqCommandParse.h"
 #include "foundation/ZqErrorReport.h"
 #include "foundation/ZqTemplates.h"
+#include "foundation/Zqutils_mini.h"
 #include "foundation/qt/ZqPathText.h"
+
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 void TMainForm::SayDriveDoesNotAnswer(const QString& text, const QString& path)
 {
@@ -83,4 +89,72 @@ void TMainForm::LogMediaJobsNotDone()
                                     "done.",
                                 true, true);
     MediaJobsWaiting.clear();
+}
+
+void TMainForm::OnRecordingsDrive(const QString& file, const std::string& purpose, std::function<void()> read,
+                                  std::function<void()> then)
+{
+    const std::string path = ZqPathFromQString(file);
+    const QString said = QStringLiteral("The recordings drive does not answer: ") + file;
+    auto there = std::make_shared<bool>(false);
+    auto late = std::make_shared<bool>(false);
+    const bool answered = Drives->Look(
+        path, purpose,
+        [path, there, read = std::move(read)] {
+            *there = ZQ_FileExists(path);
+            if (*there && read)
+                read();
+        },
+        [this, there, late, said, then = std::move(then)] {
+            if (Closed || ExitRequested)
+                return;
+            if (*late && StatusLine.Text() == said)
+                SetStatusText(QString());
+            if (*there)
+                then();
+        });
+    if (!answered) {
+        *late = true;
+        SayDriveDoesNotAnswer(QStringLiteral("The recordings drive does not answer: "), file);
+    }
+}
+
+void TMainForm::SaySaved(const QString& file)
+{
+    SayWithSize(file, QStringLiteral("Saved: ") + file, QString(), [this](const QString& text) { SetStatusText(text); });
+}
+
+void TMainForm::SayWithSize(const QString& file, const QString& before, const QString& after,
+                            std::function<void(const QString&)> say)
+{
+    // The size is the drive's to say: once it answers, unless something
+    // newer has been said by then.
+    const QString bare = before + after;
+    auto waited = std::make_shared<bool>(false);
+    const bool answered =
+        Drives->LookAt(ZqPathFromQString(file), "size of " + ZqPathFromQString(file),
+                       [this, before, after, bare, waited, say](const ZqDriveLook::Path& found) {
+                           if (Closed || (*waited && StatusLine.Text() != bare))
+                               return;
+                           say(before +
+                               ZqPathToQString(ZQ_FileSizeToText(
+                                   static_cast<double>(found.regularFile ? found.size : 0), true)) +
+                               after);
+                       });
+    if (!answered) {
+        *waited = true;
+        say(bare);
+    }
+}
+
+void TMainForm::DropEmptyReservation(const QString& file)
+{
+    if (file.isEmpty())
+        return;
+    // The empty file that reserved the name, on a worker: its drive may not answer.
+    std::thread([path = ZqPathFromQString(file)] {
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0)
+            ::unlink(path.c_str());
+    }).detach();
 }

@@ -17,7 +17,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFile>
 #include <QLabel>
 #include <QSignalBlocker>
 #include <QSpinBox>
@@ -385,15 +384,13 @@ void TMainForm::VideoGrabberPlayerPlayerOpened()
 {
     PlayerIsOpen = true;
     const QString file = VideoGrabberPlayer->config().playerFileName;
-    const QString size =
-        QString::fromStdString(ZQ_FileSizeToText(double(ZQ_GetFileSize(S(file).c_str())), true));
     PlayerFrameCount = int(VideoGrabberPlayer->playerFrameCount());
     PlayerDuration = double(VideoGrabberPlayer->playerDuration()) * 0.0000001;
     // No rate without a duration: such a clip shows no duration and no markers.
     PlayerFrameRate = PlayerDuration > 0 && PlayerFrameCount > 0 ? PlayerFrameCount / PlayerDuration : 1.0;
-    SetStateStatusText(ZqStatusLine::State::ViewerFile,
-                       QStringLiteral("Ready. Loaded video ") + file + size + QStringLiteral(" (") +
-                           QString::number(PlayerFrameCount) + QStringLiteral(" frames)."));
+    SayWithSize(file, QStringLiteral("Ready. Loaded video ") + file,
+                QStringLiteral(" (") + QString::number(PlayerFrameCount) + QStringLiteral(" frames)."),
+                [this](const QString& text) { SetStateStatusText(ZqStatusLine::State::ViewerFile, text); });
     if (PlayerOpening) {
         const int last = std::max(1, PlayerFrameToUiFrame(PlayerFrameCount));
         {
@@ -437,7 +434,7 @@ void TMainForm::VideoGrabberPlayerPlayerEndOfStream()
 void TMainForm::ButtonVideoPlayerSnapshotClick()
 {
     if (CtrlHeld())
-        CreateVideoThumbnailFromPlayer(true);
+        CreateVideoThumbnailFromPlayer();
     else
         TakePlayerSnapshot();
 }
@@ -450,7 +447,7 @@ void TMainForm::VideoGrabberPlayerFrameCaptureCompleted(const QString& file, boo
         return;
     }
     if (PlayerStillsWriting.remove(file) && !ok)
-        QFile::remove(file); // the empty file that reserved the name
+        DropEmptyReservation(file);
     if (!ok) {
         SetStatusText(QStringLiteral("EROR, Failed to save image: ") + file +
                       (VideoGrabberPlayer ? VideoGrabberPlayer->frameCaptureFailureNote() : QString()));
@@ -459,15 +456,25 @@ void TMainForm::VideoGrabberPlayerFrameCaptureCompleted(const QString& file, boo
     }
     if (file.isEmpty())
         return;
-    SetStatusText(QStringLiteral("Saved: ") + file +
-                  QString::fromStdString(ZQ_FileSizeToText(double(ZQ_GetFileSize(S(file).c_str())), true)));
+    SaySaved(file);
     OnMediaFileSaved(file);
 }
 
 void TMainForm::PreviewLastRecording(const QString& path)
 {
     const QString file = path.isEmpty() ? LastRecordingFile : path;
-    if (file.isEmpty() || !ZQ_FileExists(S(file)) || !VideoGrabber)
+    if (file.isEmpty() || !VideoGrabber)
+        return;
+    auto stored = std::make_shared<TFieldFile>();
+    const std::string dataFile = S(file) + ".dat";
+    OnRecordingsDrive(
+        file, "preview last recording", [stored, dataFile] { ZqCompanionFile::LoadData(*stored, dataFile); },
+        [this, file, stored] { PlayLastRecording(file, *stored); });
+}
+
+void TMainForm::PlayLastRecording(const QString& file, const TFieldFile& stored)
+{
+    if (!VideoGrabber)
         return;
     // Opening the live component's player would end a recording under way.
     if (IsRecording || RecordingStarting || RecordingStopping)
@@ -485,8 +492,6 @@ void TMainForm::PreviewLastRecording(const QString& path)
                                                                                    : Deinterlacing::Disabled);
     connect(VideoGrabber, &CaptureEngine::playerEnded, this, &TMainForm::VideoGrabberPlayerEndOfStream,
             Qt::UniqueConnection);
-    TFieldFile stored;
-    ZqCompanionFile::LoadData(stored, S(file) + ".dat");
     const ZqStoredMarks marks = ZqMediaDataFields::ReadMarks(stored);
     LastRecordingPreviewActive = true;
     const bool opened =

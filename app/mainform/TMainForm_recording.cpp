@@ -82,9 +82,7 @@ public:
         const std::string identifier = ZqPathFromQString(m.GetFileIdentifier());
         const unsigned number = m.NextRecordingNumber(true);
         RecordingNamer namer;
-        std::string folder = m.NewRecordingsFolder;
-        ZQ_ReplaceAll(folder, "%CURDIR%", m.CurrentFolder);
-        namer.folder = ZqPathToQString(ZQ_ExpandDateTokens(folder));
+        namer.folder = ZqPathToQString(m.NewRecordingsFolderNow());
         namer.create = [config = m.ConfigFolder, current = m.CurrentFolder, top = m.TopMediaFolder,
                         folderTemplate = m.NewRecordingsFolder,
                         nameTemplate = ZqPathFromQString(m.GetVideoFileNameTemplate()), identifier, number,
@@ -306,7 +304,7 @@ void TMainForm::DisconnectVideo()
     session.Disconnect();
     // A stopped recording reports its file once it is closed; let that report
     // save the clip and write its data file before the program goes on (or ends).
-    session.AwaitStoppedFile(3000);
+    session.AwaitStoppedFile();
     if (ExitRequested) {
         const QString said = session.LeaveUnsavedTake();
         if (!said.isEmpty())
@@ -379,4 +377,11 @@ void TMainForm::AbortRecordingFromGrabEvent()
 void TMainForm::VideoGrabberRecordingCompleted(const QString& file, bool success)
 {
     TMainFormRecordingHost(*this).Session().OnCompleted(file, success);
+}
+
+std::string TMainForm::NewRecordingsFolderNow() const
+{
+    std::string folder = NewRecordingsFolder;
+    ZQ_ReplaceAll(folder, "%CURDIR%", CurrentFolder);
+    return ZQ_ExpandDateTokens(folder);
 }

@@ -763,8 +763,17 @@ void TMainForm::CopyDualDisplaySettingsToSecondaryPlayer()
 void TMainForm::PreviewLastRecordingOnSecondary(const QString& file)
 {
     const QString recording = file.isEmpty() ? LastRecordingFile : file;
-    if (recording.isEmpty() || !ZQ_FileExists(recording.toStdString()))
+    if (recording.isEmpty())
         return;
+    auto range = std::make_shared<TReplayRange>();
+    const std::string path = recording.toStdString();
+    OnRecordingsDrive(
+        recording, "replay on secondary", [range, path] { *range = TReplayRange::ForRecording(path); },
+        [this, recording, range] { ReplayOnSecondary(recording, *range); });
+}
+
+void TMainForm::ReplayOnSecondary(const QString& recording, const TReplayRange& range)
+{
     if (!IsSecondaryDisplayShown()) {
         ErrorBeep(QStringLiteral("secondary display off"));
         return;
@@ -790,7 +799,6 @@ void TMainForm::PreviewLastRecordingOnSecondary(const QString& file)
     player->setAutoStartPlayer(true);
     player->setPlayerFileName(recording);
 
-    const TReplayRange range = TReplayRange::ForRecording(recording.toStdString());
     if (range.MarkersIgnored)
         SetStatusText(QStringLiteral("The markers of '") + recording +
                       QStringLiteral("' lie outside any clip; the whole clip is replayed."));

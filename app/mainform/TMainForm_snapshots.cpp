@@ -5,13 +5,12 @@
 #include "app/options/TOptionsForm.h"
 #include "foundation/ZqCommandParse.h"
 #include "foundation/ZqFileCopy.h"
+#include "foundation/ZqPathTokens.h"
 #include "foundation/ZqTemplates.h"
 #include "foundation/Zqutils.h"
 #include "foundation/qt/ZqPathText.h"
 #include "platform/capture/CaptureEngine.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -44,57 +43,80 @@ void TMainForm::TimerDelayedStillCaptureTimer()
     TakeVideoSnapshot(false);
 }
 
-std::string TMainForm::BuildStillFileName(unsigned number, bool reserve)
+std::function<std::string(unsigned number, bool reserve)> TMainForm::StillNamer() const
 {
-    return ZQ_BuildFileNameFromTemplate(ConfigFolder, CurrentFolder, TopMediaFolder, NewRecordingsFolder,
-                                        "jpg", ZqPathFromQString(GetStillFileNameTemplate()),
-                                        ZqPathFromQString(GetFileIdentifier()), static_cast<int>(number),
-                                        true, true, true, reserve);
+    return [config = ConfigFolder, current = CurrentFolder, top = TopMediaFolder, folder = NewRecordingsFolder,
+            name = ZqPathFromQString(GetStillFileNameTemplate()),
+            identifier = ZqPathFromQString(GetFileIdentifier())](unsigned number, bool reserve) {
+        return ZQ_BuildFileNameFromTemplate(config, current, top, folder, "jpg", name, identifier,
+                                            static_cast<int>(number), true, true, true, reserve);
+    };
 }
 
 void TMainForm::TakeVideoSnapshot(bool deviceBurstStart)
 {
     SnapshotInProgress = true;
-    std::string name;
-    if (deviceBurstStart) {
-        name = BuildStillFileName(NextRecordingNumber(true), false);
-        std::string folder, prefix;
-        CaptureNaming::DeviceBurstTarget(name, folder, prefix);
-        VideoGrabber->setStoragePath(ZqPathToQString(folder));
-        VideoGrabber->setBurstType(orvanta::capture::FrameCaptureDestination::JpegFile);
-        VideoGrabber->setAutoFilePrefix(ZqPathToQString(prefix));
-        VideoGrabber->setBurstMode(true);
-        if (!CaptureOptions().Checked("CheckBoxDoneDelayFirstBurstScreenshot"))
+    // The name is made (and a single still's reserved) on the media drive's
+    // worker: a drive that does not answer holds the picture, not the window.
+    struct Naming {
+        std::string base, name;
+        bool noneFree = false;
+    };
+    auto naming = std::make_shared<Naming>();
+    const bool timerBurst = !deviceBurstStart && TimerBurst;
+    const int index = BurstTotal - BurstRemaining + 1;
+    // One running number for a whole timed burst; the date fields are
+    // evaluated again for every picture.
+    const unsigned number = NextRecordingNumber(!timerBurst || index == 1);
+    const bool reserve = !deviceBurstStart && !timerBurst;
+    const bool firstNow = !deviceBurstStart || CaptureOptions().Checked("CheckBoxDoneDelayFirstBurstScreenshot");
+    const auto work = [naming, build = StillNamer(), number, reserve, deviceBurstStart, timerBurst, index,
+                       firstNow] {
+        naming->base = build(number, reserve);
+        if (naming->base.empty())
             return;
-        name = CaptureNaming::BurstPictureName(name, 1);
-    } else {
-        VideoGrabber->setBurstMode(false);
-        if (TimerBurst) {
-            const int index = BurstTotal - BurstRemaining + 1;
-            // One running number for the whole burst; the date fields are
-            // evaluated again for every picture.
-            const unsigned number = NextRecordingNumber(index == 1);
-            name = CaptureNaming::BurstPictureName(BuildStillFileName(number, false), index);
-        } else {
-            name = BuildStillFileName(NextRecordingNumber(true), true);
+        naming->name = deviceBurstStart ? CaptureNaming::BurstPictureName(naming->base, 1)
+                       : timerBurst     ? CaptureNaming::BurstPictureName(naming->base, index)
+                                        : naming->base;
+        // A burst picture never replaces an existing file.
+        if (firstNow && (deviceBurstStart || timerBurst) && ZQ_PathEntryExists(naming->name)) {
+            const std::string unused = ZQ_FindUnusedNumberedFileName(naming->name);
+            naming->noneFree = unused.empty();
+            if (!unused.empty())
+                naming->name = unused;
         }
-    }
-    if (name.empty()) {
+    };
+    OnMediaDrive(NewRecordingsFolderNow(), work, [this, naming, deviceBurstStart, firstNow] {
+        TakeVideoSnapshotNamed(naming->base, naming->name, naming->noneFree, deviceBurstStart, firstNow);
+    });
+}
+
+void TMainForm::TakeVideoSnapshotNamed(const std::string& base, const std::string& name, bool noneFree,
+                                       bool deviceBurstStart, bool firstNow)
+{
+    if (base.empty()) {
         SetStatusText(QStringLiteral("No free file name for the snapshot; check the file name template."));
         ErrorBeep(QStringLiteral("no snapshot name"));
         StopSnapshotBurst();
         return;
     }
-    // A burst picture never replaces an existing file.
-    if ((deviceBurstStart || TimerBurst) && ZQ_PathEntryExists(name)) {
-        const std::string unused = ZQ_FindUnusedNumberedFileName(name);
-        if (unused.empty()) {
-            SetStatusText(QStringLiteral("EROR, Failed to save snapshot image: ") + ZqPathToQString(name));
-            ErrorBeep(QStringLiteral("burst name taken"));
-            StopSnapshotBurst();
+    if (deviceBurstStart) {
+        std::string folder, prefix;
+        CaptureNaming::DeviceBurstTarget(base, folder, prefix);
+        VideoGrabber->setStoragePath(ZqPathToQString(folder));
+        VideoGrabber->setBurstType(orvanta::capture::FrameCaptureDestination::JpegFile);
+        VideoGrabber->setAutoFilePrefix(ZqPathToQString(prefix));
+        VideoGrabber->setBurstMode(true);
+        if (!firstNow)
             return;
-        }
-        name = unused;
+    } else {
+        VideoGrabber->setBurstMode(false);
+    }
+    if (noneFree) {
+        SetStatusText(QStringLiteral("EROR, Failed to save snapshot image: ") + ZqPathToQString(name));
+        ErrorBeep(QStringLiteral("burst name taken"));
+        StopSnapshotBurst();
+        return;
     }
     DoConnect();
     VideoGrabber->captureFrameTo(ZqPathToQString(name));
@@ -150,9 +172,7 @@ void TMainForm::VideoGrabberFrameCaptureCompleted(const QString& file, bool succ
     if (!success) {
         SetStatusText(QStringLiteral("EROR, Failed to save snapshot image: ") + file +
                       VideoGrabber->frameCaptureFailureNote());
-        // Drop the empty file that reserved the name.
-        if (!file.isEmpty() && QFileInfo(file).isFile() && QFileInfo(file).size() == 0)
-            QFile::remove(file);
+        DropEmptyReservation(file);
         StopSnapshotBurst();
         ErrorBeep(QStringLiteral("snapshot failed"));
         return;
@@ -160,10 +180,7 @@ void TMainForm::VideoGrabberFrameCaptureCompleted(const QString& file, bool succ
     if (file.isEmpty())
         return;
     SetLastSnapshotFile(file);
-    const std::string path = ZqPathFromQString(file);
-    SetStatusText(
-        QStringLiteral("Saved: ") + file +
-        ZqPathToQString(ZQ_FileSizeToText(static_cast<double>(ZQ_GetFileSize(path.c_str())), true)));
+    SaySaved(file);
     if (VideoGrabber->burstMode() && BurstRemaining > 0)
         PlaySnapshotSound();
     OnBurstImageCaptured();
@@ -232,13 +249,27 @@ void TMainForm::TakePlayerSnapshot()
         return;
     std::string folder, bare, extension;
     ZQ_SplitPath(ZqPathFromQString(PlayerFile), folder, bare, extension);
-    const std::string name = ZQ_BuildFileNameFromTemplate(
-        ConfigFolder, folder, TopMediaFolder, folder, "jpg",
-        ZqPathFromQString(GetVideoSnapshotFileNameTemplate()), CaptureNaming::SafeIdentifier(bare),
-        static_cast<int>(NextRecordingNumber(true)), true, true, true, true);
+    // The name is made and reserved beside the clip, on its drive's worker.
+    auto name = std::make_shared<std::string>();
+    const auto work = [name, config = ConfigFolder, folder, top = TopMediaFolder,
+                       nameTemplate = ZqPathFromQString(GetVideoSnapshotFileNameTemplate()),
+                       identifier = CaptureNaming::SafeIdentifier(bare),
+                       number = static_cast<int>(NextRecordingNumber(true))] {
+        *name = ZQ_BuildFileNameFromTemplate(config, folder, top, folder, "jpg", nameTemplate, identifier, number,
+                                             true, true, true, true);
+    };
+    OnMediaDrive(folder, work, [this, name] { SavePlayerStill(*name); });
+}
+
+void TMainForm::SavePlayerStill(const std::string& name)
+{
     if (name.empty()) {
         SetStatusText(QStringLiteral("No free file name for the snapshot; check the file name template."));
         ErrorBeep(QStringLiteral("no player still name"));
+        return;
+    }
+    if (!VideoGrabberPlayer) {
+        DropEmptyReservation(ZqPathToQString(name));
         return;
     }
     PlaySnapshotSound();
@@ -251,7 +282,7 @@ void TMainForm::TakePlayerSnapshot()
         VideoGrabberPlayerFrameCaptureCompleted(still, false);
 }
 
-void TMainForm::CreateVideoThumbnailFromPlayer(bool synchronous)
+void TMainForm::CreateVideoThumbnailFromPlayer()
 {
     if (!VideoGrabberPlayer || PlayerFile.isEmpty())
         return;
@@ -259,8 +290,6 @@ void TMainForm::CreateVideoThumbnailFromPlayer(bool synchronous)
     SetStatusText(QStringLiteral("Creating new thumbnail image for video.."));
     SetStatusText(QStringLiteral("'") + target + QStringLiteral("'.."));
     PlaySnapshotSound();
-    if (synchronous)
-        VideoGrabberPlayer->captureFrameSync(target);
-    else
-        VideoGrabberPlayer->captureFrameTo(target);
+    if (!VideoGrabberPlayer->captureFrameTo(target))
+        VideoGrabberPlayerFrameCaptureCompleted(target, false);
 }

@@ -249,7 +249,7 @@ void TMainForm::RunToolOnSelectedFiles(int toolIndex)
         variables["%V_DEINTERLACE%"] = markers.deinterlace ? "1" : "0";
         // Logged first: what the run meets is logged after it.
         OperationsLog.WriteLine(text);
-        StartToolRun(ToolManager, *tool, files, variables);
+        StartToolRun(*tool, files, variables);
     };
     if (files.empty()) {
         run();
@@ -285,12 +285,12 @@ bool TMainForm::RunCustomToolFile(const QString& toolFileName, const QString& fi
         ErrorBeep(QStringLiteral("tool item missing"));
         return false;
     }
-    RunToolItemOnFile(manager, *tool, file, itemIndex, path);
+    RunToolItemOnFile(*tool, file, itemIndex, path);
     return true;
 }
 
-void TMainForm::RunToolItemOnFile(TZqFileToolManager& manager, TZqFileTool& tool, const QString& file,
-                                  int itemIndex, const std::string& toolFileText)
+void TMainForm::RunToolItemOnFile(const TZqFileTool& tool, const QString& file, int itemIndex,
+                                  const std::string& toolFileText)
 {
     std::vector<std::string> files;
     if (!file.isEmpty())
@@ -300,28 +300,34 @@ void TMainForm::RunToolItemOnFile(TZqFileToolManager& manager, TZqFileTool& tool
     if (files.empty())
         return;
 
-    TFieldFile dataFile;
-    if (!file.isEmpty())
-        dataFile.LoadFromFile(Std(file) + ".dat");
-    Tstrstrmap variables;
-    variables["%V_STARTFRAME%"] = ZQ_LongToText(dataFile.GetValueInt("mark.start", -1));
-    variables["%V_ENDFRAME%"] = ZQ_LongToText(dataFile.GetValueInt("mark.end", -1));
-    variables["%V_DEINTERLACE%"] = dataFile.GetValueBool("playback.deinterlace", false) ? "1" : "0";
-    variables["%QUANTITY%"] = ZQ_IntToText(Quantity);
+    auto dataFile = std::make_shared<TFieldFile>();
+    const auto run = [this, tool, files, dataFile, itemIndex, toolFileText] {
+        Tstrstrmap variables;
+        variables["%V_STARTFRAME%"] = ZQ_LongToText(dataFile->GetValueInt("mark.start", -1));
+        variables["%V_ENDFRAME%"] = ZQ_LongToText(dataFile->GetValueInt("mark.end", -1));
+        variables["%V_DEINTERLACE%"] = dataFile->GetValueBool("playback.deinterlace", false) ? "1" : "0";
+        variables["%QUANTITY%"] = ZQ_IntToText(Quantity);
 
-    const std::string label = tool.GetValue("label");
-    SetStateStatusText(ZqStatusLine::State::ToolRun,
-                       Q("Running tool " + label + " on " + ZQ_IntToText(int(files.size())) + " file(s)."));
-    OperationsLog.WriteLine("Running custom tool " + label + " (" + toolFileText + " index " +
-                                ZQ_IntToText(itemIndex) + ") on file " + files.front() + ".",
-                            true, false);
-    StartToolRun(manager, tool, files, variables);
+        const std::string label = tool.GetValue("label");
+        SetStateStatusText(ZqStatusLine::State::ToolRun,
+                           Q("Running tool " + label + " on " + ZQ_IntToText(int(files.size())) + " file(s)."));
+        OperationsLog.WriteLine("Running custom tool " + label + " (" + toolFileText + " index " +
+                                    ZQ_IntToText(itemIndex) + ") on file " + files.front() + ".",
+                                true, false);
+        StartToolRun(tool, files, variables);
+    };
+    if (file.isEmpty()) {
+        run();
+        return;
+    }
+    // The file's data file is read off its drive; the run starts once it answers.
+    const std::string path = Std(file) + ".dat";
+    OnMediaDrive(path, [dataFile, path] { dataFile->LoadFromFile(path); }, run);
 }
 
 void TMainForm::RunCommandLineAsTool(const QString& program, const QString& arguments, int windowState,
                                      const QString& file)
 {
-    TZqFileToolManager manager(ToolLauncher());
     TZqFileTool tool;
     tool.SetValueInt("windowstate", windowState, false);
     tool.SetValue("commandlineapp", Std(program), false);
@@ -329,7 +335,7 @@ void TMainForm::RunCommandLineAsTool(const QString& program, const QString& argu
     tool.SetValue("label", Std(program), false);
     SetStateStatusText(ZqStatusLine::State::ToolRun,
                        QStringLiteral("Running ") + program + QStringLiteral("."));
-    RunToolItemOnFile(manager, tool, file, 0, "directly");
+    RunToolItemOnFile(tool, file, 0, "directly");
 }
 
 int TMainForm::InternalToolHook(const std::string&, const std::string&, const std::string&)
@@ -346,20 +352,60 @@ std::shared_ptr<TZqToolLauncher> TMainForm::ToolLauncher()
     return ToolOpenWatch;
 }
 
-void TMainForm::StartToolRun(TZqFileToolManager& manager, TZqFileTool& tool,
-                             const std::vector<std::string>& files, const Tstrstrmap& variables)
+void TMainForm::StartToolRun(const TZqFileTool& tool, const std::vector<std::string>& files,
+                             const Tstrstrmap& variables)
+{
+    const int run = ++ToolRunNumber;
+    // The run may start later, once the list is written.
+    auto copy = std::make_shared<TZqFileTool>(tool);
+    if (!TZqFileToolManager::WritesList(tool)) {
+        RunTool(run, [&](TZqFileToolManager& manager, const TZqToolOverrideHook& hook,
+                         const TZqToolErrorReporter& reporter) {
+            return manager.RunToolOnFiles(*copy, files, TempFolder, variables, hook, reporter);
+        });
+        return;
+    }
+    auto list = std::make_shared<TZqFileToolManager::ListFile>(TZqFileToolManager::PlanList(tool, files, TempFolder));
+    const auto start = [this, copy, list, variables, run] {
+        RunTool(run, [&](TZqFileToolManager& manager, const TZqToolOverrideHook& hook,
+                         const TZqToolErrorReporter& reporter) {
+            return manager.RunToolOnList(*copy, *list, variables, hook, reporter);
+        });
+    };
+    if (!list->error.empty()) {
+        start();
+        return;
+    }
+    const std::string folder = list->Folder();
+    const QString said = QStringLiteral("The temporary folder does not answer: ") + Q(folder);
+    auto late = std::make_shared<bool>(false);
+    const bool answered = Drives->Look(
+        folder, "tool list " + std::to_string(run), [list] { list->Write(); },
+        [this, start, said, late] {
+            if (Closed || ExitRequested)
+                return;
+            if (*late && StatusLine.Text() == said)
+                SetStatusText(QString());
+            start();
+        });
+    if (!answered) {
+        *late = true;
+        SetStatusText(said);
+    }
+}
+
+void TMainForm::RunTool(int run, const ToolStart& start)
 {
     // Only a refused list is told to the user; a command that needs a file
     // and has none is skipped quietly, as the menu has always done.
     std::string refusal;
-    ToolLauncher();
+    TZqFileToolManager manager(ToolLauncher());
     ToolOpenWatch->Failed.clear();
     ToolOpenWatch->FailedPrograms.clear();
     ToolOpenWatch->Started = 0;
     ToolOpenWatch->Processes.clear();
-    const int run = ++ToolRunNumber;
-    const bool ran = manager.RunToolOnFiles(
-        tool, files, TempFolder, variables,
+    const bool ran = start(
+        manager,
         [this](const std::string& op, const std::string& program, const std::string& args) {
             return InternalToolHook(op, program, args);
         },

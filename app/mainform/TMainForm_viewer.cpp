@@ -243,7 +243,7 @@ void TMainForm::CaptureVideoThumbnailDelayed()
     // Written on the engine's worker: encoding the picture here would hold
     // the window.
     PlayerWaiters.thumbnailWriting = file + QStringLiteral(".jpg");
-    CreateVideoThumbnailFromPlayer(false);
+    CreateVideoThumbnailFromPlayer();
 }
 
 QString TMainForm::GetFileInfoText(const QString& path) const

@@ -227,8 +227,12 @@ bool TZqFileToolManager::RunToolOnFiles(TZqFileTool& tool, const std::vector<std
         RunCommandlineStr(tool, program, arguments, std::string(), hook, reporter);
         return true;
     }
-    if (!listName.empty() || arguments.ContainsToken("%LISTFILENAME%"))
-        return RunListMode(tool, files, tempFolder, program, arguments, variables, hook, reporter);
+    if (!listName.empty() || arguments.ContainsToken("%LISTFILENAME%")) {
+        ListFile list = PlanList(tool, files, tempFolder);
+        if (list.error.empty())
+            list.Write();
+        return RunToolOnList(tool, list, variables, hook, reporter);
+    }
     if (files.empty()) {
         arguments.ReplaceVariables(variables);
         RunCommandlineStr(tool, program, arguments, std::string(), hook, reporter);
@@ -243,47 +247,74 @@ bool TZqFileToolManager::RunToolOnFiles(TZqFileTool& tool, const std::vector<std
     return true;
 }
 
-bool TZqFileToolManager::RunListMode(TZqFileTool& tool, const std::vector<std::string>& files,
-                                     const std::string& tempFolder, const std::string& program,
-                                     TZqToolCommandLine arguments, const Tstrstrmap& variables,
-                                     const TZqToolOverrideHook& hook, const TZqToolErrorReporter& reporter)
+bool TZqFileToolManager::WritesList(const TZqFileTool& tool)
 {
-    std::string text;
+    return tool.GetValue("multifilepattern").empty() &&
+           (!tool.GetValue("listfilename").empty() ||
+            TZqToolCommandLine(tool.GetValue("commandlinearg")).ContainsToken("%LISTFILENAME%"));
+}
+
+TZqFileToolManager::ListFile TZqFileToolManager::PlanList(const TZqFileTool& tool,
+                                                          const std::vector<std::string>& files,
+                                                          const std::string& tempFolder)
+{
+    ListFile list;
+    list.label = tool.GetLabel();
+    list.toolFolder = tool.GetFileFolder();
+    list.tempFolder = tempFolder;
+    list.listName = tool.GetValue("listfilename");
+    if (list.listName.empty())
+        list.listName = list.label;
     for (const std::string& file : files) {
         if (file.find_first_of("\r\n") != std::string::npos) {
-            if (reporter)
-                reporter("The tool \"" + tool.GetLabel() + "\" was not run: the file name \"" + file +
-                         "\" contains a line break, which a list of file names cannot hold.");
-            return false;
+            list.error = "the file name \"" + file + "\" contains a line break, which a list of file names cannot hold.";
+            return list;
         }
-        if (!text.empty())
-            text += '\n';
-        text += file;
+        if (!list.text.empty())
+            list.text += '\n';
+        list.text += file;
     }
-    std::string listName = tool.GetValue("listfilename");
-    if (listName.empty())
-        listName = tool.GetLabel();
+    return list;
+}
+
+std::string TZqFileToolManager::ListFile::Folder() const
+{
+    return ZQ_ResolveFolderPath(ListFileFolder(tempFolder), std::string(), toolFolder, toolFolder, toolFolder,
+                                toolFolder, false);
+}
+
+bool TZqFileToolManager::ListFile::Write()
+{
     const std::string extension = listName.find('.') == std::string::npos ? "txt" : "";
-    const std::string toolFolder = tool.GetFileFolder();
     // A name of its own for every run: an earlier tool may still be reading
     // its list when the next run starts.
-    const std::string path =
-        ZQ_BuildFileNameFromTemplate(toolFolder, toolFolder, toolFolder, ListFileFolder(tempFolder),
-                                     extension, listName, std::string(), -1, true, false, true, true);
-    if (!path.empty()) {
-        CleanOldListFiles(ZQ_GetParentFolder(path));
-        // A tool must never work on a list that is missing or cut short.
-        std::string error;
-        if (!ZQ_WriteFileAtomic(path, text, &error)) {
-            ZQ_DeleteFile(path); // the empty file that reserved the name
-            if (reporter)
-                reporter("The tool \"" + tool.GetLabel() + "\" was not run: " + error);
-            return false;
-        }
+    path = ZQ_BuildFileNameFromTemplate(toolFolder, toolFolder, toolFolder, ListFileFolder(tempFolder), extension,
+                                        listName, std::string(), -1, true, false, true, true);
+    if (path.empty())
+        return true; // no name to be had: the tool gets none, as it always has
+    CleanOldListFiles(ZQ_GetParentFolder(path));
+    if (ZQ_WriteFileAtomic(path, text, &error))
+        return true;
+    ZQ_DeleteFile(path); // the empty file that reserved the name
+    path.clear();
+    if (error.empty())
+        error = "its list of file names could not be written.";
+    return false;
+}
+
+bool TZqFileToolManager::RunToolOnList(TZqFileTool& tool, const ListFile& list, const Tstrstrmap& variables,
+                                       const TZqToolOverrideHook& hook, const TZqToolErrorReporter& reporter)
+{
+    // A tool must never work on a list that is missing or cut short.
+    if (!list.error.empty()) {
+        if (reporter)
+            reporter("The tool \"" + tool.GetLabel() + "\" was not run: " + list.error);
+        return false;
     }
-    arguments.Replace("%LISTFILENAME%", path);
+    TZqToolCommandLine arguments(tool.GetValue("commandlinearg"));
+    arguments.Replace("%LISTFILENAME%", list.path);
     arguments.ReplaceVariables(variables);
-    RunCommandlineStr(tool, program, arguments, path, hook, reporter);
+    RunCommandlineStr(tool, tool.GetValue("commandlineapp"), arguments, list.path, hook, reporter);
     return true;
 }
 

@@ -68,6 +68,26 @@ public:
                           const std::string& file, const TZqToolOverrideHook& hook,
                           const TZqToolErrorReporter& reporter);
 
+    // A list run's list of file names: planned on the caller's thread, written
+    // (Write) on any thread, as its folder's drive may not answer.
+    struct ListFile {
+        std::string label, listName, toolFolder, tempFolder, text;
+        // The written list; empty with error set when it was not written.
+        std::string path, error;
+        // The folder the list goes to, for finding its drive.
+        std::string Folder() const;
+        bool Write();
+    };
+    // Whether a run of tool writes a list of file names (and no multi-file line).
+    static bool WritesList(const TZqFileTool& tool);
+    // The list for files; error is set already when a name cannot be listed.
+    static ListFile PlanList(const TZqFileTool& tool, const std::vector<std::string>& files,
+                             const std::string& tempFolder);
+    // The list run of RunToolOnFiles once its list is written: false (and
+    // reported) when it was not, as a tool never works on a list missing or cut short.
+    bool RunToolOnList(TZqFileTool& tool, const ListFile& list, const Tstrstrmap& variables,
+                       const TZqToolOverrideHook& hook = nullptr, const TZqToolErrorReporter& reporter = nullptr);
+
     // The folder (a template, like the temporary folder) that receives list files.
     static std::string ListFileFolder(const std::string& tempFolder);
     // Removes the files of a list-file folder written before this process
@@ -75,10 +95,6 @@ public:
     static void CleanOldListFiles(const std::string& folder);
 
 private:
-    bool RunListMode(TZqFileTool& tool, const std::vector<std::string>& files, const std::string& tempFolder,
-                     const std::string& program, TZqToolCommandLine arguments, const Tstrstrmap& variables,
-                     const TZqToolOverrideHook& hook, const TZqToolErrorReporter& reporter);
-
     std::vector<std::unique_ptr<TZqFileTool>> tools;
     ZqConfigManager<ConfigEntry> lister;
     std::shared_ptr<TZqToolLauncher> launcher;

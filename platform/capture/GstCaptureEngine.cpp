@@ -27,6 +27,7 @@
 #include <condition_variable>
 #include <fcntl.h>
 #include <linux/videodev2.h>
+#include <set>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -282,8 +283,13 @@ GstCaptureEngine::~GstCaptureEngine()
     closeRecording();
     teardownLive();
     closePlayer();
-    for (const std::shared_ptr<Closing>& closing : m_closings)
+    // A thumbnail beside a take whose drive does not answer waits for that
+    // drive as the take does: it is not waited for either.
+    std::set<QString> unanswered;
+    for (const std::shared_ptr<Closing>& closing : m_closings) {
         qCWarning(lcCapture) << "recording left unfinished, its drive does not answer:" << closing->file;
+        unanswered.insert(QFileInfo(closing->file).path());
+    }
     // From here on nothing of GStreamer's reaches the engine, and nothing
     // that waits in the queue holds a pipeline.
     m_shared->closeGate();
@@ -295,8 +301,14 @@ GstCaptureEngine::~GstCaptureEngine()
     m_shared->frames.abort();
     {
         std::unique_lock lock(m_shared->writersMutex);
-        if (!m_shared->writersDone.wait_for(lock, std::chrono::milliseconds(kEndWaitMs),
-                                            [this] { return m_shared->detachedWriters == 0; }))
+        m_shared->writersDone.wait_for(lock, std::chrono::milliseconds(kEndWaitMs), [this, &unanswered] {
+            int waitedFor = m_shared->detachedWriters;
+            for (const auto& [folder, writers] : m_shared->writersInto)
+                if (unanswered.count(folder))
+                    waitedFor -= writers;
+            return waitedFor <= 0;
+        });
+        if (m_shared->detachedWriters > 0)
             qCWarning(lcCapture) << "a thumbnail's drive does not answer; its writer is left behind";
     }
     // Pictures still to be written are written; pipelines on their way down
@@ -867,14 +879,18 @@ bool GstCaptureEngine::captureFrameDetached(const QString& jpegFile, std::functi
 {
     if (jpegFile.isEmpty() || state() == CaptureState::Down)
         return false;
+    const QString folder = QFileInfo(jpegFile).path();
     {
         std::lock_guard lock(m_shared->writersMutex);
         ++m_shared->detachedWriters;
+        ++m_shared->writersInto[folder];
     }
-    const auto ended = [](Shared& shared) {
+    const auto ended = [folder](Shared& shared) {
         {
             std::lock_guard lock(shared.writersMutex);
             --shared.detachedWriters;
+            if (--shared.writersInto[folder] <= 0)
+                shared.writersInto.erase(folder);
         }
         shared.writersDone.notify_all();
     };

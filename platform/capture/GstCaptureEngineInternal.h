@@ -13,11 +13,13 @@
 #include <gst/gst.h>
 
 #include <QMetaObject>
+#include <QString>
 
 #include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <initializer_list>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
@@ -81,6 +83,8 @@ struct GstCaptureEngine::Shared {
     std::mutex writersMutex;
     std::condition_variable writersDone;
     int detachedWriters = 0;
+    // How many of them write into each folder.
+    std::map<QString, int> writersInto;
 
     // Runs fn on the GUI thread if the engine still exists.
     void post(std::function<void()> fn)

@@ -645,7 +645,9 @@ void GstCaptureEngine::stopRecording()
             gst_pad_send_event(ghost, gst_event_new_eos());
     }
     rec->progressBytes = rec->take->bytesWritten.load();
-    rec->progressMs = rec->stopRequestedMs;
+    // A write the drive has held since before the stop: the file last grew
+    // when that write began, not at the stop.
+    rec->progressMs = rec->stopRequestedMs - rec->take->waitingMs();
     m_finalCaptured = rec->videoOut;
     m_finalDropped = droppedOf(*rec);
     m_diskTimer.stop();
@@ -696,15 +698,22 @@ std::int64_t GstCaptureEngine::heldForDriveMs() const
 
 bool GstCaptureEngine::takeAnswering() const
 {
-    // The stop's watch notes each time the file grows.
+    // The stop's watch notes each time the file grows; growth it has not
+    // looked at yet (a late timer on a busy machine) counts all the same.
     constexpr qint64 kAnsweringMs = 2000;
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     for (const std::unique_ptr<Recording>& rec : m_stopping)
-        if (now - rec->progressMs < kAnsweringMs)
+        if (now - rec->progressMs < kAnsweringMs || rec->take->bytesWritten.load() != rec->progressBytes)
             return true;
-    for (const std::shared_ptr<Closing>& closing : m_closings)
-        if (now - closing->progressMs < kAnsweringMs)
+    for (const std::shared_ptr<Closing>& closing : m_closings) {
+        if (now - closing->progressMs < kAnsweringMs || closing->take->bytesWritten.load() != closing->progressBytes ||
+            closing->step.load() != closing->progressStep)
             return true;
+        // Closed, its report on its way to this thread.
+        std::lock_guard lock(closing->mutex);
+        if (closing->done)
+            return true;
+    }
     return false;
 }
 
@@ -746,13 +755,14 @@ bool GstCaptureEngine::drainStoppedTakes(int boundMs)
     const qint64 until = boundMs < 0 ? std::numeric_limits<qint64>::max()
                                      : QDateTime::currentMSecsSinceEpoch() + boundMs;
     // Each stopped take's branch drains into its file as long as it makes
-    // progress; the first that does not is given up.
+    // progress; the first that does not is given up, at once when it has
+    // made none for a while already.
     while (!m_stopping.empty()) {
         Recording* rec = m_stopping.front().get();
-        for (;;) {
+        for (bool first = true;; first = false) {
             {
                 std::unique_lock lock(rec->eosMutex);
-                if (rec->eosCv.wait_for(lock, std::chrono::milliseconds(100), [rec] { return rec->eos; }))
+                if (rec->eosCv.wait_for(lock, std::chrono::milliseconds(first ? 0 : 100), [rec] { return rec->eos; }))
                     break;
             }
             if (QDateTime::currentMSecsSinceEpoch() >= until)
@@ -780,9 +790,10 @@ void GstCaptureEngine::closeRecording(int boundMs)
     // progress, as a disk that hangs must not hold the program.
     for (const std::shared_ptr<Closing>& closing : std::vector(m_closings)) {
         bool done = false;
-        for (;;) {
+        for (bool first = true;; first = false) {
             std::unique_lock lock(closing->mutex);
-            done = closing->cv.wait_for(lock, std::chrono::milliseconds(100), [&] { return closing->done; });
+            done = closing->cv.wait_for(lock, std::chrono::milliseconds(first ? 0 : 100),
+                                        [&] { return closing->done; });
             lock.unlock();
             if (done || !timeLeft() || closingUnanswered(*closing))
                 break;

@@ -110,6 +110,16 @@ qint64 stopOnASlowDisk(GstCaptureEngine& engine, const Completion& done, const Q
     return ended ? stop.elapsed() : -1;
 }
 
+// Records "held.avi" for a moment, then holds every write from now on, as a
+// drive that stops answering does, until one of the take's is held.
+bool recordThenHoldTheDrive(GstCaptureEngine& engine, const orvanta::test::TempDir& dir)
+{
+    if (!startTake(engine, q(dir.file("held.avi")), 0.5))
+        return false;
+    ZqWriteFaults::Block(ZqWriteStep::Write);
+    return QTest::qWaitFor([] { return ZqWriteFaults::Held() > 0; }, 10000);
+}
+
 } // namespace
 
 // A disk that takes every write slowly: the stop waits for as long as the
@@ -174,6 +184,48 @@ TEST(TakeEnd, AStopOnAHungDriveKeepsWhatIsHeldAndWritesItOnceTheDriveAnswers)
     EXPECT_NEAR(got.video, stoppedAt, 0.3) << "what was held was not written";
     EXPECT_NEAR(got.audio, got.video, 0.2);
     EXPECT_EQ(done.count, 1);
+}
+
+// A drive that took nothing for a while before the stop is not answering
+// from the stop on: no wait for it helps, and an end does not make one. Once
+// it answers, the take is written all the same.
+TEST(TakeEnd, ADriveHeldSinceBeforeTheStopIsNotAnsweringAtTheStop)
+{
+    ORVANTA_REQUIRE_ELEMENTS(kElements);
+    orvanta::test::TempDir dir;
+    FaultsOff off;
+    auto engine = makeTestEngine();
+    Completion done(*engine);
+    ASSERT_TRUE(recordThenHoldTheDrive(*engine, dir));
+    // Longer than a slow drive may take to answer one write.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return engine->driveStall().waitingMs >= 2500; }, 15000));
+    engine->stopRecording();
+    EXPECT_FALSE(engine->takeAnswering());
+    ZqWriteFaults::Release();
+    ASSERT_TRUE(done.wait());
+    EXPECT_TRUE(done.ok) << done.end.problem.toStdString();
+}
+
+// The engine ends while its take's drive does not answer, a thumbnail
+// beside the take waiting for that drive too: the end leaves both to the
+// drive, and takes no longer for the thumbnail than for the take.
+TEST(TakeEnd, AnEngineEndingOnAHungDriveDoesNotWaitForAThumbnailBesideTheTake)
+{
+    ORVANTA_REQUIRE_ELEMENTS(kElements);
+    orvanta::test::TempDir dir;
+    FaultsOff off;
+    auto engine = makeTestEngine();
+    engine->setFinalizeStallMs(300);
+    ASSERT_TRUE(recordThenHoldTheDrive(*engine, dir));
+    ASSERT_TRUE(engine->captureFrameDetached(q(dir.file("held.jpg")), nullptr));
+    ASSERT_TRUE(QTest::qWaitFor([] { return ZqWriteFaults::Held() > 1; }, 10000));
+    engine->stopRecording();
+    QElapsedTimer ending;
+    ending.start();
+    engine.reset();
+    // Well below the bound a writer on a drive that answers is given.
+    EXPECT_LT(ending.elapsed(), 4000);
+    EXPECT_EQ(ZqWriteFaults::Held(), 2);
 }
 
 // The take's drive goes away mid-take: its writes fail, or its folder is no

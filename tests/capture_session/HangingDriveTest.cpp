@@ -3,6 +3,7 @@
 #include "tests/capture_session/SessionWindowTest.h"
 
 #include "app/mainform/TMainForm.h"
+#include "media/tools/TZqToolLauncher.h"
 #include "media/ThumbnailFileStrip.h"
 #include "media/ThumbnailView.h"
 #include "media/ZqFolderTreeModel.h"
@@ -61,6 +62,19 @@ protected:
         watch.reset();
     }
     int StripCount() const { return form->ImageEnMView->GetImageCount(); }
+    // A take on the scripted engine that records, with some of it on the drive.
+    QString recordOnTheDrive()
+    {
+        const QString file = startNamed(false);
+        if (!file.startsWith(media))
+            return file;
+        fake()->emitRecordingReadyToStart();
+        drain();
+        std::ofstream(file.toStdString()) << std::string(4096, 'x');
+        fake()->emitRecordingStarted(file);
+        drain();
+        return file;
+    }
     QString Status() const { return form->StatusBarPanel0->text(); }
     // Runs the window for ms with the drive as it is.
     void RunFor(int ms) { QTest::qWait(ms); }
@@ -113,13 +127,8 @@ TEST_F(HangingDriveTest, AClickAndASaveGoOnAndAreShownOnceItAnswers)
     ASSERT_EVENTUALLY(QString::fromStdString(form->CurrentFile) == picture, 10000);
 
     // A take saved just before the drive stops answering.
-    const QString file = startNamed(false);
+    const QString file = recordOnTheDrive();
     ASSERT_TRUE(file.startsWith(media)) << file.toStdString();
-    fake()->emitRecordingReadyToStart();
-    drain();
-    std::ofstream(file.toStdString()) << std::string(4096, 'x');
-    fake()->emitRecordingStarted(file);
-    drain();
     form->Button_RecordToggleClick();
     drive.Hang();
     watch->Reset();
@@ -370,6 +379,162 @@ TEST_F(HangingDriveTest, ARenameWhileItsNotesHangKeepsTheNameAndTheNotes)
     // Saved where they were typed, then carried: none kept, none called lost.
     ASSERT_EVENTUALLY(form->UnsavedNotes.empty(), 10000) << form->UnsavedNotes.summary();
     EXPECT_EQ(orvanta::test::TempDir::read(config.file("OperationsLog.txt")).find("is gone"), std::string::npos);
+}
+
+// What the drive says of a finished take or still comes once it answers:
+// meanwhile the window goes on.
+TEST_F(HangingDriveTest, AFullDiskIsReportedOnceTheDriveSaysWhatWasKept)
+{
+    ASSERT_EVENTUALLY(StripCount() == 1, 10000);
+    const QString file = recordOnTheDrive();
+    ASSERT_TRUE(file.startsWith(media)) << file.toStdString();
+    fake()->emitDiskFull();
+    drain();
+
+    drive.Hang();
+    watch->Reset();
+    fake()->emitRecordingCompleted(file, true);
+    RunFor(800);
+    ExpectNeverHeld("a take ended by a full disk");
+    const std::string kept = "The disk is full. The recording was stopped and kept: " + file.toStdString();
+    const auto logged = [&] {
+        return orvanta::test::TempDir::read(config.file("OperationsLog.txt")).find(kept) != std::string::npos;
+    };
+    EXPECT_FALSE(logged());
+
+    drive.Release();
+    ASSERT_EVENTUALLY(logged(), 10000) << Status().toStdString();
+}
+
+TEST_F(HangingDriveTest, AStillSavedOrFailedIsSaidWithoutWaitingForTheDrive)
+{
+    ASSERT_EVENTUALLY(StripCount() == 1, 10000);
+    const QString backing = QString::fromStdString(drive.BackingPath()) + QStringLiteral("/Media");
+    std::ofstream((backing + QStringLiteral("/still.jpg")).toStdString()) << std::string(2048, 'x');
+    std::ofstream((backing + QStringLiteral("/failed.jpg")).toStdString());
+    const QString still = media + QStringLiteral("/still.jpg");
+
+    drive.Hang();
+    watch->Reset();
+    fake()->emitFrameCaptureCompleted(media + QStringLiteral("/failed.jpg"), false);
+    RunFor(300);
+    EXPECT_TRUE(Status().startsWith(QStringLiteral("EROR, Failed to save snapshot image: "))) << Status().toStdString();
+    fake()->emitFrameCaptureCompleted(still, true);
+    RunFor(800);
+    ExpectNeverHeld("a still reported");
+
+    drive.Release();
+    // The size of the still is said, and the empty file that reserved the
+    // failed one's name is gone.
+    ASSERT_EVENTUALLY(QString::fromStdString(form->CurrentFile) == still, 10000) << Status().toStdString();
+    ASSERT_EVENTUALLY(!QFileInfo::exists(backing + QStringLiteral("/failed.jpg")), 10000);
+}
+
+TEST_F(HangingDriveTest, ThePreviewOfTheLastTakeStartsOnceItsDriveAnswers)
+{
+    ASSERT_EVENTUALLY(StripCount() == 1, 10000);
+    const QString backing = QString::fromStdString(drive.BackingPath()) + QStringLiteral("/Media");
+    std::ofstream((backing + QStringLiteral("/take.avi")).toStdString()) << "avi";
+    std::ofstream((backing + QStringLiteral("/take.avi.dat")).toStdString()) << "@mark.start=2000\n@mark.end=5500\n";
+    const QString take = media + QStringLiteral("/take.avi");
+    fake()->clearCalls();
+
+    drive.Hang();
+    watch->Reset();
+    form->PreviewLastRecording(take);
+    RunFor(800);
+    ExpectNeverHeld("preview of the last take");
+    EXPECT_TRUE(fake()->calls().filter(QStringLiteral("openPlayer")).isEmpty())
+        << fake()->calls().join(QLatin1Char('|')).toStdString();
+
+    drive.Release();
+    // Between the markers of its data file.
+    ASSERT_EVENTUALLY(fake()->calls().contains(QStringLiteral("openPlayerAtTimePositions 20000000 55000000")), 10000)
+        << fake()->calls().join(QLatin1Char('|')).toStdString();
+}
+
+// The clip's size comes from its drive, which may stop answering once the
+// player has opened it.
+TEST_F(HangingDriveTest, AnOpenedClipsSizeIsSaidOnceTheDriveAnswers)
+{
+    ASSERT_EVENTUALLY(StripCount() == 1, 10000);
+    form->VideoGrabberPlayer->setPlayerFileName(picture);
+    const QString loaded = QStringLiteral("Ready. Loaded video ") + picture;
+
+    drive.Hang();
+    watch->Reset();
+    form->VideoGrabberPlayerPlayerOpened();
+    RunFor(800);
+    ExpectNeverHeld("a clip opened");
+    EXPECT_TRUE(Status().startsWith(loaded + QStringLiteral(" (0 frames)"))) << Status().toStdString();
+
+    drive.Release();
+    ASSERT_EVENTUALLY(Status().startsWith(loaded + QStringLiteral(" (")) &&
+                          Status().endsWith(QStringLiteral("b) (0 frames).")),
+                      10000)
+        << Status().toStdString();
+}
+
+// A still's name is made and reserved on the media drive: asked for while it
+// does not answer, the picture is taken once it does.
+TEST_F(HangingDriveTest, SnapshotsAreNamedOnceTheDriveAnswers)
+{
+    ASSERT_EVENTUALLY(StripCount() == 1, 10000);
+    fake()->clearCalls();
+    form->PlayerFile = picture;
+
+    drive.Hang();
+    watch->Reset();
+    form->Button_TakeSnapshotClick();
+    form->TakePlayerSnapshot();
+    RunFor(800);
+    ExpectNeverHeld("snapshots");
+    EXPECT_TRUE(fake()->calls().filter(QStringLiteral("captureFrameTo")).isEmpty())
+        << fake()->calls().join(QLatin1Char('|')).toStdString();
+
+    drive.Release();
+    ASSERT_EVENTUALLY(!fake()->calls().filter(QStringLiteral("captureFrameTo ") + media).isEmpty(), 10000)
+        << fake()->calls().join(QLatin1Char('|')).toStdString();
+    // The player's still is reserved beside the clip, then written or said to have failed.
+    ASSERT_EVENTUALLY(Status().startsWith(QStringLiteral("Saving ") + media) ||
+                          Status().startsWith(QStringLiteral("EROR, Failed to save image: ") + media),
+                      10000)
+        << Status().toStdString();
+}
+
+// A tool that reads a list of file names: the list goes to the temporary
+// folder, on the hung drive here. The tool starts once the whole list is
+// written, never on a list cut short.
+class HangingDriveToolTest : public HangingDriveTest {
+protected:
+    struct ListLauncher : TZqToolLauncher {
+        int Launch(const TZqToolCommand& command) override
+        {
+            QFile list(QString::fromStdString(command.arguments.empty() ? std::string() : command.arguments.back()));
+            lists << (list.open(QIODevice::ReadOnly) ? QString::fromUtf8(list.readAll()) : QStringLiteral("(none)"));
+            return 33;
+        }
+        QStringList lists;
+    };
+    void AdjustSetup(TMainFormSetup& setup) override { setup.toolLauncher = launcher; }
+    std::shared_ptr<ListLauncher> launcher = std::make_shared<ListLauncher>();
+};
+
+TEST_F(HangingDriveToolTest, AListToolStartsOnceItsListIsWritten)
+{
+    ASSERT_EVENTUALLY(StripCount() == 1, 10000);
+    form->TempFolder = drive.Path() + "/Temp";
+
+    drive.Hang();
+    watch->Reset();
+    form->RunCommandLineAsTool(QStringLiteral("lister"), QStringLiteral("%LISTFILENAME%"), 1, picture);
+    RunFor(800);
+    ExpectNeverHeld("a list tool");
+    EXPECT_TRUE(launcher->lists.isEmpty()) << launcher->lists.join(QLatin1Char('|')).toStdString();
+
+    drive.Release();
+    ASSERT_EVENTUALLY(launcher->lists.size() == 1, 10000) << Status().toStdString();
+    EXPECT_EQ(launcher->lists.front(), picture);
 }
 
 // A take on the real engine whose drive stops answering while it records

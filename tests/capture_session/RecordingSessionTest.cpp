@@ -465,11 +465,11 @@ TEST(RecordingSessionTest, EventOrders)
              h.fake.emitRecordingCompleted(file, true);
              h.keepConnected = false;
              h.Session().Disconnect();
-             h.Session().AwaitStoppedFile(3000);
+             h.Session().AwaitStoppedFile();
              EXPECT_FALSE(h.f.AwaitingRecordingCompletion);
              return file;
          },
-         {"stopRecording", "stopPreview", "wait 3000", "saved $F"},
+         {"stopRecording", "stopPreview", "wait 1000", "saved $F"},
          {"forget last"},
          {false, false, true}},
         {"timed recording",
@@ -818,17 +818,18 @@ TEST(RecordingSessionTest, ATakeClosedDuringTheExitsWaitIsSaved)
     FakeHost h(dir);
     const QString file = record(h);
     h.doneBetweenEvents = true;
-    h.duringWait[h.waitsSoFar() + 1] = [](FakeHost& x) { x.fake.setTakeAnswering(true); };
+    h.fake.setTakeAnswering(true);
     h.duringWait[h.waitsSoFar() + 2] = [file](FakeHost& x) {
         x.fake.setTakeAnswering(false);
         x.fake.emitRecordingCompleted(file, true);
     };
     h.keepConnected = false;
     h.Session().Disconnect();
-    h.Session().AwaitStoppedFile(3000);
+    h.Session().AwaitStoppedFile();
     EXPECT_TRUE(h.Session().LeaveUnsavedTake().isEmpty());
     const QStringList log = h.takeLog();
-    EXPECT_TRUE(inOrder(log, {"stopRecording", "wait 3000", "wait 1000", "saved " + file, "journal done " + file}));
+    EXPECT_TRUE(inOrder(log, {"stopRecording", "wait 1000", "wait 1000", "saved " + file, "journal done " + file}))
+        << log.join('\n').toStdString();
     EXPECT_FALSE(log.contains("journal kept " + file)) << log.join('\n').toStdString();
     EXPECT_FALSE(h.f.AwaitingRecordingCompletion);
 }
@@ -944,6 +945,10 @@ TEST(RecordingSessionTest, ATakeWaitingForItsDriveIsSaidAndSoIsWhatAnEndLoses)
     FakeHost h(dir);
     const QString file = record(h);
     h.Session().Stop();
+    // No wait helps a drive that takes nothing: the end does not wait for it.
+    const int waitsBefore = h.waitsSoFar();
+    h.Session().AwaitStoppedFile();
+    EXPECT_EQ(h.waitsSoFar(), waitsBefore);
     h.Session().OnTakeWaitsForDrive(file, 2400);
     const QString folder = QFileInfo(file).path();
     const QString waits = QStringLiteral("The recordings drive does not answer: %1. The recording's last 2.4 s are "

@@ -239,6 +239,38 @@ TEST_F(SessionEndToEndTest, ClosingWithAHungFolderListingClosesTheTakeFirst)
     EXPECT_TRUE(QTest::qWaitFor([&] { return listed.load(); }, 5000));
 }
 
+// An exit while the take's disk is slow, but takes data: the end waits as
+// long as the file grows, past the time in which a drive that takes nothing
+// is given up, and the take is saved, its note done.
+TEST_F(SessionEndToEndTest, AnExitOnASlowDiskWaitsForTheTakeAndSavesIt)
+{
+    struct Undelay {
+        ~Undelay() { ZqWriteFaults::SetDelay(ZqWriteStep::Write, 0); }
+    } undelay;
+    const QString file = startNamed(false);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return form->IsRecording && !form->RecordingStarting; }, 15000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->VideoGrabber->lastSampleTime() >= 5'000'000; }, 10000));
+    // The take falls behind its slow writes.
+    ZqWriteFaults::SetDelay(ZqWriteStep::Write, 40);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->VideoGrabber->lastSampleTime() >= 10'000'000; }, 10000));
+    QObject context;
+    bool saved = false;
+    QObject::connect(form->VideoGrabber, &orvanta::capture::CaptureEngine::recordingCompleted, &context,
+                     [&](const QString&, bool ok) { saved = ok; });
+    const std::string journal = form->RecordingJournalFolder();
+
+    QElapsedTimer ending;
+    ending.start();
+    form->ForceExit();
+    const qint64 took = ending.elapsed();
+    ZqWriteFaults::SetDelay(ZqWriteStep::Write, 0);
+    EXPECT_TRUE(saved) << form->StatusBarPanel0->text().toStdString();
+    EXPECT_GT(took, 2500) << "the take caught up before the exit: the case shows nothing";
+    EXPECT_TRUE(orvanta::capture::test::inspectMedia(file).ok);
+    for (const auto& note : std::filesystem::directory_iterator(journal))
+        EXPECT_NE(note.path().extension(), ".take") << note.path();
+}
+
 TEST_F(SessionEndToEndTest, TimedRecordingMarksLieInsideTheFile)
 {
     setNumber("acNumberEditTimedRecordingPreWarningTime", 1);

@@ -286,7 +286,9 @@ TEST_F(SessionEventsTest, DiskFullAndLostSourceEndTheRecordingSaved)
 TEST_F(SessionEventsTest, ExitWhileRecordingWaitsForTheFileAndWritesItsDataFile)
 {
     const QString file = startRecording();
-    // The engine reports the closed file once it is asked to stop.
+    // The engine reports the closed file once it is asked to stop; its drive
+    // takes data meanwhile.
+    fake()->setTakeAnswering(true);
     QTimer::singleShot(0, form.get(), [this, file] { fake()->emitRecordingCompleted(file, true); });
     form->ForceExit();
     EXPECT_TRUE(QFileInfo(file + ".dat").isFile());
@@ -300,6 +302,7 @@ TEST_F(SessionEventsTest, NothingStartsATakeDuringTheExitsWaitAndTheSettingsAreS
 {
     setNumber("acNumberEditMaxFileSize", 4321);
     const QString file = startRecording();
+    fake()->setTakeAnswering(true);
     const std::string settings = form->GetSettingsFileName();
     bool savedBeforeTheWait = false;
     QTimer::singleShot(0, form.get(), [&] {

@@ -459,6 +459,7 @@ void endsDuringATakeOnAHungDrive(const std::function<void(QProcess&, const QProc
     // own bound, nothing but the program's end lets the drive's calls go.
     const bool ended = first.waitForFinished(30000);
     const qint64 took = ending.elapsed();
+    ::testing::Test::RecordProperty("endMs", std::to_string(took));
     drive.Release();
     if (!ended) {
         first.kill();

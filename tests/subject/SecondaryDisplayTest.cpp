@@ -10,8 +10,10 @@
 #include "platform/capture/FakeCaptureEngine.h"
 #include "platform/capture/VideoView.h"
 #include "tests/support/Eventually.h"
+#include "tests/support/HangingDrive.h"
 #include "tests/support/SubjectWindows.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WindowThreadWatch.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -23,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <optional>
 
@@ -400,6 +403,36 @@ TEST_F(SecondaryDisplay, ReplayPlaysBetweenTheMarkers)
         EXPECT_EQ(CameraView()->parentWidget(), OverlayForm->VidPanel);
         EXPECT_TRUE(CameraView()->isVisible());
     }
+}
+
+// The take and its markers are read off a drive that stops answering: the
+// replay starts once it answers, and the window goes on meanwhile.
+TEST_F(SecondaryDisplay, ReplayOfATakeOnADriveThatHangsStartsOnceItAnswers)
+{
+    orvanta::test::HangingDrive drive;
+    ORVANTA_REQUIRE_HANGING_DRIVE(drive);
+    std::ofstream(drive.BackingPath() + "/take.avi") << "avi";
+    std::ofstream(drive.BackingPath() + "/take.avi.dat") << "@mark.start=2000\n@mark.end=5500\n";
+    const QString take = QString::fromStdString(drive.Path() + "/take.avi");
+    SwitchOn(1);
+    form->SecondaryPlayer();
+    orvanta::test::WindowThreadWatch watch;
+
+    drive.Hang();
+    watch.Reset();
+    form->PreviewLastRecordingOnSecondary(take);
+    QTest::qWait(800);
+    EXPECT_LT(watch.LongestGapMs(), 500);
+    EXPECT_LT(watch.LongestBlockedMs(), 500);
+    EXPECT_TRUE(player->calls().filter(QStringLiteral("openPlayer")).isEmpty())
+        << player->calls().join(QLatin1Char('|')).toStdString();
+
+    drive.Release();
+    ASSERT_EVENTUALLY(player->calls().contains(QStringLiteral("openPlayerAtTimePositions 20000000 55000000")), 10000)
+        << player->calls().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(form->OperatorPreviewActive);
+    player->emitPlayerEnded(true);
+    ASSERT_EVENTUALLY(!form->OperatorPreviewActive, 2000);
 }
 
 TEST_F(SecondaryDisplay, ReplayThatCannotRunEndsOrNeverStarts)
