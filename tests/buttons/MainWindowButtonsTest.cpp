@@ -27,6 +27,7 @@ protected:
                               program.path() / "Etc" / "buttons", std::filesystem::copy_options::recursive);
         OverlayForm = new TOverlayForm();
         RealMainWindowTest::SetUp();
+        BePatientWithDrives();
     }
     void TearDown() override
     {

@@ -38,6 +38,7 @@ protected:
         program.write("Tools/Old/c.tool", "@label=Retired\n");
         program.write("Tools/pic.png", std::string("\x89PNG\r\n\x1a\n", 8)); // not a readable picture
         RealMainWindowTest::SetUp();
+        BePatientWithDrives();
     }
     void AdjustSetup(TMainFormSetup& setup) override { setup.toolLauncher = launcher; }
     QStringList menuTexts() const
