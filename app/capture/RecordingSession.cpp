@@ -353,6 +353,8 @@ QString RecordingSession::LeaveUnsavedTake()
             .arg(QFileInfo(file).path(), lost, file);
     h.setStatus(text);
     h.logOperation(text);
+    // The next start repairs the take from what reached the file, and says the rest is lost.
+    h.noteUnwrittenTake(file, h.engine().stoppedTakeMs(file), heldMs);
     h.keepTakeJournal(file);
     return text;
 }
@@ -884,6 +886,8 @@ void RecordingSession::OnCompleted(const QString& file, bool success)
     if (!problem.isEmpty())
         ReportProblem(problem);
     s.SessionRecordingFiles.removeAll(file);
+    if (keep && end.takenMs >= 0)
+        h.noteUnwrittenTake(file, end.takenMs, -1);
     if (keep)
         h.keepTakeJournal(file);
     else

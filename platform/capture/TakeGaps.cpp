@@ -90,6 +90,15 @@ std::int64_t TakeGaps::fileTime(std::int64_t pts) const
     return pts - shiftAt(pts);
 }
 
+std::int64_t TakeGaps::takenNs(std::int64_t base) const
+{
+    std::lock_guard lock(m_mutex);
+    const std::int64_t end = std::max(m_admitted[0], m_admitted[1]);
+    if (end < 0 || base < 0)
+        return 0;
+    return std::max<std::int64_t>(0, end - shiftAt(end) - base);
+}
+
 std::int64_t TakeGaps::leftOutNs() const
 {
     std::lock_guard lock(m_mutex);

@@ -176,6 +176,10 @@ public:
     bool hasTakeJournal(const QString&) override { return journalWritten; }
     void endTakeJournal(const QString& file) override { note(QStringLiteral("journal done ") + file); }
     void keepTakeJournal(const QString& file) override { note(QStringLiteral("journal kept ") + file); }
+    void noteUnwrittenTake(const QString& file, std::int64_t takenMs, std::int64_t heldMs) override
+    {
+        note(QStringLiteral("journal unwritten %1 taken %2 held %3").arg(file).arg(takenMs).arg(heldMs));
+    }
     void showWarning(const QString& text) override { note(QStringLiteral("box ") + text); }
     void logOperation(const QString& text) override { note(QStringLiteral("log ") + text); }
     void processEvents() override
@@ -951,12 +955,16 @@ TEST(RecordingSessionTest, ATakeWaitingForItsDriveIsSaidAndSoIsWhatAnEndLoses)
                               .arg(folder, file);
     EXPECT_EQ(h.statusText(), waits);
     h.fake.setHeldForDriveMs(2400);
+    h.fake.setStoppedTakeMs(6300);
     const QString said = h.Session().LeaveUnsavedTake();
     EXPECT_EQ(said, QStringLiteral("The recordings drive does not answer: %1. The recording could not be saved "
                                    "yet; its last 2.4 s, held in memory, are lost; it will be checked at the next "
                                    "start: %2")
                         .arg(folder, file));
     const QStringList log = h.takeLog();
-    EXPECT_TRUE(inOrder(log, {"log " + waits, "log " + said, "journal kept " + file}))
+    // The next start says it again, from the note.
+    EXPECT_TRUE(inOrder(log, {"log " + waits, "log " + said,
+                              QStringLiteral("journal unwritten %1 taken 6300 held 2400").arg(file),
+                              "journal kept " + file}))
         << log.join('\n').toStdString();
 }
