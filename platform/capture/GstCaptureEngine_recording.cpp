@@ -698,7 +698,7 @@ std::int64_t GstCaptureEngine::stoppedTakeMs(const QString& file) const
 {
     for (const std::unique_ptr<Recording>& rec : m_stopping)
         if (rec->file == file)
-            return rec->gaps.takenNs(rec->base.load()) / 1'000'000;
+            return rec->gaps.takenNs() / 1'000'000;
     return -1;
 }
 
@@ -859,7 +859,7 @@ void GstCaptureEngine::finishRecording(int generation)
     closing->framesMeant = rec->videoOut + std::int64_t(queued);
     closing->frameRate = currentFrameRate();
     closing->missingMs = rec->gaps.leftOutNs() / 1'000'000;
-    closing->takenMs = rec->gaps.takenNs(rec->base.load()) / 1'000'000;
+    closing->takenMs = rec->gaps.takenNs() / 1'000'000;
     qCInfo(lcCapture) << "recording closing:" << rec->file << "frames" << rec->videoOut << "eos" << closing->eos
                       << "gave up" << rec->gaveUp;
     // No progress since the stop's watch last saw some counts as none.

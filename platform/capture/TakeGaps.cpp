@@ -90,13 +90,16 @@ std::int64_t TakeGaps::fileTime(std::int64_t pts) const
     return pts - shiftAt(pts);
 }
 
-std::int64_t TakeGaps::takenNs(std::int64_t base) const
+std::int64_t TakeGaps::takenNs() const
 {
     std::lock_guard lock(m_mutex);
-    const std::int64_t end = std::max(m_admitted[0], m_admitted[1]);
-    if (end < 0 || base < 0)
+    // A stream's own length: the file does not say when one began after the other.
+    const int s = m_admitted[0] >= 0 ? 0 : 1;
+    if (m_admitted[s] < 0)
         return 0;
-    return std::max<std::int64_t>(0, end - shiftAt(end) - base);
+    const std::int64_t end = m_admitted[s] - shiftAt(m_admitted[s]);
+    const std::int64_t first = m_first[s] - shiftAt(m_first[s]);
+    return std::max<std::int64_t>(0, end - first);
 }
 
 std::int64_t TakeGaps::leftOutNs() const

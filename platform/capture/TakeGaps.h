@@ -36,10 +36,9 @@ public:
     std::int64_t fileTime(std::int64_t pts) const;
     // What waits for the drive now: the longest backlog of the streams.
     std::int64_t waitingNs() const;
-    // How long the take is in its file's time, from base (the first
-    // buffer's time) to the end of what was admitted last: what the file
-    // holds once all that waits is written.
-    std::int64_t takenNs(std::int64_t base) const;
+    // How long the take's picture (its sound when it has none) is in its
+    // file once all that waits is written, what was left out not counted.
+    std::int64_t takenNs() const;
     // The time left out so far, a span still open included.
     std::int64_t leftOutNs() const;
     // Spans left out, an open one included.
