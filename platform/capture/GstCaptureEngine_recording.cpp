@@ -200,7 +200,8 @@ void closeTake(GstCaptureEngine::Closing& c)
     }
     end.missingMs = c.missingMs;
     end.stalledMs = take.stalledMs.load();
-    if (ok && c.missingMs > 0) {
+    // Said in tenths of a second: less is a frame at a stall's edge, never "0.0 s".
+    if (ok && c.missingMs >= 50) {
         // Time is left out whatever holds the writing up; only a write that
         // waited is the drive's doing.
         const QString why = end.stalledMs > 0 ? QStringLiteral("The recordings drive did not answer for %1 s "

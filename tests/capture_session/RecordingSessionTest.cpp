@@ -855,7 +855,9 @@ TEST(RecordingSessionTest, ADriveThatStallsIsToldWhileTheTakeRuns)
                                                   "the take are missing so far")
                                        .arg(folder)},
           Step{{0, 9100, 7000}, QStringLiteral(" -- 7.0 s of the take are missing: its drive did not answer for 9.1 s")},
-          Step{{0, 0, 1500}, QStringLiteral(" -- 1.5 s of the take are missing: the recording could not keep up")}}) {
+          Step{{0, 0, 1500}, QStringLiteral(" -- 1.5 s of the take are missing: the recording could not keep up")},
+          // A frame left out as a stall began is no loss worth telling.
+          Step{{0, 1800, 30}, QString()}}) {
         h.fake.setDriveStall(step.stall);
         h.Session().CheckRecordedSize();
         EXPECT_TRUE(h.statusText().startsWith(QStringLiteral("Recording.. Captured "))) << h.statusText().toStdString();
