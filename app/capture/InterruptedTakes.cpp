@@ -47,6 +47,18 @@ QString secondsText(double seconds)
                                         : QString::number(tenths, 'f', 1);
 }
 
+// The end of a take that was still in memory when the program ended before
+// its drive answered: the take's length then, less what reached the file.
+QString lostEndText(const TakeJournal::Entry& e, double seconds)
+{
+    const double lost = e.takenMs >= 0 ? double(e.takenMs) / 1000 - seconds
+                        : e.heldMs >= 0 ? double(e.heldMs) / 1000
+                                        : 0;
+    if (lost < 0.05)
+        return QString();
+    return QStringLiteral("; its last %1 s never reached the drive and are lost").arg(secondsText(lost));
+}
+
 QString otherFileText(const QString& file)
 {
     return QStringLiteral("Interrupted recording %1 was not repaired: another file has its name now and was left "
@@ -114,7 +126,8 @@ InterruptedTakes::Recover(const TakeJournal& journal,
             if (result.usable()) {
                 r.recovered = true;
                 r.text = QStringLiteral("Recovered interrupted recording %1 (%2 s)")
-                             .arg(r.file, secondsText(result.seconds));
+                             .arg(r.file, secondsText(result.seconds)) +
+                         lostEndText(e, result.seconds);
                 const std::string data = e.take + ".dat";
                 if (::lstat(data.c_str(), &st) != 0) {
                     RecordingInfoFile::Values v;

@@ -47,8 +47,11 @@ QString Why(const QString& reason, const QString& engineText)
 
 // What the take's drive not answering costs the take, said while it runs:
 // how long it has not answered and the time of the take left out.
-QString DriveStallNote(const orvanta::capture::DriveStall& st, const QString& file)
+QString DriveStallNote(orvanta::capture::DriveStall st, const QString& file)
 {
+    // Said in tenths of a second: less is a frame at a stall's edge, never "0.0 s".
+    if (st.missingMs < 50)
+        st.missingMs = 0;
     const QString missing = QString::number(double(st.missingMs) / 1000, 'f', 1);
     if (st.waitingMs >= 1000) {
         QString note = QStringLiteral(" -- The recordings drive does not answer: %1 (for %2 s)")
@@ -353,6 +356,8 @@ QString RecordingSession::LeaveUnsavedTake()
             .arg(QFileInfo(file).path(), lost, file);
     h.setStatus(text);
     h.logOperation(text);
+    // The next start repairs the take from what reached the file, and says the rest is lost.
+    h.noteUnwrittenTake(file, h.engine().stoppedTakeMs(file), heldMs);
     h.keepTakeJournal(file);
     return text;
 }
@@ -884,6 +889,8 @@ void RecordingSession::OnCompleted(const QString& file, bool success)
     if (!problem.isEmpty())
         ReportProblem(problem);
     s.SessionRecordingFiles.removeAll(file);
+    if (keep && end.takenMs >= 0)
+        h.noteUnwrittenTake(file, end.takenMs, -1);
     if (keep)
         h.keepTakeJournal(file);
     else

@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <functional>
 
 namespace orvanta::capture {
@@ -106,6 +107,9 @@ public:
     // Keeps the note of a take that could not be finished, for the repair at
     // the next start, and lets go of it.
     virtual void keepTakeJournal(const QString& file) = 0;
+    // Adds to that note what the take's end left in memory (ms of the take: its
+    // whole length, what was held), for the next start to say.
+    virtual void noteUnwrittenTake(const QString& file, std::int64_t takenMs, std::int64_t heldMs) = 0;
     // A warning the operator has to see (a message box) and a line of the
     // operations log.
     virtual void showWarning(const QString& text) = 0;

@@ -13,6 +13,7 @@
 #include "foundation/Zqutils_mini.h"
 #include "foundation/qt/ZqPathText.h"
 #include "platform/capture/CaptureEngine.h"
+#include "platform/capture/CaptureLog.h"
 #include "platform/capture/TakeJournal.h"
 #include "platform/ZqSessionEnd.h"
 
@@ -210,6 +211,13 @@ public:
     void keepTakeJournal(const QString& file) override
     {
         orvanta::capture::TakeJournal(m.RecordingJournalFolder()).release(ZqPathFromQString(file));
+    }
+    void noteUnwrittenTake(const QString& file, std::int64_t takenMs, std::int64_t heldMs) override
+    {
+        // Without it the next start still repairs the take, only it cannot say what is lost.
+        if (!orvanta::capture::TakeJournal(m.RecordingJournalFolder())
+                 .noteUnwritten(ZqPathFromQString(file), takenMs, heldMs))
+            qCWarning(lcCapture) << "the take's note could not say what its end lost:" << file;
     }
     void showWarning(const QString& text) override
     {

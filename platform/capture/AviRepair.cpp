@@ -8,6 +8,7 @@
 #include <array>
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -363,16 +364,41 @@ bool allZero(int fd, std::int64_t from, std::int64_t to)
     return true;
 }
 
-// Writes idx1 at w.dataEnd by walking the chunks a second time. That walk
-// ends at w.dataEnd: past the index it writes lie the old bytes, which must
-// not count as a further part (a second repair would not find them).
-bool writeIndex(int fd, const Layout& l, const Walk& w)
+// How much of each stream the index keeps, so that picture and sound end
+// together: a drive that stopped taking data leaves the muxer's output with
+// sound well past the last frame (or the other way round).
+struct CommonEnd {
+    std::int64_t videoFrames = INT64_MAX;
+    std::int64_t audioBytes = INT64_MAX;
+};
+
+CommonEnd commonEnd(const Layout& l)
 {
-    unsigned char head[8];
-    std::memcpy(head, "idx1", 4);
-    putLe32(head + 4, std::uint32_t(w.entries * 16));
-    if (!writeAt(fd, w.dataEnd, head, 8))
-        return false;
+    CommonEnd c;
+    const Stream* v = nullptr;
+    const Stream* a = nullptr;
+    for (const Stream& s : l.streams)
+        (s.video ? v : a) = &s;
+    if (!v || !a || v->rate == 0 || v->scale == 0 || a->avgBytesPerSec == 0)
+        return c;
+    const double end = std::min(double(v->chunks) * v->scale / v->rate, double(a->bytes) / a->avgBytesPerSec);
+    c.videoFrames = std::llround(std::ceil(end * v->rate / v->scale - 1e-6));
+    c.audioBytes = std::llround(end * a->avgBytesPerSec);
+    return c;
+}
+
+// Writes idx1 at w.dataEnd by walking the chunks a second time, of each
+// stream only what ends no later than the other (kept gets those streams'
+// counts). That walk ends at w.dataEnd: past the index it writes lie the old
+// bytes, which must not count as a further part (a second repair would not
+// find them).
+bool writeIndex(int fd, const Layout& l, const Walk& w, std::vector<Stream>& kept, std::int64_t& entries)
+{
+    const CommonEnd end = commonEnd(l);
+    kept = l.streams;
+    for (Stream& s : kept)
+        s.chunks = s.bytes = s.largest = 0;
+    entries = 0;
     std::vector<unsigned char> buf;
     buf.reserve(16 * 4096);
     std::int64_t at = w.dataEnd + 8;
@@ -387,6 +413,13 @@ bool writeIndex(int fd, const Layout& l, const Walk& w)
     const bool walked =
         walkMovi(fd, l, w.dataEnd, again,
                  [&](int stream, const unsigned char* fcc, std::int64_t offset, std::uint32_t size) {
+                     Stream& s = kept[std::size_t(stream)];
+                     if (s.video ? s.chunks >= end.videoFrames : s.bytes >= end.audioBytes)
+                         return true;
+                     ++s.chunks;
+                     s.bytes += size;
+                     s.largest = std::max(s.largest, size);
+                     ++entries;
                      unsigned char e[16];
                      std::memcpy(e, fcc, 4);
                      putLe32(e + 4, l.streams[std::size_t(stream)].video ? IndexKeyFrame : 0);
@@ -396,8 +429,11 @@ bool writeIndex(int fd, const Layout& l, const Walk& w)
                      return buf.size() < 16 * 4096 || flush();
                  });
     // The index overwrote the tail only: the chunks before it read the same.
+    unsigned char head[8];
+    std::memcpy(head, "idx1", 4);
+    putLe32(head + 4, std::uint32_t(entries * 16));
     return walked && again.parts.size() == 1 && again.dataEnd == w.dataEnd && again.entries == w.entries &&
-           flush();
+           flush() && writeAt(fd, w.dataEnd, head, 8);
 }
 
 std::uint32_t clamp32(std::int64_t v)
@@ -413,7 +449,9 @@ bool isWhole(const Walk& w, const Layout& l, std::int64_t fileSize, std::uint32_
     const Part& first = w.parts.front();
     if (w.parts.size() == 1) {
         const std::int64_t indexEnd = w.dataEnd + 8 + std::int64_t(w.indexSize);
-        return w.stop == Stop::Index && std::int64_t(w.indexSize) == 16 * w.entries && indexEnd <= fileSize &&
+        // An index of ours may leave out the end of a stream that ran past the other.
+        return w.stop == Stop::Index && w.indexSize % 16 == 0 && std::int64_t(w.indexSize) <= 16 * w.entries &&
+               w.indexSize > 0 && indexEnd <= fileSize &&
                std::int64_t(first.riffSize) + 8 == indexEnd && first.movi + 8 + first.moviSize == w.dataEnd;
     }
     if (w.stop != Stop::EndOfFile)
@@ -436,6 +474,22 @@ AviRepair::Result fail(AviRepair::Result r, const std::string& what)
     r.outcome = Outcome::Failed;
     r.error = what + ": " + std::strerror(errno);
     return r;
+}
+
+// The streams' counts and the take's length in the result.
+void countStreams(const Layout& l, AviRepair::Result& r)
+{
+    for (const Stream& s : l.streams) {
+        if (s.video) {
+            r.videoFrames = s.chunks;
+            if (s.rate > 0 && s.scale > 0)
+                r.seconds = double(s.chunks) * s.scale / s.rate;
+        } else {
+            r.audioBytes = s.bytes;
+            if (!r.hasVideoStream && s.avgBytesPerSec > 0)
+                r.seconds = double(s.bytes) / s.avgBytesPerSec;
+        }
+    }
 }
 
 } // namespace
@@ -506,22 +560,20 @@ AviRepair::Result AviRepair::repair(const std::string& path, const FileIdentity&
                   }))
         return fail(r, "cannot read the file");
     r.chunks = w.entries;
-    for (const Stream& s : l.streams) {
-        if (s.video) {
-            r.videoFrames = s.chunks;
-            if (s.rate > 0 && s.scale > 0)
-                r.seconds = double(s.chunks) * s.scale / s.rate;
-        } else {
-            r.audioBytes = s.bytes;
-            if (!r.hasVideoStream && s.avgBytesPerSec > 0)
-                r.seconds = double(s.bytes) / s.avgBytesPerSec;
-        }
-    }
+    countStreams(l, r);
     unsigned char avih[16];
     if (!readAt(fd.get(), l.avih, avih, sizeof avih))
         return fail(r, "cannot read the file");
     const std::uint32_t flags = le32(avih + 12);
     if (isWhole(w, l, size, flags)) {
+        // An index of ours that ended a stream early: the take is what it plays.
+        if (w.parts.size() == 1 && std::int64_t(w.indexSize) < 16 * w.entries) {
+            const CommonEnd end = commonEnd(l);
+            for (Stream& s : l.streams)
+                (s.video ? s.chunks : s.bytes) = std::min(s.video ? s.chunks : s.bytes,
+                                                           s.video ? end.videoFrames : end.audioBytes);
+            countStreams(l, r);
+        }
         r.outcome = Outcome::AlreadyWhole;
         return r;
     }
@@ -538,11 +590,17 @@ AviRepair::Result AviRepair::repair(const std::string& path, const FileIdentity&
     if (tailIsWaste) {
         // A big file keeps the index of its first part and has none for the
         // others: players find their chunks by reading the file through.
-        const std::int64_t withIndex = w.dataEnd + 8 + 16 * w.entries;
-        if (w.parts.size() == 1 && withIndex <= MaxRiffEnd && writeIndex(fd.get(), l, w) &&
-            ZqTruncateFile(fd.get(), withIndex) == 0) {
+        std::vector<Stream> kept;
+        std::int64_t entries = 0;
+        if (w.parts.size() == 1 && w.dataEnd + 8 + 16 * w.entries <= MaxRiffEnd &&
+            writeIndex(fd.get(), l, w, kept, entries) &&
+            ZqTruncateFile(fd.get(), w.dataEnd + 8 + 16 * entries) == 0) {
             r.indexWritten = true;
-            last.end = withIndex;
+            last.end = w.dataEnd + 8 + 16 * entries;
+            // What plays is what the index holds.
+            l.streams = kept;
+            r.chunks = entries;
+            countStreams(l, r);
         } else if (ZqTruncateFile(fd.get(), w.dataEnd) != 0) {
             // Several parts, or a full disk: the sizes alone make the take play.
             return fail(r, "cannot shorten the file");

@@ -35,6 +35,10 @@ struct RecordingEnd {
     // drive did not answer, and how long it did not.
     std::int64_t missingMs = 0;
     std::int64_t stalledMs = 0;
+    // A take kept unfinished: how long it is in its file's time once all it
+    // took in is there (-1 when unknown), for the next start to tell what
+    // never reached the file.
+    std::int64_t takenMs = -1;
 };
 
 // How the drive of the take being written keeps up.
@@ -131,6 +135,13 @@ public:
     // What of the takes stopped is held in memory for a drive that does not
     // answer, in ms of the take: lost if the program ends before it answers.
     virtual std::int64_t heldForDriveMs() const { return 0; }
+    // How long a stopped take still being written is in its file's time once
+    // all it took in is there; -1 when unknown.
+    virtual std::int64_t stoppedTakeMs(const QString& file) const
+    {
+        (void)file;
+        return -1;
+    }
     // Begins the recording held ready (Armed) since recordingReadyToStart.
     virtual void resumeRecording() = 0;
     virtual void stopRecording() = 0;

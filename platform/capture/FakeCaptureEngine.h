@@ -82,6 +82,8 @@ public:
     bool savingTake() const override { return m_savingTake; }
     void setHeldForDriveMs(std::int64_t ms) { m_heldForDriveMs = ms; }
     std::int64_t heldForDriveMs() const override { return m_heldForDriveMs; }
+    void setStoppedTakeMs(std::int64_t ms) { m_stoppedTakeMs = ms; }
+    std::int64_t stoppedTakeMs(const QString&) const override { return m_stoppedTakeMs; }
     void setStartResult(bool ok) { m_startResult = ok; }
     // The next recording starts are refused with this reason (the system's
     // words); an empty reason accepts them again.
@@ -173,6 +175,7 @@ private:
     bool m_takeAnswering = false;
     bool m_savingTake = false;
     std::int64_t m_heldForDriveMs = 0;
+    std::int64_t m_stoppedTakeMs = -1;
     bool m_startResult = true;
     double m_fps = 0;
     std::int64_t m_sizeKB = 0, m_captured = 0, m_dropped = 0, m_lastSample = 0;

@@ -185,6 +185,7 @@ struct GstCaptureEngine::Closing {
     std::int64_t framesMeant = 0;
     double frameRate = 0;
     std::int64_t missingMs = 0;
+    std::int64_t takenMs = 0;
     // The watch on the closing: bytes written and the steps of the worker,
     // and when either last moved (GUI thread).
     std::atomic<int> step{0};

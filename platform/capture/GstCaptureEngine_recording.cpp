@@ -200,7 +200,8 @@ void closeTake(GstCaptureEngine::Closing& c)
     }
     end.missingMs = c.missingMs;
     end.stalledMs = take.stalledMs.load();
-    if (ok && c.missingMs > 0) {
+    // Said in tenths of a second: less is a frame at a stall's edge, never "0.0 s".
+    if (ok && c.missingMs >= 50) {
         // Time is left out whatever holds the writing up; only a write that
         // waited is the drive's doing.
         const QString why = end.stalledMs > 0 ? QStringLiteral("The recordings drive did not answer for %1 s "
@@ -696,6 +697,14 @@ std::int64_t GstCaptureEngine::heldForDriveMs() const
     return held;
 }
 
+std::int64_t GstCaptureEngine::stoppedTakeMs(const QString& file) const
+{
+    for (const std::unique_ptr<Recording>& rec : m_stopping)
+        if (rec->file == file)
+            return rec->gaps.takenNs() / 1'000'000;
+    return -1;
+}
+
 bool GstCaptureEngine::takeAnswering() const
 {
     // The stop's watch notes each time the file grows; growth it has not
@@ -744,6 +753,7 @@ void GstCaptureEngine::abandonClosing(const std::shared_ptr<Closing>& closing)
     RecordingEnd end;
     end.file = closing->file;
     end.keptUnfinished = true;
+    end.takenMs = closing->takenMs;
     end.problem = QStringLiteral("The recordings drive does not answer: %1. The recording could not be saved "
                                  "yet; it will be checked at the next start: %2")
                       .arg(QString::fromStdString(folderOf(ZqPathFromQString(closing->file))), closing->file);
@@ -861,6 +871,7 @@ void GstCaptureEngine::finishRecording(int generation)
     closing->framesMeant = rec->videoOut + std::int64_t(queued);
     closing->frameRate = currentFrameRate();
     closing->missingMs = rec->gaps.leftOutNs() / 1'000'000;
+    closing->takenMs = rec->gaps.takenNs() / 1'000'000;
     qCInfo(lcCapture) << "recording closing:" << rec->file << "frames" << rec->videoOut << "eos" << closing->eos
                       << "gave up" << rec->gaveUp;
     // No progress since the stop's watch last saw some counts as none.

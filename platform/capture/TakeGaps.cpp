@@ -90,6 +90,18 @@ std::int64_t TakeGaps::fileTime(std::int64_t pts) const
     return pts - shiftAt(pts);
 }
 
+std::int64_t TakeGaps::takenNs() const
+{
+    std::lock_guard lock(m_mutex);
+    // A stream's own length: the file does not say when one began after the other.
+    const int s = m_admitted[0] >= 0 ? 0 : 1;
+    if (m_admitted[s] < 0)
+        return 0;
+    const std::int64_t end = m_admitted[s] - shiftAt(m_admitted[s]);
+    const std::int64_t first = m_first[s] - shiftAt(m_first[s]);
+    return std::max<std::int64_t>(0, end - first);
+}
+
 std::int64_t TakeGaps::leftOutNs() const
 {
     std::lock_guard lock(m_mutex);

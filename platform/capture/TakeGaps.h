@@ -36,6 +36,9 @@ public:
     std::int64_t fileTime(std::int64_t pts) const;
     // What waits for the drive now: the longest backlog of the streams.
     std::int64_t waitingNs() const;
+    // How long the take's picture (its sound when it has none) is in its
+    // file once all that waits is written, what was left out not counted.
+    std::int64_t takenNs() const;
     // The time left out so far, a span still open included.
     std::int64_t leftOutNs() const;
     // Spans left out, an open one included.

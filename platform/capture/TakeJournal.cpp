@@ -111,6 +111,16 @@ FileIdentity identityField(const TFieldFile& note)
     return id;
 }
 
+// A count of ms the note gives, or -1.
+std::int64_t millisecondsField(const TFieldFile& note, const char* name)
+{
+    const std::string text = note.GetValue(name);
+    char* end = nullptr;
+    errno = 0;
+    const long long n = std::strtoll(text.c_str(), &end, 10);
+    return text.empty() || *end != '\0' || errno != 0 || n < 0 ? -1 : std::int64_t(n);
+}
+
 bool writeAll(int fd, const std::string& text)
 {
     std::size_t done = 0;
@@ -292,6 +302,36 @@ void TakeJournal::release(const std::string& take) const
     held.notes.erase(it);
 }
 
+bool TakeJournal::noteUnwritten(const std::string& take, std::int64_t takenMs, std::int64_t heldMs) const
+{
+    HeldNotes& held = heldNotes();
+    const std::lock_guard<std::mutex> lock(held.mutex);
+    const auto it = held.notes.find({m_folder, take});
+    if (it == held.notes.end())
+        return false;
+    TFieldFile fields;
+    if (!fields.LoadFromFile(it->second.path))
+        return false;
+    fields.SetValue("take.taken.ms", std::to_string(takenMs));
+    fields.SetValue("take.held.ms", std::to_string(heldMs));
+    // Written in full and locked beside it, then put in its place: a crash
+    // meanwhile leaves the note as it was, never half of one.
+    std::string temp;
+    const int fd = lockedTemporary(temp, m_folder + TempPrefix + hashName(take) + ".XXXXXX");
+    if (fd < 0)
+        return false;
+    if (!writeAll(fd, fields.SaveToString()) || ::fdatasync(fd) != 0 ||
+        ::rename(temp.c_str(), it->second.path.c_str()) != 0) {
+        ::unlink(temp.c_str());
+        ::close(fd);
+        return false;
+    }
+    syncFolder(m_folder);
+    ::close(it->second.fd);
+    it->second.fd = fd;
+    return true;
+}
+
 void TakeJournal::remove(const Entry& entry) const
 {
     ::unlink(entry.journalFile.c_str());
@@ -338,6 +378,8 @@ std::vector<TakeJournal::Entry> TakeJournal::leftBehind() const
                 e.creator = note.GetValue("comment.creator");
                 e.deinterlace = note.GetValue("playback.deinterlace") == "1";
                 e.file = identityField(note);
+                e.takenMs = millisecondsField(note, "take.taken.ms");
+                e.heldMs = millisecondsField(note, "take.held.ms");
             }
         }
         found.push_back(e);

@@ -3,6 +3,7 @@
 #include "foundation/ZqUniqueFd.h"
 #include "platform/capture/FileIdentity.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,6 +28,11 @@ public:
         FileIdentity file;
         std::string creator;
         bool deinterlace = false;
+        // Said when the program ended before the take's drive answered: how
+        // long the take was at its stop and how much of its end was still in
+        // memory (ms of the take); -1 when the note says nothing of it.
+        std::int64_t takenMs = -1;
+        std::int64_t heldMs = -1;
         // leftBehind's lock on the note, held while the entry lives.
         std::shared_ptr<const ZqUniqueFd> hold;
     };
@@ -48,6 +54,10 @@ public:
     // Lets go of the note of a take but keeps it: the take could not be
     // finished, and the next start repairs it.
     void release(const std::string& take) const;
+    // Adds to the note of a take that this process holds what its end left
+    // in memory (see Entry); false when the note could not be rewritten, and
+    // then it stays as it was.
+    bool noteUnwritten(const std::string& take, std::int64_t takenMs, std::int64_t heldMs) const;
     // The notes left behind that no process holds, oldest name first, each
     // held by its entry until the entry goes.
     std::vector<Entry> leftBehind() const;

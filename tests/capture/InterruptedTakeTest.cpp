@@ -225,6 +225,46 @@ void expectRepairedWhole(const QString& file, const BigTake& take, std::int64_t 
 
 // Past a gigabyte the muxer goes on in further RIFF parts: a cut anywhere
 // keeps every complete chunk of every part.
+// A drive that stopped taking data leaves the muxer's output uneven: one
+// stream runs on past the other's last chunk. The repaired take ends both
+// together, within a frame.
+TEST(InterruptedTake, PictureAndSoundEndTogether)
+{
+    ORVANTA_REQUIRE_ELEMENTS("videotestsrc", "audiotestsrc", "avimux", "filesink", "avidemux");
+    orvanta::test::TempDir dir;
+    const QByteArray crashed = asCrashedTake(recordTestTake(QString::fromStdString(dir.file("source.avi")), 3.0));
+    ASSERT_FALSE(crashed.isEmpty());
+    const qsizetype middle = chunkAt(crashed, 60);
+    // The chunks of one stream after the middle, as many as make up about half a second.
+    const auto laterChunks = [&](const char* kind, int count) {
+        QByteArray out;
+        for (qsizetype p = middle; p + 8 <= crashed.size() && count > 0;) {
+            const qsizetype next = p + 8 + le32(crashed, p + 4) + (le32(crashed, p + 4) & 1);
+            if (next > crashed.size())
+                break;
+            if (crashed.mid(p + 2, 2) == kind) {
+                out += crashed.mid(p, next - p);
+                --count;
+            }
+            p = next;
+        }
+        return out;
+    };
+    for (const auto& [name, extra] : {std::pair{"sound runs on", laterChunks("wb", 25)},
+                                      std::pair{"picture runs on", laterChunks("db", 15)}}) {
+        SCOPED_TRACE(name);
+        ASSERT_FALSE(extra.isEmpty());
+        const QString take = QString::fromStdString(dir.file(std::string(name) + ".avi"));
+        writeFile(take, crashed.left(middle) + extra);
+        const AviRepair::Result r = AviRepair::repair(take.toStdString());
+        ASSERT_EQ(r.outcome, AviRepair::Outcome::Repaired) << r.error;
+        const StreamSeconds s = streamSeconds(take);
+        EXPECT_NEAR(s.video, s.audio, 1.0 / 30 + 0.001);
+        EXPECT_NEAR(r.seconds, s.video, 0.001);
+        EXPECT_TRUE(inspectMedia(take).ok);
+    }
+}
+
 TEST(InterruptedTake, BigTakeCutAnywhere)
 {
     ORVANTA_REQUIRE_ELEMENTS("videotestsrc", "audiotestsrc", "avimux", "filesink", "avidemux");

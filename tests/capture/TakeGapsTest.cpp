@@ -25,24 +25,29 @@ struct Outcome {
     std::vector<std::int64_t> fileTimes[2];
     std::int64_t fileEnd[2] = {0, 0};
     std::int64_t leftOut = 0;
+    // The picture's length in the file once all that waited is written.
+    std::int64_t taken = 0;
 };
 
-Outcome run(const std::vector<Stalled>& stalls, std::int64_t untilMs)
+// With answerAtEnd the drive takes what still waits once the take ends;
+// the picture comes from videoFromMs on (a camera slower to start than the sound).
+Outcome run(const std::vector<Stalled>& stalls, std::int64_t untilMs, bool answerAtEnd = false,
+            std::int64_t videoFromMs = 0)
 {
     TakeGaps gaps;
     const std::int64_t period[2] = {33, 20};
     std::deque<std::int64_t> waiting[2];
     Outcome out;
-    for (std::int64_t t = 0; t < untilMs; ++t) {
-        for (int s = 0; s < 2; ++s)
-            if (t >= period[s] && t % period[s] == 0) {
+    for (std::int64_t t = 0; t < untilMs || (answerAtEnd && !(waiting[0].empty() && waiting[1].empty())); ++t) {
+        for (int s = 0; s < 2 && t < untilMs; ++s)
+            if (t >= period[s] + (s == 0 ? videoFromMs : 0) && t % period[s] == 0) {
                 const std::int64_t pts = (t - period[s]) * kMs;
                 if (gaps.admit(s, pts, pts + period[s] * kMs))
                     waiting[s].push_back(pts);
             }
         bool stalled = false;
         for (const Stalled& st : stalls)
-            stalled = stalled || (t >= st.fromMs && t < st.toMs);
+            stalled = stalled || (t >= st.fromMs && t < st.toMs && t < untilMs);
         // The drive takes a buffer a millisecond, the earliest first, as
         // the muxer interleaves them: what waited is worked off in a while.
         for (int n = 0; n < 1 && !stalled; ++n) {
@@ -58,6 +63,7 @@ Outcome run(const std::vector<Stalled>& stalls, std::int64_t untilMs)
         }
     }
     out.leftOut = gaps.leftOutNs();
+    out.taken = gaps.takenNs();
     return out;
 }
 
@@ -97,6 +103,19 @@ TEST_P(TakeGapsTest, BothStreamsLeaveOutTheSameTimeAndKeepNoHole)
         EXPECT_NEAR(double(o.fileEnd[s] + o.leftOut) / kMs, double(untilMs), 2.0 * period[s] + 2100);
     }
     EXPECT_NEAR(double(o.fileEnd[0]) / kMs, double(o.fileEnd[1]) / kMs, 40.0);
+}
+
+// A take stopped while its drive stalls: how long its picture will be once
+// all that waits is written is known beforehand, whatever was left out and
+// however late the picture began.
+TEST(TakeGapsTaken, IsThePicturesLengthOnceAllThatWaitsIsWritten)
+{
+    for (const std::vector<Stalled>& stalls : {std::vector<Stalled>{}, {{4000, 5500}}, {{3000, 20000}}}) {
+        const Outcome o = run(stalls, 10'000, true, 500);
+        ASSERT_FALSE(o.fileTimes[0].empty());
+        EXPECT_NEAR(double(o.taken) / kMs, double(o.fileEnd[0] - o.fileTimes[0].front()) / kMs, 1.0)
+            << stalls.size() << " stalls";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -123,6 +123,17 @@ TEST(InterruptedTakes, EachNoteIsRepairedOrReportedAndRemoved)
     EXPECT_TRUE(InterruptedTakes::Recover(journal).empty());
 }
 
+// The headers and the first frames of a crashed take (30 fps).
+QByteArray firstFrames(const QByteArray& crashed, int count)
+{
+    qsizetype end = crashed.indexOf("movi") + 4;
+    for (int frames = 0; frames < count && end + 8 <= crashed.size();) {
+        frames += crashed.mid(end, 3) == "00d";
+        end += 8 + le32(crashed, end + 4) + (le32(crashed, end + 4) & 1);
+    }
+    return crashed.left(end);
+}
+
 // A crashed take of a second to repair, and a journal for its notes.
 class InterruptedTakesTest : public ::testing::Test {
 protected:
@@ -266,14 +277,8 @@ TEST_F(InterruptedTakesTest, ARepairNeverTouchesANewTakeUnderTheFreedName)
 // through a link). A take of half a second is said to be one.
 TEST_F(InterruptedTakesTest, LeftoversOfACutRepairGoAndTenthsOfASecondAreSaid)
 {
-    // The headers and the first 15 frames (half a second at 30 fps).
-    qsizetype end = crashed.indexOf("movi") + 4;
-    for (int frames = 0; frames < 15 && end + 8 <= crashed.size();) {
-        frames += crashed.mid(end, 3) == "00d";
-        end += 8 + le32(crashed, end + 4) + (le32(crashed, end + 4) & 1);
-    }
     const std::string take = dir.file("Take.avi");
-    writeBytes(take, crashed.left(end));
+    writeBytes(take, firstFrames(crashed, 15));
     TakeJournal::Entry e;
     e.take = take;
     e.file = FileIdentity::ofPath(take);
@@ -296,6 +301,47 @@ TEST_F(InterruptedTakesTest, LeftoversOfACutRepairGoAndTenthsOfASecondAreSaid)
     EXPECT_EQ(orvanta::test::TempDir::read(precious), "precious");
     EXPECT_TRUE(std::filesystem::exists(anothers));
     EXPECT_TRUE(std::filesystem::exists(take + ".dat"));
+}
+
+// A take whose drive still hung when the program ended: its note says how
+// long it was, and the next start says how much of its end did not reach the
+// file; what the note does not know is not made up.
+TEST_F(InterruptedTakesTest, TheEndThatNeverReachedTheFileIsSaid)
+{
+    struct Case {
+        const char* name;
+        std::int64_t takenMs, heldMs;
+        const char* said;
+    } const cases[] = {
+        {"the take ran on past the file", 2000, 1400, "; its last 1.5 s never reached the drive and are lost"},
+        {"all of it reached the file", 500, 0, ""},
+        {"only what was held is known", -1, 800, "; its last 0.8 s never reached the drive and are lost"},
+        {"the note says nothing", -1, -1, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string take = dir.file(std::string(c.name) + ".avi");
+        writeBytes(take, firstFrames(crashed, 15));
+        TakeJournal::Entry e;
+        e.take = take;
+        e.file = FileIdentity::ofPath(take);
+        e.creator = "Orvanta 1.03.01";
+        ASSERT_TRUE(journal.begin(e));
+        if (c.takenMs >= 0 || c.heldMs >= 0) {
+            ASSERT_TRUE(journal.noteUnwritten(take, c.takenMs, c.heldMs));
+        }
+        // The rewritten note is still held: no start-up takes the take for a crashed one.
+        EXPECT_TRUE(journal.leftBehind().empty());
+        journal.release(take);
+
+        const auto reports = InterruptedTakes::Recover(journal);
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_EQ(reports[0].text.toStdString(),
+                  "Recovered interrupted recording " + take + " (0.5 s)" + c.said);
+        TFieldFile data;
+        ASSERT_TRUE(data.LoadFromFile(take + ".dat"));
+        EXPECT_EQ(data.GetValue("comment.creator"), "Orvanta 1.03.01");
+    }
 }
 
 // A take on a drive that is away: the note stays, says why once per start,

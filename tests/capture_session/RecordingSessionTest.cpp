@@ -176,6 +176,10 @@ public:
     bool hasTakeJournal(const QString&) override { return journalWritten; }
     void endTakeJournal(const QString& file) override { note(QStringLiteral("journal done ") + file); }
     void keepTakeJournal(const QString& file) override { note(QStringLiteral("journal kept ") + file); }
+    void noteUnwrittenTake(const QString& file, std::int64_t takenMs, std::int64_t heldMs) override
+    {
+        note(QStringLiteral("journal unwritten %1 taken %2 held %3").arg(file).arg(takenMs).arg(heldMs));
+    }
     void showWarning(const QString& text) override { note(QStringLiteral("box ") + text); }
     void logOperation(const QString& text) override { note(QStringLiteral("log ") + text); }
     void processEvents() override
@@ -852,7 +856,9 @@ TEST(RecordingSessionTest, ADriveThatStallsIsToldWhileTheTakeRuns)
                                                   "the take are missing so far")
                                        .arg(folder)},
           Step{{0, 9100, 7000}, QStringLiteral(" -- 7.0 s of the take are missing: its drive did not answer for 9.1 s")},
-          Step{{0, 0, 1500}, QStringLiteral(" -- 1.5 s of the take are missing: the recording could not keep up")}}) {
+          Step{{0, 0, 1500}, QStringLiteral(" -- 1.5 s of the take are missing: the recording could not keep up")},
+          // A frame left out as a stall began is no loss worth telling.
+          Step{{0, 1800, 30}, QString()}}) {
         h.fake.setDriveStall(step.stall);
         h.Session().CheckRecordedSize();
         EXPECT_TRUE(h.statusText().startsWith(QStringLiteral("Recording.. Captured "))) << h.statusText().toStdString();
@@ -956,12 +962,16 @@ TEST(RecordingSessionTest, ATakeWaitingForItsDriveIsSaidAndSoIsWhatAnEndLoses)
                               .arg(folder, file);
     EXPECT_EQ(h.statusText(), waits);
     h.fake.setHeldForDriveMs(2400);
+    h.fake.setStoppedTakeMs(6300);
     const QString said = h.Session().LeaveUnsavedTake();
     EXPECT_EQ(said, QStringLiteral("The recordings drive does not answer: %1. The recording could not be saved "
                                    "yet; its last 2.4 s, held in memory, are lost; it will be checked at the next "
                                    "start: %2")
                         .arg(folder, file));
     const QStringList log = h.takeLog();
-    EXPECT_TRUE(inOrder(log, {"log " + waits, "log " + said, "journal kept " + file}))
+    // The next start says it again, from the note.
+    EXPECT_TRUE(inOrder(log, {"log " + waits, "log " + said,
+                              QStringLiteral("journal unwritten %1 taken 6300 held 2400").arg(file),
+                              "journal kept " + file}))
         << log.join('\n').toStdString();
 }
