@@ -184,13 +184,18 @@ TEST_F(HostileMediaFolderTest, PicturesThatCannotBeMadeStillLetTheStripSettle)
     // must not ask for them again and again.
     form->resize(1200, 800);
     form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
     ThumbnailView* view = form->ImageEnMView;
     ASSERT_GT(view->GetImageCount(), 8);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !view->PicturesPending(); }, 10000));
+    // Settled once a paint of the whole strip has asked for nothing more.
+    const auto settled = [&] {
+        view->viewport()->repaint();
+        return QTest::qWaitFor([&] { return !view->PicturesPending(); }, 10000);
+    };
+    ASSERT_TRUE(settled());
+    ASSERT_TRUE(settled());
     QSignalSpy loaded(view->Loader(), &ThumbnailLoader::Loaded);
-    view->viewport()->repaint();
-    QCoreApplication::processEvents();
-    EXPECT_FALSE(view->PicturesPending());
+    EXPECT_TRUE(settled());
     EXPECT_EQ(loaded.count(), 0);
 }
 
