@@ -1019,6 +1019,7 @@ void GstCaptureEngine::onBusMessage(GstMessage* msg, int generation, bool player
         gchar* debug = nullptr;
         gst_message_parse_error(msg, &err, &debug);
         const bool noSpace = fileCannotGrow(err, debug);
+        const bool flowFailed = err && err->domain == GST_STREAM_ERROR;
         const QString text =
             QStringLiteral("%1: %2").arg(QString::fromUtf8(GST_OBJECT_NAME(GST_MESSAGE_SRC(msg))),
                                          QString::fromUtf8(err ? err->message : "error"));
@@ -1026,8 +1027,8 @@ void GstCaptureEngine::onBusMessage(GstMessage* msg, int generation, bool player
         const int inRec = recordingBinOf(GST_MESSAGE_SRC(msg));
         g_clear_error(&err);
         g_free(debug);
-        m_shared->post([this, generation, player, inRec, noSpace, text] {
-            onPipelineError(generation, player, inRec, noSpace, text);
+        m_shared->post([this, generation, player, inRec, noSpace, flowFailed, text] {
+            onPipelineError(generation, player, inRec, noSpace, flowFailed, text);
         });
         break;
     }
@@ -1073,7 +1074,7 @@ void GstCaptureEngine::onBusMessage(GstMessage* msg, int generation, bool player
 }
 
 void GstCaptureEngine::onPipelineError(int generation, bool player, int recording, bool noSpace,
-                                       const QString& text)
+                                       bool flowFailed, const QString& text)
 {
     if (player) {
         if (m_player && generation == m_player->generation)
@@ -1096,11 +1097,29 @@ void GstCaptureEngine::onPipelineError(int generation, bool player, int recordin
         }
         return;
     }
+    // A camera whose data stopped flowing after its first frame (a stream
+    // error handed up to its source) is built anew, so that the preview is
+    // not left dead; one that fails again soon after, that never ran, or
+    // whose device failed (pulled out) stays down.
+    constexpr qint64 kSourceRestartGapMs = 10000;
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    const bool restart = flowFailed && m_shared->firstFrameSeen.load() && m_state == CaptureState::Preview &&
+                         m_liveAfterRecording == LiveAfterRecording::Keep &&
+                         now - m_sourceRestartMs >= kSourceRestartGapMs;
+    if (restart) {
+        m_sourceRestartMs = now;
+        qCWarning(lcCapture).noquote() << "the camera's pipeline failed; the preview is started anew:" << text;
+    }
     if (liveNeeded()) {
         // The source is gone: each take closes its file with what was written.
         if (m_liveAfterRecording == LiveAfterRecording::Keep)
-            m_liveAfterRecording = LiveAfterRecording::Stop;
+            m_liveAfterRecording = restart ? LiveAfterRecording::Restart : LiveAfterRecording::Stop;
         stopRecording();
+        return;
+    }
+    if (restart) {
+        m_liveAfterRecording = LiveAfterRecording::Restart;
+        runLiveStep();
         return;
     }
     teardownLive();

@@ -192,7 +192,9 @@ private:
     // Puts what the file holds on the disk, off the GUI thread.
     void syncRecordingFile();
     // recording: the generation of the take whose branch failed, 0 for none.
-    void onPipelineError(int generation, bool player, int recording, bool noSpace, const QString& text);
+    // flowFailed: a stream error (data stopped flowing), not a device's.
+    void onPipelineError(int generation, bool player, int recording, bool noSpace, bool flowFailed,
+                         const QString& text);
     bool openPlayerImpl(bool frames, std::int64_t a, std::int64_t b);
     // Opens whose results have not reached the engine: their pipelines go
     // down on the worker instead.
@@ -256,6 +258,9 @@ private:
     bool m_previewStartedOwed = false;
     void tellPreviewOwed();
     LiveAfterRecording m_liveAfterRecording = LiveAfterRecording::Keep;
+    // When a camera that failed after its first frame was last built anew
+    // for it: one that fails again at once stays down.
+    qint64 m_sourceRestartMs = 0;
 
     // The take being recorded; those stopped whose branches still drain into
     // their files, oldest first; those whose files are being closed. No take

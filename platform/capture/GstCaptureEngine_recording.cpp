@@ -217,6 +217,31 @@ void closeTake(GstCaptureEngine::Closing& c)
     }
 }
 
+// A recording branch's failure is its own: a queue whose sink failed, ended
+// or is flushing answers every later buffer so, and the tee would hand that
+// to the camera's source, which then stops, preview and all. The branch's
+// entry says "taken" whatever the branch did with it; the branch's own error
+// message ends the take.
+GstFlowReturn branchChain(GstPad* pad, GstObject* parent, GstBuffer* buffer)
+{
+    gst_proxy_pad_chain_default(pad, parent, buffer);
+    return GST_FLOW_OK;
+}
+
+GstFlowReturn branchChainList(GstPad* pad, GstObject* parent, GstBufferList* list)
+{
+    gst_proxy_pad_chain_list_default(pad, parent, list);
+    return GST_FLOW_OK;
+}
+
+GstPad* newBranchEntry(const char* name, GstPad* target)
+{
+    GstPad* ghost = gst_ghost_pad_new(name, target);
+    gst_pad_set_chain_function(ghost, branchChain);
+    gst_pad_set_chain_list_function(ghost, branchChainList);
+    return ghost;
+}
+
 GstPadProbeReturn admitBuffer(GstPadProbeInfo* info, gpointer data, bool video)
 {
     auto* rec = static_cast<GstCaptureEngine::Recording*>(data);
@@ -470,7 +495,7 @@ bool GstCaptureEngine::buildRecordingBranch(const std::shared_ptr<TakeFile>& tak
         if (!muxPad || gst_pad_link(lastSrc.get(), muxPad.get()) != GST_PAD_LINK_OK)
             error = QStringLiteral("The recording's video stream cannot go into the AVI file.");
         GstPtr<GstPad> qsink(gst_element_get_static_pad(q, "sink"));
-        rec->videoGhost = gst_ghost_pad_new("video", qsink.get());
+        rec->videoGhost = newBranchEntry("video", qsink.get());
         gst_element_add_pad(bin, rec->videoGhost);
         rec->videoQueue = q;
         rec->videorate = rate;
@@ -504,7 +529,7 @@ bool GstCaptureEngine::buildRecordingBranch(const std::shared_ptr<TakeFile>& tak
         if (!muxPad || gst_pad_link(capsSrc.get(), muxPad.get()) != GST_PAD_LINK_OK)
             error = QStringLiteral("The recording's audio stream cannot go into the AVI file.");
         GstPtr<GstPad> qsink(gst_element_get_static_pad(q, "sink"));
-        rec->audioGhost = gst_ghost_pad_new("audio", qsink.get());
+        rec->audioGhost = newBranchEntry("audio", qsink.get());
         gst_element_add_pad(bin, rec->audioGhost);
         addFileTimeProbes(q, rec.get(), false);
     }

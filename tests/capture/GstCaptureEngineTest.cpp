@@ -66,6 +66,29 @@ struct RecordingEvents {
     bool ok = false;
 };
 
+// Posts an error from the live pipeline's video source, as the source
+// itself would; false when there is none.
+bool postCameraError(GstCaptureEngine& engine, GQuark domain, gint code, const char* text)
+{
+    GstElement* source = nullptr;
+    GstIterator* it = gst_bin_iterate_sources(GST_BIN(engine.livePipeline()));
+    GValue item = G_VALUE_INIT;
+    while (gst_iterator_next(it, &item) == GST_ITERATOR_OK) {
+        auto* e = GST_ELEMENT(g_value_get_object(&item));
+        if (g_str_has_prefix(GST_OBJECT_NAME(e), "videotestsrc"))
+            source = e;
+        g_value_reset(&item);
+    }
+    g_value_unset(&item);
+    gst_iterator_free(it);
+    if (!source)
+        return false;
+    GError* error = g_error_new_literal(domain, code, text);
+    gst_element_post_message(source, gst_message_new_error(GST_OBJECT(source), error, "test"));
+    g_error_free(error);
+    return true;
+}
+
 // Starts recording one file from the test devices and waits until its video
 // reaches seconds.
 bool startTake(GstCaptureEngine& engine, const QString& file, double seconds)
@@ -482,27 +505,47 @@ TEST(GstCaptureEngineTest, ASourceFailingMidRecordingSavesWhatWasWritten)
     const QString file = q(dir.file("unplugged.avi"));
     ASSERT_TRUE(startTake(*engine, file, 0.5));
     // What a camera reports when it is pulled out.
-    GstElement* source = nullptr;
-    GstIterator* it = gst_bin_iterate_sources(GST_BIN(engine->livePipeline()));
-    GValue item = G_VALUE_INIT;
-    while (gst_iterator_next(it, &item) == GST_ITERATOR_OK) {
-        auto* e = GST_ELEMENT(g_value_get_object(&item));
-        if (g_str_has_prefix(GST_OBJECT_NAME(e), "videotestsrc"))
-            source = e;
-        g_value_reset(&item);
-    }
-    g_value_unset(&item);
-    gst_iterator_free(it);
-    ASSERT_NE(source, nullptr);
-    GError* error = g_error_new_literal(GST_RESOURCE_ERROR, GST_RESOURCE_ERROR_READ, "device gone");
-    gst_element_post_message(source, gst_message_new_error(GST_OBJECT(source), error, "test"));
-    g_error_free(error);
+    ASSERT_TRUE(postCameraError(*engine, GST_RESOURCE_ERROR, GST_RESOURCE_ERROR_READ, "device gone"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return events.completed(); }, 10000));
     EXPECT_TRUE(events.ok);
     EXPECT_EQ(errors.count(), 1);
     EXPECT_FALSE(engine->lastError().isEmpty());
     EXPECT_EQ(engine->state(), CaptureState::Down);
     EXPECT_TRUE(inspectMedia(file).ok);
+}
+
+// A camera whose data stopped flowing (its source's stream error, not a
+// device that went away) is built anew: the preview comes back, and a take
+// that ran meanwhile is saved with what it has.
+TEST(GstCaptureEngineTest, ACameraWhoseStreamFailsIsStartedAnew)
+{
+    ORVANTA_REQUIRE_ELEMENTS(kLiveElements);
+    ORVANTA_REQUIRE_ELEMENTS(kRecordElements);
+    for (const bool recording : {false, true}) {
+        SCOPED_TRACE(recording ? "during a take" : "preview only");
+        orvanta::test::TempDir dir;
+        auto engine = makeTestEngine();
+        RecordingEvents events(*engine);
+        ASSERT_TRUE(engine->startPreview());
+        const QString file = q(dir.file("take.avi"));
+        if (recording)
+            ASSERT_TRUE(startTake(*engine, file, 0.5));
+        else
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !engine->latestFrame().isNull(); }, 10000));
+        GstElement* failed = engine->livePipeline();
+        ASSERT_TRUE(postCameraError(*engine, GST_STREAM_ERROR, GST_STREAM_ERROR_FAILED,
+                                    "Internal data stream error."));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return engine->livePipeline() && engine->livePipeline() != failed; }, 10000));
+        QSignalSpy frames(engine.get(), &CaptureEngine::frameReady);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return frames.count() >= 3; }, 10000)) << "no preview after the restart";
+        EXPECT_EQ(engine->state(), CaptureState::Preview);
+        if (recording) {
+            ASSERT_TRUE(events.completed());
+            EXPECT_TRUE(events.ok);
+            EXPECT_TRUE(inspectMedia(file).ok);
+        }
+    }
 }
 
 TEST(GstCaptureEngineTest, SnapshotRightAfterPreviewStartIsAValidJpeg)

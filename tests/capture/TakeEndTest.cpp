@@ -5,6 +5,7 @@
 #include "foundation/ZqTemplates.h"
 #include "foundation/ZqWriteFaults.h"
 #include "platform/capture/AviRepair.h"
+#include "platform/capture/GstPtr.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WindowThreadWatch.h"
 
@@ -15,7 +16,10 @@
 
 #include <gtest/gtest.h>
 
+#include <gst/gst.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <filesystem>
 #include <sys/stat.h>
@@ -226,6 +230,82 @@ TEST(TakeEnd, AnEngineEndingOnAHungDriveDoesNotWaitForAThumbnailBesideTheTake)
     // Well below the bound a writer on a drive that answers is given.
     EXPECT_LT(ending.elapsed(), 4000);
     EXPECT_EQ(ZqWriteFaults::Held(), 2);
+}
+
+// Counts the buffers the camera's preview sink is handed, on the streaming
+// thread: they go on while the test holds the window's thread.
+struct PreviewFrames {
+    explicit PreviewFrames(GstElement* pipeline)
+    {
+        GstIterator* it = gst_bin_iterate_recurse(GST_BIN(pipeline));
+        GValue item = G_VALUE_INIT;
+        while (gst_iterator_next(it, &item) == GST_ITERATOR_OK) {
+            auto* e = GST_ELEMENT(g_value_get_object(&item));
+            GstElementFactory* f = gst_element_get_factory(e);
+            if (f && g_str_equal(GST_OBJECT_NAME(f), "appsink"))
+                pad.reset(gst_element_get_static_pad(e, "sink"));
+            g_value_reset(&item);
+        }
+        g_value_unset(&item);
+        gst_iterator_free(it);
+        if (pad)
+            probe = gst_pad_add_probe(
+                pad.get(), GST_PAD_PROBE_TYPE_BUFFER,
+                [](GstPad*, GstPadProbeInfo*, gpointer d) {
+                    ++*static_cast<std::atomic<int>*>(d);
+                    return GST_PAD_PROBE_OK;
+                },
+                &count, nullptr);
+    }
+    ~PreviewFrames()
+    {
+        if (pad)
+            gst_pad_remove_probe(pad.get(), probe);
+    }
+    GstPtr<GstPad> pad;
+    gulong probe = 0;
+    std::atomic<int> count{0};
+};
+
+// A take whose writes fail ends alone, even when the window hears of it
+// late: the camera goes on to the preview and the next take gets frames.
+TEST(TakeEnd, AFailedTakeLeavesTheCameraRunning)
+{
+    ORVANTA_REQUIRE_ELEMENTS(kElements);
+    orvanta::test::TempDir dir;
+    FaultsOff off;
+    auto engine = makeTestEngine();
+    Completion done(*engine);
+    ASSERT_TRUE(engine->startPreview());
+    ASSERT_TRUE(startTake(*engine, q(dir.file("failed.avi")), 0.3));
+    GstElement* camera = engine->livePipeline();
+    PreviewFrames shown(camera);
+    ASSERT_TRUE(shown.pad);
+    ZqWriteFaults::Arm(ZqWriteStep::Write, 1, EIO, -1);
+    // The window's thread stays away while the camera pushes on into the
+    // failed branch, as on a busy machine.
+    QElapsedTimer held;
+    held.start();
+    while (!ZqWriteFaults::Fired() && held.elapsed() < 10000)
+        ::usleep(1000);
+    ASSERT_TRUE(ZqWriteFaults::Fired());
+    const int atFault = shown.count;
+    while (shown.count < atFault + 15 && held.elapsed() < 10000)
+        ::usleep(1000);
+    EXPECT_GE(shown.count, atFault + 15) << "the preview stopped with its take's branch";
+    ASSERT_TRUE(done.wait());
+    ZqWriteFaults::Disarm();
+    EXPECT_FALSE(done.ok);
+    const int atEnd = shown.count;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shown.count > atEnd + 5; }, 10000)) << "no preview after the take";
+    EXPECT_EQ(engine->livePipeline(), camera);
+
+    const QString next = q(dir.file("next.avi"));
+    ASSERT_TRUE(startTake(*engine, next, 0.5));
+    engine->stopRecording();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done.count == 2; }, 20000));
+    EXPECT_TRUE(done.ok);
+    EXPECT_GT(framesInHeader(next), 0);
 }
 
 // The take's drive goes away mid-take: its writes fail, or its folder is no
