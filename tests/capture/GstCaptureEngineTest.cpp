@@ -539,9 +539,12 @@ TEST(GstCaptureEngineTest, ACameraWhoseStreamFailsIsStartedAnew)
             [&] { return engine->livePipeline() && engine->livePipeline() != failed; }, 10000));
         QSignalSpy frames(engine.get(), &CaptureEngine::frameReady);
         EXPECT_TRUE(QTest::qWaitFor([&] { return frames.count() >= 3; }, 10000)) << "no preview after the restart";
+        // The take's file may still be closing while the new preview runs.
+        if (recording) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return events.completed(); }, 10000));
+        }
         EXPECT_EQ(engine->state(), CaptureState::Preview);
         if (recording) {
-            ASSERT_TRUE(events.completed());
             EXPECT_TRUE(events.ok);
             EXPECT_TRUE(inspectMedia(file).ok);
         }

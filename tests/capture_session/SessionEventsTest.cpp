@@ -82,7 +82,10 @@ TEST_F(SessionEventsTest, NormalRecordingEndsSavedWithThumbnailAndDataFile)
     drain();
     EXPECT_EQ(form->Button_RecordToggle->text(), QStringLiteral("Stop Recording"));
     EXPECT_TRUE(form->Button_RecordToggle->isEnabled());
-    EXPECT_EQ(status(), QStringLiteral("Recording now."));
+    // On a busy machine the take's progress line may already have followed.
+    EXPECT_TRUE(status() == QStringLiteral("Recording now.") ||
+                status().startsWith(QStringLiteral("Recording.. Captured ")))
+        << status().toStdString();
     // The synchronous thumbnail is no snapshot.
     EXPECT_TRUE(form->LastCapturedFile.isEmpty());
 

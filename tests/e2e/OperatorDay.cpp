@@ -292,8 +292,10 @@ void OperatorDay::RecordsClipsAndStills()
     EXPECT_NE(f.Button_RecordToggle->text(), startText);
     EXPECT_TRUE(f.LabelCaptureAlerts->text().contains(QStringLiteral("Recording"))) << "alert line";
     orvanta::e2e::SaveWindowShots(QStringLiteral("2a-recording"));
-    // The clip's length is the point here, so this is a plain wait.
-    QTest::qWait(3000);
+    // Stopped once it holds three seconds of video: on a busy machine its
+    // first frames may come late.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.VideoGrabber->lastSampleTime() >= 3'000 * 10'000LL; }, kLongWait))
+        << f.StatusBarPanel0->text().toStdString();
     ASSERT_NO_FATAL_FAILURE(Click(f.Button_RecordToggle));
     ASSERT_NO_FATAL_FAILURE(AwaitSavedRecording(m_clip));
     EXPECT_EQ(f.Button_RecordToggle->text(), startText);
