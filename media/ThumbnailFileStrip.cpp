@@ -244,7 +244,7 @@ ThumbnailFileStrip::Adoption ThumbnailFileStrip::AdoptFolderScan(FolderScan& sca
     MergeChanged = false;
     if (mergeChanges && View && !IsFilling() && ListingPtr->GetEntryCount() > 0 &&
         countChanges(*ListingPtr, *scan.listing, MergeLimit) <= MergeLimit) {
-        MergeChanged = MergeListing(std::move(scan.listing));
+        MergeChanged = MergeListing(std::move(scan.listing), scan.items);
         return Adoption::Merged;
     }
     // The open file changed when its entry went or has another time, as in a merge.
@@ -282,12 +282,13 @@ bool ThumbnailFileStrip::FillMore(int count)
     return false;
 }
 
-void ThumbnailFileStrip::AppendPrepared(const PreparedItem& item)
+int ThumbnailFileStrip::AppendPrepared(const PreparedItem& item)
 {
     const int index = View->AppendImage();
     View->SetImageFileName(index, item.picture, item.pictureTime);
     View->SetCaption(index, item.caption, item.yellowCaption);
     View->SetImageTag(index, item.entry);
+    return index;
 }
 
 void ThumbnailFileStrip::IndexListing()
@@ -406,18 +407,8 @@ void ThumbnailFileStrip::ReloadIndex(int index)
     View->ReloadImage(index);
 }
 
-void ThumbnailFileStrip::SetThumbnailOfIndex(int index, const std::string& picture)
-{
-    if (!View || index < 0 || index >= View->GetImageCount())
-        return;
-    if (ZqCompanionFile::IsPlainFile(picture))
-        View->SetImageFileName(index, Q(picture), pictureTime(picture));
-    else
-        View->SetImageFileName(index, Q(VideoPlaceholderImage), 0);
-    View->ReloadImage(index);
-}
-
-void ThumbnailFileStrip::UpdateVideoThumbnailFor(const std::string& path, const Listing* listing)
+void ThumbnailFileStrip::UpdateVideoThumbnailFor(const std::string& path, const Listing* listing,
+                                                 const PreparedItems& prepared)
 {
     const std::string video = GetVideoOfThumbnail(path);
     if (video.empty())
@@ -425,23 +416,32 @@ void ThumbnailFileStrip::UpdateVideoThumbnailFor(const std::string& path, const 
     int index = FindIndexOfPath(listing, video);
     if (index < 0 && listing != ListingPtr.get())
         index = FindIndexOfPath(ListingPtr.get(), video);
-    if (index >= 0)
-        SetThumbnailOfIndex(index, path);
+    // The video's picture as the scan found it: a video gone has none.
+    const ConfigEntry* now = ListingPtr->FindEntryByPath(video);
+    const auto item = prepared.find(now);
+    if (!View || index < 0 || index >= View->GetImageCount() || item == prepared.end())
+        return;
+    View->SetImageFileName(index, item->second->picture, item->second->pictureTime);
+    View->ReloadImage(index);
 }
 
 bool ThumbnailFileStrip::MergeRescan()
 {
-    ++ScanGeneration;
-    auto now = std::make_unique<StripListing>();
-    ScanInto(*now, Directories, Patterns);
-    return MergeListing(std::move(now));
+    FolderScan scan = PrepareFolderScan(FilledByName);
+    RunFolderScan(scan);
+    return MergeListing(std::move(scan.listing), scan.items);
 }
 
-bool ThumbnailFileStrip::MergeListing(std::unique_ptr<Listing> listed)
+bool ThumbnailFileStrip::MergeListing(std::unique_ptr<Listing> listed, const std::vector<PreparedItem>& items)
 {
     std::unique_ptr<Listing> old = std::move(ListingPtr);
     ListingPtr = std::move(listed);
     IndexListing();
+    // What the scan found of each new item's picture: the window's thread
+    // asks the drive nothing here, as it may have stopped answering since.
+    PreparedItems prepared;
+    for (const PreparedItem& item : items)
+        prepared[item.entry] = &item;
     // Items are found through a map while the walk runs; removed items go at
     // its end, so the indexes in the map stay right.
     std::unordered_map<const ConfigEntry*, int> indexOf;
@@ -471,7 +471,7 @@ bool ThumbnailFileStrip::MergeListing(std::unique_ptr<Listing> listed)
             if (ZQ_CompareEntryWriteTimes(*o, *n) != 0) {
                 changed = true;
                 ReloadIndex(index);
-                UpdateVideoThumbnailFor(o->fullPath, old.get());
+                UpdateVideoThumbnailFor(o->fullPath, old.get(), prepared);
                 if (o->fullPath == CurrentFile)
                     CurrentFileChanged = true;
             }
@@ -485,16 +485,16 @@ bool ThumbnailFileStrip::MergeListing(std::unique_ptr<Listing> listed)
                 SetTagOfIndex(index, nullptr);
                 indexOf.erase(o);
             }
-            UpdateVideoThumbnailFor(o->fullPath, old.get());
+            UpdateVideoThumbnailFor(o->fullPath, old.get(), prepared);
             if (o->fullPath == CurrentFile)
                 CurrentFileChanged = true;
             ++i;
         } else {
             changed = true;
-            const int index = AddFileToView(n->fullPath, n);
-            if (index >= 0)
-                indexOf[n] = index;
-            UpdateVideoThumbnailFor(n->fullPath, old.get());
+            // Only the scan's items are shown: a video's thumbnail is none.
+            if (const auto item = prepared.find(n); item != prepared.end() && View)
+                indexOf[n] = AppendPrepared(*item->second);
+            UpdateVideoThumbnailFor(n->fullPath, old.get(), prepared);
             ++j;
         }
     }

@@ -101,8 +101,6 @@ public:
     void SetTagOfIndex(int index, ConfigEntry* entry);
     void DeleteIndex(int index);
     void ReloadIndex(int index);
-    void SetThumbnailOfIndex(int index, const std::string& picture);
-    void UpdateVideoThumbnailFor(const std::string& path, const Listing* listing);
 
     // Sort comparisons of two item indexes (-1, 0, 1): full paths as unsigned
     // bytes; listed last-write times (older first, unreadable as 0) with the
@@ -153,8 +151,10 @@ public:
 
 private:
     void IndexListing();
-    bool MergeListing(std::unique_ptr<Listing> listed);
-    void AppendPrepared(const PreparedItem& item);
+    using PreparedItems = std::unordered_map<const ConfigEntry*, const PreparedItem*>;
+    bool MergeListing(std::unique_ptr<Listing> listed, const std::vector<PreparedItem>& items);
+    int AppendPrepared(const PreparedItem& item);
+    void UpdateVideoThumbnailFor(const std::string& path, const Listing* listing, const PreparedItems& prepared);
     static void ScanInto(Listing& listing, const std::string& directories, const std::string& patterns);
 
     std::string Directories;

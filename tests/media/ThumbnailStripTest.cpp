@@ -3,6 +3,7 @@
 #include "media/ThumbnailView.h"
 
 #include "tests/foundation/ScopedEnv.h"
+#include "tests/support/HangingDrive.h"
 #include "tests/support/TempDir.h"
 
 #include <QSignalSpy>
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <thread>
@@ -402,6 +404,57 @@ TEST_F(StripTest, ANamedPipeDoesNotBlockTheListing)
     // The pipe is not a companion to carry along.
     select({"a.jpg"});
     EXPECT_EQ(strip.GetDragFileList(true), (std::vector<std::string>{media.file("a.jpg")}));
+}
+
+// A listing made while the drive answered and taken after it stopped: what
+// the scan found goes into the strip, with no call on the drive, which would
+// hold the window until the drive answers again.
+TEST(StripOnAHangingDrive, AListingTakenAfterTheDriveStoppedAsksItNothing)
+{
+    orvanta::test::HangingDrive drive;
+    ORVANTA_REQUIRE_HANGING_DRIVE(drive);
+    const std::string backing = drive.BackingPath() + "/";
+    const std::string media = drive.Path() + "/";
+    const auto write = [&](const char* name, const char* text, long seconds) {
+        std::ofstream(backing + name) << text;
+        setTime(backing + name, seconds);
+    };
+    write("a.jpg", "x", 1000);
+    write("kept.avi", "v", 1001);
+    write("kept.avi.jpg", "t", 1002);
+    ThumbnailView view(nullptr, 1);
+    ThumbnailFileStrip strip;
+    strip.SetView(&view);
+    strip.SetDirectories(drive.Path());
+    strip.SetPatterns(kPatterns);
+    strip.SetVideoPlaceholderImage("/program/Etc/videothumbnail.jpg");
+    auto first = strip.PrepareFolderScan();
+    ThumbnailFileStrip::RunFolderScan(first);
+    ASSERT_EQ(strip.AdoptFolderScan(first), ThumbnailFileStrip::Adoption::Filling);
+    while (strip.FillMore(100)) {
+    }
+
+    // New videos, with and without a thumbnail, and a thumbnail made anew.
+    write("clip.avi", "v", 1003);
+    write("clip.avi.jpg", "t", 1004);
+    write("bare.avi", "v", 1005);
+    write("kept.avi.jpg", "t2", 1006);
+    auto second = strip.PrepareFolderScan();
+    ThumbnailFileStrip::RunFolderScan(second);
+    drive.Hang(5000);
+    ASSERT_EQ(strip.AdoptFolderScan(second, true), ThumbnailFileStrip::Adoption::Merged);
+    // Held until the hang's bound, the merge would see it end.
+    EXPECT_TRUE(drive.Hung()) << "the merge waited for the drive";
+    drive.Release();
+
+    const auto picture = [&](const char* name) {
+        const int index = strip.FindIndexOfPath(nullptr, media + name);
+        return index < 0 ? std::string("(none)") : view.GetImageFileName(index).toStdString();
+    };
+    EXPECT_EQ(view.GetImageCount(), 4);
+    EXPECT_EQ(picture("clip.avi"), media + "clip.avi.jpg");
+    EXPECT_EQ(picture("bare.avi"), "/program/Etc/videothumbnail.jpg");
+    EXPECT_EQ(picture("kept.avi"), media + "kept.avi.jpg");
 }
 
 } // namespace
