@@ -11,6 +11,7 @@
 #include <mutex>
 #include <sstream>
 #include <string>
+#include <fcntl.h>
 #include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
@@ -27,7 +28,8 @@ namespace orvanta::test {
 // condition, as when it waits for a worker held by the drive; that counts
 // also inside calls that run no event loop (start-up). Its sleeps are told
 // apart by its kernel stack (its wchan where the stack cannot be read),
-// sampled every 5 ms. Made on the window's thread.
+// sampled every 5 ms; a sleep on a FUSE drive also names the file the call
+// is about, which tells whose call it is. Made on the window's thread.
 class WindowThreadWatch {
 public:
     WindowThreadWatch() : m_tid(int(::syscall(SYS_gettid)))
@@ -127,7 +129,43 @@ private:
         }
         if (frames.empty())
             std::ifstream(task + "/wchan") >> frames;
+        else if (Contains(frames, "fuse"))
+            frames += CalledOn(task);
         return {state, frames};
+    }
+    // " on <path>" for the file call the thread sleeps in, read from our own
+    // memory (the call holds its argument); empty for other calls.
+    static std::string CalledOn(const std::string& task)
+    {
+        long number = -1;
+        std::string args[3];
+        {
+            std::ifstream syscall(task + "/syscall");
+            syscall >> number >> args[0] >> args[1] >> args[2];
+        }
+        int at = -1;
+        switch (number) {
+#ifdef SYS_stat
+        case SYS_stat: case SYS_lstat: case SYS_access: case SYS_open: case SYS_readlink:
+            at = 0;
+            break;
+#endif
+        case SYS_newfstatat: case SYS_statx: case SYS_faccessat: case SYS_openat: case SYS_readlinkat:
+            at = 1;
+            break;
+        default:
+            return {};
+        }
+        if (args[at].rfind("0x", 0) != 0)
+            return {};
+        char path[512] = {};
+        const int memory = ::open("/proc/self/mem", O_RDONLY | O_CLOEXEC);
+        if (memory < 0)
+            return {};
+        // A read that runs past the mapping stops there; the name ends before.
+        const ssize_t got = ::pread(memory, path, sizeof path - 1, off_t(std::stoull(args[at], nullptr, 16)));
+        ::close(memory);
+        return got > 0 ? " on " + std::string(path) : std::string();
     }
     static bool Contains(const std::string& frames, const char* name)
     {
