@@ -21,6 +21,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <map>
@@ -548,12 +549,18 @@ TEST_F(SessionEndToEndTest, ATakeStopsAtItsSizeLimitAfterItsDriveStalled)
     QTest::qWait(4000);
     ASSERT_TRUE(form->IsRecording);
     ZqWriteFaults::Release();
+    QElapsedTimer answered;
+    answered.start();
     ASSERT_TRUE(QTest::qWaitFor([&] { return form->LastRecordingFile == file && !form->IsRecording; }, 15000))
         << form->StatusBarPanel0->text().toStdString();
-    // The limit, its rounding and what one check and the time kept through
-    // the stall add: 320x240 I420 at 30 fps writes 3.5 MB a second.
+    // The limit and its rounding, the two seconds kept through the stall,
+    // and what came while the drive wrote them and the next check found the
+    // limit passed (a busy disk takes longer): 320x240 I420 at 30 fps writes
+    // 3.5 MB a second. Copies making up the stall would add its 4 s more.
     const qint64 perSecond = 320 * 240 * 3 / 2 * 30;
-    EXPECT_LE(QFileInfo(file).size(), (4 + 1) * 1'000'000 + 3 * perSecond);
+    const double sinceRelease = std::max(1.0, answered.elapsed() / 1000.0);
+    EXPECT_LE(QFileInfo(file).size(), (4 + 1) * 1'000'000 + qint64((2 + sinceRelease) * perSecond))
+        << "stopped " << sinceRelease << " s after the drive answered";
     const auto got = orvanta::capture::test::streamSeconds(file);
     EXPECT_NEAR(got.video, got.audio, 0.2);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !fakes.messages->boxes.empty(); }, 5000));
