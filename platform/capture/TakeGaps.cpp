@@ -92,6 +92,12 @@ std::int64_t TakeGaps::sent(int stream, std::int64_t pts)
     return shiftAt(pts);
 }
 
+std::int64_t TakeGaps::admittedUntil(int stream) const
+{
+    std::lock_guard lock(m_mutex);
+    return m_admitted[stream];
+}
+
 std::int64_t TakeGaps::waitingNs() const
 {
     std::lock_guard lock(m_mutex);

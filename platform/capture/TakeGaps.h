@@ -34,6 +34,8 @@ public:
     // Where a buffer admitted at pts lies in the take's file: moved back by
     // the time left out before it.
     std::int64_t fileTime(std::int64_t pts) const;
+    // Where stream's admitted buffers end (-1 before the first).
+    std::int64_t admittedUntil(int stream) const;
     // What waits for the drive now: the longest backlog of the streams.
     std::int64_t waitingNs() const;
     // How long the take's picture (its sound when it has none) is in its
