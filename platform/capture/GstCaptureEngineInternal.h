@@ -151,6 +151,11 @@ struct GstCaptureEngine::Recording {
     std::int64_t progressBytes = -1;
     qint64 progressMs = 0;
     std::atomic<std::int64_t> base{-1};
+    // Before the take starts: each stream's first buffer and where the
+    // buffers it has handed on so far end (-1: none yet).
+    std::mutex startMutex;
+    std::int64_t startFirst[2] = {-1, -1};
+    std::int64_t startReached[2] = {-1, -1};
     std::atomic<std::int64_t> videoIn{0};
     std::atomic<std::int64_t> videoOut{0};
     std::atomic<std::int64_t> videoLate{0};

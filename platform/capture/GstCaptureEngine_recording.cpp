@@ -297,6 +297,31 @@ std::int64_t monotonicMs()
     return g_get_monotonic_time() / 1000;
 }
 
+// Where the take starts: where both its streams have got to, so that the
+// file's picture and sound begin together (a busy machine may start one
+// source later than the other); -1 while one has not come yet. A stream
+// whose partner has not come within half a second of it starts alone.
+std::int64_t takeStart(GstCaptureEngine::Recording& rec, int stream, std::int64_t pts, std::int64_t end)
+{
+    constexpr std::int64_t kAloneNs = 500'000'000;
+    if (const std::int64_t base = rec.base.load(); base >= 0)
+        return base;
+    std::lock_guard lock(rec.startMutex);
+    if (const std::int64_t base = rec.base.load(); base >= 0)
+        return base;
+    if (rec.startFirst[stream] < 0)
+        rec.startFirst[stream] = pts;
+    rec.startReached[stream] = std::max(rec.startReached[stream], end);
+    const int other = 1 - stream;
+    std::int64_t base = -1;
+    if (!(rec.hasVideo && rec.hasAudio) || rec.startFirst[other] >= 0)
+        base = std::max(pts, rec.startReached[other]);
+    else if (end - rec.startFirst[stream] >= kAloneNs)
+        base = pts;
+    rec.base = base;
+    return base;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- recording
@@ -653,15 +678,13 @@ GstPadProbeReturn GstCaptureEngine::admitRecordingBuffer(Recording* rec, GstPadP
         cutStream(*rec, stream);
         return GST_PAD_PROBE_DROP;
     }
-    std::int64_t base = -1;
-    rec->base.compare_exchange_strong(base, pts);
-    base = rec->base.load();
-    if (pts < base) {
+    const std::int64_t end = GST_BUFFER_DURATION_IS_VALID(b) ? pts + std::int64_t(GST_BUFFER_DURATION(b)) : pts;
+    const std::int64_t base = takeStart(*rec, stream, pts, end);
+    if (base < 0 || pts < base) {
         if (video)
             ++rec->videoLate;
         return GST_PAD_PROBE_DROP;
     }
-    const std::int64_t end = GST_BUFFER_DURATION_IS_VALID(b) ? pts + std::int64_t(GST_BUFFER_DURATION(b)) : pts;
     if (!rec->gaps.admit(video ? 0 : 1, pts, end)) {
         if (video)
             ++rec->videoLeftOut;
