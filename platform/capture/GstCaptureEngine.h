@@ -166,6 +166,8 @@ private:
     // The stop's watch: gives up once the file's writing stalls.
     void watchFinalizing();
     bool finalizingStalled(Recording& rec);
+    // Cuts a stopped take's streams that have sent nothing for a while.
+    static void endStreamsLeftBehind(Recording& rec);
     // Reports a take the worker has closed (GUI thread).
     void completeRecording(int generation);
     // Reports the take being closed as it stands and goes on without it.

@@ -151,6 +151,11 @@ struct GstCaptureEngine::Recording {
     std::int64_t progressBytes = -1;
     qint64 progressMs = 0;
     std::atomic<std::int64_t> base{-1};
+    // Before the take starts: each stream's first buffer and where the
+    // buffers it has handed on so far end (-1: none yet).
+    std::mutex startMutex;
+    std::int64_t startFirst[2] = {-1, -1};
+    std::int64_t startReached[2] = {-1, -1};
     std::atomic<std::int64_t> videoIn{0};
     std::atomic<std::int64_t> videoOut{0};
     std::atomic<std::int64_t> videoLate{0};
@@ -159,6 +164,15 @@ struct GstCaptureEngine::Recording {
     // What the drive could not take, left out of both streams alike.
     TakeGaps gaps;
     std::atomic<std::int64_t> videoLeftOut{0};
+    // Where the stop ends the take, in the streams' time: each stream (video,
+    // audio) is cut at its first buffer from there on, so that a stream
+    // behind the other when the stop came ends with it all the same.
+    std::atomic<std::int64_t> endAt{-1};
+    std::atomic<bool> streamCut[2] = {false, false};
+    // When each stream last handed the take a buffer, and when the stop came
+    // (monotonic ms).
+    std::atomic<std::int64_t> arrivedMs[2] = {0, 0};
+    std::int64_t stopMonoMs = 0;
     // The offset on each queue's output (video, audio), set on its own thread.
     std::int64_t queueOffset[2] = {1, 1};
     std::shared_ptr<FreeSpaceWatch> freeSpace = std::make_shared<FreeSpaceWatch>();

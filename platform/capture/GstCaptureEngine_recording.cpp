@@ -277,6 +277,51 @@ GstPadProbeReturn unlinkAndEndBranch(GstPad* teePad, GstPadProbeInfo*, gpointer)
     return GST_PAD_PROBE_REMOVE;
 }
 
+// Cuts a stopped take's stream (0 video, 1 audio) from its tee when no
+// buffer is in flight, then ends it; once. From the streaming thread inside
+// a push, the cut follows that push.
+void cutStream(GstCaptureEngine::Recording& rec, int stream)
+{
+    if (rec.streamCut[stream].exchange(true))
+        return;
+    GstPad* teePad = stream == 0 ? rec.videoTeePad.get() : rec.audioTeePad.get();
+    GstPad* ghost = stream == 0 ? rec.videoGhost : rec.audioGhost;
+    if (teePad)
+        gst_pad_add_probe(teePad, GST_PAD_PROBE_TYPE_IDLE, unlinkAndEndBranch, nullptr, nullptr);
+    else if (ghost)
+        gst_pad_send_event(ghost, gst_event_new_eos());
+}
+
+std::int64_t monotonicMs()
+{
+    return g_get_monotonic_time() / 1000;
+}
+
+// Where the take starts: where both its streams have got to, so that the
+// file's picture and sound begin together (a busy machine may start one
+// source later than the other); -1 while one has not come yet. A stream
+// whose partner has not come within half a second of it starts alone.
+std::int64_t takeStart(GstCaptureEngine::Recording& rec, int stream, std::int64_t pts, std::int64_t end)
+{
+    constexpr std::int64_t kAloneNs = 500'000'000;
+    if (const std::int64_t base = rec.base.load(); base >= 0)
+        return base;
+    std::lock_guard lock(rec.startMutex);
+    if (const std::int64_t base = rec.base.load(); base >= 0)
+        return base;
+    if (rec.startFirst[stream] < 0)
+        rec.startFirst[stream] = pts;
+    rec.startReached[stream] = std::max(rec.startReached[stream], end);
+    const int other = 1 - stream;
+    std::int64_t base = -1;
+    if (!(rec.hasVideo && rec.hasAudio) || rec.startFirst[other] >= 0)
+        base = std::max(pts, rec.startReached[other]);
+    else if (end - rec.startFirst[stream] >= kAloneNs)
+        base = pts;
+    rec.base = base;
+    return base;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- recording
@@ -623,18 +668,23 @@ GstPadProbeReturn GstCaptureEngine::admitRecordingBuffer(Recording* rec, GstPadP
         rec->gaps.release();
     if (video)
         ++rec->videoIn;
+    const int stream = video ? 0 : 1;
+    rec->arrivedMs[stream].store(monotonicMs(), std::memory_order_relaxed);
     if (!GST_BUFFER_PTS_IS_VALID(b))
         return GST_PAD_PROBE_OK;
     const auto pts = std::int64_t(GST_BUFFER_PTS(b));
-    std::int64_t base = -1;
-    rec->base.compare_exchange_strong(base, pts);
-    base = rec->base.load();
-    if (pts < base) {
+    // Stopped: this stream has reached the take's end.
+    if (const std::int64_t endAt = rec->endAt.load(); endAt >= 0 && pts >= endAt) {
+        cutStream(*rec, stream);
+        return GST_PAD_PROBE_DROP;
+    }
+    const std::int64_t end = GST_BUFFER_DURATION_IS_VALID(b) ? pts + std::int64_t(GST_BUFFER_DURATION(b)) : pts;
+    const std::int64_t base = takeStart(*rec, stream, pts, end);
+    if (base < 0 || pts < base) {
         if (video)
             ++rec->videoLate;
         return GST_PAD_PROBE_DROP;
     }
-    const std::int64_t end = GST_BUFFER_DURATION_IS_VALID(b) ? pts + std::int64_t(GST_BUFFER_DURATION(b)) : pts;
     if (!rec->gaps.admit(video ? 0 : 1, pts, end)) {
         if (video)
             ++rec->videoLeftOut;
@@ -661,15 +711,17 @@ void GstCaptureEngine::stopRecording()
     if (!rec)
         return;
     rec->stopRequestedMs = QDateTime::currentMSecsSinceEpoch();
-    // Each branch is cut from its tee when no buffer is in flight, then gets
-    // its end-of-stream; the muxer writes the index when both arrived.
-    for (auto [teePad, ghost] : {std::pair{rec->videoTeePad.get(), rec->videoGhost},
-                                 std::pair{rec->audioTeePad.get(), rec->audioGhost}}) {
-        if (teePad)
-            gst_pad_add_probe(teePad, GST_PAD_PROBE_TYPE_IDLE, unlinkAndEndBranch, nullptr, nullptr);
-        else if (ghost)
-            gst_pad_send_event(ghost, gst_event_new_eos());
-    }
+    rec->stopMonoMs = monotonicMs();
+    // The take ends where the stream furthest on has got to: a busy machine
+    // may hand the take one source's buffers later than the other's. Each
+    // branch is cut from its tee once its stream gets there (that one at
+    // once), then gets its end-of-stream; the muxer writes the index when
+    // both arrived.
+    const std::int64_t endAt = std::max(rec->gaps.admittedUntil(0), rec->gaps.admittedUntil(1));
+    rec->endAt = endAt;
+    for (int stream = 0; stream < 2; ++stream)
+        if (endAt < 0 || rec->gaps.admittedUntil(stream) >= endAt)
+            cutStream(*rec, stream);
     rec->progressBytes = rec->take->bytesWritten.load();
     // A write the drive has held since before the stop: the file last grew
     // when that write began, not at the stop.
@@ -754,8 +806,22 @@ bool GstCaptureEngine::takeAnswering() const
 // A stopped take whose file stops taking data is not given up while the
 // program runs: what it holds in memory is written once the drive answers,
 // and no other take waits for it meanwhile. The operator hears of it once.
+void GstCaptureEngine::endStreamsLeftBehind(Recording& rec)
+{
+    // A source that hands nothing on for this long has stopped, and the
+    // take's end does not wait for it.
+    constexpr std::int64_t kStoppedSourceMs = 1000;
+    const std::int64_t now = monotonicMs();
+    for (int stream = 0; stream < 2; ++stream)
+        if (!rec.streamCut[stream] &&
+            now - std::max(rec.stopMonoMs, rec.arrivedMs[stream].load()) >= kStoppedSourceMs)
+            cutStream(rec, stream);
+}
+
 void GstCaptureEngine::watchFinalizing()
 {
+    for (const std::unique_ptr<Recording>& rec : m_stopping)
+        endStreamsLeftBehind(*rec);
     for (const std::unique_ptr<Recording>& rec : m_stopping) {
         if (rec->toldWaiting || !finalizingStalled(*rec))
             continue;
@@ -800,6 +866,7 @@ bool GstCaptureEngine::drainStoppedTakes(int boundMs)
                 if (rec->eosCv.wait_for(lock, std::chrono::milliseconds(first ? 0 : 100), [rec] { return rec->eos; }))
                     break;
             }
+            endStreamsLeftBehind(*rec);
             if (QDateTime::currentMSecsSinceEpoch() >= until)
                 return false; // the stop's own watch goes on
             if (finalizingStalled(*rec)) {

@@ -19,15 +19,29 @@ void TakeGaps::release()
     m_heldUntil = std::max(m_admitted[0], m_admitted[1]);
 }
 
+std::int64_t TakeGaps::filePosition() const
+{
+    // What was held for the file waits for nothing.
+    std::int64_t at = m_heldUntil >= 0 ? m_heldUntil - shiftAt(m_heldUntil) : -1;
+    for (int s = 0; s < kStreams; ++s) {
+        if (m_admitted[s] < 0)
+            continue;
+        // Nothing sent yet: all admitted so far waits.
+        const std::int64_t sent = m_sent[s] >= 0 ? m_sent[s] : m_first[s];
+        at = std::max(at, sent - shiftAt(sent));
+    }
+    return at;
+}
+
 std::int64_t TakeGaps::backlog(int stream) const
 {
     if (m_admitted[stream] < 0 || m_holding)
         return 0;
-    // Nothing sent yet: all admitted so far waits. A span left out between
-    // the two waits for nothing, and so does what was held for the file.
-    const std::int64_t sent =
-        std::max(m_sent[stream] >= 0 ? m_sent[stream] : m_first[stream], m_heldUntil);
-    return m_admitted[stream] - shiftAt(m_admitted[stream]) - (sent - shiftAt(sent));
+    // Measured from the stream furthest on: the muxer keeps the picture a
+    // while behind the sound as it interleaves them, and a busy processor
+    // may hold one stream back further; neither is the drive's doing. A
+    // span left out waits for nothing.
+    return m_admitted[stream] - shiftAt(m_admitted[stream]) - filePosition();
 }
 
 std::int64_t TakeGaps::shiftAt(std::int64_t t) const
@@ -76,6 +90,12 @@ std::int64_t TakeGaps::sent(int stream, std::int64_t pts)
     std::lock_guard lock(m_mutex);
     m_sent[stream] = std::max(m_sent[stream], pts);
     return shiftAt(pts);
+}
+
+std::int64_t TakeGaps::admittedUntil(int stream) const
+{
+    std::lock_guard lock(m_mutex);
+    return m_admitted[stream];
 }
 
 std::int64_t TakeGaps::waitingNs() const

@@ -7,12 +7,12 @@
 namespace orvanta::capture {
 
 // Keeps the streams of a take in step when its drive stops taking data.
-// What waits for the drive (a stream's backlog: admitted, not yet sent on to
-// the file) is kept up to a bound; past it every stream leaves out the same
-// span of time until the backlog is worked off, and the time after the span
-// is moved back by it, so that the file has neither a hole in one stream nor
-// copies in the other. Times are the streams' own (ns); called from their
-// streaming threads.
+// What waits for the drive (a stream's backlog: admitted past what the file
+// has taken of any stream) is kept up to a bound; past it every stream
+// leaves out the same span of time until the backlog is worked off, and the
+// time after the span is moved back by it, so that the file has neither a
+// hole in one stream nor copies in the other. Times are the streams' own
+// (ns); called from their streaming threads.
 class TakeGaps {
 public:
     static constexpr int kStreams = 2;
@@ -34,6 +34,8 @@ public:
     // Where a buffer admitted at pts lies in the take's file: moved back by
     // the time left out before it.
     std::int64_t fileTime(std::int64_t pts) const;
+    // Where stream's admitted buffers end (-1 before the first).
+    std::int64_t admittedUntil(int stream) const;
     // What waits for the drive now: the longest backlog of the streams.
     std::int64_t waitingNs() const;
     // How long the take's picture (its sound when it has none) is in its
@@ -51,6 +53,9 @@ private:
         std::int64_t shiftAfter = 0; // all time left out up to the span's end
     };
     std::int64_t backlog(int stream) const;
+    // How far the file has got, in its own time: the furthest any stream
+    // has been sent on to it.
+    std::int64_t filePosition() const;
     // All time left out before t, by the spans closed so far.
     std::int64_t shiftAt(std::int64_t t) const;
     const Gap* openGap() const { return !m_gaps.empty() && m_gaps.back().end < 0 ? &m_gaps.back() : nullptr; }

@@ -171,7 +171,10 @@ TEST(TakeEnd, AStopOnAHungDriveKeepsWhatIsHeldAndWritesItOnceTheDriveAnswers)
     ASSERT_TRUE(startTake(*engine, file, 1.0));
     ZqWriteFaults::Block(ZqWriteStep::Write);
     ASSERT_TRUE(QTest::qWaitFor([] { return ZqWriteFaults::Held() > 0; }, 10000));
-    ASSERT_TRUE(waitForSample(*engine, 2.5));
+    // Held for less than the drive may take before time is left out, but for
+    // more once the half second of picture the muxer keeps behind the sound
+    // is counted too.
+    ASSERT_TRUE(waitForSample(*engine, 2.7));
     const double stoppedAt = double(engine->lastSampleTime()) / 1e7;
     engine->stopRecording();
     ASSERT_TRUE(QTest::qWaitFor([&] { return heldMs >= 0; }, 10000)) << "nobody was told";

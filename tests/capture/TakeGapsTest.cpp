@@ -30,9 +30,11 @@ struct Outcome {
 };
 
 // With answerAtEnd the drive takes what still waits once the take ends;
-// the picture comes from videoFromMs on (a camera slower to start than the sound).
+// the picture comes from videoFromMs on (a camera slower to start than the
+// sound); the muxer takes a picture only once the sound has got pictureLagMs
+// past it, as it interleaves them.
 Outcome run(const std::vector<Stalled>& stalls, std::int64_t untilMs, bool answerAtEnd = false,
-            std::int64_t videoFromMs = 0)
+            std::int64_t videoFromMs = 0, std::int64_t pictureLagMs = 0)
 {
     TakeGaps gaps;
     const std::int64_t period[2] = {33, 20};
@@ -51,9 +53,10 @@ Outcome run(const std::vector<Stalled>& stalls, std::int64_t untilMs, bool answe
         // The drive takes a buffer a millisecond, the earliest first, as
         // the muxer interleaves them: what waited is worked off in a while.
         for (int n = 0; n < 1 && !stalled; ++n) {
-            const int s = waiting[1].empty() || (!waiting[0].empty() && waiting[0].front() <= waiting[1].front())
-                              ? 0
-                              : 1;
+            const bool picture = !waiting[0].empty() &&
+                                 (waiting[1].empty() ? pictureLagMs == 0
+                                                     : waiting[0].front() + pictureLagMs * kMs <= waiting[1].front());
+            const int s = picture ? 0 : 1;
             if (waiting[s].empty())
                 break;
             const std::int64_t at = waiting[s].front() - gaps.sent(s, waiting[s].front());
@@ -71,6 +74,7 @@ struct Case {
     const char* name;
     std::vector<Stalled> stalls;
     std::int64_t leftOutAtLeastMs, leftOutAtMostMs;
+    std::int64_t pictureLagMs = 0;
 };
 
 void PrintTo(const Case& c, std::ostream* out)
@@ -84,7 +88,7 @@ TEST_P(TakeGapsTest, BothStreamsLeaveOutTheSameTimeAndKeepNoHole)
 {
     const Case& c = GetParam();
     const std::int64_t untilMs = 30'000;
-    const Outcome o = run(c.stalls, untilMs);
+    const Outcome o = run(c.stalls, untilMs, false, 0, c.pictureLagMs);
     EXPECT_GE(o.leftOut, c.leftOutAtLeastMs * kMs);
     EXPECT_LE(o.leftOut, c.leftOutAtMostMs * kMs);
     const std::int64_t period[2] = {33, 20};
@@ -100,9 +104,10 @@ TEST_P(TakeGapsTest, BothStreamsLeaveOutTheSameTimeAndKeepNoHole)
         }
         // What reached the file is the take's time less what was left out,
         // less what still waits for the drive at the end.
-        EXPECT_NEAR(double(o.fileEnd[s] + o.leftOut) / kMs, double(untilMs), 2.0 * period[s] + 2100);
+        EXPECT_NEAR(double(o.fileEnd[s] + o.leftOut) / kMs, double(untilMs),
+                    2.0 * period[s] + 2100 + double(c.pictureLagMs));
     }
-    EXPECT_NEAR(double(o.fileEnd[0]) / kMs, double(o.fileEnd[1]) / kMs, 40.0);
+    EXPECT_NEAR(double(o.fileEnd[0]) / kMs, double(o.fileEnd[1]) / kMs, 40.0 + double(c.pictureLagMs));
 }
 
 // A take stopped while its drive stalls: how long its picture will be once
@@ -125,7 +130,11 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"TwentySeconds", {{5000, 25000}}, 17900, 18300},
                       Case{"TwoInARow", {{5000, 8000}, {8200, 12000}}, 2500, 3200},
                       // Still stalled at the end: the open span counts.
-                      Case{"UntilTheEnd", {{20000, 30000}}, 7900, 8100}),
+                      Case{"UntilTheEnd", {{20000, 30000}}, 7900, 8100},
+                      // The picture waits half a second behind the sound in
+                      // the muxer whatever the drive does: that is no backlog.
+                      Case{"PictureBehindShorterThanWhatWaits", {{5000, 6800}}, 0, 0, 500},
+                      Case{"PictureBehindFiveSeconds", {{5000, 10000}}, 2900, 3300, 500}),
     [](const ::testing::TestParamInfo<Case>& row) { return std::string(row.param.name); });
 
 } // namespace
