@@ -177,6 +177,12 @@ TEST_F(SessionEndToEndTest, StopReturnsAtOnceAndTheClipThenThePreviewFollow)
                      [&](const QString&, bool ok) { order << (ok ? "saved" : "failed"); });
     QObject::connect(engine, &orvanta::capture::CaptureEngine::previewStarted, form.get(),
                      [&] { order << "preview"; });
+    // The camera's first frame is announced on its way; on a busy machine the
+    // preview may show it only once a take has started. Once a later frame
+    // is shown, that announcement has been sent and is taken before the take.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !engine->latestFrame().isNull(); }, 15000));
+    const qint64 first = engine->latestFrame().cacheKey();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return engine->latestFrame().cacheKey() != first; }, 15000));
     const QString file = startNamed(false);
     ASSERT_TRUE(QTest::qWaitFor([this] { return form->IsRecording && !form->RecordingStarting; }, 15000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return engine->lastSampleTime() >= 5'000'000; }, 10000));
