@@ -77,6 +77,26 @@ QByteArray expectEndWith(const QProcessEnvironment& env, const QStringList& argu
     return copy.readAllStandardError();
 }
 
+// Starts a copy with its start-up probe logging into home and one more
+// setting of the probe, and waits until the probe logs mark.
+::testing::AssertionResult startProbed(QProcess& copy, const TempDir& home, const QProcessEnvironment& env,
+                                       const char* setting, const char* value, const char* mark)
+{
+    QProcessEnvironment probed = env;
+    const std::string probe = home.file("startup.log");
+    probed.insert(QStringLiteral("ORVANTA_STARTUP_LOG"), QString::fromStdString(probe));
+    probed.insert(QString::fromLatin1(setting), QString::fromLatin1(value));
+    copy.setProcessEnvironment(probed);
+    copy.setProcessChannelMode(QProcess::MergedChannels);
+    copy.start(QStringLiteral(ORVANTA_TEST_PROGRAM_DIR "/orvanta"), {});
+    if (!copy.waitForStarted(10000))
+        return ::testing::AssertionFailure() << "did not start";
+    if (!waitFor([&] { return TempDir::read(probe).find(mark) != std::string::npos; }, 60000))
+        return ::testing::AssertionFailure() << "no " << mark << " in " << TempDir::read(probe) << "\n"
+                                             << copy.readAll().toStdString();
+    return ::testing::AssertionSuccess();
+}
+
 // Starts a copy, ends it with a second start's "-exit" and checks that the
 // settings were saved and the socket removed.
 void exitEndsTheRunningCopy(const TempDir& home, const QProcessEnvironment& env, const std::string& socket,
@@ -198,17 +218,8 @@ TEST(EndToEnd, ExitSentDuringASlowStartUpEndsItInOrder)
 {
     TempDir home;
     const QProcessEnvironment env = programEnvironment(home);
-    QProcessEnvironment firstEnv = env;
-    const std::string probe = home.file("startup.log");
-    firstEnv.insert(QStringLiteral("ORVANTA_STARTUP_LOG"), QString::fromStdString(probe));
-    firstEnv.insert(QStringLiteral("ORVANTA_STARTUP_SLOW"), QStringLiteral("12000"));
     QProcess first;
-    first.setProcessEnvironment(firstEnv);
-    first.setProcessChannelMode(QProcess::MergedChannels);
-    first.start(QStringLiteral(ORVANTA_TEST_PROGRAM_DIR "/orvanta"), {});
-    ASSERT_TRUE(first.waitForStarted(10000));
-    ASSERT_TRUE(waitFor([&] { return TempDir::read(probe).find("slow-start") != std::string::npos; }, 60000))
-        << first.readAll().toStdString();
+    ASSERT_TRUE(startProbed(first, home, env, "ORVANTA_STARTUP_SLOW", "12000", "slow-start"));
 
     expectEndWith(env, {QStringLiteral("-exit")}, 0);
     // Only a hang crosses this.
@@ -374,17 +385,8 @@ void endsWhileItsWindowIsHeld(const std::function<void(QProcess&, const QProcess
 {
     TempDir home;
     const QProcessEnvironment env = programEnvironment(home);
-    QProcessEnvironment firstEnv = env;
-    const std::string probe = home.file("startup.log");
-    firstEnv.insert(QStringLiteral("ORVANTA_STARTUP_LOG"), QString::fromStdString(probe));
-    firstEnv.insert(QStringLiteral("ORVANTA_STARTUP_STEP"), QStringLiteral("hold:60000"));
     QProcess first;
-    first.setProcessEnvironment(firstEnv);
-    first.setProcessChannelMode(QProcess::MergedChannels);
-    first.start(QStringLiteral(ORVANTA_TEST_PROGRAM_DIR "/orvanta"), {});
-    ASSERT_TRUE(first.waitForStarted(10000));
-    ASSERT_TRUE(waitFor([&] { return TempDir::read(probe).find("step-start") != std::string::npos; }, 60000))
-        << TempDir::read(probe);
+    ASSERT_TRUE(startProbed(first, home, env, "ORVANTA_STARTUP_STEP", "hold:60000", "step-start"));
 
     QElapsedTimer ending;
     ending.start();
