@@ -265,6 +265,7 @@ int main(int argc, char** argv)
         if (running())
             MainForm->FinishStartup();
         if (running()) {
+            ZQ_StartupProbeSlowStart();
             QObject::connect(&instance, &ZqSingleInstance::instanceStarted, MainForm,
                              &TMainForm::OneInstanceInstanceStarted);
             // What later copies sent meanwhile (an "-exit" may end the program here).

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QImageReader>
 
+#include <algorithm>
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
@@ -13,6 +14,7 @@
 #include <unistd.h>
 
 #include <jpeglib.h>
+#include <jerror.h>
 
 namespace {
 
@@ -54,32 +56,114 @@ void jpegQuiet(j_common_ptr, int)
 {
 }
 
-// JPEG with DCT scaling straight into 32-bit pixels; null on any trouble (the
-// caller then tries the generic reader, which handles CMYK and the like).
-QImage decodeJpegStream(std::FILE* file, QSize box)
+// Reads the file for libjpeg in large blocks. Until the frame header has
+// been read only so many bytes are taken: libjpeg looks for its next marker
+// through any amount of garbage, and a file that merely starts like a JPEG
+// would be read to its end.
+struct FdSource {
+    jpeg_source_mgr mgr;
+    int fd;
+    std::int64_t left;
+    JOCTET buffer[64 * 1024];
+};
+
+constexpr std::int64_t kHeaderBytes = 16LL * 1024 * 1024;
+
+void fdSourceInit(j_decompress_ptr)
 {
+}
+
+boolean fdSourceFill(j_decompress_ptr info)
+{
+    auto* src = reinterpret_cast<FdSource*>(info->src);
+    if (src->left <= 0) {
+        info->err->msg_code = JERR_INPUT_EOF;
+        info->err->error_exit(reinterpret_cast<j_common_ptr>(info));
+    }
+    const size_t want = size_t(std::min<std::int64_t>(std::int64_t(sizeof src->buffer), src->left));
+    ssize_t n = 0;
+    do
+        n = ::read(src->fd, src->buffer, want);
+    while (n < 0 && errno == EINTR);
+    if (n <= 0) {
+        // A file that ends early: an end marker, as libjpeg's own sources do.
+        src->buffer[0] = 0xFF;
+        src->buffer[1] = JPEG_EOI;
+        n = 2;
+    } else {
+        src->left -= n;
+    }
+    src->mgr.next_input_byte = src->buffer;
+    src->mgr.bytes_in_buffer = size_t(n);
+    return TRUE;
+}
+
+void fdSourceSkip(j_decompress_ptr info, long count)
+{
+    auto* src = reinterpret_cast<FdSource*>(info->src);
+    while (count > long(src->mgr.bytes_in_buffer)) {
+        count -= long(src->mgr.bytes_in_buffer);
+        fdSourceFill(info);
+    }
+    if (count > 0) {
+        src->mgr.next_input_byte += count;
+        src->mgr.bytes_in_buffer -= size_t(count);
+    }
+}
+
+void fdSourceTerm(j_decompress_ptr)
+{
+}
+
+// JPEG with DCT scaling straight into 32-bit pixels; null on any trouble.
+// generic is set where another reader may still succeed (CMYK and the
+// like); a file libjpeg cannot read at all is not handed on, since the
+// generic reader would go through the same garbage again.
+QImage decodeJpegFd(int fd, QSize box, bool& generic)
+{
+    generic = false;
+    if (::lseek(fd, 0, SEEK_SET) != 0)
+        return QImage();
     jpeg_decompress_struct info{};
     JpegError error{};
     info.err = jpeg_std_error(&error.mgr);
     error.mgr.error_exit = jpegFail;
     error.mgr.emit_message = jpegQuiet;
-    // Only plain data lives across the jump: the picture is a raw pointer.
+    // Only plain data lives across the jump: the picture and the source are
+    // raw pointers.
     QImage* volatile out = nullptr;
+    FdSource* volatile source = new FdSource{};
     if (setjmp(error.jump)) {
         jpeg_destroy_decompress(&info);
         delete out;
+        delete source;
         return QImage();
     }
     jpeg_create_decompress(&info);
     info.mem->max_memory_to_use = long(ThumbnailDecoder::MaxDecoderMemory);
-    jpeg_stdio_src(&info, file);
+    source->fd = fd;
+    source->left = kHeaderBytes;
+    source->mgr.init_source = fdSourceInit;
+    source->mgr.fill_input_buffer = fdSourceFill;
+    source->mgr.skip_input_data = fdSourceSkip;
+    source->mgr.resync_to_restart = jpeg_resync_to_restart;
+    source->mgr.term_source = fdSourceTerm;
+    info.src = &source->mgr;
     if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK || info.image_width == 0 || info.image_height == 0 ||
-        std::int64_t(info.image_width) * info.image_height > ThumbnailDecoder::MaxPixels ||
-        (info.jpeg_color_space != JCS_YCbCr && info.jpeg_color_space != JCS_GRAYSCALE &&
-         info.jpeg_color_space != JCS_RGB)) {
+        std::int64_t(info.image_width) * info.image_height > ThumbnailDecoder::MaxPixels) {
         jpeg_destroy_decompress(&info);
+        delete source;
         return QImage();
     }
+    if (info.jpeg_color_space != JCS_YCbCr && info.jpeg_color_space != JCS_GRAYSCALE &&
+        info.jpeg_color_space != JCS_RGB) {
+        jpeg_destroy_decompress(&info);
+        delete source;
+        generic = true;
+        return QImage();
+    }
+    // The picture's data is bounded by the file's size cap only.
+    source->left = ThumbnailDecoder::MaxFileBytes;
     const QSize fit = ThumbnailDecoder::FitSize(QSize(int(info.image_width), int(info.image_height)), box);
     unsigned denom = 8;
     while (denom > 1 && ((info.image_width + denom - 1) / denom < unsigned(fit.width()) ||
@@ -95,6 +179,7 @@ QImage decodeJpegStream(std::FILE* file, QSize box)
     if (out->isNull()) {
         jpeg_destroy_decompress(&info);
         delete out;
+        delete source;
         return QImage();
     }
     while (info.output_scanline < info.output_height) {
@@ -103,22 +188,9 @@ QImage decodeJpegStream(std::FILE* file, QSize box)
     }
     jpeg_finish_decompress(&info);
     jpeg_destroy_decompress(&info);
+    delete source;
     QImage image = std::move(*out);
     delete out;
-    return image;
-}
-
-QImage decodeJpeg(int fd, QSize box)
-{
-    const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
-    std::FILE* const file = own < 0 ? nullptr : ::fdopen(own, "rb");
-    if (!file) {
-        if (own >= 0)
-            ::close(own);
-        return QImage();
-    }
-    QImage image = decodeJpegStream(file, box);
-    std::fclose(file);
     return image;
 }
 
@@ -170,9 +242,10 @@ QImage ThumbnailDecoder::Decode(const std::string& path, QSize box, Stamp* stamp
     if (fd < 0)
         return QImage();
     QImage image;
+    bool generic = true;
     if (looksLikeJpeg(fd))
-        image = decodeJpeg(fd, box);
-    if (image.isNull())
+        image = decodeJpegFd(fd, box, generic);
+    if (image.isNull() && generic)
         image = decodeGeneric(fd, box);
     ::close(fd);
     if (image.isNull())

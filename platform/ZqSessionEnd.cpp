@@ -276,6 +276,76 @@ void letGoOfSlowFiles()
     handToCloser(sweepDescriptors(false), 1000000);
 }
 
+// The window's thread, and when it took the end up (microseconds on the
+// monotonic clock; -1 until then).
+int gWindowThread = -1;
+std::atomic<long long> gEndTakenUpUs{-1};
+static_assert(std::atomic<long long>::is_always_lock_free, "the cut-off's thread reads it");
+
+long long nowUs()
+{
+    timespec now {};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return now.tv_sec * 1000000LL + now.tv_nsec / 1000;
+}
+
+// Nanoseconds the window's thread has run or waited for a processor; -1
+// where that cannot be read.
+long long windowThreadWork()
+{
+    if (gWindowThread < 0)
+        return -1;
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/self/task/%d/schedstat", gWindowThread);
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    char text[128] = {};
+    const ssize_t n = ::read(fd, text, sizeof text - 1);
+    ::close(fd);
+    unsigned long long running = 0, queued = 0;
+    if (n <= 0 || std::sscanf(text, "%llu %llu", &running, &queued) != 2)
+        return -1;
+    return (long long)(running + queued);
+}
+
+// Ends the wait of an armed cut-off. Until the window's thread has taken the
+// end up it is given time for as long as it works, running or waiting for a
+// processor: a start-up that is slow on a busy machine is no hang. Held
+// (asleep in a call that does not return, as on a drive that stopped
+// answering), it is cut off CutOffSeconds after it last worked; once it has
+// taken the end up, CutOffSeconds after that. A thread that works and never
+// gets to the end is cut off after StartUpCapSeconds.
+void waitForTheEnd()
+{
+    // This thread runs: it keeps the time from here on.
+    ::alarm(0);
+    constexpr long long BoundUs = ZqSessionEnd::CutOffSeconds * 1000000LL;
+    constexpr long long StartUpCapUs = 60 * 1000000LL;
+    constexpr long long WorkedNs = 1000000; // a millisecond of work in a look
+    const long long armed = nowUs();
+    long long worked = armed;
+    long long work = windowThreadWork();
+    for (;;) {
+        const long long now = nowUs();
+        const long long takenUp = gEndTakenUpUs.load();
+        if (takenUp >= 0) {
+            const long long end = std::max(armed, takenUp) + BoundUs;
+            if (end > now)
+                pauseUs(long(end - now));
+            return;
+        }
+        if (now - worked >= BoundUs || now - armed >= StartUpCapUs)
+            return;
+        pauseUs(100000);
+        const long long seen = windowThreadWork();
+        if (seen >= 0 && work >= 0 && seen - work >= WorkedNs)
+            worked = nowUs();
+        if (seen >= 0 && (work < 0 || seen - work >= WorkedNs))
+            work = seen;
+    }
+}
+
 const char kCutOffLine[] = "The program did not finish ending within the time allowed after it was asked "
                            "to end, and ended without waiting further.\n";
 
@@ -288,6 +358,7 @@ void onCutOffAlarm(int)
 
 void ZqSessionEnd::installCutOff()
 {
+    gWindowThread = int(::syscall(SYS_gettid));
     struct sigaction action {};
     action.sa_handler = onCutOffAlarm;
     sigemptyset(&action.sa_mask);
@@ -318,7 +389,7 @@ void ZqSessionEnd::installCutOff()
             pollfd armed{gWatchPipe[0], POLLIN, 0};
             while (::poll(&armed, 1, -1) != 1) {
             }
-            pauseUs(long(CutOffSeconds) * 1000000L);
+            waitForTheEnd();
             cutOff(kCutOffLine, sizeof kCutOffLine - 1);
         }).detach();
     }
@@ -329,10 +400,11 @@ void ZqSessionEnd::armCutOff()
 {
     if (gCutOffArmed.exchange(true))
         return;
+    // Should the watch not get to run; once it runs it takes this back. Set
+    // before the watch is woken, so that it is never set after that.
+    ::alarm(CutOffSeconds + 1);
     const char byte = 1;
-    if (gWatchPipe[1] >= 0 && ::write(gWatchPipe[1], &byte, 1) == 1)
-        ::alarm(CutOffSeconds + 1); // should the watch not get to run
-    else
+    if (gWatchPipe[1] < 0 || ::write(gWatchPipe[1], &byte, 1) != 1)
         ::alarm(CutOffSeconds);
 }
 
@@ -373,6 +445,8 @@ void ZqSessionEnd::begin(int boundMs)
 {
     if (gRequested.exchange(true))
         return;
+    if (::syscall(SYS_gettid) == gWindowThread)
+        gEndTakenUpUs = nowUs();
     // A shutdown that hangs (a drive that stopped answering) must not keep
     // the session from ending; what a cut-off save or take leaves behind is
     // put right at the next start.

@@ -185,3 +185,19 @@ void ZQ_InstallStartupProbe(QWidget* window, ZqStartupProbeHooks hooks)
         watchStrip(window, file, hooks);
     });
 }
+
+void ZQ_StartupProbeSlowStart()
+{
+    const QByteArray file = qgetenv("ORVANTA_STARTUP_LOG");
+    const int ms = qEnvironmentVariableIntValue("ORVANTA_STARTUP_SLOW");
+    if (file.isEmpty() || ms <= 0)
+        return;
+    logLine(file, "slow-start");
+    QElapsedTimer busy;
+    busy.start();
+    // Working all along, as a start-up does on a machine that has little
+    // time to give it.
+    volatile unsigned long long turns = 0;
+    while (!busy.hasExpired(ms))
+        turns = turns + 1;
+}

@@ -41,3 +41,9 @@ struct ZqStartupProbeHooks {
 // after 7 seconds), and half a second later "step-block <microseconds>
 // <longest microseconds>" for the event loop over the step.
 void ZQ_InstallStartupProbe(QWidget* window, ZqStartupProbeHooks hooks = {});
+
+// With ORVANTA_STARTUP_LOG set, ORVANTA_STARTUP_SLOW=<ms> keeps the window's
+// thread busy that long at the end of start-up, before it takes what later
+// copies sent, as a start-up on a busy machine is slow; it logs "slow-start"
+// as it begins. Nothing otherwise.
+void ZQ_StartupProbeSlowStart();

@@ -9,6 +9,7 @@
 #include "tests/capture/CaptureTestSupport.h"
 #include "tests/support/Eventually.h"
 #include "tests/support/FreezableDrive.h"
+#include "tests/support/WindowThreadWatch.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -177,6 +178,12 @@ TEST_F(SessionEndToEndTest, StopReturnsAtOnceAndTheClipThenThePreviewFollow)
                      [&](const QString&, bool ok) { order << (ok ? "saved" : "failed"); });
     QObject::connect(engine, &orvanta::capture::CaptureEngine::previewStarted, form.get(),
                      [&] { order << "preview"; });
+    // The camera's first frame is announced on its way; on a busy machine the
+    // preview may show it only once a take has started. Once a later frame
+    // is shown, that announcement has been sent and is taken before the take.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !engine->latestFrame().isNull(); }, 15000));
+    const qint64 first = engine->latestFrame().cacheKey();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return engine->latestFrame().cacheKey() != first; }, 15000));
     const QString file = startNamed(false);
     ASSERT_TRUE(QTest::qWaitFor([this] { return form->IsRecording && !form->RecordingStarting; }, 15000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return engine->lastSampleTime() >= 5'000'000; }, 10000));
@@ -351,17 +358,18 @@ TEST_F(SessionEndToEndTest, ATakeWhoseDriveWentAwayIsKeptWithItsNote)
 
 namespace {
 
-// The longest time the window's thread did not answer while fn ran.
-template <class Fn> qint64 longestStall(Fn fn)
+// How long the window's thread was held while fn ran, less what only a busy
+// machine made it wait (for a processor, for its own pages read back), and
+// what it did in that gap.
+struct Stall {
+    qint64 ms = 0;
+    std::string what;
+};
+template <class Fn> Stall longestStall(Fn fn)
 {
-    QElapsedTimer beat;
-    qint64 longest = 0;
-    QTimer heartbeat;
-    QObject::connect(&heartbeat, &QTimer::timeout, [&] { longest = std::max(longest, beat.restart()); });
-    heartbeat.start(10);
-    beat.start();
+    orvanta::test::WindowThreadWatch watch;
     fn();
-    return std::max(longest, beat.elapsed());
+    return {watch.LongestGapMs(), watch.LongestGapWhat()};
 }
 
 } // namespace
@@ -381,11 +389,11 @@ TEST_F(SessionEndToEndTest, AStartOnADriveThatDoesNotAnswerLeavesTheWindowFree)
     ZqWriteFaults::Block(ZqWriteStep::Create);
     QElapsedTimer took;
     took.start();
-    const qint64 stall = longestStall([this] {
+    const Stall stall = longestStall([this] {
         form->StartRecording(false);
         (void)QTest::qWaitFor([this] { return !form->IsRecording; }, 10000);
     });
-    EXPECT_LT(stall, 500);
+    EXPECT_LT(stall.ms, 500) << stall.what;
     EXPECT_LT(took.elapsed(), 5000);
     EXPECT_GT(ZqWriteFaults::Held(), 0) << "nothing waited for the drive: the case shows nothing";
     EXPECT_FALSE(form->IsRecording);
@@ -453,11 +461,11 @@ TEST_F(SessionEndToEndTest, TheStartUpRepairRunsBesideTheWindow)
         ~Release() { ZqWriteFaults::Release(); }
     } release;
     ZqWriteFaults::Block(ZqWriteStep::Write);
-    const qint64 stall = longestStall([this] {
+    const Stall stall = longestStall([this] {
         form->RecoverInterruptedRecordings();
         (void)QTest::qWaitFor([] { return ZqWriteFaults::Held() > 0; }, 10000);
     });
-    EXPECT_LT(stall, 500);
+    EXPECT_LT(stall.ms, 500) << stall.what;
     ASSERT_GT(ZqWriteFaults::Held(), 0);
     EXPECT_TRUE(QTest::qWaitFor(
         [&] {
@@ -501,11 +509,11 @@ TEST_F(SessionEndToEndTest, AFrozenRecordingsDriveNeverHoldsTheWindow)
     ASSERT_TRUE(drive.Freeze());
     QElapsedTimer told;
     told.start();
-    EXPECT_LT(longestStall([&] {
-                  form->Button_RecordToggleClick();
-                  (void)QTest::qWaitFor([&] { return form->StatusBarPanel0->text().startsWith(said); }, 15000);
-              }),
-              500);
+    Stall stall = longestStall([&] {
+        form->Button_RecordToggleClick();
+        (void)QTest::qWaitFor([&] { return form->StatusBarPanel0->text().startsWith(said); }, 15000);
+    });
+    EXPECT_LT(stall.ms, 500) << stall.what;
     EXPECT_TRUE(form->StatusBarPanel0->text().startsWith(said)) << form->StatusBarPanel0->text().toStdString();
     EXPECT_LT(told.elapsed(), 8000);
     EXPECT_EQ(QDir(QString::fromStdString(form->RecordingJournalFolder())).entryList({"*.take"}).size(), 1)
@@ -513,11 +521,11 @@ TEST_F(SessionEndToEndTest, AFrozenRecordingsDriveNeverHoldsTheWindow)
 
     form->SetStatusText(QString());
     told.restart();
-    EXPECT_LT(longestStall([&] {
-                  form->StartRecording(false);
-                  (void)QTest::qWaitFor([&] { return !form->IsRecording; }, 10000);
-              }),
-              500);
+    stall = longestStall([&] {
+        form->StartRecording(false);
+        (void)QTest::qWaitFor([&] { return !form->IsRecording; }, 10000);
+    });
+    EXPECT_LT(stall.ms, 500) << stall.what;
     EXPECT_FALSE(form->IsRecording);
     EXPECT_TRUE(form->StatusBarPanel0->text().startsWith(said + drive.mount))
         << form->StatusBarPanel0->text().toStdString();

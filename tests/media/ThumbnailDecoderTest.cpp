@@ -9,6 +9,9 @@
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <string>
+
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -66,6 +69,34 @@ TEST(ThumbnailDecoder, HostileAndOddFilesGiveNothing)
     ASSERT_EQ(::mkfifo(tmp.file("pipe.jpg").c_str(), 0600), 0);
     EXPECT_TRUE(ThumbnailDecoder::Decode(tmp.file("pipe.jpg"), QSize(100, 100)).isNull());
     EXPECT_TRUE(ThumbnailDecoder::Decode(tmp.str(), QSize(100, 100)).isNull());
+}
+
+// Bytes this process has read through read calls so far.
+long long bytesRead()
+{
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    long long value = 0;
+    while (io >> key >> value)
+        if (key == "rchar:")
+            return value;
+    return -1;
+}
+
+// A file that only starts like a JPEG is refused without being read through:
+// libjpeg looks for its next marker through any amount of garbage, and the
+// generic reader would look again.
+TEST(ThumbnailDecoder, AFileThatOnlyStartsLikeAJpegIsNotReadThrough)
+{
+    TempDir tmp;
+    for (const char* head : {"\xFF\xD8\xFF\xE0", "\xFF\xD8\xFF\xE0\x00\x10JFIF\x00"}) {
+        const std::string path = tmp.write("fake.jpg", head);
+        ASSERT_EQ(::truncate(path.c_str(), 128LL * 1024 * 1024), 0);
+        const long long before = bytesRead();
+        ASSERT_GE(before, 0);
+        EXPECT_TRUE(ThumbnailDecoder::Decode(path, QSize(80, 80)).isNull());
+        EXPECT_LT(bytesRead() - before, 32LL * 1024 * 1024) << "bytes read for a picture of none";
+    }
 }
 
 TEST(ThumbnailLoader, BigFilesDecodedAtOnceDoNotTakeTheirSizeInMemory)

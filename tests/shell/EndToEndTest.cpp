@@ -68,13 +68,33 @@ QByteArray expectEndWith(const QProcessEnvironment& env, const QStringList& argu
     if (inChild)
         copy.setChildProcessModifier(inChild);
     copy.start(QStringLiteral(ORVANTA_TEST_PROGRAM_DIR "/orvanta"), arguments);
-    const bool ended = copy.waitForFinished(15000);
+    const bool ended = copy.waitForFinished(60000);
     if (!ended)
         copy.kill();
     EXPECT_TRUE(ended);
     EXPECT_EQ(copy.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(copy.exitCode(), exitCode);
     return copy.readAllStandardError();
+}
+
+// Starts a copy with its start-up probe logging into home and one more
+// setting of the probe, and waits until the probe logs mark.
+::testing::AssertionResult startProbed(QProcess& copy, const TempDir& home, const QProcessEnvironment& env,
+                                       const char* setting, const char* value, const char* mark)
+{
+    QProcessEnvironment probed = env;
+    const std::string probe = home.file("startup.log");
+    probed.insert(QStringLiteral("ORVANTA_STARTUP_LOG"), QString::fromStdString(probe));
+    probed.insert(QString::fromLatin1(setting), QString::fromLatin1(value));
+    copy.setProcessEnvironment(probed);
+    copy.setProcessChannelMode(QProcess::MergedChannels);
+    copy.start(QStringLiteral(ORVANTA_TEST_PROGRAM_DIR "/orvanta"), {});
+    if (!copy.waitForStarted(10000))
+        return ::testing::AssertionFailure() << "did not start";
+    if (!waitFor([&] { return TempDir::read(probe).find(mark) != std::string::npos; }, 60000))
+        return ::testing::AssertionFailure() << "no " << mark << " in " << TempDir::read(probe) << "\n"
+                                             << copy.readAll().toStdString();
+    return ::testing::AssertionSuccess();
 }
 
 // Starts a copy, ends it with a second start's "-exit" and checks that the
@@ -101,10 +121,11 @@ void exitEndsTheRunningCopy(const TempDir& home, const QProcessEnvironment& env,
     second.setProcessEnvironment(noDisplay);
     second.setProcessChannelMode(QProcess::ForwardedChannels);
     second.start(program, {QStringLiteral("-exit")});
-    ASSERT_TRUE(second.waitForFinished(15000));
+    ASSERT_TRUE(second.waitForFinished(60000));
     EXPECT_EQ(second.exitCode(), 0);
 
-    const bool ended = first.waitForFinished(15000);
+    // Only a hang crosses this: a start-up on a busy machine takes long.
+    const bool ended = first.waitForFinished(90000);
     if (!ended)
         first.kill();
     ASSERT_TRUE(ended);
@@ -188,6 +209,29 @@ TEST(EndToEnd, MuteListenerMakesAStartFailWithAMessage)
     }
     ::close(listener);
     EXPECT_FALSE(fs::exists(home.file("Documents/Kelvane/Orvanta/Orvanta.ini")));
+}
+
+// The "-exit" comes while a start-up is slow, as on a busy machine, but
+// works all along: the copy is healthy, and ends in order once ready, with
+// its settings saved, however long after the bound of a held end that is.
+TEST(EndToEnd, ExitSentDuringASlowStartUpEndsItInOrder)
+{
+    TempDir home;
+    const QProcessEnvironment env = programEnvironment(home);
+    QProcess first;
+    ASSERT_TRUE(startProbed(first, home, env, "ORVANTA_STARTUP_SLOW", "12000", "slow-start"));
+
+    expectEndWith(env, {QStringLiteral("-exit")}, 0);
+    // Only a hang crosses this.
+    const bool ended = first.waitForFinished(90000);
+    if (!ended)
+        first.kill();
+    const QByteArray output = first.readAll();
+    ASSERT_TRUE(ended) << output.toStdString();
+    EXPECT_EQ(first.exitCode(), 0) << output.toStdString();
+    EXPECT_FALSE(output.contains("ended without waiting further")) << output.toStdString();
+    EXPECT_NE(TempDir::read(home.file("Documents/Kelvane/Orvanta/Orvanta.ini")).find("FormPlacement="),
+              std::string::npos);
 }
 
 // A copy started without XDG_RUNTIME_DIR (over ssh, from cron) looks for the
@@ -341,17 +385,8 @@ void endsWhileItsWindowIsHeld(const std::function<void(QProcess&, const QProcess
 {
     TempDir home;
     const QProcessEnvironment env = programEnvironment(home);
-    QProcessEnvironment firstEnv = env;
-    const std::string probe = home.file("startup.log");
-    firstEnv.insert(QStringLiteral("ORVANTA_STARTUP_LOG"), QString::fromStdString(probe));
-    firstEnv.insert(QStringLiteral("ORVANTA_STARTUP_STEP"), QStringLiteral("hold:60000"));
     QProcess first;
-    first.setProcessEnvironment(firstEnv);
-    first.setProcessChannelMode(QProcess::MergedChannels);
-    first.start(QStringLiteral(ORVANTA_TEST_PROGRAM_DIR "/orvanta"), {});
-    ASSERT_TRUE(first.waitForStarted(10000));
-    ASSERT_TRUE(waitFor([&] { return TempDir::read(probe).find("step-start") != std::string::npos; }, 60000))
-        << TempDir::read(probe);
+    ASSERT_TRUE(startProbed(first, home, env, "ORVANTA_STARTUP_STEP", "hold:60000", "step-start"));
 
     QElapsedTimer ending;
     ending.start();
