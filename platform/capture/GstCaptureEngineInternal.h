@@ -23,6 +23,7 @@
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
+#include <string>
 
 namespace orvanta::capture {
 
@@ -49,6 +50,8 @@ GstElement* addElement(GstElement* bin, const char* factory, QString& error);
 GstElement* addCaps(GstElement* bin, GstCaps* caps, QString& error);
 // Links the elements in order, skipping null ones.
 bool linkChain(std::initializer_list<GstElement*> chain);
+// The folder part of a file name ("." for a bare name).
+std::string folderOf(const std::string& file);
 
 } // namespace gstengine
 
