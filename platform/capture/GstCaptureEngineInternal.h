@@ -162,6 +162,8 @@ struct GstCaptureEngine::Recording {
     std::atomic<std::int64_t> videoIn{0};
     std::atomic<std::int64_t> videoOut{0};
     std::atomic<std::int64_t> videoLate{0};
+    // Frames past the stop's end, left out as the other stream catches up.
+    std::atomic<std::int64_t> videoAfterEnd{0};
     std::atomic<std::int64_t> audioOut{0};
     std::atomic<bool> startedPosted{false};
     // What the drive could not take, left out of both streams alike.

@@ -522,6 +522,8 @@ GstPadProbeReturn GstCaptureEngine::admitRecordingBuffer(Recording* rec, GstPadP
     const auto pts = std::int64_t(GST_BUFFER_PTS(b));
     // Stopped: this stream has reached the take's end.
     if (const std::int64_t endAt = rec->endAt.load(); endAt >= 0 && pts >= endAt) {
+        if (video)
+            ++rec->videoAfterEnd;
         cutStream(*rec, stream);
         return GST_PAD_PROBE_DROP;
     }
@@ -715,8 +717,8 @@ std::int64_t GstCaptureEngine::droppedOf(const Recording& rec)
     if (rec.videorate)
         g_object_get(rec.videorate, "drop", &rateDrops, nullptr);
     // Buffers between the queue and the muxer are in flight, not lost.
-    const std::int64_t lost = rec.videoIn - rec.videoLate - rec.videoLeftOut - rec.videoOut -
-                              std::int64_t(level) - std::int64_t(rec.inFlightAllowance);
+    const std::int64_t lost = rec.videoIn - rec.videoLate - rec.videoAfterEnd - rec.videoLeftOut -
+                              rec.videoOut - std::int64_t(level) - std::int64_t(rec.inFlightAllowance);
     return std::max<std::int64_t>(0, lost) + std::int64_t(rateDrops);
 }
 
