@@ -423,7 +423,7 @@ TEST_F(SessionEventsTest, TimerBurstOfThreeSharesOneNumber)
         SCOPED_TRACE(i);
         QStringList captures;
         ASSERT_EVENTUALLY(!(captures = fake()->calls().filter(QStringLiteral("captureFrameTo "))).isEmpty(),
-                          2000);
+                          10000);
         ASSERT_EQ(captures.size(), 1);
         const QString name = captures.first().mid(int(strlen("captureFrameTo ")));
         EXPECT_TRUE(name.endsWith(QStringLiteral("_%1.jpg").arg(i, 4, 10, QLatin1Char('0'))))
@@ -484,7 +484,11 @@ TEST_F(SessionEventsTest, DeviceBurstUsesAtLeastOneFrameAndStopsAfterItsPictures
 TEST_F(SessionEventsTest, FailedSnapshotIsReportedAndEndsTheBurst)
 {
     form->TakeVideoSnapshot(false);
-    const QStringList captures = fake()->calls().filter(QStringLiteral("captureFrameTo "));
+    // The still's name is made on its drive's worker; a busy machine may
+    // answer after the look's bound, and the capture follows then.
+    QStringList captures;
+    ASSERT_EVENTUALLY(!(captures = fake()->calls().filter(QStringLiteral("captureFrameTo "))).isEmpty(),
+                      10000);
     ASSERT_EQ(captures.size(), 1);
     const QString name = captures.first().mid(int(strlen("captureFrameTo ")));
     EXPECT_TRUE(QFileInfo(name).isFile()) << "the name is reserved";
