@@ -1,6 +1,7 @@
 #include "app/capture/RecordingSession.h"
 
 #include "foundation/ZqCommandParse.h"
+#include "foundation/ZqProgressWatch.h"
 #include "foundation/qt/ZqPathText.h"
 #include "platform/capture/CaptureEngine.h"
 #include "platform/capture/TakeFile.h"
@@ -14,6 +15,7 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <sys/stat.h>
 #include <thread>
@@ -31,6 +33,11 @@ const QString Connecting = QStringLiteral("Connecting to camera, please wait..")
 const QString ConnectFailed = QStringLiteral("The camera could not be connected: ");
 // A take's file or note not ready this long after the key is said.
 constexpr int kDriveSlowMs = 500;
+// How often a start waiting for a busy drive looks at its progress.
+constexpr int kDriveLookMs = 250;
+// A take held in memory for its file gives up past this share of its room,
+// well before the oldest of it would be dropped.
+constexpr int kHeldRoomPercent = 50;
 // How long a take stopped before its file was made is followed, so that it
 // is saved as the session's own.
 constexpr int kHeldFileWaitMs = 600000;
@@ -285,6 +292,13 @@ struct RecordingSession::Starting {
     bool held = false;
     // The options as they were at the key (each look at them costs the window).
     RecordingSessionHost::Options options;
+    // The wait for the drive so far, counted in the steps' time-outs, and
+    // its disk's progress meanwhile.
+    int driveWaitedMs = 0;
+    std::optional<ZqProgressWatch> driveWatch;
+    // Given up with the drive still working: the take held in memory had
+    // no more room, or the drive took too long.
+    bool driveTooSlow = false;
 };
 
 // ---------------------------------------------------------------- preview
@@ -492,13 +506,40 @@ void RecordingSession::AfterCamera(const std::shared_ptr<Starting>& t, bool last
     // closes into its own file beside this one.
     if (r.Done())
         return AfterDrive(t, true);
+    // A disk that keeps finishing requests is busy, not gone: the start
+    // waits on for it. Without a count the wait is a fixed one.
+    if (const auto progress = h.driveProgress(t->folder)) {
+        t->driveWatch.emplace(t->options.driveWaitMs);
+        t->driveWatch->Stalled(std::string(), progress, 0);
+    }
     const int slowAfterMs = std::min(kDriveSlowMs, t->options.driveWaitMs);
     ContinueWhenDrive(t, slowAfterMs, [slowAfterMs](RecordingSession& session, const std::shared_ptr<Starting>& st) {
         session.SayDriveSlow(*st);
+        st->driveWaitedMs = slowAfterMs;
+        if (st->driveWatch)
+            return session.ContinueWhileDriveWorks(st);
         session.ContinueWhenDrive(st, st->options.driveWaitMs - slowAfterMs,
                                   [](RecordingSession& later, const std::shared_ptr<Starting>& lt) {
                                       later.AfterDrive(lt, false);
                                   });
+    });
+}
+
+void RecordingSession::ContinueWhileDriveWorks(const std::shared_ptr<Starting>& t)
+{
+    Starting& st = *t;
+    // Stood still for the whole wait: the drive does not answer.
+    if (st.driveWatch->Stalled(std::string(), h.driveProgress(st.folder), st.driveWaitedMs))
+        return AfterDrive(t, false);
+    // What is held meanwhile lives in memory: it must not outgrow its room.
+    if (h.engine().heldForFilePercent() >= kHeldRoomPercent ||
+        st.driveWaitedMs >= std::max(BusyDriveMaxMs, st.options.driveWaitMs)) {
+        st.driveTooSlow = true;
+        return AfterDrive(t, false);
+    }
+    st.driveWaitedMs += kDriveLookMs;
+    ContinueWhenDrive(t, kDriveLookMs, [](RecordingSession& session, const std::shared_ptr<Starting>& later) {
+        session.ContinueWhileDriveWorks(later);
     });
 }
 
@@ -536,6 +577,11 @@ void RecordingSession::AfterDrive(const std::shared_ptr<Starting>& t, bool ready
     }
     if (!ready) {
         r.Abandon();
+        if (t->driveTooSlow) {
+            h.errorBeep(QStringLiteral("drive too slow"));
+            FailStart(QStringLiteral("The recordings drive is too slow to start the recording: ") + t->folder);
+            return;
+        }
         h.errorBeep(QStringLiteral("drive does not answer"));
         FailStart(QStringLiteral("The recordings drive does not answer: ") + t->folder);
         return;

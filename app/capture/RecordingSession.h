@@ -61,6 +61,8 @@ public:
 
     // Starts a take; returns at once, the steps that wait go on later.
     void Start(bool timed);
+    // A start waits at most this long for a recordings drive that works.
+    static constexpr int BusyDriveMaxMs = 20000;
     void OnReadyToStart();
     void OnStarted();
     void OnCompleted(const QString& file, bool success);
@@ -90,6 +92,7 @@ private:
     void ContinueWhenDrive(const std::shared_ptr<Starting>& t, int timeoutMs,
                            std::function<void(RecordingSession&, const std::shared_ptr<Starting>&)> notYet);
     void SayDriveSlow(const Starting& t);
+    void ContinueWhileDriveWorks(const std::shared_ptr<Starting>& t);
     void AfterDrive(const std::shared_ptr<Starting>& t, bool ready);
     // Gives the engine the take (file empty: one whose file is still being
     // made); false when it refused, and the start is ended.

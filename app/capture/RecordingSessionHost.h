@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 namespace orvanta::capture {
 class CaptureEngine;
@@ -33,8 +34,8 @@ public:
         // How long a start waits for the camera, in two steps.
         int cameraFirstWaitMs = 500;
         int cameraSecondWaitMs = 1000;
-        // How long a start waits for the recordings drive: the take's file,
-        // and the saving of the take before.
+        // How long a start waits for the recordings drive (the take's file,
+        // and the saving of the take before) while it shows no progress.
         int driveWaitMs = 4000;
     };
     enum class LiveHeader { Preview, Recording, NotConnected };
@@ -63,6 +64,14 @@ public:
     };
     virtual RecordingNamer nextRecordingNamer() = 0;
 
+    // How many requests the disk under folder has finished so far, from the
+    // kernel's tables; empty where that is not known (the start then waits
+    // for the drive a fixed time).
+    virtual std::optional<std::uint64_t> driveProgress(const QString& folder) const
+    {
+        (void)folder;
+        return std::nullopt;
+    }
     virtual QString statusText() const = 0;
     virtual void setStatus(const QString& text) = 0;
     virtual void showAlert(const QString& text, bool toStatusBar, bool resetColours) = 0;

@@ -834,8 +834,10 @@ public:
     // How long a recording start waits for the camera, in two steps.
     int CameraFirstWaitMs = 500;
     int CameraSecondWaitMs = 1000;
-    // How long a start waits for the recordings drive to answer.
+    // How long a start waits for a recordings drive that shows no progress;
+    // one that works (RecordingsDriveProgress moves) is waited for longer.
     int DriveWaitMs = 4000;
+    std::function<std::optional<std::uint64_t>(const std::string& path)> RecordingsDriveProgress;
     // The options dialog's capture settings.
     CaptureOptionValues CaptureOptions() const;
     // Processes events until done() or the time-out; false on time-out.

@@ -6,6 +6,7 @@
 #include "app/buttons/TZqButtonActionHost.h"
 #include "app/buttons/TZqButtonActionRunner.h"
 #include "app/buttons/TZqSubjectButtonBar.h"
+#include "app/capture/RecordingSession.h"
 #include "app/options/TOptionsForm.h"
 #include "forms/TOverlayForm.h"
 #include "forms/TQuantityForm.h"
@@ -23,6 +24,7 @@
 #include <QSpinBox>
 #include <QTabWidget>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -107,7 +109,8 @@ public:
     bool AwaitStartOutcome() override
     {
         m.PumpEventsUntil([this] { return !m.IsRecording || !m.CurrentRecordingFile.empty(); },
-                          m.CameraFirstWaitMs + m.CameraSecondWaitMs + m.DriveWaitMs + 1000);
+                          m.CameraFirstWaitMs + m.CameraSecondWaitMs +
+                              std::max(m.DriveWaitMs, RecordingSession::BusyDriveMaxMs) + 1000);
         return m.IsRecording;
     }
     void StartRecording(bool timed) override { m.StartRecording(timed); }

@@ -8,6 +8,7 @@
 #include "app/capture/RecordingSession.h"
 #include "app/options/TOptionsForm.h"
 #include "forms/TOverlayForm.h"
+#include "foundation/ZqDriveWait.h"
 #include "foundation/ZqPathTokens.h"
 #include "foundation/ZqTemplates.h"
 #include "foundation/Zqutils_mini.h"
@@ -116,6 +117,11 @@ public:
         return namer;
     }
 
+    std::optional<std::uint64_t> driveProgress(const QString& folder) const override
+    {
+        const std::string path = ZqPathFromQString(folder);
+        return m.RecordingsDriveProgress ? m.RecordingsDriveProgress(path) : ZqDriveRequestsDone(path);
+    }
     QString statusText() const override
     {
         Remembered = m.StatusLine.Shown();

@@ -135,6 +135,9 @@ public:
     // What of the takes stopped is held in memory for a drive that does not
     // answer, in ms of the take: lost if the program ends before it answers.
     virtual std::int64_t heldForDriveMs() const { return 0; }
+    // How full, in percent, the memory is that holds a take whose file is
+    // still being made; 0 when no take waits for its file.
+    virtual int heldForFilePercent() const { return 0; }
     // How long a stopped take still being written is in its file's time once
     // all it took in is there; -1 when unknown.
     virtual std::int64_t stoppedTakeMs(const QString& file) const

@@ -82,6 +82,8 @@ public:
     bool savingTake() const override { return m_savingTake; }
     void setHeldForDriveMs(std::int64_t ms) { m_heldForDriveMs = ms; }
     std::int64_t heldForDriveMs() const override { return m_heldForDriveMs; }
+    void setHeldForFilePercent(int percent) { m_heldForFilePercent = percent; }
+    int heldForFilePercent() const override { return m_heldForFilePercent; }
     void setStoppedTakeMs(std::int64_t ms) { m_stoppedTakeMs = ms; }
     std::int64_t stoppedTakeMs(const QString&) const override { return m_stoppedTakeMs; }
     void setStartResult(bool ok) { m_startResult = ok; }
@@ -175,6 +177,7 @@ private:
     bool m_takeAnswering = false;
     bool m_savingTake = false;
     std::int64_t m_heldForDriveMs = 0;
+    int m_heldForFilePercent = 0;
     std::int64_t m_stoppedTakeMs = -1;
     bool m_startResult = true;
     double m_fps = 0;

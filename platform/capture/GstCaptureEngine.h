@@ -71,6 +71,7 @@ public:
     bool usesTakeFiles() const override { return true; }
     bool takeAnswering() const override;
     std::int64_t heldForDriveMs() const override;
+    int heldForFilePercent() const override;
     std::int64_t stoppedTakeMs(const QString& file) const override;
     bool savingTake() const override { return !m_stopping.empty() || !m_closings.empty(); }
     void resumeRecording() override;

@@ -223,6 +223,16 @@ std::int64_t GstCaptureEngine::heldForDriveMs() const
     return held;
 }
 
+int GstCaptureEngine::heldForFilePercent() const
+{
+    if (!m_rec || !m_rec->holding.load(std::memory_order_relaxed) || !m_rec->videoQueue)
+        return 0;
+    guint level = 0;
+    guint bound = 0;
+    g_object_get(m_rec->videoQueue, "current-level-bytes", &level, "max-size-bytes", &bound, nullptr);
+    return bound == 0 ? 0 : int(std::uint64_t(level) * 100 / bound);
+}
+
 std::int64_t GstCaptureEngine::stoppedTakeMs(const QString& file) const
 {
     for (const std::unique_ptr<Recording>& rec : m_stopping)

@@ -125,6 +125,10 @@ public:
         namer.endNote = [sink = worker](const QString& file) { sink->note(QStringLiteral("journal dropped ") + file); };
         return namer;
     }
+    std::optional<std::uint64_t> driveProgress(const QString&) const override
+    {
+        return progress ? progress() : std::nullopt;
+    }
     QString statusText() const override { return status; }
     void setStatus(const QString& text) override
     {
@@ -224,6 +228,8 @@ public:
     std::function<QString(const QString& name)> creating;
     // Whether the take's note could be written.
     bool journalWritten = true;
+    // The recordings disk's count of finished requests; none when empty.
+    std::function<std::optional<std::uint64_t>()> progress;
     std::map<int, std::function<void(FakeHost&)>> duringWait;
     bool doneBetweenEvents = false;
 
@@ -701,6 +707,82 @@ TEST(RecordingSessionTest, AStartWhoseDriveDoesNotAnswerIsRefused)
     const QString reserved = QString::fromStdString(dir.file("clip1.avi"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !QFileInfo::exists(reserved); }, 5000))
         << "the reservation stayed";
+}
+
+// Past its wait, a start waits on for a drive whose disk keeps finishing
+// requests (busy, not gone); it gives up once the disk stands still for the
+// wait, or once the take held in memory meanwhile has filled half its room.
+TEST(RecordingSessionTest, ABusyDriveIsWaitedForWhileItWorks)
+{
+    struct Case {
+        const char* what;
+        // The count after n looks at it; the file comes at look answerAt.
+        std::function<std::uint64_t(int n)> count;
+        int answerAt;
+        int heldPercentFrom;
+        QString said;
+    };
+    const QString slow = QStringLiteral("Waiting for the recordings drive: ");
+    const QString silent = QStringLiteral("The recordings drive does not answer: ");
+    const QString tooSlow = QStringLiteral("The recordings drive is too slow to start the recording: ");
+    const std::vector<Case> cases{
+        {"works, then answers", [](int n) { return std::uint64_t(n); }, 12, 1000, QString()},
+        {"works, then stands still", [](int n) { return std::uint64_t(std::min(n, 4)); }, 1000, 1000, silent},
+        {"never works", [](int) { return std::uint64_t(7); }, 1000, 1000, silent},
+        {"works, its take's room fills", [](int n) { return std::uint64_t(n); }, 1000, 8, tooSlow},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        orvanta::test::TempDir dir;
+        FakeHost h(dir);
+        h.opts.driveWaitMs = 1000;
+        // The worker may outlive the case: it keeps its gate.
+        struct Gate {
+            std::mutex mutex;
+            std::condition_variable answer;
+            bool answered = false;
+        };
+        const auto gate = std::make_shared<Gate>();
+        const auto release = [gate] {
+            {
+                std::lock_guard lock(gate->mutex);
+                gate->answered = true;
+            }
+            gate->answer.notify_all();
+        };
+        h.creating = [gate](const QString& name) {
+            std::unique_lock lock(gate->mutex);
+            gate->answer.wait(lock, [&] { return gate->answered; });
+            std::ofstream(name.toStdString());
+            return name;
+        };
+        int looks = 0;
+        h.progress = [&]() -> std::optional<std::uint64_t> {
+            ++looks;
+            if (looks == c.answerAt)
+                release();
+            h.fake.setHeldForFilePercent(looks >= c.heldPercentFrom ? 60 : 10);
+            return c.count(looks);
+        };
+        h.Session().Start(false);
+        release();
+        const QStringList log = h.takeLog();
+        EXPECT_FALSE(log.filter(slow).isEmpty()) << log.join('\n').toStdString();
+        if (c.said.isEmpty()) {
+            EXPECT_TRUE(log.filter(silent).isEmpty() && log.filter(tooSlow).isEmpty()) << log.join('\n').toStdString();
+            EXPECT_FALSE(log.filter(QStringLiteral("startRecording")).isEmpty()) << log.join('\n').toStdString();
+            EXPECT_TRUE(h.f.IsRecording || h.f.RecordingStarting);
+            EXPECT_GT(looks, 6) << "answered within the fixed wait: the case shows nothing";
+        } else {
+            EXPECT_TRUE(inOrder(log, {"status " + c.said + QString::fromStdString(dir.str())}));
+            EXPECT_TRUE(log.filter(QStringLiteral("startRecording")).isEmpty()) << log.join('\n').toStdString();
+            EXPECT_FALSE(h.f.IsRecording);
+        }
+        if (c.count(1) != c.count(2) && c.count(100) == c.count(4)) {
+            EXPECT_GE(looks, 8) << "gave up before the disk stood still for the wait";
+        }
+        h.drain();
+    }
 }
 
 // A take whose note could not be written runs, but the status says so for as

@@ -72,7 +72,8 @@ protected:
     QString record(int ms, bool timed)
     {
         const QString file = startNamed(timed);
-        EXPECT_TRUE(QTest::qWaitFor([this] { return form->IsRecording && !form->RecordingStarting; }, 15000));
+        EXPECT_TRUE(QTest::qWaitFor([this] { return form->IsRecording && !form->RecordingStarting; }, 15000))
+            << form->StatusBarPanel0->text().toStdString();
         if (!timed) {
             EXPECT_TRUE(QTest::qWaitFor(
                 [this, ms] { return form->VideoGrabber->lastSampleTime() >= std::int64_t(ms) * 10'000; },
@@ -387,6 +388,8 @@ TEST_F(SessionEndToEndTest, AStartOnADriveThatDoesNotAnswerLeavesTheWindowFree)
         ~Release() { ZqWriteFaults::Release(); }
     } release;
     ZqWriteFaults::Block(ZqWriteStep::Create);
+    // The blocked calls stand for a drive that stopped: its disk finishes nothing.
+    form->RecordingsDriveProgress = [](const std::string&) { return std::optional<std::uint64_t>(1); };
     QElapsedTimer took;
     took.start();
     const Stall stall = longestStall([this] {
@@ -402,7 +405,8 @@ TEST_F(SessionEndToEndTest, AStartOnADriveThatDoesNotAnswerLeavesTheWindowFree)
                                                  QString::fromStdString(form->NewRecordingsFolder)))
         << form->StatusBarPanel0->text().toStdString();
     ZqWriteFaults::Release();
-    // The drive is back: the next take records.
+    // The drive is back: the next take records, however busy its disk is.
+    form->RecordingsDriveProgress = nullptr;
     const QString file = record(800, false);
     EXPECT_TRUE(orvanta::capture::test::inspectMedia(file).ok);
     const QDir folder = QFileInfo(file).dir();
