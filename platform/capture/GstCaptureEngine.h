@@ -275,7 +275,11 @@ private:
     int m_refusedRecGeneration = 0;
     QTimer m_diskTimer;
     QTimer m_finalizeTimer;
+    // The newest take's time: a stopped take's last frames, still on their
+    // way to its file, must not show as the next take's time.
     std::atomic<std::int64_t> m_lastSampleTime{0};
+    std::mutex m_sampleTimeMutex;
+    int m_sampleTimeGeneration = 0;
     std::int64_t m_finalCaptured = 0;
     std::int64_t m_finalDropped = 0;
     int m_finalizeStallMs = 5000;

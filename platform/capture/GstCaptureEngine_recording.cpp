@@ -265,7 +265,11 @@ bool GstCaptureEngine::startRecording()
             teardownLive();
         return false;
     }
-    m_lastSampleTime = 0;
+    {
+        std::lock_guard lock(m_sampleTimeMutex);
+        m_sampleTimeGeneration = m_recGeneration;
+        m_lastSampleTime = 0;
+    }
     m_finalCaptured = m_finalDropped = 0;
     // Queued before the first buffer can queue recordingStarted; dropped if
     // the pipeline then refuses to play (the start is not accepted).
@@ -540,8 +544,11 @@ GstPadProbeReturn GstCaptureEngine::admitRecordingBuffer(Recording* rec, GstPadP
         return GST_PAD_PROBE_DROP;
     }
     // In the file's time: what was left out before this frame is not in it.
-    if (video)
-        m_lastSampleTime.store((rec->gaps.fileTime(pts) - base) / 100, std::memory_order_relaxed);
+    if (video) {
+        std::lock_guard lock(m_sampleTimeMutex);
+        if (rec->generation == m_sampleTimeGeneration)
+            m_lastSampleTime.store((rec->gaps.fileTime(pts) - base) / 100, std::memory_order_relaxed);
+    }
     if (!video)
         ++rec->audioOut;
     if (!rec->startedPosted.exchange(true)) {

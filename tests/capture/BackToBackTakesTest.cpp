@@ -11,7 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <condition_variable>
 #include <map>
+#include <mutex>
+#include <thread>
 
 using namespace orvanta::capture;
 using namespace orvanta::capture::test;
@@ -99,6 +103,113 @@ TEST(BackToBackTakes, ATakeClosingOnAHeldDriveDoesNotHoldTheNext)
         EXPECT_TRUE(media.ok);
         EXPECT_GE(media.seconds, 0.9);
     }
+}
+
+// The tee's sink pad that carries raw video or raw sound in the live pipeline.
+GstPad* teeInput(GstElement* pipeline, const char* media)
+{
+    GstPad* found = nullptr;
+    GstIterator* it = gst_bin_iterate_recurse(GST_BIN(pipeline));
+    GValue item = G_VALUE_INIT;
+    while (!found && gst_iterator_next(it, &item) == GST_ITERATOR_OK) {
+        auto* element = GST_ELEMENT(g_value_get_object(&item));
+        GstElementFactory* factory = gst_element_get_factory(element);
+        if (factory && g_str_equal(GST_OBJECT_NAME(factory), "tee")) {
+            GstPad* sink = gst_element_get_static_pad(element, "sink");
+            GstCaps* caps = gst_pad_get_current_caps(sink);
+            if (caps && g_str_equal(gst_structure_get_name(gst_caps_get_structure(caps, 0)), media))
+                found = GST_PAD(gst_object_ref(sink));
+            if (caps)
+                gst_caps_unref(caps);
+            gst_object_unref(sink);
+        }
+        g_value_reset(&item);
+    }
+    g_value_unset(&item);
+    gst_iterator_free(it);
+    return found;
+}
+
+// On a busy machine the picture may reach a stopped take after the next take
+// began: those last frames are the stopped take's, never the next take's time
+// (a timed take counts its warning and its length from it).
+TEST(BackToBackTakes, TheNextTakesTimeIsItsOwnFromItsFirstFrame)
+{
+    ORVANTA_REQUIRE_ELEMENTS(kElements);
+    orvanta::test::TempDir dir;
+    auto engine = makeTestEngine();
+    Completions done(*engine);
+    ASSERT_TRUE(engine->startPreview());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done.previews == 1; }, 10000));
+    GstPad* video = teeInput(engine->livePipeline(), "video/x-raw");
+    GstPad* audio = teeInput(engine->livePipeline(), "audio/x-raw");
+    ASSERT_TRUE(video && audio);
+    // Holds the picture back while the sound goes on.
+    struct Hold {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool on = false;
+        bool holding = false;
+        std::atomic<std::int64_t> audioAt{-1};
+    } hold;
+    gst_pad_add_probe(
+        video, GST_PAD_PROBE_TYPE_BUFFER,
+        [](GstPad*, GstPadProbeInfo*, gpointer d) {
+            auto& h = *static_cast<Hold*>(d);
+            std::unique_lock lock(h.mutex);
+            h.holding = h.on;
+            h.changed.notify_all();
+            h.changed.wait(lock, [&] { return !h.on; });
+            h.holding = false;
+            return GST_PAD_PROBE_OK;
+        },
+        &hold, nullptr);
+    gst_pad_add_probe(
+        audio, GST_PAD_PROBE_TYPE_BUFFER,
+        [](GstPad*, GstPadProbeInfo* info, gpointer d) {
+            static_cast<Hold*>(d)->audioAt = std::int64_t(GST_BUFFER_PTS(GST_PAD_PROBE_INFO_BUFFER(info)));
+            return GST_PAD_PROBE_OK;
+        },
+        &hold, nullptr);
+
+    engine->setRecordingFileName(QString::fromStdString(dir.file("first.avi")));
+    ASSERT_TRUE(engine->startRecording());
+    ASSERT_TRUE(reached(*engine, 1.0));
+    {
+        std::unique_lock lock(hold.mutex);
+        hold.on = true;
+        ASSERT_TRUE(hold.changed.wait_for(lock, std::chrono::seconds(10), [&] { return hold.holding; }));
+    }
+    // The sound gets well ahead of the held picture, then the take stops and
+    // the next begins.
+    const std::int64_t heldFrom = hold.audioAt.load();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return hold.audioAt.load() >= heldFrom + 400'000'000; }, 10000));
+    engine->stopRecording();
+    engine->setRecordingFileName(QString::fromStdString(dir.file("second.avi")));
+    ASSERT_TRUE(engine->startRecording()) << engine->lastError().toStdString();
+    ASSERT_LT(engine->lastSampleTime(), 5'000'000);
+
+    // Every value the next take's time takes while the held picture goes on.
+    std::atomic<bool> watching{true};
+    std::atomic<std::int64_t> most{0};
+    std::thread watch([&] {
+        while (watching)
+            most = std::max(most.load(), engine->lastSampleTime());
+    });
+    {
+        std::lock_guard lock(hold.mutex);
+        hold.on = false;
+    }
+    hold.changed.notify_all();
+    const bool ran = reached(*engine, 0.5);
+    watching = false;
+    watch.join();
+    gst_object_unref(video);
+    gst_object_unref(audio);
+    ASSERT_TRUE(ran);
+    EXPECT_LT(most.load(), 9'000'000) << "the stopped take's time showed as the next take's";
+    engine->stopRecording();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done.count.size() == 2 && !engine->savingTake(); }, 20000));
 }
 
 // A preview that is not asked for again goes down once the takes' branches
