@@ -43,7 +43,11 @@ void TMainForm::EnsureOptionFolder(const std::string& folder, const QString& not
             if (!CurrentFolder.empty())
                 SelectFolderInTree(ZqPathToQString(CurrentFolder));
             RefreshFolderTree();
-            ReloadCurrentFolder();
+            // Not a change of folder: a file opened meanwhile stays open.
+            if (DeferFolderFillUntilPainted)
+                ReloadCurrentFolder();
+            else
+                ReloadFolderIntoStripInBackground();
         });
     if (!answered) {
         *late = true;

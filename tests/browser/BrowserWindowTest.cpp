@@ -56,8 +56,8 @@ protected:
     void SetUp() override
     {
         env.set("XDG_DATA_HOME", data.str());
+        patientWithDrives = true;
         RealMainWindowTest::SetUp();
-        BePatientWithDrives();
         form->TopMediaFolder = media.str();
         fs::create_directories(media.file("Trips"));
         Show(media.file("Trips"));

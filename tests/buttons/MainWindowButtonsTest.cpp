@@ -26,8 +26,8 @@ protected:
         std::filesystem::copy(std::filesystem::path(ORVANTA_TEST_PROGRAM_DIR) / "Etc" / "buttons",
                               program.path() / "Etc" / "buttons", std::filesystem::copy_options::recursive);
         OverlayForm = new TOverlayForm();
+        patientWithDrives = true;
         RealMainWindowTest::SetUp();
-        BePatientWithDrives();
     }
     void TearDown() override
     {

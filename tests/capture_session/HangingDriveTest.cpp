@@ -12,6 +12,7 @@
 #include "platform/capture/GstCaptureEngine.h"
 #include "tests/capture/CaptureTestSupport.h"
 #include "tests/support/Eventually.h"
+#include "media/viewer/ZqImageView.h"
 #include "tests/support/HangingDrive.h"
 #include "tests/support/WindowThreadWatch.h"
 
@@ -110,6 +111,28 @@ TEST_F(HangingDriveAtStartTest, TheWindowComesUpSaysSoAndCatchesUp)
     // A look that was still waiting when the drive answered reports in its turn.
     ASSERT_EVENTUALLY(!Status().contains(QStringLiteral(" does not answer: ")), 10000) << Status().toStdString();
     EXPECT_EQ(QDir::cleanPath(QString::fromStdString(form->TopMediaFolder)), media);
+}
+
+// The drive coming back catches the strip up; it is not a change of folder,
+// so a file the viewer opened meanwhile from elsewhere stays open.
+TEST_F(HangingDriveAtStartTest, AFileOpenedMeanwhileStaysInTheViewerWhenItAnswers)
+{
+    const QString elsewhere = QString::fromStdString(config.file("elsewhere.jpg"));
+    QImage image(40, 30, QImage::Format_RGB32);
+    image.fill(Qt::darkRed);
+    ASSERT_TRUE(image.save(elsewhere));
+    form->OpenMediaFile(elsewhere, false);
+    ASSERT_TRUE(form->WaitForViewerPicture());
+    ASSERT_EQ(QString::fromStdString(form->CurrentFile), elsewhere);
+    const QString loaded = Status();
+    ASSERT_TRUE(loaded.startsWith(QStringLiteral("Loaded image "))) << loaded.toStdString();
+
+    drive.Release();
+    ASSERT_EVENTUALLY(StripCount() == 1, 10000);
+    ASSERT_TRUE(form->WaitForFolderListing());
+    EXPECT_EQ(form->CurrentFile, elsewhere.toStdString());
+    EXPECT_FALSE(form->ImageEnView_File->Picture().IsNull());
+    EXPECT_EQ(Status().toStdString(), loaded.toStdString());
 }
 
 TEST_F(HangingDriveTest, AClickAndASaveGoOnAndAreShownOnceItAnswers)

@@ -27,11 +27,15 @@ protected:
         AdjustSetup(setup);
         form = std::make_unique<TMainForm>(std::move(setup));
         MainForm = form.get();
+        if (patientWithDrives)
+            BePatientWithDrives();
         form->DoInitialize();
         form->FinishStartup();
     }
     // For tests that are not about drives that do not answer: on a loaded
-    // machine a slow stat or sync must not pass for one.
+    // machine a slow stat or sync must not pass for one, from the start-up on
+    // (set before SetUp).
+    bool patientWithDrives = false;
     void BePatientWithDrives()
     {
         form->NotesSaveWaitMs = PatientMs;

@@ -37,8 +37,8 @@ protected:
                       "@label=Third\n@commandlineapp=/bin/third\n@iconfile=%TOPDIR%/pic.png\n");
         program.write("Tools/Old/c.tool", "@label=Retired\n");
         program.write("Tools/pic.png", std::string("\x89PNG\r\n\x1a\n", 8)); // not a readable picture
+        patientWithDrives = true;
         RealMainWindowTest::SetUp();
-        BePatientWithDrives();
     }
     void AdjustSetup(TMainFormSetup& setup) override { setup.toolLauncher = launcher; }
     QStringList menuTexts() const

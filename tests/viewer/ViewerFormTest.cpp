@@ -78,9 +78,9 @@ class ViewerFormTest : public orvanta::test::RealMainWindowTest {
 protected:
     void SetUp() override
     {
+        patientWithDrives = true;
         RealMainWindowTest::SetUp();
         form->CtrlKeyHeld = [this] { return ctrl; };
-        BePatientWithDrives();
     }
     QString Q(const std::string& s) const { return QString::fromStdString(s); }
     QString status() const { return form->StatusBarPanel0->text(); }

@@ -32,8 +32,8 @@ class ViewerPlayerTest : public orvanta::test::RealMainWindowTest {
 protected:
     void SetUp() override
     {
+        patientWithDrives = true;
         RealMainWindowTest::SetUp();
-        BePatientWithDrives();
         form->CtrlKeyHeld = [this] { return ctrl; };
         if (auto* gst = qobject_cast<orvanta::capture::GstCaptureEngine*>(form->VideoGrabberPlayer))
             gst->setPlayerAudioOutput(false);
