@@ -6,11 +6,14 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <csignal>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <mutex>
 #include <sstream>
 #include <string>
+#include <execinfo.h>
 #include <fcntl.h>
 #include <sys/syscall.h>
 #include <thread>
@@ -30,6 +33,9 @@ namespace orvanta::test {
 // apart by its kernel stack (its wchan where the stack cannot be read),
 // sampled every 5 ms; a sleep on a FUSE drive also names the file the call
 // is about, which tells whose call it is. Made on the window's thread.
+// With ORVANTA_TEST_STALL_STACKS=<ms>, a sleep on a lock or a drive that
+// lasts that long prints the thread's own stack to stderr, once a sleep
+// (resolve with addr2line): which lock it was is then no guess.
 class WindowThreadWatch {
 public:
     WindowThreadWatch() : m_tid(int(::syscall(SYS_gettid)))
@@ -47,6 +53,22 @@ public:
         });
         Reset();
         m_beat.start();
+        if (const char* ms = std::getenv("ORVANTA_TEST_STALL_STACKS"))
+            m_stacksAfterMs = std::max(1, std::atoi(ms));
+        if (m_stacksAfterMs > 0) {
+            void* warm[4];
+            (void)::backtrace(warm, 4);
+            struct sigaction sa {};
+            sa.sa_handler = [](int) {
+                void* frames[48];
+                const int n = ::backtrace(frames, 48);
+                static const char head[] = "---- window thread held on a lock:\n";
+                (void)!::write(2, head, sizeof head - 1);
+                ::backtrace_symbols_fd(frames, n, 2);
+            };
+            sa.sa_flags = SA_RESTART;
+            ::sigaction(SIGURG, &sa, nullptr);
+        }
         m_sampler = std::thread([this] { Sample(); });
     }
     ~WindowThreadWatch()
@@ -176,6 +198,7 @@ private:
         using Clock = std::chrono::steady_clock;
         Clock::time_point since{}, last = Clock::now();
         bool waiting = false;
+        bool stackTaken = false;
         while (!m_ending) {
             const auto [state, frames] = Where();
             const auto now = Clock::now();
@@ -201,6 +224,11 @@ private:
                 const long ms = long(std::chrono::duration_cast<std::chrono::milliseconds>(now - since).count());
                 if (ms > m_longestBlockedMs)
                     m_longestBlockedMs = ms;
+                // Where in our code it waits, once a wait is long enough to matter.
+                if (m_stacksAfterMs > 0 && ms >= m_stacksAfterMs && !std::exchange(stackTaken, true))
+                    ::syscall(SYS_tgkill, ::getpid(), m_tid, SIGURG);
+            } else {
+                stackTaken = false;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
@@ -217,6 +245,7 @@ private:
     std::string m_longestGapWhat;
     std::atomic<long> m_longestBlockedMs{0};
     std::atomic<bool> m_ending{false};
+    int m_stacksAfterMs = 0;
     std::thread m_sampler;
 };
 
