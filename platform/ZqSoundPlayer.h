@@ -15,7 +15,12 @@ public:
     virtual bool play() = 0;
 };
 
-// GStreamer playbin on the file.
+// GStreamer playbin on the file, on a thread of its own: opening the file
+// and stopping a sound that still plays both wait for its drive, and a drive
+// that does not answer must not hold the caller (the window). play() is
+// false only without a file; a file that turns out missing plays nothing.
+// While the thread waits for a drive, only the newest sound asked for waits
+// behind it.
 class ZqGstSoundPlayer : public ZqSoundPlayer {
 public:
     ZqGstSoundPlayer();
@@ -26,7 +31,7 @@ public:
     bool play() override;
 
 private:
-    struct Pipeline;
+    struct Shared;
     QString m_file;
-    std::unique_ptr<Pipeline> m_pipeline;
+    std::shared_ptr<Shared> m_shared;
 };

@@ -19,7 +19,6 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QFileInfo>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -439,7 +438,9 @@ void PlayCaptureSound(TMainForm& form, const char* group, const char* pathContro
     const QString path = ZqPathToQString(
         ZQ_ResolveFolderPath(ZqPathFromQString(raw), std::string(), form.ProgramFolder + "Etc",
                              form.ConfigFolder, form.ProgramFolder, form.TopMediaFolder, false));
-    if (path.isEmpty() || !QFileInfo(path).isFile())
+    // Whether the file is there is asked on the player's own thread: the
+    // file may be on a drive that does not answer.
+    if (path.isEmpty())
         return;
     ZqSoundPlayer& player = *form.Platform.captureSound;
     if (player.loadedFile() != path)
